@@ -1,0 +1,48 @@
+// Keyed files: the paged B-tree file under every data file of the desk, with one cursor per
+// handle, copy-on-write commits and two alternating header copies.
+//
+// Paths are DOS paths (see platform/dos). Results follow the file engine's conventions:
+// lengths and 0 for success, -1 (or the documented negative code) for failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+struct KeyedFile;  // defined in records/kf_internal.h
+
+inline constexpr int kKfMaxKey = 32;
+inline constexpr int kKfMaxRecord = 32000;
+
+// Mode of kf_open.
+inline constexpr int kKfReadOnly = 0;
+inline constexpr int kKfNormal = 1;
+
+std::int16_t kf_create(std::string_view path, int page_size, int growth);
+KeyedFile* kf_open(std::string_view path, int mode);
+std::int16_t kf_close(KeyedFile* f);
+
+// Cursor positioning and reading. `capacity` is the size of `buffer`: a record that does not
+// fit is not copied and the call fails with -1.
+std::int16_t kf_seek(KeyedFile* f, const void* key, int match_len, int key_len);
+std::int16_t kf_copy_current(KeyedFile* f, void* buffer, std::size_t capacity);
+std::int16_t kf_read(KeyedFile* f, void* buffer, std::size_t capacity, int match_len, int key_len);
+std::int16_t kf_next(KeyedFile* f, void* buffer, std::size_t capacity, int match_len);
+std::int16_t kf_previous(KeyedFile* f, void* buffer, std::size_t capacity, int match_len);
+std::int16_t kf_next_raw(KeyedFile* f);
+std::int16_t kf_prev_raw(KeyedFile* f);
+
+// Changes.
+std::int16_t kf_write(KeyedFile* f, const void* record, int key_len, int record_len);
+std::int16_t kf_erase(KeyedFile* f, const void* key, int key_len);
+std::int16_t kf_update(KeyedFile* f, char letter);  // 'h' hold, 'r' release, 'd' discard
+std::int16_t kf_flush_header(KeyedFile* f);
+
+// A second, read-only cursor on the same open file.
+KeyedFile* kf_duplicate(KeyedFile* f);
+std::int16_t kf_free_duplicate(KeyedFile* dup);
+
+// State queries for callers and tools.
+int kf_error_state(const KeyedFile* f);  // 0 or 102..108
+int kf_mode(const KeyedFile* f);         // 0, 1 or 3
+int kf_page_size(const KeyedFile* f);
