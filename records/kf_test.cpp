@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "records/kf_check.h"
 #include "records/kf_internal.h"
 #include "records/kf_io.h"
 #include "records/kf_test_util.h"
@@ -531,6 +532,10 @@ TEST_F(Kf, RandomChangesAgainstAModel) {
     for (const auto& [k, v] : model) want.push_back(v);
     EXPECT_EQ(scan(f), want);
     ASSERT_EQ(kf_close(f), 0);
+    KfCheckResult check = kf_check_file(file_);
+    EXPECT_TRUE(check.ok()) << (check.errors.empty() ? "" : check.errors[0]);
+    EXPECT_TRUE(check.warnings.empty()) << (check.warnings.empty() ? "" : check.warnings[0]);
+    EXPECT_EQ(check.records, static_cast<long>(model.size()));
     KeyedFile* g = kf_open_host(file_.c_str(), kKfReadOnly);
     EXPECT_EQ(scan(g), want);
     // Backwards from the last record.
