@@ -680,7 +680,7 @@ void show_companion(KeyedFile* f, char kind, const std::uint8_t* rec) {
 }
 
 int cmd_dump(const std::string& path) {
-  FileCloser fc{kf_open(path, kKfReadOnly)};
+  FileCloser fc{kf_open_host(path.c_str(), kKfReadOnly)};
   if (fc.f == nullptr) return kvtool::fail("cannot open keyed file " + path);
   std::vector<std::uint8_t> buf(kKfMaxRecord + 16, 0);
   std::vector<std::uint8_t> work(kKfMaxRecord + 16, 0);
@@ -771,7 +771,7 @@ int cmd_put(const std::string& path, const std::string& kind_arg, const std::str
     if (!parse_into(*f, value, rec.data(), err)) return kvtool::fail("line " + std::to_string(line_no) + ": " + err);
   }
 
-  FileCloser fc{kf_open(path, kKfNormal)};
+  FileCloser fc{kf_open_host(path.c_str(), kKfNormal)};
   if (fc.f == nullptr) return kvtool::fail("cannot open keyed file " + path + " for writing");
   const int key_len = kind == 'o' ? 10 : kind == 'r' ? 6 : kind == 'm' ? 7 : 9;
   const std::int16_t r = rec_access(kind, 'w', fc.f, rec.data(), key_len, 0);
