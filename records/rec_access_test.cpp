@@ -1,3 +1,4 @@
+#include "platform/dos/dos_path.h"
 #include "records/rec_access.h"
 
 #include <gtest/gtest.h>
@@ -274,8 +275,10 @@ TEST_F(RecAccess, DamagedStoredRecordsAreReadErrors) {
 }
 
 TEST_F(RecAccess, NodeWritesDropTheDerivedFile) {
+  // The environment base is a DOS path; the fixture's directory serves as drive C:.
+  ASSERT_TRUE(dos::set_drive('C', dir_));
   const std::string base = path("T");
-  net_set_environment_base(base);
+  net_set_environment_base("C:\\T");
   std::ofstream(base + ".SLM") << "stale";
   NodeRecord n = node("N1      ", 100, 200);
   ASSERT_EQ(rec_access('n', 'w', f_, &n, 9, 0), 0);
