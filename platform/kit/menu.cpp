@@ -127,7 +127,20 @@ void show_title(Form& bar, int cur) {
 
 }  // namespace
 
+namespace {
+int bar_loop(Form& bar);
+}
+
 int menu_bar_run(Form& bar) {
+  // The bar looks as it did before the run once the choice is made.
+  const int first = bar.current;
+  const int r = bar_loop(bar);
+  if (bar.field_count() > 0) show_title(bar, std::clamp(first, 0, bar.field_count() - 1));
+  return r;
+}
+
+namespace {
+int bar_loop(Form& bar) {
   bar.done = false;
   if (!bar.win.shown) form_paint(bar);
   menu_bar_place(bar);
@@ -202,5 +215,7 @@ int menu_bar_run(Form& bar) {
     open = true;
   }
 }
+
+}  // namespace
 
 }  // namespace kit
