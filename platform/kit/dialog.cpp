@@ -37,7 +37,7 @@ int message_box(std::string_view text, std::uint8_t attr) {
   const int row = int(lines.size()) + 1;
   const int b = f.add_field(" Ok ", -1, row, (width - 4) / 2, 2);
   f.field(b).funcs = &button_field;
-  f.field(b).data[1] = "1";
+  f.field(b).data[1].assign(1, '1');  // assign: GCC 12 warns falsely on = here
   f.win.border = Border::Double;
   f.win.attr = attr, f.win.border_attr = attr;
   f.win.rows = row + 1;
