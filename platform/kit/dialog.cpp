@@ -1,0 +1,116 @@
+#include "platform/kit/dialog.h"
+
+#include <algorithm>
+
+#include "platform/display/keys.h"
+#include "platform/kit/fields.h"
+#include "platform/kit/list.h"
+#include "platform/kit/state.h"
+
+namespace kit {
+
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i <= text.size()) {
+    std::size_t j = text.find('\n', i);
+    if (j == std::string_view::npos) j = text.size();
+    std::string line(text.substr(i, j - i));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    i = j + 1;
+  }
+  if (lines.size() > 1 && lines.back().empty() && !text.empty() && text.back() == '\n') lines.pop_back();
+  return lines;
+}
+
+int message_box(std::string_view text, std::uint8_t attr) {
+  const std::vector<std::string> lines = split_lines(text);
+  int width = 10;
+  for (const auto& l : lines) width = std::max(width, int(l.size()) + 2);
+  width = std::min(width, kColumns - 2);
+  Form f;
+  f.c_window = attr, f.c_field = attr;
+  f.c_current = std::uint8_t((attr & 0xF0) == 0x70 ? 0x0F : 0x70 | (attr >> 4));
+  f.c_hot = f.c_hot_current = attr;
+  for (std::size_t i = 0; i < lines.size(); ++i) f.put_text(int(i), 1, lines[i].substr(0, std::size_t(width - 1)), attr);
+  const int row = int(lines.size()) + 1;
+  const int b = f.add_field(" Ok ", -1, row, (width - 4) / 2, 2);
+  f.field(b).funcs = &button_field;
+  f.field(b).data[1].assign(1, '1');  // assign: GCC 12 warns falsely on = here
+  f.win.border = Border::Double;
+  f.win.attr = attr, f.win.border_attr = attr;
+  f.win.rows = row + 1;
+  f.win.cols = width;
+  f.rows = row + 1;
+  win_centre(f.win);
+  const int r = form_run(f);
+  form_close(f);
+  return r;
+}
+
+void status_popup(std::string_view text) {
+  status_close();
+  auto f = std::make_unique<Form>();
+  const std::vector<std::string> lines = split_lines(text);
+  int width = 1;
+  for (const auto& l : lines) width = std::max(width, int(l.size()) + 2);
+  width = std::min(width, kColumns - 2);
+  for (std::size_t i = 0; i < lines.size(); ++i) f->put_text(int(i), 1, lines[i], 0x1F);
+  f->win.border = Border::Double;
+  f->win.attr = f->win.border_attr = f->c_window = 0x1F;
+  f->win.rows = int(lines.size());
+  f->win.cols = width;
+  win_centre(f->win);
+  form_paint(*f);
+  display::present();
+  state().status = std::move(f);
+}
+
+void status_close() {
+  if (state().status) form_close(*state().status);
+  state().status.reset();
+}
+
+bool status_shown() { return state().status != nullptr; }
+
+int text_popup(std::string_view title, const std::vector<std::string>& lines, int rows, int cols,
+               std::uint8_t attr, Border border) {
+  Form f;
+  f.c_window = f.c_field = f.c_current = attr;
+  auto list = std::make_unique<TextList>(lines, rows, cols);
+  list->attr = attr;
+  TextList* tl = list.get();
+  const int n = f.add_field("", 0, 0, 0);
+  f.field(n).funcs = &label_field;
+  f.attach(n, std::move(list));
+  f.win.border = border;
+  f.win.attr = f.win.border_attr = attr;
+  f.win.title = std::string(title);
+  f.win.rows = rows;
+  f.win.cols = cols;
+  f.win.vscroll = int(lines.size()) > rows;
+  int widest = 0;
+  for (const auto& l : lines) widest = std::max(widest, int(l.size()));
+  f.win.hscroll = widest > cols;
+  win_centre(f.win);
+  f.special_keys = [tl](Form& form, std::uint16_t k) {
+    if (k == key::Enter || k == key::Esc) return form_end(form, k == key::Enter ? 1 : 0), 1;
+    if (tl->scroll_key(k)) {
+      form.win.vpos = tl->top, form.win.vtotal = int(tl->lines.size()), form.win.vpage = tl->view_rows;
+      form.win.hpos = tl->left, form.win.htotal = tl->widest(), form.win.hpage = tl->view_cols;
+      win_paint_frame(form.win);
+      form_paint_field(form, 0);
+      return 1;
+    }
+    return 0;
+  };
+  f.bars_by_owner = true;
+  f.win.vtotal = int(lines.size()), f.win.vpage = rows;
+  f.win.htotal = widest, f.win.hpage = cols;
+  const int r = form_run(f);
+  form_close(f);
+  return r;
+}
+
+}  // namespace kit

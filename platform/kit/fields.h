@@ -1,0 +1,50 @@
+// The kit's field types: field-function tables for the form model.
+//
+// Variables: string kinds take a char buffer of as many bytes as the template has editable
+// positions (blank-padded, not terminated; a date mask "##/##/##" stores its 6 digits without
+// the separators); number fields an int32 (number_field) or int16 (number16_field) holding the
+// value times 10^decimals, checked against the field's lo..hi; check boxes and radio groups an
+// int16 (radio fields that share one variable form a group, valued 0, 1, ... in field order);
+// hexadecimal fields an int16 of 0..255 or -1 shown as "*".
+//
+// Data strings: 0 the prompt shown in the border, 1 a button's code as decimal text or a pick
+// field's comma list, 2 format letters: U upper case, < left-justify, > right-justify,
+// 9 digits only (blanks allowed), _ keep blanks as typed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/kit/form.h"
+
+namespace kit {
+
+extern const FieldFuncs string_field;     // free text over the template's editable positions
+extern const FieldFuncs digits_field;     // date and time masks: digits only, separators literal
+extern const FieldFuncs number_field;     // int32 with range and implied decimals
+extern const FieldFuncs number16_field;   // int16 with range and implied decimals
+extern const FieldFuncs cycle_field;      // a value of the comma list; Space steps through it
+extern const FieldFuncs pick_list_field;  // a value of the comma list, chosen from a pop-up list
+extern const FieldFuncs check_field;      // int16 0/1 shown as 'X'; Space toggles
+extern const FieldFuncs radio_field;      // int16 shared by the group
+extern const FieldFuncs button_field;     // ends the form with its code (data 1) or number + 1
+extern const FieldFuncs select_field;     // read-only; Enter or double click ends with its code
+extern const FieldFuncs menu_entry_field; // ends with the entry's item code; hot letter chooses
+extern const FieldFuncs hex_field;        // int16 attribute as two hexadecimal digits, -1 "*"
+extern const FieldFuncs label_field;      // shown only
+
+// The code a button-like field ends the form with: data string 1 as a number, else number + 1.
+int field_code(const Form& f, int field);
+// Item n of a comma list (runs of commas are one separator, leading commas skipped), with its
+// '@' hot mark removed; hot receives the mark's index or -1. False when there is no item n.
+bool list_item(std::string_view list, int n, std::string& out, int* hot = nullptr);
+// Applies the field's format letters to its editable text.
+void apply_format(Field& fl);
+// Shared editing of the editable positions: characters, Backspace, Del, Left, Right, Home, End.
+bool edit_key(Form& f, int field, std::uint16_t key);
+// Fixed-point text of a value with decimals (no padding).
+std::string fixed_text(std::int64_t value, int decimals);
+// Parses fixed-point text; false when it is not a number with at most `decimals` decimals.
+bool parse_fixed(std::string_view text, int decimals, std::int64_t& value);
+
+}  // namespace kit

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/display/keys.h"
+#include "platform/kit/filebox.h"
+#include "platform/kit/kit_test_util.h"
+
+namespace kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+class kit_filebox : public test::Screen {
+ protected:
+  fs::path root;
+  void SetUp() override {
+    Screen::SetUp();
+    root = fs::path(KV_BINARY_DIR) / "kit_filebox_dirs" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(root);
+    fs::create_directories(root / "ROUTES");
+    fs::create_directories(root / "not a dos name");
+    for (const char* n : {"PLAN.ENV", "WEEK1.ENV", "NOTES.TXT", "averylongname.env"}) std::ofstream(root / n) << "x";
+    std::ofstream(root / "ROUTES" / "WEEK1.ROU") << "x";
+  }
+  void TearDown() override {
+    fs::remove_all(root);
+    Screen::TearDown();
+  }
+};
+
+TEST_F(kit_filebox, ListsWhatDosWouldShow) {
+  const std::string dir = root.string();
+  EXPECT_EQ(filebox_list(dir, false, "*.ENV"), (std::vector<std::string>{"PLAN.ENV", "WEEK1.ENV"}));
+  EXPECT_EQ(filebox_list(dir, false, "*.*"), (std::vector<std::string>{"NOTES.TXT", "PLAN.ENV", "WEEK1.ENV"}));
+  EXPECT_EQ(filebox_list(dir, true, ""), (std::vector<std::string>{"..", "ROUTES"}));
+  EXPECT_TRUE(filebox_list(dir + "/MISSING", false, "*.*").empty());
+  struct W {
+    const char *p, *n;
+    bool m;
+  } ws[] = {{"*.ENV", "PLAN.ENV", true}, {"*.ENV", "PLAN.ROU", false}, {"W?EK1.*", "WEEK1.ROU", true},
+            {"*", "PLAN", true}, {"*", "PLAN.ENV", false}, {"A?", "AB", true}, {"A?", "ABC", false}};
+  for (const auto& w : ws) EXPECT_EQ(dos_wildcard_match(w.p, w.n), w.m) << w.p << " " << w.n;
+}
+
+TEST_F(kit_filebox, ChooseAFileOverARealDirectory) {
+  std::string path = root.string() + "/";
+  std::vector<std::string> seen;
+  set_input_hook([&](const Input& in) {
+    if (in.code != key::F(12)) return false;
+    seen.push_back(display::screen_text());
+    if (seen.size() == 1) test::screenshot("file_box");
+    return true;
+  });
+  const auto before = test::snapshot();
+  display::push_key(key::F(12));
+  display::push_key(key::Down);   // WEEK1.ENV: the name field follows the pane
+  display::push_key(key::F(12));
+  display::push_key(key::Enter);  // chooses it
+  EXPECT_EQ(file_box(" Select an Environment File ", "*.ENV", path), 1);
+  set_input_hook(nullptr);
+  EXPECT_EQ(path, root.string() + "/WEEK1.ENV");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].find(" Select an Environment File "), std::string::npos);
+  EXPECT_NE(seen[0].find("ROUTES"), std::string::npos);
+  EXPECT_NE(seen[0].find("PLAN.ENV"), std::string::npos);
+  EXPECT_EQ(seen[0].find("NOTES.TXT"), std::string::npos);
+  EXPECT_EQ(seen[0].find("AVERYLONG"), std::string::npos);
+  EXPECT_NE(seen[1].find(" File WEEK1.ENV"), std::string::npos);
+  EXPECT_TRUE(test::snapshot() == before);
+}
+
+TEST_F(kit_filebox, DirectoryPaneMovesIntoAndOutOf) {
+  std::string path = root.string() + "/";
+  std::vector<std::string> seen;
+  set_input_hook([&](const Input& in) {
+    if (in.code != key::F(12)) return false;
+    seen.push_back(display::screen_text());
+    return true;
+  });
+  display::push_key(key::ShiftTab);  // from the file pane to the directory pane
+  display::push_key(key::Down);      // ROUTES
+  display::push_key(key::Enter);
+  display::push_key(key::F(12));
+  display::push_key(key::Tab);       // the file pane of ROUTES
+  display::push_key(key::Enter);
+  EXPECT_EQ(file_box(" Select a Route File ", "*.ROU", path), 1);
+  set_input_hook(nullptr);
+  EXPECT_EQ(path, root.string() + "/ROUTES/WEEK1.ROU");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].find("WEEK1.ROU"), std::string::npos);
+  EXPECT_NE(seen[0].find(".."), std::string::npos);
+}
+
+TEST_F(kit_filebox, CancelAndEsc) {
+  for (std::uint16_t k : {key::Esc, key::Alt('C')}) {
+    std::string path = root.string() + "/";
+    display::push_key(k);
+    if (k != key::Esc) display::push_key(key::Enter);
+    EXPECT_EQ(file_box(" Files ", "*.*", path), 0);
+    display::flush_keys();
+  }
+}
+
+}  // namespace
+}  // namespace kit

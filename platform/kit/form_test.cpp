@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/display/keys.h"
+#include "platform/kit/fields.h"
+#include "platform/kit/form.h"
+#include "platform/kit/kit_test_util.h"
+
+namespace kit {
+namespace {
+
+// A template of n editable positions.
+std::string edits(int n) { return std::string(std::size_t(n), kEditable); }
+
+struct Vars {
+  char name[8];
+  char date[6];
+  std::int32_t price = 1250;    // 12.50
+  std::int16_t count = 7;
+  char kind[6];
+  char colour_name[6];
+  std::int16_t check = 0;
+  std::int16_t radio = 0;
+  std::int16_t attr = -1;
+};
+
+// A form with one field of every kind, built the way form texts describe them.
+struct EveryKind {
+  Form f;
+  Vars v;
+  int name, date, price, count, kind, pick, check, radio0, radio1, attr, total, sel, ok, cancel;
+
+  EveryKind() {
+    std::memcpy(v.name, "        ", 8);
+    std::memcpy(v.date, "070496", 6);
+    std::memcpy(v.kind, "Local ", 6);
+    std::memcpy(v.colour_name, "Red   ", 6);
+    f.put_text(0, 1, "Name", 0x1F);
+    f.put_text(1, 1, "Date", 0x1F);
+    f.put_text(2, 1, "Price", 0x1F);
+    f.put_text(3, 1, "Count", 0x1F);
+    name = add(&string_field, edits(8), 0, 10, v.name, "Enter a name");
+    f.field(name).data.resize(3);
+    f.field(name).data[2] = "U<_";
+    date = add(&digits_field, edits(2) + "/" + edits(2) + "/" + edits(2), 1, 10, v.date, "Enter a date");
+    price = add(&number_field, edits(8), 2, 10, &v.price, "Enter a price");
+    f.field(price).lo = 0, f.field(price).hi = 99999, f.field(price).decimals = 2;
+    count = add(&number16_field, edits(3), 3, 10, &v.count, "Enter a count");
+    f.field(count).lo = 1, f.field(count).hi = 500;
+    kind = add(&cycle_field, edits(6), 4, 10, v.kind, "Space bar toggles");
+    f.field(kind).data.resize(2), f.field(kind).data[1] = "Local,SMOTR,Team";
+    pick = add(&pick_list_field, edits(6), 5, 10, v.colour_name, "Press Any Key For A List");
+    f.field(pick).data.resize(2), f.field(pick).data[1] = "Red,,Green,@Blue";
+    check = add(&check_field, "[" + edits(1) + "]", 6, 10, &v.check, "Check");
+    radio0 = add(&radio_field, "(" + edits(1) + ") Left", 7, 10, &v.radio, "Radio");
+    radio1 = add(&radio_field, "(" + edits(1) + ") Right", 7, 22, &v.radio, "Radio");
+    attr = add(&hex_field, edits(2), 8, 10, &v.attr, "Colour");
+    total = add(&label_field, "  42", 9, 10, nullptr, "");
+    f.field(total).protect = true;
+    sel = add(&select_field, "Pick me", 10, 10, nullptr, "Select");
+    f.field(sel).data.resize(2), f.field(sel).data[1] = "77";
+    ok = add(&button_field, "   OK   ", 12, 2, nullptr, "Save Changes and Exit");
+    f.field(ok).data.resize(2), f.field(ok).data[1] = "1";
+    f.field(ok).name = f.add_name("ok");
+    cancel = add(&button_field, " Cancel ", 12, 14, nullptr, "Exit Without Saving");
+    f.field(cancel).data.resize(2), f.field(cancel).data[1] = "0";
+    f.set_hot(cancel, 1);
+    f.field(cancel).name = f.add_name("Cancel");
+    f.win.border = Border::TitlePrompt;
+    f.win.title = " Every Field ";
+    f.win.rows = 13, f.win.cols = 40;
+    f.win.row = 5, f.win.col = 10;
+    f.win.attr = f.c_window = 0x1F;
+  }
+  int add(const FieldFuncs* funcs, const std::string& tmpl, int row, int col, void* var, const char* prompt) {
+    const int n = f.add_field(tmpl, -1, row, col);
+    f.field(n).funcs = funcs;
+    f.field(n).var = var;
+    f.field(n).data[0] = prompt;
+    return n;
+  }
+  // Screen row and column of a form position.
+  int r(int row) const { return f.win.inner_row() + row; }
+  int c(int col) const { return f.win.inner_col() + col; }
+};
+
+class kit_form : public test::Screen {};
+
+TEST_F(kit_form, EveryFieldKindEndToEnd) {
+  EveryKind e;
+  const auto before = test::snapshot();
+  test::type("  abc");                       // name, left-justified and upper-cased on leaving
+  display::push_key(key::Tab);
+  test::type("1231");                        // date: "12/31/" + the 2 old year digits stay "96"
+  display::push_key(key::Tab);
+  test::type("-1");                          // price below its minimum: refused, typed again
+  display::push_key(key::Tab);
+  display::push_key(key::Backspace), display::push_key(key::Backspace);
+  test::type("3.5");
+  display::push_key(key::Tab);
+  test::type("42");
+  display::push_key(key::Tab);
+  display::push_key(key::Space), display::push_key(key::Space);  // Local -> SMOTR -> Team
+  display::push_key(key::Tab);
+  test::type("x");                           // opens the pick list; 'b' chooses Blue by hot letter
+  test::type("b");
+  display::push_key(key::Tab);
+  display::push_key(key::Space);       // check box on
+  display::push_key(key::Tab);
+  display::push_key(key::Tab);         // radio: second choice
+  display::push_key(key::Space);
+  display::push_key(key::Tab);
+  test::type("1f");
+  display::push_key(key::Tab);         // skips the protected total, lands on the select field
+  // Snapshot the screen before the form ends (OK button).
+  const int ok = e.ok;
+  e.f.special_keys = [&, ok](Form& f, std::uint16_t k) {
+    if (k == key::F(10)) {
+      EXPECT_EQ(f.current, e.sel);
+      EXPECT_TRUE(test::line_has(e.r(0), e.c(10), "ABC     "));
+      EXPECT_TRUE(test::line_has(e.r(1), e.c(10), "12/31/96"));
+      EXPECT_TRUE(test::line_has(e.r(2), e.c(10), "    3.50"));
+      EXPECT_TRUE(test::line_has(e.r(3), e.c(10), " 42"));
+      EXPECT_TRUE(test::line_has(e.r(4), e.c(10), "Team  "));
+      EXPECT_TRUE(test::line_has(e.r(5), e.c(10), "Blue  "));
+      EXPECT_TRUE(test::line_has(e.r(6), e.c(10), "[X]"));
+      EXPECT_TRUE(test::line_has(e.r(7), e.c(10), "( ) Left    (\x07) Right"));
+      EXPECT_TRUE(test::line_has(e.r(8), e.c(10), "1F"));
+      EXPECT_TRUE(test::line_has(e.r(9), e.c(10), "  42"));
+      EXPECT_TRUE(test::line_has(e.f.win.row + e.f.win.outer_rows() - 1, e.f.win.col + 2, "Select"));
+      test::screenshot("form_every_field");
+      form_goto(f, ok);
+      return 1;
+    }
+    return 0;
+  };
+  display::push_key(key::F(10));
+  display::push_key(key::Enter);  // presses OK
+  EXPECT_EQ(form_run(e.f), 1);
+  EXPECT_EQ(std::string(e.v.name, 8), "ABC     ");
+  EXPECT_EQ(std::string(e.v.date, 6), "123196");
+  EXPECT_EQ(e.v.price, 350);
+  EXPECT_EQ(e.v.count, 42);
+  EXPECT_EQ(std::string(e.v.kind, 6), "Team  ");
+  EXPECT_EQ(std::string(e.v.colour_name, 6), "Blue  ");
+  EXPECT_EQ(e.v.check, 1);
+  EXPECT_EQ(e.v.radio, 1);
+  EXPECT_EQ(e.v.attr, 0x1F);
+  EXPECT_GE(display::tone_count(), 1);  // the refused price
+  form_close(e.f);
+  EXPECT_TRUE(test::snapshot() == before);
+}
+
+TEST_F(kit_form, ResultCodes) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint16_t> keys;
+    bool neighbour;
+    int want;
+  } cases[] = {
+      {"Esc", {key::Esc}, false, 0},
+      {"button code", {key::ShiftTab, key::ShiftTab, key::Enter}, false, 1},  // wraps to OK
+      {"hot letter of Cancel", {key::Alt('C')}, false, 0},
+      {"select field", {key::ShiftTab, key::ShiftTab, key::ShiftTab, key::Enter}, false, 77},
+      {"Shift-Tab off the first field, linked", {key::ShiftTab}, true, result::NeighbourUp},
+      {"Tab off the last field, linked", {key::End, key::Tab}, true, result::NeighbourNext},
+      {"Ctrl-Left with nothing left, linked", {key::CtrlLeft}, true, result::NeighbourLeft},
+      {"Shift-Tab off the first field, alone", {key::ShiftTab, key::Esc}, false, 0},
+      {"nothing more to read", {}, false, 0},
+  };
+  for (const auto& c : cases) {
+    EveryKind e;
+    Form other;
+    if (c.neighbour) e.f.neighbour = &other;
+    e.f.special_keys = [](Form& f, std::uint16_t k) { return k == key::End ? (form_last(f), 1) : 0; };
+    for (auto k : c.keys) display::push_key(k);
+    EXPECT_EQ(form_run(e.f), c.want) << c.what;
+    form_close(e.f);
+    display::flush_keys();
+  }
+}
+
+TEST_F(kit_form, ButtonWithoutCodeGivesFieldNumberPlusOne) {
+  EveryKind e;
+  e.f.field(e.ok).data[1].clear();
+  e.f.current = e.ok;
+  display::push_key(key::Enter);
+  EXPECT_EQ(form_run(e.f), e.ok + 1);
+}
+
+TEST_F(kit_form, HooksNamesAndRetyping) {
+  EveryKind e;
+  std::vector<int> entered;
+  e.f.on_field_enter = [&](Form&, int n) { entered.push_back(n); };
+  int refusals = 0;
+  e.f.leave_check = [&](Form&, int code) { return code == 1 && refusals++ == 0 ? 1 : 0; };
+  EXPECT_EQ(e.f.find("Cancel"), e.cancel);
+  EXPECT_EQ(e.f.find("nothing"), -1);
+  e.f.rename(e.ok, "write");
+  EXPECT_EQ(e.f.find("write"), e.ok);
+  EXPECT_EQ(e.f.find("ok"), -1);
+  e.f.retype(e.total, &button_field);  // a shown total becomes a button
+  e.f.field(e.total).protect = false;
+  e.f.current = e.ok;
+  display::push_key(key::Enter);  // refused once by the leave check
+  display::push_key(key::Enter);
+  EXPECT_EQ(form_run(e.f), 1);
+  EXPECT_EQ(entered.front(), e.ok);
+  EXPECT_EQ(refusals, 2);
+}
+
+TEST_F(kit_form, MouseClickPressesButtonAndPlacesCursor) {
+  EveryKind e;
+  form_paint(e.f);
+  test::click_cell(e.c(12), e.r(6));  // the check box
+  test::click_cell(e.c(3), e.r(12));  // OK
+  EXPECT_EQ(form_run(e.f), 1);
+  EXPECT_EQ(e.v.check, 1);
+}
+
+TEST_F(kit_form, PaintedButNotRunAndHiddenWhileAlive) {
+  put_text(0, 10, "map below", 0x02);
+  const auto before = test::snapshot();
+  EveryKind e;
+  form_paint(e.f);
+  EXPECT_TRUE(test::line_has(e.r(0), e.c(1), "Name"));
+  form_hide(e.f);
+  EXPECT_TRUE(test::snapshot() == before);
+  form_paint(e.f);  // back again, with its contents
+  EXPECT_TRUE(test::line_has(e.r(3), e.c(1), "Count"));
+  form_hide(e.f);
+  EXPECT_TRUE(test::snapshot() == before);
+}
+
+TEST_F(kit_form, WideFormScrollsSideways) {
+  Form f;
+  char a[4] = {' ', ' ', ' ', ' '}, b[4] = {' ', ' ', ' ', ' '};
+  f.put_text(0, 0, "Left end", 0x07);
+  f.put_text(0, 110, "Right end", 0x07);
+  int n0 = f.add_field(edits(4), -1, 1, 0);
+  int n1 = f.add_field(edits(4), -1, 1, 115);
+  f.field(n0).funcs = f.field(n1).funcs = &string_field;
+  f.field(n0).var = a, f.field(n1).var = b;
+  f.win.border = Border::Single;
+  f.win.hscroll = true;
+  f.win.row = 0, f.win.col = 0, f.win.rows = 2, f.win.cols = 78;
+  f.special_keys = [](Form& form, std::uint16_t k) {
+    if (k != key::F(10)) return 0;
+    EXPECT_TRUE(test::line_has(1, 1 + 110 - form.left, "Right end"));
+    EXPECT_GT(form.left, 0);
+    form_end(form, 5);
+    return 1;
+  };
+  display::push_key(key::Tab);
+  test::type("zz");
+  display::push_key(key::F(10));
+  EXPECT_EQ(form_run(f), 5);
+  EXPECT_EQ(std::string(b, 4), "zz  ");
+}
+
+TEST(kit_field_text, FixedPointParsingAndLists) {
+  struct P {
+    const char* text;
+    int dec;
+    bool ok;
+    std::int64_t v;
+  } ps[] = {{"12", 2, true, 1200}, {"12.5", 2, true, 1250}, {"12.500", 2, true, 1250},
+            {"12.505", 2, false, 0}, {"1.2.3", 2, false, 0}, {"-5", 0, true, -5}, {"", 1, true, 0}};
+  for (const auto& p : ps) {
+    std::int64_t v = 0;
+    EXPECT_EQ(parse_fixed(p.text, p.dec, v), p.ok) << p.text;
+    if (p.ok) {
+      EXPECT_EQ(v, p.v) << p.text;
+    }
+  }
+  EXPECT_EQ(fixed_text(5, 2), "0.05");
+  EXPECT_EQ(fixed_text(-1234, 1), "-123.4");
+  std::string item;
+  int hot = 0;
+  EXPECT_TRUE(list_item(",,A,,B,@Yes", 2, item, &hot));
+  EXPECT_EQ(item, "Yes");
+  EXPECT_EQ(hot, 0);
+  EXPECT_TRUE(list_item(",,A,,B,@Yes", 1, item));
+  EXPECT_EQ(item, "B");
+  EXPECT_FALSE(list_item("A,B", 2, item));
+}
+
+}  // namespace
+}  // namespace kit

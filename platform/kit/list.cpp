@@ -1,0 +1,260 @@
+#include "platform/kit/list.h"
+
+#include <algorithm>
+
+#include "platform/display/keys.h"
+
+namespace kit {
+
+ListWin::ListWin(std::vector<ListColumn> c, int rows, int row_width)
+    : columns(std::move(c)), view_rows(std::max(rows, 1)), width(std::max(row_width, 1)) {
+  for (const auto& col : columns) width = std::max(width, col.col + col.width);
+}
+
+ListRow ListWin::blank_row() const {
+  ListRow r;
+  for (const auto& c : columns) r.cells.emplace_back(std::size_t(c.width), ' ');
+  return r;
+}
+
+void ListWin::insert_row(int at, ListRow row) {
+  at = std::clamp(at, 0, row_count());
+  row.cells.resize(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) row.cells[i].resize(std::size_t(columns[i].width), ' ');
+  data.insert(data.begin() + at, std::move(row));
+  if (at <= cur && row_count() > 1) ++cur;
+}
+
+void ListWin::delete_row(int at) {
+  if (at < 0 || at >= row_count()) return;
+  data.erase(data.begin() + at);
+  if (cur > at || cur >= row_count()) cur = std::max(0, cur - 1);
+  top = std::clamp(top, 0, std::max(0, row_count() - view_rows));
+}
+
+bool ListWin::set_current(int row, int col) {
+  if (row < 0 || row >= row_count()) return false;
+  cur = row;
+  if (col >= 0 && col < int(columns.size())) cur_col = col;
+  if (cur < top) top = cur;
+  if (cur >= top + view_rows) top = cur - view_rows + 1;
+  cursor = 0;
+  return true;
+}
+
+void ListWin::paint(Form& f, int, int sc, int sr, bool current) {
+  const int clip_l = f.win.inner_col(), clip_r = f.win.inner_col() + f.win.cols;
+  const int row_lo = f.win.inner_row(), row_hi = f.win.inner_row() + f.win.rows;
+  for (int r = 0; r < view_rows; ++r) {
+    const int y = sr + r;
+    if (y < row_lo || y >= row_hi) continue;
+    const int i = top + r;
+    const bool has = i < row_count();
+    const bool is_cur = has && i == cur && current;
+    std::uint8_t a = attr;
+    if (has && data[std::size_t(i)].marked) a = is_cur ? mark_attr_current : mark_attr;
+    else if (is_cur) a = attr_current;
+    std::string line(std::size_t(width), ' ');
+    if (has)
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        const std::string& t = data[std::size_t(i)].cells[c];
+        for (int k = 0; k < columns[c].width && columns[c].col + k < width; ++k)
+          line[std::size_t(columns[c].col + k)] = k < int(t.size()) ? t[std::size_t(k)] : ' ';
+      }
+    put_text_clipped(sc, y, line, a, clip_l, clip_r);
+    if (is_cur && cur_col < int(columns.size()) && columns[std::size_t(cur_col)].editable) {
+      const ListColumn& c = columns[std::size_t(cur_col)];
+      put_text_clipped(sc + c.col, y, data[std::size_t(i)].cells[std::size_t(cur_col)], attr_cell, clip_l, clip_r);
+      const int x = sc + c.col + std::clamp(cursor, 0, c.width - 1);
+      if (x >= clip_l && x < clip_r)
+        put_char(x, y, display::cell(x, y).ch, std::uint8_t((attr_cell << 4) | (attr_cell >> 4)));
+    }
+    if (scroll_column) {
+      std::uint8_t ch = glyph::Shade;
+      if (r == 0) ch = glyph::Up;
+      else if (r == view_rows - 1) ch = glyph::Down;
+      else if (row_count() > view_rows) {
+        const int span = view_rows - 2;
+        const int range = row_count() - view_rows;
+        if (span > 0 && r - 1 == std::clamp(top * (span - 1) / std::max(range, 1), 0, span - 1)) ch = glyph::Thumb;
+      }
+      const int x = sc + width;
+      if (x >= clip_l && x < clip_r) put_char(x, y, ch, bar_attr);
+    }
+  }
+}
+
+void ListWin::repaint(Form& f, int n) { form_paint_field(f, n); }
+
+bool ListWin::leave_cell(Form&) {
+  if (cell_check && cur < row_count() && cell_check(*this, cur, cur_col) != 0) {
+    tone(1500, 1);
+    return false;
+  }
+  return true;
+}
+
+bool ListWin::move_to(Form& f, int n, int row, int col) {
+  row = std::clamp(row, 0, std::max(0, row_count() - 1));
+  const int dir = row >= cur ? 1 : -1;
+  while (row >= 0 && row < row_count() && data[std::size_t(row)].protect) row += dir;
+  if (row < 0 || row >= row_count()) return false;
+  if (row == cur && col == cur_col) return true;
+  if (!leave_cell(f)) return false;
+  const bool row_changed = row != cur;
+  set_current(row, col);
+  if (row_changed && on_row) on_row(*this, cur);
+  repaint(f, n);
+  return true;
+}
+
+namespace {
+
+int next_editable_column(const std::vector<ListColumn>& cols, int from, int dir) {
+  for (int i = from + dir; i >= 0 && i < int(cols.size()); i += dir)
+    if (cols[std::size_t(i)].editable) return i;
+  return -1;
+}
+
+}  // namespace
+
+bool ListWin::key(Form& f, int n, std::uint16_t k) {
+  if (on_key && on_key(f, *this, k)) return true;
+  if (data.empty()) return false;
+  switch (k) {
+    case key::Up:
+      return cur > 0 ? (move_to(f, n, cur - 1, cur_col), true) : false;
+    case key::Down:
+      return cur + 1 < row_count() ? (move_to(f, n, cur + 1, cur_col), true) : false;
+    case key::PgUp:
+      if (cur == 0) return true;
+      top = std::max(0, top - view_rows);
+      move_to(f, n, std::max(0, cur - view_rows), cur_col);
+      repaint(f, n);
+      return true;
+    case key::PgDn:
+      if (cur + 1 >= row_count()) return true;
+      top = std::min(std::max(0, row_count() - view_rows), top + view_rows);
+      move_to(f, n, std::min(row_count() - 1, cur + view_rows), cur_col);
+      repaint(f, n);
+      return true;
+    case key::CtrlHome:
+    case key::CtrlPgUp:
+      move_to(f, n, 0, cur_col);
+      return true;
+    case key::CtrlEnd:
+    case key::CtrlPgDn:
+      move_to(f, n, row_count() - 1, cur_col);
+      return true;
+    default:
+      break;
+  }
+  const bool edit = cur_col < int(columns.size()) && columns[std::size_t(cur_col)].editable;
+  if (k == key::Left || k == key::Right) {
+    if (edit) {
+      const int w = columns[std::size_t(cur_col)].width;
+      if (k == key::Left && cursor > 0) return --cursor, repaint(f, n), true;
+      if (k == key::Right && cursor < w - 1) return ++cursor, repaint(f, n), true;
+    }
+    const int c = next_editable_column(columns, cur_col, k == key::Left ? -1 : 1);
+    if (c < 0) return false;
+    move_to(f, n, cur, c);
+    if (k == key::Left) cursor = columns[std::size_t(c)].width - 1;
+    repaint(f, n);
+    return true;
+  }
+  if (!edit) return false;
+  std::string& t = cell(cur, cur_col);
+  const int w = columns[std::size_t(cur_col)].width;
+  const std::uint8_t ch = key::char_of(k);
+  if (k == key::Backspace) {
+    if (cursor > 0) --cursor;
+    t[std::size_t(cursor)] = ' ';
+  } else if (k == key::Del) {
+    t.erase(std::size_t(cursor), 1);
+    t.push_back(' ');
+  } else if (ch >= 0x20 && ch != 0x7F && k != key::Enter && k != key::Esc && k != key::Tab) {
+    t[std::size_t(std::clamp(cursor, 0, w - 1))] = char(ch);
+    if (cursor < w - 1) ++cursor;
+  } else {
+    return false;
+  }
+  repaint(f, n);
+  return true;
+}
+
+bool ListWin::click(Form& f, int n, int row, int col, bool double_click) {
+  if (scroll_column && col == width) {
+    if (row == 0) top = std::max(0, top - 1);
+    else if (row == view_rows - 1) top = std::clamp(top + 1, 0, std::max(0, row_count() - view_rows));
+    else top = std::clamp(top + (row < view_rows / 2 ? -view_rows : view_rows), 0, std::max(0, row_count() - view_rows));
+    cur = std::clamp(cur, top, std::max(top, std::min(top + view_rows - 1, row_count() - 1)));
+    repaint(f, n);
+    return true;
+  }
+  const int i = top + row;
+  hit_row = i < row_count() ? i : -1;
+  hit_col = -1;
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    if (col >= columns[c].col && col < columns[c].col + columns[c].width) hit_col = int(c);
+  hit_double = double_click;
+  if (hit_row < 0) return true;
+  move_to(f, n, hit_row, hit_col >= 0 ? hit_col : cur_col);
+  if (hit_col >= 0) cursor = std::clamp(col - columns[std::size_t(hit_col)].col, 0, columns[std::size_t(hit_col)].width - 1);
+  repaint(f, n);
+  if (double_click && on_key) on_key(f, *this, key::Enter);
+  return true;
+}
+
+// ---- TextList ----
+
+int TextList::widest() const {
+  int w = 0;
+  for (const auto& l : lines) w = std::max(w, int(l.size()));
+  return w;
+}
+
+bool TextList::scroll_key(std::uint16_t k) {
+  const int max_top = std::max(0, int(lines.size()) - view_rows);
+  const int max_left = std::max(0, widest() - view_cols);
+  int t = top, l = left;
+  switch (k) {
+    case key::Up: --t; break;
+    case key::Down: ++t; break;
+    case key::PgUp: t -= view_rows; break;
+    case key::PgDn: t += view_rows; break;
+    case key::Left: --l; break;
+    case key::Right: ++l; break;
+    case key::Home: l = 0; break;
+    case key::End: l = max_left; break;
+    case key::CtrlHome: t = 0, l = 0; break;
+    case key::CtrlEnd: t = max_top; break;
+    default: return false;
+  }
+  top = std::clamp(t, 0, max_top);
+  left = std::clamp(l, 0, max_left);
+  return true;
+}
+
+void TextList::paint(Form& f, int, int sc, int sr, bool) {
+  const int clip_l = f.win.inner_col(), clip_r = f.win.inner_col() + f.win.cols;
+  for (int r = 0; r < view_rows; ++r) {
+    const int y = sr + r;
+    if (y < f.win.inner_row() || y >= f.win.inner_row() + f.win.rows) continue;
+    const std::size_t i = std::size_t(top + r);
+    std::string line(std::size_t(view_cols), ' ');
+    if (i < lines.size() && std::size_t(left) < lines[i].size()) {
+      const std::string part = lines[i].substr(std::size_t(left), std::size_t(view_cols));
+      std::copy(part.begin(), part.end(), line.begin());
+    }
+    put_text_clipped(sc, y, line, attr, clip_l, clip_r);
+  }
+}
+
+bool TextList::key(Form& f, int n, std::uint16_t k) {
+  if (!scroll_key(k)) return false;
+  form_paint_field(f, n);
+  return true;
+}
+
+}  // namespace kit

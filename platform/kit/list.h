@@ -1,0 +1,89 @@
+// Lists and grids shown inside a form field.
+//
+// ListWin: a grid built from a one-row template of columns, showing `view_rows` rows of a row
+// array that may hold many more; it scrolls vertically with a scroll column, rows can be
+// inserted and deleted, made current and visible, and marked with their own colours. Cells of
+// editable columns take typed characters. TextList: lines of text that scroll both ways.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/kit/form.h"
+
+namespace kit {
+
+struct ListColumn {
+  int col = 0;     // column inside the row
+  int width = 1;
+  bool editable = false;
+};
+
+struct ListRow {
+  std::vector<std::string> cells;  // one text per column, as wide as the column
+  bool marked = false;
+  bool protect = false;            // the cursor does not stop on it
+};
+
+struct ListWin : Embedded {
+  std::vector<ListColumn> columns;
+  std::vector<ListRow> data;
+  int view_rows = 1;
+  int width = 1;          // row width in columns (without the scroll column)
+  bool scroll_column = true;
+  int top = 0, cur = 0, cur_col = 0, cursor = 0;  // cursor: character inside the current cell
+  std::uint8_t attr = 0x70, attr_current = 0x3F, attr_cell = 0x1F;
+  std::uint8_t mark_attr = 0x70, mark_attr_current = 0x0F;
+  std::uint8_t bar_attr = 0x70;
+  int hit_row = -1, hit_col = -1;  // row and column index the last click hit
+  bool hit_double = false;
+  // Hooks: a key before the list's own handling (true when taken); leaving an edited cell
+  // (nonzero keeps the cursor in it); the current row changed.
+  std::function<bool(Form&, ListWin&, std::uint16_t)> on_key;
+  std::function<int(ListWin&, int row, int col)> cell_check;
+  std::function<void(ListWin&, int row)> on_row;
+
+  ListWin(std::vector<ListColumn> cols, int rows, int row_width);
+
+  // A blank row as wide as the columns.
+  ListRow blank_row() const;
+  void insert_row(int at, ListRow row);
+  void delete_row(int at);
+  // Makes a row (and column) current and scrolls it into view; false when there is no such row.
+  bool set_current(int row, int col = -1);
+  std::string& cell(int row, int col) { return data[std::size_t(row)].cells[std::size_t(col)]; }
+  int row_count() const { return int(data.size()); }
+
+  int rows() const override { return view_rows; }
+  int cols() const override { return width + (scroll_column ? 1 : 0); }
+  void paint(Form& form, int field, int screen_col, int screen_row, bool current) override;
+  bool key(Form& form, int field, std::uint16_t k) override;
+  bool click(Form& form, int field, int row, int col, bool double_click) override;
+
+ private:
+  bool leave_cell(Form& form);
+  bool move_to(Form& form, int field, int row, int col);
+  void repaint(Form& form, int field);
+};
+
+struct TextList : Embedded {
+  std::vector<std::string> lines;
+  int view_rows = 1, view_cols = 1;
+  int top = 0, left = 0;
+  std::uint8_t attr = 0x1F;
+
+  TextList(std::vector<std::string> text, int rows, int cols)
+      : lines(std::move(text)), view_rows(rows), view_cols(cols) {}
+  int widest() const;
+  // Up, Down, Left, Right, PgUp, PgDn, Home, End, Ctrl-Home, Ctrl-End; true when taken.
+  bool scroll_key(std::uint16_t k);
+
+  int rows() const override { return view_rows; }
+  int cols() const override { return view_cols; }
+  void paint(Form& form, int field, int screen_col, int screen_row, bool current) override;
+  bool key(Form& form, int field, std::uint16_t k) override;
+};
+
+}  // namespace kit

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "platform/display/keys.h"
+#include "platform/kit/fields.h"
+#include "platform/kit/kit_test_util.h"
+#include "platform/kit/list.h"
+
+namespace kit {
+namespace {
+
+// The stop summary grid: 11 columns, 16 visible rows, one row per stop.
+std::vector<ListColumn> stop_columns() {
+  return {{1, 2, false},  {4, 24, true},  {29, 1, false}, {31, 5, false}, {36, 1, false}, {37, 6, false},
+          {44, 5, true},  {50, 5, true},  {57, 5, true},  {63, 5, true},  {69, 6, true}};
+}
+
+std::string pad(std::string s, int w) {
+  s.resize(std::size_t(w), ' ');
+  return s;
+}
+
+struct StopGrid {
+  Form f;
+  ListWin* list = nullptr;
+  int grid = -1, ok = -1;
+  StopGrid(int stops) {
+    f.put_text(0, 2, "Route ID", 0x1F);
+    grid = f.add_field("", 0, 2, 0);
+    f.field(grid).funcs = &label_field;
+    f.field(grid).name = f.add_name("bobfield");
+    auto l = std::make_unique<ListWin>(stop_columns(), 16, 76);
+    for (int i = 0; i < stops; ++i) {
+      ListRow r = l->blank_row();
+      r.cells[0] = pad(std::to_string(i), 2);
+      r.cells[1] = pad("Stop " + std::to_string(i), 24);
+      r.cells[10] = pad(std::to_string(i * 10) + ".5", 6);
+      l->insert_row(i, r);
+    }
+    list = l.get();
+    f.attach(grid, std::move(l));
+    ok = f.add_field("   OK   ", -1, 19, 2, 2);
+    f.field(ok).funcs = &button_field;
+    f.field(ok).data[1] = "1";
+    f.win.border = Border::TitlePrompt;
+    f.win.title = " Route Stop Summary ";
+    f.win.rows = 20, f.win.cols = 77, f.win.row = 0, f.win.col = 0;
+    f.win.attr = f.c_window = 0x1F;
+  }
+  int row_of(int visible) const { return f.win.inner_row() + 2 + visible; }
+};
+
+class kit_list : public test::Screen {};
+
+TEST_F(kit_list, GridOf72RowsScrollsInsertsAndDeletes) {
+  StopGrid g(72);
+  EXPECT_EQ(g.list->row_count(), 72);
+  std::vector<std::string> seen;
+  set_input_hook([&](const Input& in) {
+    if (in.code != key::F(12)) return false;
+    seen.push_back(display::screen_text());
+    return true;
+  });
+  auto probe = [] { display::push_key(key::F(12)); };
+  probe();                                                  // 0: first page
+  for (int i = 0; i < 20; ++i) display::push_key(key::Down);
+  probe();                                                  // 1: row 20 current, scrolled by 5
+  display::push_key(key::PgDn);
+  probe();                                                  // 2: a page further
+  display::push_key(key::CtrlEnd);
+  probe();                                                  // 3: the last row
+  g.f.special_keys = [&](Form& f, std::uint16_t k) {
+    if (k == key::Ins) {  // the program inserts a row before the current one
+      ListRow r = g.list->blank_row();
+      r.cells[1] = pad("Inserted", 24);
+      g.list->insert_row(g.list->cur, r);
+      g.list->set_current(g.list->cur - 1);
+      form_paint_field(f, g.grid);
+      return 1;
+    }
+    if (k == key::Del) {
+      g.list->delete_row(g.list->cur);
+      form_paint_field(f, g.grid);
+      return 1;
+    }
+    return 0;
+  };
+  display::push_key(key::CtrlHome);
+  display::push_key(key::Down), display::push_key(key::Down);
+  display::push_key(key::Ins);
+  probe();                                                  // 4: inserted at row 2
+  display::push_key(key::Down);
+  display::push_key(key::Del);                              // deletes the old stop 2
+  probe();                                                  // 5
+  // Typing into the Drive column of the current row.
+  test::click_cell(g.f.win.inner_col() + 44, g.row_of(3));  // the Drive cell
+  test::type("1:30");
+  probe();                                                  // 6
+  display::push_key(key::Esc);
+  EXPECT_EQ(form_run(g.f), 0);
+  set_input_hook(nullptr);
+  ASSERT_EQ(seen.size(), 7u);
+  auto line = [&](std::size_t shot, int visible) {
+    return seen[shot].substr(std::size_t(g.row_of(visible)) * 81, 80);
+  };
+  EXPECT_EQ(line(0, 0).substr(2, 13), "0  Stop 0    ");
+  EXPECT_EQ(line(0, 15).substr(5, 7), "Stop 15");
+  EXPECT_EQ(line(1, 0).substr(5, 6), "Stop 5");   // 20 is the last visible row
+  EXPECT_EQ(line(1, 15).substr(5, 7), "Stop 20");
+  EXPECT_EQ(line(2, 0).substr(5, 7), "Stop 21");
+  EXPECT_EQ(line(3, 15).substr(5, 7), "Stop 71");
+  EXPECT_EQ(line(3, 15).substr(70, 6), "710.5 ");
+  EXPECT_EQ(line(4, 2).substr(5, 8), "Inserted");
+  EXPECT_EQ(line(4, 3).substr(5, 6), "Stop 2");
+  EXPECT_EQ(g.list->row_count(), 72);
+  EXPECT_EQ(line(5, 3).substr(5, 6), "Stop 3");
+  EXPECT_EQ(line(6, 3).substr(45, 5), "1:30 ");
+  EXPECT_EQ(g.list->cell(3, 6), "1:30 ");
+  // The scroll column: up arrow, thumb at the bottom in the last shot, down arrow.
+  EXPECT_EQ(std::uint8_t(line(3, 0)[77]), glyph::Up);
+  EXPECT_EQ(std::uint8_t(line(3, 15)[77]), glyph::Down);
+  EXPECT_EQ(std::uint8_t(line(3, 14)[77]), glyph::Thumb);
+}
+
+TEST_F(kit_list, ClickHitsCellAndMarksShowTheirColours) {
+  StopGrid g(30);
+  g.list->data[1].marked = true;
+  g.list->set_current(25);  // made current and visible
+  EXPECT_EQ(g.list->top, 10);
+  form_paint(g.f);
+  test::screenshot("list_grid");
+  // Click row 12 (visible 2), column Wait (57..61).
+  test::click_cell(g.f.win.inner_col() + 58, g.row_of(2));
+  display::push_key(key::Esc);
+  form_run(g.f);
+  EXPECT_EQ(g.list->hit_row, 12);
+  EXPECT_EQ(g.list->hit_col, 8);
+  EXPECT_EQ(g.list->cur, 12);
+  g.list->set_current(0);
+  form_paint(g.f);
+  const int r1 = g.row_of(1), c = g.f.win.inner_col() + 5;
+  EXPECT_EQ(display::cell(c, r1).attr, g.list->mark_attr);
+  EXPECT_EQ(display::cell(c, g.row_of(2)).attr, g.list->attr);
+}
+
+TEST_F(kit_list, DoubleClickAndCellCheck) {
+  StopGrid g(5);
+  int entered = -1;
+  g.list->on_key = [&](Form& f, ListWin& l, std::uint16_t k) {
+    if (k != key::Enter || l.cur_col != 1) return false;
+    entered = l.cur;
+    form_end(f, 10);
+    return true;
+  };
+  int checks = 0;
+  g.list->cell_check = [&](ListWin&, int, int) { return checks++ == 0 ? 1 : 0; };  // refuses once
+  form_paint(g.f);
+  display::push_key(key::Down);                                     // refused: stays on row 0
+  test::click_cell(g.f.win.inner_col() + 8, g.row_of(3), true);     // double click on Location
+  EXPECT_EQ(form_run(g.f), 10);
+  EXPECT_EQ(entered, 3);
+  EXPECT_EQ(checks, 2);
+}
+
+TEST_F(kit_list, TextListScrollsBothWays) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i) lines.push_back("line " + std::to_string(i) + std::string(100, '.') + "end" + std::to_string(i));
+  TextList t(lines, 10, 30);
+  struct Case {
+    std::uint16_t k;
+    int top, left;
+  } cases[] = {{key::Down, 1, 0}, {key::PgDn, 11, 0}, {key::Right, 11, 1}, {key::End, 11, t.widest() - 30},
+               {key::CtrlEnd, 30, t.widest() - 30}, {key::PgDn, 30, t.widest() - 30}, {key::CtrlHome, 0, 0},
+               {key::Up, 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(t.scroll_key(c.k));
+    EXPECT_EQ(t.top, c.top);
+    EXPECT_EQ(t.left, c.left);
+  }
+  EXPECT_FALSE(t.scroll_key(key::Enter));
+}
+
+}  // namespace
+}  // namespace kit

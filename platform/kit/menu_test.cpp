@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "platform/display/keys.h"
+#include "platform/kit/kit_test_util.h"
+#include "platform/kit/menu.h"
+
+namespace kit {
+namespace {
+
+std::unique_ptr<Form> pulldown(std::initializer_list<std::pair<const char*, int>> items) {
+  auto p = std::make_unique<Form>();
+  for (const auto& [label, code] : items) menu_add_item(*p, label, code);
+  p->c_field = p->c_window = 0xF0, p->c_current = 0x0F;
+  p->win.border = Border::Single;
+  p->win.border_attr = 0x4F;
+  return p;
+}
+
+struct Bar {
+  Form bar;
+  Bar() {
+    menu_bar_add(bar, "@File", pulldown({{"@Open", 101}, {"@Save", 102}, {"E@xit", 199}}));
+    menu_bar_add(bar, "@Network", pulldown({{"@Node List", 301}, {"@Links", 302}}));
+    bar.c_field = bar.c_window = 0xF0, bar.c_current = 0x0F;
+    bar.win.row = 1, bar.win.col = 0, bar.win.rows = 1, bar.win.cols = 80;
+    bar.win.attr = 0xF0;
+  }
+};
+
+class kit_menu : public test::Screen {};
+
+TEST_F(kit_menu, BarWithTwoPullDowns) {
+  put_text(0, 3, "map", 0x02);
+  struct Case {
+    const char* what;
+    std::vector<std::uint16_t> keys;
+    int want;
+  } cases[] = {
+      {"Enter opens File, Enter takes Open", {key::Enter, key::Enter}, 101},
+      {"Down in File", {key::Down, key::Down, key::Down, key::Enter}, 199},
+      {"hot letter of the bar then of the item", {key::of_char('n'), key::of_char('l')}, 302},
+      {"Alt letter opens", {key::Alt('N'), key::Enter}, 301},
+      {"Right moves an open pull-down", {key::Enter, key::Right, key::Down, key::Enter}, 302},
+      {"Esc closes, Esc leaves", {key::Enter, key::Esc, key::Esc}, 0},
+  };
+  for (const auto& c : cases) {
+    Bar b;
+    form_paint(b.bar);
+    const auto before = test::snapshot();
+    for (auto k : c.keys) display::push_key(k);
+    EXPECT_EQ(menu_bar_run(b.bar), c.want) << c.what;
+    EXPECT_TRUE(test::snapshot() == before) << c.what;  // the pull-down left nothing behind
+    form_close(b.bar);
+    display::flush_keys();
+  }
+}
+
+TEST_F(kit_menu, PullDownSitsBelowItsTitleAndTakesClicks) {
+  Bar b;
+  std::string shown;
+  set_input_hook([&](const Input& in) {
+    if (in.code != key::F(12)) return false;
+    shown = display::screen_text();
+    test::screenshot("menu_bar");
+    return true;
+  });
+  display::push_key(key::of_char('n'));
+  display::push_key(key::F(12));
+  // " Network " starts at column 6; its pull-down's frame is at row 2, items from row 3.
+  test::click_cell(8, 4);  // " Links "
+  EXPECT_EQ(menu_bar_run(b.bar), 302);
+  set_input_hook(nullptr);
+  const auto line = [&](int r) { return shown.substr(std::size_t(r) * 81, 80); };
+  EXPECT_EQ(line(1).substr(0, 15), " File  Network ");
+  EXPECT_EQ(line(3).substr(7, 11), " Node List ");
+  EXPECT_EQ(line(4).substr(7, 7), " Links ");
+  EXPECT_EQ(std::uint8_t(line(2)[6]), glyph::TL);
+}
+
+TEST_F(kit_menu, PopupMenuWithHotLetters) {
+  const auto before = test::snapshot();
+  struct Case {
+    std::vector<std::uint16_t> keys;
+    int want;
+  } cases[] = {{{key::of_char('y')}, 2}, {{key::Down, key::Down, key::Enter}, 3}, {{key::Esc}, 0}, {{key::Enter}, 1}};
+  for (const auto& c : cases) {
+    for (auto k : c.keys) display::push_key(k);
+    EXPECT_EQ(popup_menu({"@Local", "@Yes", "@Team"}, -1, -1, 0, " Pick ", PopupStyle{}), c.want);
+    EXPECT_TRUE(test::snapshot() == before);
+  }
+}
+
+}  // namespace
+}  // namespace kit

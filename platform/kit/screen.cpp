@@ -1,0 +1,78 @@
+#include "platform/kit/screen.h"
+
+#include <algorithm>
+
+#include "platform/kit/font.h"
+
+namespace kit {
+
+void put_char(int col, int row, std::uint8_t ch, std::uint8_t attr) {
+  if (col < 0 || row < 0 || col >= kColumns || row >= kRows) return;
+  display::Cell& cell = display::cell(col, row);
+  cell.ch = ch;
+  cell.attr = attr;
+  const std::uint8_t fg = attr & 0x0F, bg = attr >> 4;
+  std::uint8_t* line = display::framebuffer() + row * kCharHeight * display::kWidth + col * kCharWidth;
+  const std::uint8_t* bits = kFont8x16[ch];
+  for (int y = 0; y < kCharHeight; ++y, line += display::kWidth) {
+    const std::uint8_t b = bits[y];
+    for (int x = 0; x < kCharWidth; ++x) line[x] = (b & (0x80 >> x)) ? fg : bg;
+  }
+  display::mark_dirty(col * kCharWidth, row * kCharHeight, col * kCharWidth + kCharWidth - 1,
+                      row * kCharHeight + kCharHeight - 1);
+}
+
+void put_text(int col, int row, std::string_view text, std::uint8_t attr) {
+  put_text_clipped(col, row, text, attr, 0, kColumns);
+}
+
+void put_text_clipped(int col, int row, std::string_view text, std::uint8_t attr, int clip_left,
+                      int clip_right) {
+  clip_left = std::max(clip_left, 0);
+  clip_right = std::min(clip_right, kColumns);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int c = col + int(i);
+    if (c >= clip_left && c < clip_right) put_char(c, row, std::uint8_t(text[i]), attr);
+  }
+}
+
+void fill(int col, int row, int cols, int rows, std::uint8_t ch, std::uint8_t attr) {
+  for (int r = row; r < row + rows; ++r)
+    for (int c = col; c < col + cols; ++c) put_char(c, r, ch, attr);
+}
+
+SavedArea save_area(int col, int row, int cols, int rows) {
+  SavedArea a;
+  const int c0 = std::max(col, 0), r0 = std::max(row, 0);
+  const int c1 = std::min(col + cols, kColumns), r1 = std::min(row + rows, kRows);
+  if (c1 <= c0 || r1 <= r0) return a;
+  a.col = c0, a.row = r0, a.cols = c1 - c0, a.rows = r1 - r0;
+  const int pw = a.cols * kCharWidth, ph = a.rows * kCharHeight;
+  a.pixels.resize(std::size_t(pw) * std::size_t(ph));
+  const std::uint8_t* fb = display::framebuffer();
+  for (int y = 0; y < ph; ++y)
+    std::copy_n(fb + (a.row * kCharHeight + y) * display::kWidth + a.col * kCharWidth, pw,
+                a.pixels.begin() + std::ptrdiff_t(y) * pw);
+  a.cells.reserve(std::size_t(a.cols) * std::size_t(a.rows));
+  for (int r = a.row; r < r1; ++r)
+    for (int c = a.col; c < c1; ++c) a.cells.push_back(display::cell(c, r));
+  return a;
+}
+
+void restore_area(const SavedArea& a) {
+  if (!a.valid()) return;
+  const int pw = a.cols * kCharWidth, ph = a.rows * kCharHeight;
+  std::uint8_t* fb = display::framebuffer();
+  for (int y = 0; y < ph; ++y)
+    std::copy_n(a.pixels.begin() + std::ptrdiff_t(y) * pw, pw,
+                fb + (a.row * kCharHeight + y) * display::kWidth + a.col * kCharWidth);
+  std::size_t i = 0;
+  for (int r = a.row; r < a.row + a.rows; ++r)
+    for (int c = a.col; c < a.col + a.cols; ++c) display::cell(c, r) = a.cells[i++];
+  display::mark_dirty(a.col * kCharWidth, a.row * kCharHeight, a.col * kCharWidth + pw - 1,
+                      a.row * kCharHeight + ph - 1);
+}
+
+void tone(int frequency_hz, int duration_ms) { display::tone(frequency_hz, duration_ms); }
+
+}  // namespace kit

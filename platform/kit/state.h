@@ -1,0 +1,22 @@
+// The kit's program-wide state, in one place.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/kit/form.h"
+
+namespace kit {
+
+struct KitState {
+  HelpLookup help;
+  std::unique_ptr<Form> status;  // the single status pop-up, while shown
+  Form* status_form = nullptr;
+  std::function<bool(const Input&)> input_hook;
+};
+KitState& state();
+
+// Shows a help screen in the kit's help window and waits until it is closed (help.cpp).
+void show_help_text(const std::string& title, const std::string& text);
+
+}  // namespace kit

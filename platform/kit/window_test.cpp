@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "platform/kit/font.h"
+#include "platform/kit/kit_test_util.h"
+#include "platform/kit/window.h"
+
+namespace kit {
+namespace {
+
+using test::Screen;
+
+TEST(kit_font, GlyphsSitAtTheirCodePagePositions) {
+  // 'A' has ink, the blank and NUL have none, the full block 0xDB is all ink, and the single
+  // horizontal line 0xC4 has ink on one row band only.
+  auto ink = [](int c) {
+    int n = 0;
+    for (int r = 0; r < 16; ++r) n += __builtin_popcount(kFont8x16[c][r]);
+    return n;
+  };
+  EXPECT_GT(ink('A'), 10);
+  EXPECT_EQ(ink(' '), 0);
+  EXPECT_EQ(ink(0), 0);
+  EXPECT_EQ(ink(0xDB), 8 * 16);
+  EXPECT_GT(ink(0xC4), 0);
+  EXPECT_LT(ink(0xC4), 8 * 3);
+  EXPECT_NE(std::vector<std::uint8_t>(kFont8x16['A'], kFont8x16['A'] + 16),
+            std::vector<std::uint8_t>(kFont8x16['B'], kFont8x16['B'] + 16));
+}
+
+class kit_window : public Screen {};
+
+TEST_F(kit_window, TextGoesToPixelsAndCells) {
+  put_text(3, 2, "Hi", 0x1E);
+  EXPECT_EQ(display::cell(3, 2).ch, 'H');
+  EXPECT_EQ(display::cell(4, 2).attr, 0x1E);
+  // The pixels of the cell use exactly the attribute's two colours.
+  bool fg = false, bg = false;
+  for (int y = 32; y < 48; ++y)
+    for (int x = 24; x < 32; ++x) {
+      const auto p = display::pixel(x, y);
+      ASSERT_TRUE(p == 0x0E || p == 0x01);
+      (p == 0x0E ? fg : bg) = true;
+    }
+  EXPECT_TRUE(fg && bg);
+  put_text(78, 0, "abc", 0x07);  // clipped at the right edge
+  EXPECT_EQ(display::cell(79, 0).ch, 'b');
+}
+
+TEST_F(kit_window, HidingRestoresPixelsAndCellsExactly) {
+  // Something under the window: text and a pattern of pixels like a map.
+  put_text(0, 5, "underneath the window there is a map", 0x2F);
+  for (int y = 100; y < 300; ++y)
+    for (int x = 50; x < 400; ++x) display::pixel(x, y) = std::uint8_t((x * 7 + y) % 16);
+  const auto before = test::snapshot();
+  struct Case {
+    Border border;
+    bool v, h;
+    int row, col, rows, cols;
+  } cases[] = {
+      {Border::Single, false, false, 3, 4, 5, 20},
+      {Border::Double, true, false, 0, 0, 28, 78},
+      {Border::TitlePrompt, true, true, 10, 60, 10, 40},  // runs off the right edge
+      {Border::None, false, false, -2, -3, 4, 6},         // and off the top-left
+  };
+  for (const auto& c : cases) {
+    Window w;
+    w.border = c.border, w.vscroll = c.v, w.hscroll = c.h;
+    w.row = c.row, w.col = c.col, w.rows = c.rows, w.cols = c.cols;
+    w.title = " Title ", w.prompt = "Prompt";
+    w.attr = 0x1F, w.border_attr = 0x4F;
+    win_show(w);
+    win_put(w, 0, 0, "inside text", 0x1F);
+    EXPECT_FALSE(test::snapshot() == before);
+    win_hide(w);
+    EXPECT_TRUE(test::snapshot() == before) << "border " << int(c.border);
+  }
+}
+
+TEST_F(kit_window, FrameCarriesTitlePromptAndScrollBars) {
+  Window w;
+  w.border = Border::TitlePrompt, w.vscroll = true;
+  w.row = 2, w.col = 10, w.rows = 6, w.cols = 20;
+  w.title = " Help ", w.prompt = "Press Esc";
+  w.vpos = 0, w.vtotal = 50, w.vpage = 6;
+  win_show(w);
+  EXPECT_TRUE(test::line_has(2, 10, "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD Help "));
+  EXPECT_TRUE(test::line_has(9, 10, "\xC8\xCDPress Esc"));
+  EXPECT_EQ(display::cell(31, 3).ch, glyph::Up);
+  EXPECT_EQ(display::cell(31, 8).ch, glyph::Down);
+  EXPECT_EQ(display::cell(31, 4).ch, glyph::Thumb);
+  win_set_prompt(w, "Other");
+  EXPECT_TRUE(test::line_has(9, 12, "Other\xCD"));
+  test::screenshot("window_frame");
+}
+
+}  // namespace
+}  // namespace kit
