@@ -3,48 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/display/keys.h"
-#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_find.h"
 #include "platform/kit/fields.h"
 #include "platform/kit/list.h"
 
 namespace kit {
 
 namespace {
-
-bool dos_name_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
-}
-
-bool valid_83(const std::string& name) {
-  const std::size_t dot = name.find('.');
-  const std::string base = name.substr(0, dot);
-  const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-  if (dot != std::string::npos && ext.empty()) return false;
-  return std::all_of(base.begin(), base.end(), dos_name_char) && std::all_of(ext.begin(), ext.end(), dos_name_char);
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool match_part(std::string_view p, std::string_view n) {
-  std::size_t i = 0;
-  for (; i < p.size(); ++i) {
-    if (p[i] == '*') return true;
-    if (i >= n.size()) {
-      if (p[i] != '?') return false;
-      continue;
-    }
-    if (p[i] != '?' && std::toupper(static_cast<unsigned char>(p[i])) != std::toupper(static_cast<unsigned char>(n[i])))
-      return false;
-  }
-  return i >= n.size();
-}
 
 char separator_of(std::string_view dir) {
   return dir.find('\\') == std::string_view::npos && dir.find('/') != std::string_view::npos ? '/' : '\\';
@@ -118,26 +85,16 @@ std::string row_name(ListWin& l) {
 
 }  // namespace
 
-bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
-  const std::size_t pd = pattern.find('.'), nd = name.find('.');
-  const std::string_view pb = pattern.substr(0, pd), pe = pd == std::string_view::npos ? "" : pattern.substr(pd + 1);
-  const std::string_view nb = name.substr(0, nd), ne = nd == std::string_view::npos ? "" : name.substr(nd + 1);
-  if (pd == std::string_view::npos) return match_part(pb, nb) && ne.empty();
-  return match_part(pb, nb) && match_part(pe, ne);
-}
-
 std::vector<std::string> filebox_list(std::string_view dos_dir, bool directories, std::string_view pattern) {
+  // The DOS search decides what the desk can see: 8.3 names only, upper case, DOS wildcards.
   std::vector<std::string> out;
-  const auto host = dos::host_path(dos_dir.empty() ? std::string_view(".") : dos_dir);
-  if (!host) return out;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(*host, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const std::string name = upper(it->path().filename().string());
-    if (!valid_83(name)) continue;
-    const bool dir = it->is_directory(ec);
-    if (dir != directories) continue;
-    if (!dir && !dos_wildcard_match(pattern, name)) continue;
+  const std::string search = join(dos_dir, directories ? "*.*" : pattern);
+  dos::FileEntry e{};
+  const std::uint8_t attrs = directories ? dos::kAttrDirectory : 0;
+  for (int rc = dos::find_first(search, attrs, e); rc == 0; rc = dos::find_next(e)) {
+    const std::string name(e.name, strnlen(e.name, sizeof e.name));
+    const bool dir = (e.attributes & dos::kAttrDirectory) != 0;
+    if (dir != directories || name == "." || name == "..") continue;
     out.push_back(name);
   }
   std::sort(out.begin(), out.end());

@@ -32,7 +32,6 @@ std::string filebox_path(const Form& f, const FileBoxParts& parts);
 // Names in a directory (DOS path) that DOS would show: valid 8.3 names, upper-cased, sorted;
 // directories (with ".." below the root) or files matching the pattern ("*.ENV", "*.*", "A?C").
 std::vector<std::string> filebox_list(std::string_view dos_dir, bool directories, std::string_view pattern);
-bool dos_wildcard_match(std::string_view pattern, std::string_view name);
 
 // The dialog: returns 1 with the chosen path, 0 after Cancel or Esc.
 int file_box(std::string_view title, std::string_view pattern, std::string& path);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/display/keys.h"
+#include "platform/dos/dos_path.h"
 #include "platform/kit/filebox.h"
 #include "platform/kit/kit_test_util.h"
 
@@ -23,6 +24,7 @@ class kit_filebox : public test::Screen {
     fs::create_directories(root / "not a dos name");
     for (const char* n : {"PLAN.ENV", "WEEK1.ENV", "NOTES.TXT", "averylongname.env"}) std::ofstream(root / n) << "x";
     std::ofstream(root / "ROUTES" / "WEEK1.ROU") << "x";
+    ASSERT_TRUE(dos::set_drive('C', root.string()));
   }
   void TearDown() override {
     fs::remove_all(root);
@@ -31,21 +33,17 @@ class kit_filebox : public test::Screen {
 };
 
 TEST_F(kit_filebox, ListsWhatDosWouldShow) {
-  const std::string dir = root.string();
+  const std::string dir = "C:\\";
   EXPECT_EQ(filebox_list(dir, false, "*.ENV"), (std::vector<std::string>{"PLAN.ENV", "WEEK1.ENV"}));
   EXPECT_EQ(filebox_list(dir, false, "*.*"), (std::vector<std::string>{"NOTES.TXT", "PLAN.ENV", "WEEK1.ENV"}));
-  EXPECT_EQ(filebox_list(dir, true, ""), (std::vector<std::string>{"..", "ROUTES"}));
-  EXPECT_TRUE(filebox_list(dir + "/MISSING", false, "*.*").empty());
-  struct W {
-    const char *p, *n;
-    bool m;
-  } ws[] = {{"*.ENV", "PLAN.ENV", true}, {"*.ENV", "PLAN.ROU", false}, {"W?EK1.*", "WEEK1.ROU", true},
-            {"*", "PLAN", true}, {"*", "PLAN.ENV", false}, {"A?", "AB", true}, {"A?", "ABC", false}};
-  for (const auto& w : ws) EXPECT_EQ(dos_wildcard_match(w.p, w.n), w.m) << w.p << " " << w.n;
+  EXPECT_EQ(filebox_list(dir, true, ""), (std::vector<std::string>{"ROUTES"}));  // no ".." at a root
+  EXPECT_EQ(filebox_list("C:\\ROUTES", true, ""), (std::vector<std::string>{".."}));
+  EXPECT_EQ(filebox_list("c:\\routes", false, "*.ROU"), (std::vector<std::string>{"WEEK1.ROU"}));
+  EXPECT_TRUE(filebox_list("C:\\MISSING", false, "*.*").empty());
 }
 
 TEST_F(kit_filebox, ChooseAFileOverARealDirectory) {
-  std::string path = root.string() + "/";
+  std::string path = "C:\\";
   std::vector<std::string> seen;
   set_input_hook([&](const Input& in) {
     if (in.code != key::F(12)) return false;
@@ -60,7 +58,7 @@ TEST_F(kit_filebox, ChooseAFileOverARealDirectory) {
   display::push_key(key::Enter);  // chooses it
   EXPECT_EQ(file_box(" Select an Environment File ", "*.ENV", path), 1);
   set_input_hook(nullptr);
-  EXPECT_EQ(path, root.string() + "/WEEK1.ENV");
+  EXPECT_EQ(path, "C:\\WEEK1.ENV");
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_NE(seen[0].find(" Select an Environment File "), std::string::npos);
   EXPECT_NE(seen[0].find("ROUTES"), std::string::npos);
@@ -72,7 +70,7 @@ TEST_F(kit_filebox, ChooseAFileOverARealDirectory) {
 }
 
 TEST_F(kit_filebox, DirectoryPaneMovesIntoAndOutOf) {
-  std::string path = root.string() + "/";
+  std::string path = "C:\\";
   std::vector<std::string> seen;
   set_input_hook([&](const Input& in) {
     if (in.code != key::F(12)) return false;
@@ -80,14 +78,13 @@ TEST_F(kit_filebox, DirectoryPaneMovesIntoAndOutOf) {
     return true;
   });
   display::push_key(key::ShiftTab);  // from the file pane to the directory pane
-  display::push_key(key::Down);      // ROUTES
-  display::push_key(key::Enter);
+  display::push_key(key::Enter);     // ROUTES, the only directory at the root
   display::push_key(key::F(12));
   display::push_key(key::Tab);       // the file pane of ROUTES
   display::push_key(key::Enter);
   EXPECT_EQ(file_box(" Select a Route File ", "*.ROU", path), 1);
   set_input_hook(nullptr);
-  EXPECT_EQ(path, root.string() + "/ROUTES/WEEK1.ROU");
+  EXPECT_EQ(path, "C:\\ROUTES\\WEEK1.ROU");
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_NE(seen[0].find("WEEK1.ROU"), std::string::npos);
   EXPECT_NE(seen[0].find(".."), std::string::npos);
@@ -95,7 +92,7 @@ TEST_F(kit_filebox, DirectoryPaneMovesIntoAndOutOf) {
 
 TEST_F(kit_filebox, CancelAndEsc) {
   for (std::uint16_t k : {key::Esc, key::Alt('C')}) {
-    std::string path = root.string() + "/";
+    std::string path = "C:\\";
     display::push_key(k);
     if (k != key::Esc) display::push_key(key::Enter);
     EXPECT_EQ(file_box(" Files ", "*.*", path), 0);
