@@ -142,6 +142,9 @@ std::unique_ptr<MatrixHandle> mtx_open_stream(std::FILE* f) {
   if (!f) return nullptr;
   auto h = std::make_unique<MatrixHandle>();
   h->file = f;
+  // Rows are read one at a time with one seek and one read; a buffer would only hold stale
+  // copies of a file that a new build may rewrite.
+  std::setvbuf(f, nullptr, _IONBF, 0);
   if (fseeko(f, 0, SEEK_END) != 0) return nullptr;
   const std::int64_t size = ftello(f);
   std::uint8_t head[6];

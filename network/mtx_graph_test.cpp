@@ -126,7 +126,7 @@ std::vector<Link> random_network(std::mt19937& rng, int n, int links, int weight
   return out;
 }
 
-TEST(MtxSearch, MatchesPlainDijkstraAndTheDeskQueue) {
+TEST(mtx_search, MatchesPlainDijkstraAndTheDeskQueue) {
   std::mt19937 rng(12345);
   MtxSearch search;
   MtxLabels got;
@@ -154,7 +154,7 @@ TEST(MtxSearch, MatchesPlainDijkstraAndTheDeskQueue) {
   }
 }
 
-TEST(MtxSearch, EdgeCases) {
+TEST(mtx_search, EdgeCases) {
   MtxLabels L;
   // One node: labels 0, its own predecessor.
   mtx_shortest_paths(make_graph(1, {}), 0, 'T', L);

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(NetFormulas, LongitudeScale) {
+TEST(net_formulas, LongitudeScale) {
   struct Case {
     std::int32_t lat;
     std::int16_t want;
@@ -15,7 +15,7 @@ TEST(NetFormulas, LongitudeScale) {
   for (const auto& c : cases) EXPECT_EQ(net_longitude_scale(c.lat), c.want) << c.lat;
 }
 
-TEST(NetFormulas, IntegerSquareRoot) {
+TEST(net_formulas, IntegerSquareRoot) {
   struct Case {
     std::int32_t n;
     std::uint16_t want;
@@ -24,7 +24,7 @@ TEST(NetFormulas, IntegerSquareRoot) {
   for (const auto& c : cases) EXPECT_EQ(net_isqrt(c.n), c.want) << c.n;
 }
 
-TEST(NetFormulas, StraightLineDistance) {
+TEST(net_formulas, StraightLineDistance) {
   // One degree of latitude is 2486/36 = 69.1 miles, 4001/36 = 111.1 km.
   EXPECT_EQ(net_straight_line_distance(0, 0, 0, 10000, false), 691);
   EXPECT_EQ(net_straight_line_distance(0, 0, 0, 10000, true), 1111);
@@ -39,7 +39,7 @@ TEST(NetFormulas, StraightLineDistance) {
   EXPECT_EQ(net_straight_line_distance(0, 0, 0, 0, false), 0);
 }
 
-TEST(NetFormulas, OffsetPoint) {
+TEST(net_formulas, OffsetPoint) {
   std::int32_t x, y;
   // 0.3 east at the equator: longitude falls by 3 * 144566 / 10000 = 43.
   net_offset_point(1000000, 0, 3, false, &x, &y);
@@ -53,7 +53,7 @@ TEST(NetFormulas, OffsetPoint) {
   EXPECT_EQ(y, 900000);
 }
 
-TEST(NetFormulas, LinkTravelTime) {
+TEST(net_formulas, LinkTravelTime) {
   NetSettings s;
   struct Case {
     std::int16_t distance;
@@ -73,7 +73,7 @@ TEST(NetFormulas, LinkTravelTime) {
     EXPECT_EQ(net_link_travel_time(c.distance, c.type, c.speed, s), c.want) << c.distance;
 }
 
-TEST(NetFormulas, LinkCost) {
+TEST(net_formulas, LinkCost) {
   NetSettings s;  // 100 per mile, 3000 per hour
   EXPECT_EQ(net_link_cost(100, 200, 150, s), 22);
   EXPECT_EQ(net_link_cost(0, 0, 0, s), 0);
@@ -88,7 +88,7 @@ TEST(NetFormulas, LinkCost) {
   EXPECT_EQ(net_link_cost(0, 60000, 0, s), 3000);
 }
 
-TEST(NetFormulas, DeviationBandsAndTripCost) {
+TEST(net_formulas, DeviationBandsAndTripCost) {
   NetSettings s;
   EXPECT_EQ(net_add_deviation(3, s), 3);
   EXPECT_EQ(net_add_deviation(100, s), 115);

@@ -10,7 +10,7 @@ struct Seg {
   const char* what;
 };
 
-TEST(NetGeometry, SegmentsIntersect) {
+TEST(net_geometry, SegmentsIntersect) {
   const Seg cases[] = {
       {0, 0, 10, 10, 0, 10, 10, 0, 1, "crossing diagonals"},
       {0, 0, 10, 0, 10, 0, 20, 5, 1, "touch at an end point"},
@@ -34,7 +34,7 @@ TEST(NetGeometry, SegmentsIntersect) {
   }
 }
 
-TEST(NetGeometry, ClipOffsets) {
+TEST(net_geometry, ClipOffsets) {
   // End at u 10 moved to u 5 along a segment rising 8 from the other end at u 0.
   EXPECT_EQ(net_clip_offset_high(10, 5, 0, 0, 8), static_cast<std::uint16_t>(-4));
   EXPECT_EQ(net_clip_offset_low(5, 0, 10, 8, 0), 4);
