@@ -19,22 +19,25 @@ inline constexpr int kMtxMaxBarrierPairs = 1000;
 inline constexpr std::uint16_t kMtxUnreached = 0xFFFF;
 inline constexpr std::uint16_t kMtxLabelCap = 0xFFFE;
 
+// One link as the search reads it: eight bytes, so a node's links share cache lines.
 struct MtxArc {
-  std::int32_t to;
+  std::uint16_t to;        // node index (a matrix has at most 16000 nodes)
   std::uint16_t time;      // tenths of a minute
   std::uint16_t distance;  // tenths of the distance unit
   std::uint16_t cost;      // whole currency units
-  char type;               // the slot's link type
 };
+static_assert(sizeof(MtxArc) == 8);
 
 struct MtxGraph {
   std::int32_t nodes = 0;
   std::vector<std::uint32_t> first;  // nodes + 1 offsets into arcs
   std::vector<MtxArc> arcs;          // node i's arcs: [first[i], first[i+1]) in relaxation order
+  std::vector<char> types;           // the link type of each arc
 
   // Bytes the graph holds, for reports of the in-memory matrix.
   std::size_t memory_bytes() const {
-    return first.capacity() * sizeof(std::uint32_t) + arcs.capacity() * sizeof(MtxArc);
+    return first.capacity() * sizeof(std::uint32_t) + arcs.capacity() * sizeof(MtxArc) +
+           types.capacity();
   }
 };
 
@@ -43,13 +46,14 @@ class MtxGraphBuilder {
  public:
   explicit MtxGraphBuilder(std::int32_t nodes);
   // Adds a link of node `from`; links of one node are added in slot order.
-  void add(std::int32_t from, const MtxArc& arc);
+  void add(std::int32_t from, const MtxArc& arc, char type = ' ');
   MtxGraph finish();
 
  private:
   std::int32_t nodes_;
   std::vector<std::int32_t> from_;
   std::vector<MtxArc> arcs_;
+  std::vector<char> types_;
 };
 
 // Labels of one search: N entries each. Distance, time and cost are 0xFFFF for an unreached
@@ -73,9 +77,18 @@ class MtxSearch {
     std::int32_t node;
     std::int32_t next;
   };
+  // All a relaxation touches of one node, side by side in one cache line.
+  struct Node {
+    std::uint16_t time, distance, cost;
+    std::int16_t pred;
+    std::int32_t entry;  // the node's live queue entry, -1 when not queued
+  };
+  template <char C>
+  void search(const MtxGraph& g, std::int32_t source);
+
   std::vector<std::int32_t> bucket_;  // top entry of each label value, -1 when empty
   std::vector<Entry> pool_;
-  std::vector<std::int32_t> current_;  // each node's live queue entry, -1 when not queued
+  std::vector<Node> nodes_;
 };
 
 // The same search as a free function with its own workspace.

@@ -15,7 +15,7 @@ struct Link {
 
 MtxGraph make_graph(int n, const std::vector<Link>& links) {
   MtxGraphBuilder b(n);
-  for (const Link& l : links) b.add(l.from, {l.to, l.time, l.distance, l.cost, ' '});
+  for (const Link& l : links) b.add(l.from, {static_cast<std::uint16_t>(l.to), l.time, l.distance, l.cost});
   return b.finish();
 }
 

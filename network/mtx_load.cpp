@@ -99,8 +99,10 @@ int mtx_load_network_records(const MtxNodeReader& next, const NetSettings& s, Mt
       }
       std::int32_t time = net_link_travel_time(slot.distance, slot.link_type, slot.speed, s);
       std::int32_t cost = net_link_cost(slot.distance, time, slot.toll, s);
-      builder.add(k, {to, static_cast<std::uint16_t>(time), static_cast<std::uint16_t>(slot.distance),
-                      static_cast<std::uint16_t>(cost), slot.link_type});
+      builder.add(k,
+                  {static_cast<std::uint16_t>(to), static_cast<std::uint16_t>(time),
+                   static_cast<std::uint16_t>(slot.distance), static_cast<std::uint16_t>(cost)},
+                  slot.link_type);
       has_arc[static_cast<std::size_t>(k)] = 1;
     }
   }
