@@ -13,6 +13,7 @@ struct RecordsState {
   std::string environment_base;            // DOS path of the open environment, no extension
   TimeZoneLookup time_zone_lookup = nullptr;  // set by the code-table layer
   MapLabelList labels;                     // saved with the program state
+  void (*release_network_matrix)() = nullptr;  // set by the network layer while it holds one
 };
 
 RecordsState& rec_state();

@@ -1,0 +1,149 @@
+// Travel matrix search speed on a road-like network of 16000 nodes: a grid with diagonals,
+// one-way streets and mixed speeds. The peer is Boost Graph's dijkstra_shortest_paths over the
+// same links weighted by time, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <boost/graph/compressed_sparse_row_graph.hpp>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
+
+#include <random>
+#include <vector>
+
+#include "network/mtx_file.h"
+#include "network/mtx_graph.h"
+#include "network/mtx_rows.h"
+#include "network/net_formulas.h"
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 100;  // 16000 nodes
+
+struct Road {
+  int from, to;
+  MtxArc arc;
+};
+
+const std::vector<Road>& roads() {
+  static const std::vector<Road> r = [] {
+    std::vector<Road> out;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> len(8, 16);
+    NetSettings s;
+    const char types[] = {'2', '4', '6', '8', ' '};
+    auto add = [&](int a, int b, bool both, char type, int dist) {
+      std::int16_t speed = static_cast<std::int16_t>(type == ' ' ? 25 + dist : 0);
+      auto t = net_link_travel_time(static_cast<std::int16_t>(dist), type, speed, s);
+      auto c = net_link_cost(static_cast<std::int16_t>(dist), t, 0, s);
+      MtxArc arc{static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(t),
+                 static_cast<std::uint16_t>(dist), static_cast<std::uint16_t>(c)};
+      out.push_back({a, b, arc});
+      if (both) {
+        arc.to = static_cast<std::uint16_t>(a);
+        out.push_back({b, a, arc});
+      }
+    };
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        int i = y * kWidth + x;
+        // Every fifth street runs one way; main roads every tenth line are faster.
+        char t = types[(x / 10 + y / 10) % 5];
+        if (x + 1 < kWidth) add(i, i + 1, y % 5 != 2, y % 10 == 0 ? '8' : t, len(rng));
+        if (y + 1 < kHeight) add(i, i + kWidth, x % 5 != 3, x % 10 == 0 ? '8' : t, len(rng));
+        if (x + 1 < kWidth && y + 1 < kHeight && (x * 7 + y * 3) % 4 == 0)
+          add(i, i + kWidth + 1, true, '2', len(rng) * 14 / 10);
+      }
+    }
+    return out;
+  }();
+  return r;
+}
+
+const MtxGraph& kv_graph() {
+  static const MtxGraph g = [] {
+    MtxGraphBuilder b(kWidth * kHeight);
+    for (const Road& r : roads()) b.add(r.from, r.arc);
+    return b.finish();
+  }();
+  return g;
+}
+
+using BglGraph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property,
+                                                    boost::property<boost::edge_weight_t, int>>;
+const BglGraph& bgl_graph() {
+  static const BglGraph g = [] {
+    std::vector<std::pair<int, int>> edges;
+    std::vector<int> weights;
+    for (const Road& r : roads()) {
+      edges.emplace_back(r.from, r.to);
+      weights.push_back(r.arc.time);
+    }
+    return BglGraph(boost::edges_are_unsorted_multi_pass, edges.begin(), edges.end(),
+                    weights.begin(), kWidth * kHeight);
+  }();
+  return g;
+}
+
+void BM_MatrixSearchPerSource(benchmark::State& state) {
+  const MtxGraph& g = kv_graph();
+  MtxSearch search;
+  MtxLabels labels;
+  int source = 0;
+  for (auto _ : state) {
+    search.run(g, source, 'T', labels);
+    benchmark::DoNotOptimize(labels.time.data());
+    source = (source + 997) % g.nodes;
+  }
+  state.counters["graph_bytes"] = static_cast<double>(g.memory_bytes());
+  state.counters["links"] = static_cast<double>(g.arcs.size());
+}
+BENCHMARK(BM_MatrixSearchPerSource)->Unit(benchmark::kMicrosecond);
+
+void BM_BoostDijkstraPerSource(benchmark::State& state) {
+  const BglGraph& g = bgl_graph();
+  const auto n = boost::num_vertices(g);
+  std::vector<int> dist(n);
+  std::vector<BglGraph::vertex_descriptor> pred(n);
+  int source = 0;
+  for (auto _ : state) {
+    boost::dijkstra_shortest_paths(
+        g, static_cast<BglGraph::vertex_descriptor>(source),
+        boost::predecessor_map(boost::make_iterator_property_map(pred.begin(), boost::get(boost::vertex_index, g)))
+            .distance_map(boost::make_iterator_property_map(dist.begin(), boost::get(boost::vertex_index, g))));
+    benchmark::DoNotOptimize(dist.data());
+    source = (source + 997) % static_cast<int>(n);
+  }
+}
+BENCHMARK(BM_BoostDijkstraPerSource)->Unit(benchmark::kMicrosecond);
+
+// The whole matrix: every node a source, rows laid out as in the file and handed over in
+// order, on 1 to 8 threads.
+void BM_FullMatrix(benchmark::State& state) {
+  const MtxGraph& g = kv_graph();
+  MatrixHandle layout;
+  layout.nodes = static_cast<std::int16_t>(g.nodes);
+  layout.rows = layout.nodes;
+  layout.row_bytes = 8 * g.nodes;
+  std::uint64_t check = 0;
+  for (auto _ : state) {
+    MtxRowJob job;
+    job.graph = &g;
+    job.layout = &layout;
+    job.criterion = 'T';
+    job.threads = static_cast<int>(state.range(0));
+    job.sink = [&](int, const std::uint16_t* row) {
+      check += row[g.nodes + 17];
+      return 0;
+    };
+    mtx_compute_rows(job);
+  }
+  benchmark::DoNotOptimize(check);
+  state.counters["rows_per_s"] =
+      benchmark::Counter(static_cast<double>(g.nodes), benchmark::Counter::kIsIterationInvariantRate);
+  const double file_bytes = static_cast<double>(mtx_file_size(g.nodes, g.nodes, 0));
+  state.counters["file_bytes"] = file_bytes;
+}
+BENCHMARK(BM_FullMatrix)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,311 @@
+#include "network/mtx_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include <unistd.h>
+
+#include "network/mtx_load.h"
+#include "network/net_bytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+NodeRecord node(const std::string& id, std::int32_t lon = 0, std::int32_t lat = 0) {
+  NodeRecord n;
+  std::memset(&n, ' ', sizeof n);
+  n.kind = 'n';
+  std::memcpy(n.id, (id + "        ").data(), 8);
+  n.longitude = lon;
+  n.latitude = lat;
+  return n;
+}
+
+void link(NodeRecord& n, const std::string& to, std::int16_t distance, char type = ' ',
+          std::int16_t speed = 30, char road = ' ') {
+  for (LinkSlot& s : n.links) {
+    if (s.to_node[0] != ' ') continue;
+    s.road_type = road;
+    s.distance = distance;
+    s.state_cross = 0;
+    s.speed = type == ' ' ? speed : 0;
+    s.toll = 0;
+    std::memcpy(s.to_node, (to + "        ").data(), 8);
+    s.link_type = type;
+    return;
+  }
+}
+
+MtxNodeReader reader(const std::vector<NodeRecord>& v) {
+  auto at = std::make_shared<std::size_t>(0);
+  return [&v, at](NodeRecord& out) {
+    if (*at >= v.size()) return 0;
+    out = v[(*at)++];
+    return 1;
+  };
+}
+
+std::string temp_path(const std::string& name) {
+  return (fs::path(testing::TempDir()) / name).string();
+}
+
+std::vector<char> slurp(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A grid of nodes with a few one-way streets and one barrier.
+std::vector<NodeRecord> grid(int side) {
+  std::vector<NodeRecord> v;
+  auto name = [](int i) {
+    char b[9];
+    std::snprintf(b, sizeof b, "N%05d", i);
+    return std::string(b);
+  };
+  for (int i = 0; i < side * side; ++i) v.push_back(node(name(i), 1000 * (i % side), 1000 * (i / side)));
+  for (int i = 0; i < side * side; ++i) {
+    // Slots in ascending to-node order: up, left, right, down.
+    int x = i % side, y = i / side;
+    if (y > 0) link(v[i], name(i - side), 10, ' ', 30);
+    if (x > 0) link(v[i], name(i - 1), 12, '3');
+    if (x < side - 1 && !(y == 1 && x == 1)) link(v[i], name(i + 1), 12, (x + y) % 2 ? 'B' : '4');
+    if (y < side - 1 && x != 2) link(v[i], name(i + side), 10, ' ', 45);
+  }
+  return v;
+}
+
+TEST(mtx_file, FullAndCondensedBuildsReadBack) {
+  auto nodes = grid(6);
+  MtxNetwork net;
+  NetSettings s;
+  ASSERT_EQ(mtx_load_network_records(reader(nodes), s, net), 0);
+  ASSERT_FALSE(net.barriers.empty());
+  for (char kind : {'F', 'C'}) {
+    std::vector<std::string> neigh = {"N00007  ", "N00003  ", "N00007  ", "ZZZ     ", "N00030  "};
+    std::string path = temp_path(std::string("grid_") + kind + ".mtx");
+    MtxBuildCounters c;
+    ASSERT_EQ(mtx_build_file(net, kind, neigh, 'T', path, 1, &c), 0);
+    const int n = 36, r = kind == 'F' ? 36 : 3;
+    EXPECT_EQ(c.nodes, n);
+    EXPECT_EQ(c.rows, r);
+    EXPECT_EQ(c.neighborhood, r);
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(path)),
+              6 + 18 * n + 4 * static_cast<int>(net.barriers.size()) + r * (6 * r + 2 * n));
+    auto h = mtx_open_host(path);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->rows, r);
+    EXPECT_EQ(h->part_bytes, 2 * r);
+    EXPECT_EQ(h->row_bytes, 2 * n + 6 * r);
+    EXPECT_EQ(mtx_node_row(*h, 7), kind == 'F' ? 7 : 1);
+    EXPECT_EQ(mtx_node_row(*h, 8), kind == 'F' ? 8 : -1);
+    EXPECT_EQ(h->find("N00030  "), 30);
+    // Each row is the search from its node; the parts sit at 0, 2R, 4R and 6R.
+    MtxLabels L;
+    mtx_shortest_paths(net.graph, 7, 'T', L);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(h->row_bytes));
+    int status = 0;
+    ASSERT_EQ(mtx_get_row(*h, 7, 'T', row.data(), row.size(), &status), 0);
+    int col = mtx_node_row(*h, 30);
+    EXPECT_EQ(net_getu16(row.data() + 2 * col), L.distance[30]);
+    EXPECT_EQ(net_getu16(row.data() + 2 * r + 2 * col), (L.time[30] + 5) / 10);
+    EXPECT_EQ(net_getu16(row.data() + 4 * r + 2 * col), L.cost[30]);
+    EXPECT_EQ(net_get16(row.data() + 6 * r + 2 * 30), L.pred[30]);
+    std::vector<std::uint8_t> part(2 * r);
+    ASSERT_EQ(mtx_read_row_part(*h, 7, part.data(), part.size(), 't', &status), 0);
+    EXPECT_EQ(std::memcmp(part.data(), row.data() + 2 * r, part.size()), 0);
+    // A node without a row and a buffer too small are refused, not read.
+    if (kind == 'C') {
+      EXPECT_EQ(mtx_get_row(*h, 8, 'T', row.data(), row.size(), &status), -1);
+    }
+    EXPECT_EQ(mtx_get_row(*h, 7, 'T', row.data(), 10, &status), -1);
+    EXPECT_EQ(status, 0);
+  }
+}
+
+TEST(mtx_file, ThreadedBuildIsByteIdentical) {
+  auto nodes = grid(9);
+  MtxNetwork net;
+  ASSERT_EQ(mtx_load_network_records(reader(nodes), NetSettings{}, net), 0);
+  std::string one = temp_path("one.mtx"), many = temp_path("many.mtx");
+  ASSERT_EQ(mtx_build_file(net, 'F', {}, 'C', one, 1), 0);
+  ASSERT_EQ(mtx_build_file(net, 'F', {}, 'C', many, 5), 0);
+  EXPECT_EQ(slurp(one), slurp(many));
+}
+
+TEST(mtx_file, CancelledBuildLeavesAnUnusableFile) {
+  auto nodes = grid(5);
+  MtxNetwork net;
+  ASSERT_EQ(mtx_load_network_records(reader(nodes), NetSettings{}, net), 0);
+  std::string path = temp_path("stopped.mtx");
+  for (int threads : {1, 3}) {
+    int polls = 0;
+    EXPECT_EQ(mtx_build_file(net, 'F', {}, 'T', path, threads, nullptr, [&] { return ++polls == 4; }),
+              kMtxUserBreak);
+    EXPECT_FALSE(mtx_open_host(path));
+  }
+  EXPECT_EQ(mtx_build_file(net, 'C', {"NOPE    "}, 'T', path, 1), kMtxNoNeighborhood);
+}
+
+TEST(mtx_file, InMemoryRowsHaveEveryNode) {
+  auto nodes = grid(4);
+  MtxNetwork net;
+  ASSERT_EQ(mtx_load_network_records(reader(nodes), NetSettings{}, net), 0);
+  auto h = mtx_make_in_memory(net.ids, net.coords, net.graph, net.barriers);
+  EXPECT_EQ(h->row_bytes, 8 * 16);
+  EXPECT_EQ(h->part_bytes, 2 * 16);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(mtx_node_row(*h, i), i);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(h->row_bytes));
+  ASSERT_EQ(mtx_get_row(*h, 5, 'D', row.data(), row.size(), nullptr), 0);
+  MtxLabels L;
+  mtx_shortest_paths(net.graph, 5, 'D', L);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(net_getu16(row.data() + 2 * i), L.distance[i]);
+    EXPECT_EQ(net_get16(row.data() + 6 * 16 + 2 * i), L.pred[i]);
+  }
+}
+
+// Builds a good file, then breaks it one way at a time: every broken file is refused.
+TEST(mtx_file, BadFilesAreRefused) {
+  auto nodes = grid(3);
+  MtxNetwork net;
+  ASSERT_EQ(mtx_load_network_records(reader(nodes), NetSettings{}, net), 0);
+  std::string path = temp_path("good.mtx");
+  ASSERT_EQ(mtx_build_file(net, 'C', {"N00001  ", "N00004  "}, 'T', path, 1), 0);
+  const std::vector<char> good = slurp(path);
+  ASSERT_TRUE(mtx_open_host(path));
+  const int n = 9;
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<char>&)> edit;
+  } cases[] = {
+      {"empty", [](auto& b) { b.clear(); }},
+      {"header only", [](auto& b) { b.resize(6); }},
+      {"short by one", [](auto& b) { b.pop_back(); }},
+      {"long by one", [](auto& b) { b.push_back(0); }},
+      {"N zero (unfinished build)", [](auto& b) { b[0] = b[1] = 0; }},
+      {"N too large", [](auto& b) { net_put16(reinterpret_cast<std::uint8_t*>(b.data()), 16001); }},
+      {"N negative", [](auto& b) { b[1] = static_cast<char>(0x80); }},
+      {"R above N", [](auto& b) { net_put16(reinterpret_cast<std::uint8_t*>(b.data()) + 2, 10); }},
+      {"R zero", [](auto& b) { b[2] = b[3] = 0; }},
+      {"P negative", [](auto& b) { b[5] = static_cast<char>(0xFF); }},
+      {"IDs out of order", [&](auto& b) { std::swap(b[6], b[6 + 8]); b[6] = 'Z'; }},
+      {"row map skips", [&](auto& b) { net_put16(reinterpret_cast<std::uint8_t*>(b.data()) + 6 + 16 * n + 2, 1); }},
+      {"row map beyond R", [&](auto& b) { net_put16(reinterpret_cast<std::uint8_t*>(b.data()) + 6 + 16 * n + 8, 5); }},
+      {"barrier out of range", [&](auto& b) { net_put16(reinterpret_cast<std::uint8_t*>(b.data()) + 6 + 18 * n + 2, 99); }},
+  };
+  for (const auto& c : cases) {
+    std::vector<char> bad = good;
+    c.edit(bad);
+    std::string p = temp_path("bad.mtx");
+    std::ofstream(p, std::ios::binary).write(bad.data(), static_cast<std::streamsize>(bad.size()));
+    EXPECT_FALSE(mtx_open_host(p)) << c.what;
+  }
+  EXPECT_FALSE(mtx_open_host(temp_path("missing.mtx")));
+}
+
+TEST(mtx_file, RowReadFailuresAreReported) {
+  auto nodes = grid(3);
+  MtxNetwork net;
+  ASSERT_EQ(mtx_load_network_records(reader(nodes), NetSettings{}, net), 0);
+  std::string path = temp_path("rows.mtx");
+  ASSERT_EQ(mtx_build_file(net, 'F', {}, 'T', path, 1), 0);
+  auto h = mtx_open_host(path);
+  ASSERT_TRUE(h);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(h->row_bytes), 0xAA);
+  // The file shrinks under the open handle: the read is short and reported.
+  fs::resize_file(path, static_cast<std::uintmax_t>(mtx_rows_offset(*h) + 3 * h->row_bytes));
+  int status = 0;
+  EXPECT_EQ(mtx_get_row(*h, 2, 'T', row.data(), row.size(), &status), 0);
+  EXPECT_EQ(mtx_get_row(*h, 5, 'T', row.data(), row.size(), &status), -1);
+  EXPECT_EQ(status, kMtxReadError);
+  // A predecessor outside the node table is refused rather than handed to a path walk.
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(mtx_rows_offset(*h) + h->row_bytes + 6 * 9 + 4);
+  f.write("\x40\x00", 2);
+  f.close();
+  status = 0;
+  EXPECT_EQ(mtx_get_row(*h, 1, 'T', row.data(), row.size(), &status), -1);
+  EXPECT_EQ(status, kMtxReadError);
+  // A stream that cannot seek reports the failed seek instead of handing back the old row.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], row.data(), row.size()), static_cast<ssize_t>(row.size()));
+  close(fds[1]);
+  std::fclose(h->file);
+  h->file = fdopen(fds[0], "rb");
+  status = 0;
+  EXPECT_EQ(mtx_get_row(*h, 0, 'T', row.data(), row.size(), &status), -1);
+  EXPECT_EQ(status, kMtxReadError);
+}
+
+TEST(mtx_load, BarriersLimitsAndCorruptNodes) {
+  // A barrier stored in both nodes gives one pair and no link either way.
+  std::vector<NodeRecord> v = {node("A"), node("B"), node("C")};
+  link(v[0], "B", 10, 'B');
+  link(v[1], "A", 10, 'B');
+  link(v[1], "C", 10);
+  link(v[2], "B", 10);
+  link(v[2], "Q", 10);  // into a node that is not there: left out
+  MtxNetwork net;
+  ASSERT_EQ(mtx_load_network_records(reader(v), NetSettings{}, net), 0);
+  ASSERT_EQ(net.barriers.size(), 1u);
+  EXPECT_EQ(net.barriers[0].lo, 0);
+  EXPECT_EQ(net.barriers[0].hi, 1);
+  EXPECT_EQ(net.nodes_without_link, 1);
+  EXPECT_EQ(net.graph.arcs.size(), 2u);
+  // A barrier only in the higher node gives no pair.
+  std::vector<NodeRecord> w = {node("A"), node("B")};
+  link(w[1], "A", 10, 'B');
+  ASSERT_EQ(mtx_load_network_records(reader(w), NetSettings{}, net), 0);
+  EXPECT_TRUE(net.barriers.empty());
+
+  EXPECT_EQ(mtx_load_network_records(reader({}), NetSettings{}, net), kMtxNoNode);
+
+  // Corrupt records are refused, naming the node.
+  struct Bad {
+    const char* what;
+    std::function<void(NodeRecord&)> edit;
+  } bad[] = {
+      {"kind", [](NodeRecord& n) { n.kind = 'x'; }},
+      {"blank ID", [](NodeRecord& n) { n.id[0] = ' '; }},
+      {"self link", [](NodeRecord& n) { n.links[0].to_node[0] = 'B'; }},
+      {"order", [](NodeRecord& n) { std::memcpy(n.links[1].to_node, "A       ", 8); }},
+      {"distance", [](NodeRecord& n) { n.links[0].distance = -1; }},
+      {"state crossing", [](NodeRecord& n) { n.links[0].state_cross = 10; }},
+      {"speed", [](NodeRecord& n) { n.links[0].speed = 1000; }},
+      {"toll", [](NodeRecord& n) { n.links[0].toll = 30001; }},
+      {"link type", [](NodeRecord& n) { n.links[0].link_type = 'Z'; }},
+      {"road type", [](NodeRecord& n) { n.links[0].road_type = 'X'; }},
+  };
+  for (const auto& b : bad) {
+    std::vector<NodeRecord> x = {node("A"), node("B"), node("C")};
+    link(x[1], "A", 10);
+    link(x[1], "C", 10);
+    b.edit(x[1]);
+    std::string detail;
+    EXPECT_EQ(mtx_load_network_records(reader(x), NetSettings{}, net, {}, &detail), kMtxCorruptNode)
+        << b.what;
+    EXPECT_NE(detail.find(b.what[0] == 'b' ? "blank" : "B"), std::string::npos) << b.what;
+  }
+}
+
+TEST(mtx_load, TablesAreBoundedWithAClearStatus) {
+  std::vector<NodeRecord> v;
+  for (int i = 0; i < kMtxMaxNodes + 1; ++i) v.push_back(node("N" + std::to_string(100000 + i)));
+  MtxNetwork net;
+  EXPECT_EQ(mtx_load_network_records(reader(v), NetSettings{}, net), kMtxTooManyNodes);
+  v.pop_back();
+  EXPECT_EQ(mtx_load_network_records(reader(v), NetSettings{}, net), 0);
+  // 1001 barrier pairs.
+  for (int i = 0; i + 1 < 2 * 1001 + 2; i += 2) link(v[static_cast<std::size_t>(i)], "N" + std::to_string(100000 + i + 1), 5, 'B');
+  EXPECT_EQ(mtx_load_network_records(reader(v), NetSettings{}, net), kMtxTooManyBarriers);
+  EXPECT_NE(std::string(mtx_status_text(kMtxTooManyBarriers)).find("1000"), std::string::npos);
+}
+
+}  // namespace

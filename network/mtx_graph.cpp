@@ -1,0 +1,132 @@
+#include "network/mtx_graph.h"
+
+#include <algorithm>
+
+MtxGraphBuilder::MtxGraphBuilder(std::int32_t nodes) : nodes_(nodes) {}
+
+void MtxGraphBuilder::add(std::int32_t from, const MtxArc& arc, char type) {
+  from_.push_back(from);
+  arcs_.push_back(arc);
+  types_.push_back(type);
+}
+
+MtxGraph MtxGraphBuilder::finish() {
+  MtxGraph g;
+  g.nodes = nodes_;
+  g.first.assign(static_cast<std::size_t>(nodes_) + 1, 0);
+  for (std::int32_t f : from_) ++g.first[static_cast<std::size_t>(f) + 1];
+  for (std::int32_t i = 0; i < nodes_; ++i) g.first[i + 1] += g.first[i];
+  g.arcs.resize(arcs_.size());
+  g.types.resize(arcs_.size());
+  // Each node's arcs go in the reverse of the order they were added: the desk put every new
+  // link in front of its node's list.
+  std::vector<std::uint32_t> fill(g.first.begin() + 1, g.first.end());
+  for (std::size_t k = 0; k < arcs_.size(); ++k) {
+    std::uint32_t at = --fill[static_cast<std::size_t>(from_[k])];
+    g.arcs[at] = arcs_[k];
+    g.types[at] = types_[k];
+  }
+  from_.clear();
+  arcs_.clear();
+  types_.clear();
+  return g;
+}
+
+MtxSearch::MtxSearch() : bucket_(65536, -1) {}
+
+template <char C>
+void MtxSearch::search(const MtxGraph& g, std::int32_t source) {
+  Node* const node = nodes_.data();
+  std::int32_t* const bucket = bucket_.data();
+  const std::uint32_t* const first = g.first.data();
+  const MtxArc* const arcs = g.arcs.data();
+
+  // The pool only grows during a search; it is sized ahead so a push is two stores.
+  if (pool_.size() < g.arcs.size() + 1) pool_.resize(g.arcs.size() + 1);
+  Entry* pool = pool_.data();
+  std::size_t used = 0, cap = pool_.size();
+  auto push = [&](std::int32_t v, std::uint32_t k) {
+    if (used == cap) {
+      pool_.resize(2 * cap);
+      pool = pool_.data();
+      cap = pool_.size();
+    }
+    auto idx = static_cast<std::int32_t>(used++);
+    pool[idx] = {v, bucket[k]};
+    bucket[k] = idx;
+    node[v].entry = idx;
+  };
+
+  node[source] = {0, 0, 0, static_cast<std::int16_t>(source), -1};
+  push(source, 0);
+  // Labels only grow along a path (saturating at 0xFFFE), so the smallest label in the queue
+  // never falls below the one last taken and one forward sweep over the buckets suffices.
+  // Within a bucket the last node queued is taken first, as in the desk's sorted list.
+  std::uint32_t at = 0;
+  std::uint32_t top = 0;
+  for (;;) {
+    while (at <= top && bucket[at] < 0) ++at;
+    if (at > top) break;
+    const std::int32_t e = bucket[at];
+    bucket[at] = pool[e].next;
+    const std::int32_t b = pool[e].node;
+    if (node[b].entry != e) continue;  // moved since; its live entry is elsewhere
+    node[b].entry = -1;
+    const std::uint32_t tb = node[b].time, db = node[b].distance, cb = node[b].cost;
+    for (std::uint32_t a = first[b], end = first[b + 1]; a < end; ++a) {
+      const MtxArc& arc = arcs[a];
+      Node& f = node[arc.to];
+      std::uint32_t t = tb + arc.time;
+      std::uint32_t d = db + arc.distance;
+      std::uint32_t c = cb + arc.cost;
+      if (t > kMtxLabelCap) t = kMtxLabelCap;
+      if (d > kMtxLabelCap) d = kMtxLabelCap;
+      if (c > kMtxLabelCap) c = kMtxLabelCap;
+      std::uint32_t nk, ns, fk, fs;
+      if constexpr (C == 'D') {
+        nk = d, ns = t, fk = f.distance, fs = f.time;
+      } else if constexpr (C == 'C') {
+        nk = c, ns = t, fk = f.cost, fs = f.time;
+      } else {
+        nk = t, ns = d, fk = f.time, fs = f.distance;
+      }
+      if (nk < fk || (nk == fk && ns < fs)) {
+        f.time = static_cast<std::uint16_t>(t);
+        f.distance = static_cast<std::uint16_t>(d);
+        f.cost = static_cast<std::uint16_t>(c);
+        f.pred = static_cast<std::int16_t>(b);
+        push(arc.to, nk);
+        if (nk > top) top = nk;
+      }
+    }
+  }
+}
+
+void MtxSearch::run(const MtxGraph& g, std::int32_t source, char criterion, MtxLabels& out) {
+  const auto n = static_cast<std::size_t>(g.nodes);
+  nodes_.assign(n, Node{kMtxUnreached, kMtxUnreached, kMtxUnreached, -1, -1});
+  if (source >= 0 && static_cast<std::size_t>(source) < n) {
+    if (criterion == 'D') {
+      search<'D'>(g, source);
+    } else if (criterion == 'C') {
+      search<'C'>(g, source);
+    } else {
+      search<'T'>(g, source);
+    }
+  }
+  out.distance.resize(n);
+  out.time.resize(n);
+  out.cost.resize(n);
+  out.pred.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    out.distance[i] = nodes_[i].distance;
+    out.time[i] = nodes_[i].time;
+    out.cost[i] = nodes_[i].cost;
+    out.pred[i] = nodes_[i].pred;
+  }
+}
+
+void mtx_shortest_paths(const MtxGraph& g, std::int32_t source, char criterion, MtxLabels& out) {
+  MtxSearch s;
+  s.run(g, source, criterion, out);
+}

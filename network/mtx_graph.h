@@ -1,0 +1,95 @@
+// The street network as a graph in memory and the one-to-all shortest-path search over it.
+//
+// The desk kept one linked list of links per node and a queue kept as a sorted linked list.
+// Here the links of all nodes sit in one flat array (each node's links in the order the desk's
+// lists had them: the reverse of the slot order), and the queue is a bucket queue that pops
+// nodes in exactly the order of the sorted list: smallest label first and, among equal
+// labels, the node queued (or moved) last. That order decides between paths of equal labels,
+// so rows come out identical to the desk's.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Most nodes a matrix holds: node indices are 16-bit and the file header allows 16000.
+inline constexpr int kMtxMaxNodes = 15998;
+// Most barrier pairs a matrix holds.
+inline constexpr int kMtxMaxBarrierPairs = 1000;
+
+inline constexpr std::uint16_t kMtxUnreached = 0xFFFF;
+inline constexpr std::uint16_t kMtxLabelCap = 0xFFFE;
+
+// One link as the search reads it: eight bytes, so a node's links share cache lines.
+struct MtxArc {
+  std::uint16_t to;        // node index (a matrix has at most 16000 nodes)
+  std::uint16_t time;      // tenths of a minute
+  std::uint16_t distance;  // tenths of the distance unit
+  std::uint16_t cost;      // whole currency units
+};
+static_assert(sizeof(MtxArc) == 8);
+
+struct MtxGraph {
+  std::int32_t nodes = 0;
+  std::vector<std::uint32_t> first;  // nodes + 1 offsets into arcs
+  std::vector<MtxArc> arcs;          // node i's arcs: [first[i], first[i+1]) in relaxation order
+  std::vector<char> types;           // the link type of each arc
+
+  // Bytes the graph holds, for reports of the in-memory matrix.
+  std::size_t memory_bytes() const {
+    return first.capacity() * sizeof(std::uint32_t) + arcs.capacity() * sizeof(MtxArc) +
+           types.capacity();
+  }
+};
+
+// Collects arcs node by node in slot order and lays them out for the search.
+class MtxGraphBuilder {
+ public:
+  explicit MtxGraphBuilder(std::int32_t nodes);
+  // Adds a link of node `from`; links of one node are added in slot order.
+  void add(std::int32_t from, const MtxArc& arc, char type = ' ');
+  MtxGraph finish();
+
+ private:
+  std::int32_t nodes_;
+  std::vector<std::int32_t> from_;
+  std::vector<MtxArc> arcs_;
+  std::vector<char> types_;
+};
+
+// Labels of one search: N entries each. Distance, time and cost are 0xFFFF for an unreached
+// node; the predecessor is -1 for an unreached node and the source itself for the source.
+struct MtxLabels {
+  std::vector<std::uint16_t> distance, time, cost;
+  std::vector<std::int16_t> pred;
+};
+
+// Workspace of the search, allocated once and reused for every source (one per thread).
+class MtxSearch {
+ public:
+  MtxSearch();
+  // Fills `out` with the labels of the shortest paths from `source` by criterion 'T' time,
+  // 'D' distance or 'C' cost (any other letter is taken as time). Ties in the criterion are
+  // broken by time ('D', 'C') or distance ('T'); with both equal the first path found stays.
+  void run(const MtxGraph& g, std::int32_t source, char criterion, MtxLabels& out);
+
+ private:
+  struct Entry {
+    std::int32_t node;
+    std::int32_t next;
+  };
+  // All a relaxation touches of one node, side by side in one cache line.
+  struct Node {
+    std::uint16_t time, distance, cost;
+    std::int16_t pred;
+    std::int32_t entry;  // the node's live queue entry, -1 when not queued
+  };
+  template <char C>
+  void search(const MtxGraph& g, std::int32_t source);
+
+  std::vector<std::int32_t> bucket_;  // top entry of each label value, -1 when empty
+  std::vector<Entry> pool_;
+  std::vector<Node> nodes_;
+};
+
+// The same search as a free function with its own workspace.
+void mtx_shortest_paths(const MtxGraph& g, std::int32_t source, char criterion, MtxLabels& out);

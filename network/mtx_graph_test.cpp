@@ -1,0 +1,189 @@
+#include "network/mtx_graph.h"
+
+#include <gtest/gtest.h>
+
+#include <queue>
+#include <random>
+#include <tuple>
+
+namespace {
+
+struct Link {
+  int from, to;
+  std::uint16_t time, distance, cost;
+};
+
+MtxGraph make_graph(int n, const std::vector<Link>& links) {
+  MtxGraphBuilder b(n);
+  for (const Link& l : links) b.add(l.from, {static_cast<std::uint16_t>(l.to), l.time, l.distance, l.cost});
+  return b.finish();
+}
+
+std::uint16_t sat(std::uint32_t v) { return static_cast<std::uint16_t>(v > 65534 ? 65534 : v); }
+
+// Plain Dijkstra on the pair (criterion label, tie label) with a binary heap.
+void plain_dijkstra(int n, const std::vector<Link>& links, int s, char c,
+                    std::vector<std::uint16_t>& key, std::vector<std::uint16_t>& tie) {
+  key.assign(n, 0xFFFF);
+  tie.assign(n, 0xFFFF);
+  using Item = std::tuple<std::uint32_t, std::uint32_t, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> q;
+  key[s] = tie[s] = 0;
+  q.emplace(0, 0, s);
+  while (!q.empty()) {
+    auto [k, t, v] = q.top();
+    q.pop();
+    if (k != key[v] || t != tie[v]) continue;
+    for (const Link& l : links) {
+      if (l.from != v) continue;
+      std::uint16_t lk = c == 'D' ? l.distance : c == 'C' ? l.cost : l.time;
+      std::uint16_t lt = c == 'T' ? l.distance : l.time;
+      std::uint16_t nk = sat(k + lk), nt = sat(t + lt);
+      if (nk < key[l.to] || (nk == key[l.to] && nt < tie[l.to])) {
+        key[l.to] = nk;
+        tie[l.to] = nt;
+        q.emplace(nk, nt, l.to);
+      }
+    }
+  }
+}
+
+// The desk's own search: adjacency lists with new links in front, a queue kept as a sorted
+// linked list in which a node goes in front of the first queued node whose label is not below
+// its new one.
+MtxLabels desk_search(int n, const std::vector<Link>& links, int s, char c) {
+  std::vector<std::vector<Link>> adj(n);
+  for (const Link& l : links) adj[l.from].insert(adj[l.from].begin(), l);
+  MtxLabels L;
+  L.distance.assign(n, 0xFFFF);
+  L.time.assign(n, 0xFFFF);
+  L.cost.assign(n, 0xFFFF);
+  L.pred.assign(n, -1);
+  std::vector<int> next(n, -1), inq(n, 0);
+  auto& key = c == 'D' ? L.distance : c == 'C' ? L.cost : L.time;
+  L.distance[s] = L.time[s] = L.cost[s] = 0;
+  L.pred[s] = static_cast<std::int16_t>(s);
+  inq[s] = 1;
+  int head = s;
+  while (head != -1) {
+    int b = head;
+    head = next[b];
+    inq[b] = 0;
+    for (const Link& l : adj[b]) {
+      int f = l.to;
+      std::uint16_t t = sat(L.time[b] + l.time), co = sat(L.cost[b] + l.cost),
+                    d = sat(L.distance[b] + l.distance);
+      bool better;
+      if (c == 'D') {
+        better = d < L.distance[f] || (d == L.distance[f] && t < L.time[f]);
+      } else if (c == 'C') {
+        better = co < L.cost[f] || (co == L.cost[f] && t < L.time[f]);
+      } else {
+        better = t < L.time[f] || (t == L.time[f] && d < L.distance[f]);
+      }
+      if (!better) continue;
+      std::uint16_t nk = c == 'D' ? d : c == 'C' ? co : t;
+      int prev = -1, at = head;
+      while (at != -1 && key[at] < nk) {
+        prev = at;
+        at = next[at];
+      }
+      if (at != f) {
+        if (inq[f]) {  // unlink the old occurrence further back
+          int p = at;
+          while (next[p] != f) p = next[p];
+          next[p] = next[f];
+        }
+        next[f] = at;
+        if (prev == -1) {
+          head = f;
+        } else {
+          next[prev] = f;
+        }
+      }
+      inq[f] = 1;
+      L.time[f] = t;
+      L.distance[f] = d;
+      L.cost[f] = co;
+      L.pred[f] = static_cast<std::int16_t>(b);
+    }
+  }
+  return L;
+}
+
+std::vector<Link> random_network(std::mt19937& rng, int n, int links, int weight) {
+  std::uniform_int_distribution<int> node(0, n - 1), w(0, weight);
+  std::bernoulli_distribution one_way(0.3);
+  std::vector<Link> out;
+  for (int k = 0; k < links; ++k) {
+    int a = node(rng), b = node(rng);
+    if (a == b) continue;
+    Link l{a, b, static_cast<std::uint16_t>(w(rng)), static_cast<std::uint16_t>(w(rng)),
+           static_cast<std::uint16_t>(w(rng))};
+    out.push_back(l);
+    if (!one_way(rng)) out.push_back({b, a, l.time, l.distance, l.cost});
+  }
+  return out;
+}
+
+TEST(mtx_search, MatchesPlainDijkstraAndTheDeskQueue) {
+  std::mt19937 rng(12345);
+  MtxSearch search;
+  MtxLabels got;
+  for (int round = 0; round < 30; ++round) {
+    const int n = 5 + round * 3;
+    // Small weights make many equal labels, where the pop order decides the stored path.
+    auto links = random_network(rng, n, n * 2, round % 2 ? 3 : 40);
+    MtxGraph g = make_graph(n, links);
+    for (char c : {'T', 'D', 'C'}) {
+      for (int s = 0; s < n; ++s) {
+        search.run(g, s, c, got);
+        std::vector<std::uint16_t> key, tie;
+        plain_dijkstra(n, links, s, c, key, tie);
+        const auto& gk = c == 'D' ? got.distance : c == 'C' ? got.cost : got.time;
+        const auto& gt = c == 'T' ? got.distance : got.time;
+        ASSERT_EQ(gk, key) << "round " << round << " criterion " << c << " source " << s;
+        ASSERT_EQ(gt, tie) << "round " << round << " criterion " << c << " source " << s;
+        MtxLabels desk = desk_search(n, links, s, c);
+        ASSERT_EQ(got.distance, desk.distance) << round << c << s;
+        ASSERT_EQ(got.time, desk.time) << round << c << s;
+        ASSERT_EQ(got.cost, desk.cost) << round << c << s;
+        ASSERT_EQ(got.pred, desk.pred) << round << c << s;
+      }
+    }
+  }
+}
+
+TEST(mtx_search, EdgeCases) {
+  MtxLabels L;
+  // One node: labels 0, its own predecessor.
+  mtx_shortest_paths(make_graph(1, {}), 0, 'T', L);
+  EXPECT_EQ(L.time[0], 0);
+  EXPECT_EQ(L.pred[0], 0);
+  // Unreached node keeps 0xFFFF and predecessor -1.
+  mtx_shortest_paths(make_graph(2, {}), 0, 'T', L);
+  EXPECT_EQ(L.distance[1], 0xFFFF);
+  EXPECT_EQ(L.pred[1], -1);
+  // Equal time and distance: the first path found stays. The links of node 0 are tried from
+  // the last slot back, so 2 is queued before 1; 1, queued last with the same label, is taken
+  // first and reaches 3 first.
+  auto g = make_graph(4, {{0, 1, 5, 5, 1}, {0, 2, 5, 5, 2}, {1, 3, 5, 5, 1}, {2, 3, 5, 5, 1}});
+  mtx_shortest_paths(g, 0, 'T', L);
+  EXPECT_EQ(L.pred[3], 1);
+  // Equal time: the smaller distance wins.
+  auto g2 = make_graph(4, {{0, 1, 5, 4, 9}, {0, 2, 5, 5, 1}, {1, 3, 5, 5, 9}, {2, 3, 5, 5, 1}});
+  mtx_shortest_paths(g2, 0, 'T', L);
+  EXPECT_EQ(L.pred[3], 1);
+  EXPECT_EQ(L.distance[3], 9);
+  // By cost the cheaper path wins, labels stay in their units.
+  mtx_shortest_paths(g2, 0, 'C', L);
+  EXPECT_EQ(L.pred[3], 2);
+  EXPECT_EQ(L.cost[3], 2);
+  // Sums saturate at 0xFFFE.
+  auto g3 = make_graph(3, {{0, 1, 60000, 60000, 60000}, {1, 2, 60000, 60000, 60000}});
+  mtx_shortest_paths(g3, 0, 'T', L);
+  EXPECT_EQ(L.time[2], 0xFFFE);
+  EXPECT_EQ(L.pred[2], 1);
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include "network/net_node.h"
+
+#include <cstring>
+
+#include "network/mtx_file.h"
+#include "network/mtx_load.h"
+#include "records/rec_access.h"
+#include "records/rec_util.h"
+
+namespace {
+
+bool slot_used(const LinkSlot& s) { return s.to_node[0] != ' ' && s.to_node[0] != '\0'; }
+
+int cmp_id(const char* a, const char* b) { return std::memcmp(a, b, 8); }
+
+// A reverse slot for `to`: a copy of `s` pointing back, direction reversed; a state crossing
+// seen from the other end lies at distance minus crossing.
+void make_reverse(const LinkSlot& s, const char* back_to, LinkSlot& out) {
+  out = s;
+  std::memcpy(out.to_node, back_to, 8);
+  net_reverse_direction(s.direction, out.direction);
+  if (s.state_cross != 0) out.state_cross = static_cast<std::int16_t>(s.distance - s.state_cross);
+}
+
+int write_node(KeyedFile* env, const NodeRecord& n) {
+  NodeRecord copy = n;  // the access leaves its buffer packed
+  return rec_access('n', 'w', env, &copy, 9, 0) == 0 ? 0 : kNetWriteFailed;
+}
+
+bool read_node(KeyedFile* env, const char* id8, NodeRecord& out) {
+  std::memset(&out, ' ', sizeof out);
+  out.kind = 'n';
+  std::memcpy(out.id, id8, 8);
+  if (rec_access('n', 'r', env, &out, 9, 9) <= 0) return false;
+  return net_node_fault(out) == nullptr;
+}
+
+// Inserts a reverse slot of `s` into `nb` at its sorted place; false when nb is full.
+bool insert_reverse(NodeRecord& nb, const LinkSlot& s, const char* back_to) {
+  if (slot_used(nb.links[6])) return false;
+  int pos = net_link_insert_position(nb, back_to);
+  if (pos < 0) return false;
+  if (slot_used(nb.links[pos])) net_shift_link_slots(nb, pos, 'o');
+  make_reverse(s, back_to, nb.links[pos]);
+  return true;
+}
+
+}  // namespace
+
+void net_reverse_direction(const char in[2], char out[2]) {
+  static const char* const pairs[][2] = {{"N ", "S "}, {"E ", "W "}, {"NE", "SW"}, {"SE", "NW"}};
+  out[0] = in[0];
+  out[1] = in[1];
+  for (const auto& p : pairs) {
+    if (std::memcmp(in, p[0], 2) == 0) std::memcpy(out, p[1], 2);
+    if (std::memcmp(in, p[1], 2) == 0) std::memcpy(out, p[0], 2);
+  }
+}
+
+void net_node_defaults(NodeRecord& n) {
+  char id[8];
+  std::memcpy(id, n.id, 8);
+  std::memset(&n, ' ', sizeof n);
+  n.kind = 'n';
+  std::memcpy(n.id, id, 8);
+  n.longitude = 0;
+  n.latitude = 0;
+}
+
+int net_check_node(char* id8, NodeRecord& n, KeyedFile* env) {
+  rec_normalize_id(id8, 8);
+  if (id8[0] == ' ' || id8[0] == '\0') return kNetBlankId;
+  std::memcpy(n.id, id8, 8);
+  n.kind = 'n';
+  std::int16_t rc = rec_access('n', 'r', env, &n, 9, 9);
+  if (rc <= 0) return kNetNoSuchNode;
+  // A record that is not a valid node is not handed to the editors.
+  return net_node_fault(n) ? kMtxCorruptNode : 0;
+}
+
+NetSlotFind net_find_link_slot(const NodeRecord& n, const char* to8) {
+  for (int i = 0; i < kNodeLinkSlots; ++i) {
+    if (!slot_used(n.links[i])) return {false, i};
+    if (cmp_id(n.links[i].to_node, to8) == 0) return {true, i};
+  }
+  return {false, kNodeLinkSlots};
+}
+
+int net_count_links(const NodeRecord& n) {
+  int c = 0;
+  while (c < kNodeLinkSlots && slot_used(n.links[c])) ++c;
+  return c;
+}
+
+int net_link_insert_position(const NodeRecord& n, const char* to8) {
+  for (int i = 0; i < kNodeLinkSlots; ++i)
+    if (!slot_used(n.links[i]) || cmp_id(n.links[i].to_node, to8) >= 0) return i;
+  return -1;
+}
+
+NetSlotFind net_insert_link_slot(NodeRecord& n, const char* to8) {
+  for (int i = 0; i < kNodeLinkSlots; ++i) {
+    LinkSlot& s = n.links[i];
+    if (slot_used(s) && cmp_id(s.to_node, to8) < 0) continue;
+    if (slot_used(s) && cmp_id(s.to_node, to8) > 0) {
+      // A full node is refused, never shifted: its last link would be lost.
+      if (slot_used(n.links[kNodeLinkSlots - 1])) return {false, i};
+      net_shift_link_slots(n, i, 'o');
+    }
+    s.distance = s.state_cross = s.speed = s.toll = 0;
+    std::memcpy(s.to_node, to8, 8);
+    std::memset(s.name, ' ', sizeof s.name);
+    s.link_type = ' ';
+    std::memset(s.direction, ' ', sizeof s.direction);
+    return {true, i};
+  }
+  return {false, kNodeLinkSlots};
+}
+
+void net_shift_link_slots(NodeRecord& n, int s, char how) {
+  if (s < 0 || s >= kNodeLinkSlots) return;
+  if (how == 'o') {
+    for (int i = kNodeLinkSlots - 1; i > s; --i) n.links[i] = n.links[i - 1];
+  } else if (how == 'c') {
+    for (int i = s; i < kNodeLinkSlots - 1; ++i) n.links[i] = n.links[i + 1];
+  }
+}
+
+void net_remove_link(NodeRecord& n, const char* to8) {
+  NetSlotFind f = net_find_link_slot(n, to8);
+  if (!f.found) return;
+  int last = net_count_links(n) - 1;
+  net_shift_link_slots(n, f.index, 'c');
+  std::memset(&n.links[last], ' ', sizeof(LinkSlot));
+}
+
+void net_mirror_link(const NodeRecord& a, NodeRecord& b) {
+  NetSlotFind fa = net_find_link_slot(a, b.id);
+  NetSlotFind fb = net_find_link_slot(b, a.id);
+  if (!fa.found || !fb.found) return;
+  make_reverse(a.links[fa.index], a.id, b.links[fb.index]);
+}
+
+int net_sync_reverse_link(const NodeRecord& a, NodeRecord& b, bool copy, char old_road) {
+  NetSlotFind fa = net_find_link_slot(a, b.id);
+  if (!fa.found) return 1;
+  const LinkSlot& s = a.links[fa.index];
+  const char now = s.road_type;
+  if ((old_road == ' ' && now == 'D' && copy) || ((old_road == ' ' || old_road == 'D') && now == ' ')) {
+    net_mirror_link(a, b);
+  } else if (old_road == ' ' && now == 'D') {
+    NetSlotFind fb = net_find_link_slot(b, a.id);
+    if (fb.found) b.links[fb.index].road_type = 'D';
+  } else if (old_road == 'O' && now != 'O') {
+    if (slot_used(b.links[kNodeLinkSlots - 1])) return 0;
+    if (!net_find_link_slot(b, a.id).found) insert_reverse(b, s, a.id);
+  } else if (old_road != 'O' && now == 'O') {
+    net_remove_link(b, a.id);
+  }
+  return 1;
+}
+
+int net_sync_neighbour_link(KeyedFile* env, int k, char op, const char* old_ids,
+                            const NodeRecord& n) {
+  const LinkSlot& s = n.links[k];
+  if (op == 'a' && s.road_type == 'O') return 0;
+  NodeRecord nb;
+  const char* who = op == 'd' ? old_ids + 8 * k : s.to_node;
+  if (!read_node(env, who, nb)) return 0;
+  NetSlotFind back = net_find_link_slot(nb, n.id);
+  bool changed = false;
+  if (op == 'a') {
+    if (back.found) return 0;
+    if (!insert_reverse(nb, s, n.id)) return kNetNeighbourFull;
+    changed = true;
+  } else if (op == 'u') {
+    if (!back.found && s.road_type != 'O') {
+      if (!insert_reverse(nb, s, n.id)) return kNetNeighbourFull;
+      changed = true;
+    } else if (back.found && s.road_type == 'O') {
+      net_remove_link(nb, n.id);
+      changed = true;
+    } else if (back.found && s.road_type == 'D') {
+      nb.links[back.index].road_type = 'D';
+      changed = true;
+    } else if (back.found) {
+      LinkSlot& r = nb.links[back.index];
+      r.distance = s.distance;
+      r.link_type = s.link_type;
+      r.road_type = s.road_type;
+      r.speed = s.speed;
+      r.toll = s.toll;
+      r.state_cross = s.state_cross ? static_cast<std::int16_t>(s.distance - s.state_cross) : 0;
+      std::memcpy(r.name, s.name, sizeof r.name);
+      net_reverse_direction(s.direction, r.direction);
+      changed = true;
+    }
+  } else if (op == 'd') {
+    if (back.found) {
+      net_remove_link(nb, n.id);
+      changed = true;
+    }
+  }
+  return changed ? write_node(env, nb) : 0;
+}
+
+int net_sync_neighbours(KeyedFile* env, const char* old_ids, const NodeRecord& old_rec,
+                        const NodeRecord& new_rec) {
+  int status = 0;
+  auto keep = [&](int rc) {
+    if (rc != 0) status = rc;
+  };
+  int old_count = 0;
+  while (old_count < kNodeLinkSlots && old_ids[8 * old_count] != '\0') ++old_count;
+  auto in_old = [&](const char* id) {
+    for (int i = 0; i < old_count; ++i)
+      if (cmp_id(old_ids + 8 * i, id) == 0) return true;
+    return false;
+  };
+  kf_update(env, 'h');
+  for (int k = 0; k < kNodeLinkSlots && slot_used(new_rec.links[k]); ++k)
+    if (!in_old(new_rec.links[k].to_node)) keep(net_sync_neighbour_link(env, k, 'a', old_ids, new_rec));
+  for (int i = 0; i < old_count; ++i) {
+    NetSlotFind f = net_find_link_slot(new_rec, old_ids + 8 * i);
+    if (f.found) {
+      if (std::memcmp(&new_rec.links[f.index], &old_rec.links[i], sizeof(LinkSlot)) != 0)
+        keep(net_sync_neighbour_link(env, f.index, 'u', old_ids, new_rec));
+    } else {
+      keep(net_sync_neighbour_link(env, i, 'd', old_ids, new_rec));
+    }
+  }
+  kf_update(env, 'r');
+  return status;
+}
+
+int net_unlink_deleted_node(KeyedFile* env, const NodeRecord& deleted) {
+  int status = 0;
+  for (int k = 0; k < kNodeLinkSlots && slot_used(deleted.links[k]); ++k) {
+    NodeRecord nb;
+    if (!read_node(env, deleted.links[k].to_node, nb)) continue;
+    if (!net_find_link_slot(nb, deleted.id).found) continue;
+    net_remove_link(nb, deleted.id);
+    status = write_node(env, nb);
+  }
+  // One-way links into the deleted node are not listed in it: walk every node.
+  NodeRecord n;
+  std::memset(&n, ' ', sizeof n);
+  n.kind = 'n';
+  std::int16_t rc = rec_access('n', 'r', env, &n, 1, 1);
+  while (rc > 0) {
+    if (net_find_link_slot(n, deleted.id).found) {
+      NodeRecord changed = n;
+      net_remove_link(changed, deleted.id);
+      status = write_node(env, changed);
+      // Put the cursor back on this node before stepping on.
+      std::int16_t again = rec_access('n', 'r', env, &n, 9, 9);
+      if (again <= 0) break;
+    }
+    rc = rec_access('n', 'n', env, &n, 1, 0);
+  }
+  return status;
+}

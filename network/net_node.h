@@ -1,0 +1,45 @@
+// Node and link records: the rules that keep the seven link slots of a node sorted and the two
+// ends of a two-way link in step, the checks of a node read for editing, and the clean-up of
+// links into a deleted node. Every change reaches the file through the typed record access.
+#pragma once
+
+#include <cstdint>
+
+#include "records/kf.h"
+#include "records/node_record.h"
+
+inline constexpr int kNetBlankId = 621;
+inline constexpr int kNetNoSuchNode = 638;
+inline constexpr int kNetNeighbourFull = 825;
+inline constexpr int kNetWriteFailed = 572;
+
+void net_node_defaults(NodeRecord& n);
+
+// Normalises the 8-byte ID in place and reads the node. 0, 621 blank, 638 missing, 193 corrupt.
+int net_check_node(char* id8, NodeRecord& n, KeyedFile* env);
+
+struct NetSlotFind {
+  bool found;
+  int index;
+};
+NetSlotFind net_find_link_slot(const NodeRecord& n, const char* to8);
+int net_count_links(const NodeRecord& n);
+int net_link_insert_position(const NodeRecord& n, const char* to8);
+NetSlotFind net_insert_link_slot(NodeRecord& n, const char* to8);
+void net_shift_link_slots(NodeRecord& n, int s, char how);
+void net_remove_link(NodeRecord& n, const char* to8);
+void net_mirror_link(const NodeRecord& a, NodeRecord& b);
+int net_sync_reverse_link(const NodeRecord& a, NodeRecord& b, bool copy, char old_road_type);
+
+// After a node edit: brings the neighbours in step before the edited node is written.
+// `old_ids` holds up to seven 8-byte IDs, ended by a zero byte. Returns 0, 825 or 572.
+int net_sync_neighbours(KeyedFile* env, const char* old_ids, const NodeRecord& old_rec,
+                        const NodeRecord& new_rec);
+int net_sync_neighbour_link(KeyedFile* env, int k, char op, const char* old_ids,
+                            const NodeRecord& new_rec);
+
+// Removes every link into the deleted node from the other nodes. 0 or 572.
+int net_unlink_deleted_node(KeyedFile* env, const NodeRecord& deleted);
+
+// The reverse of a direction: N-S, E-W, NE-SW, SE-NW; blanks stay.
+void net_reverse_direction(const char in[2], char out[2]);

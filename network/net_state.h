@@ -1,0 +1,20 @@
+// Program-wide state of the network subsystem: the one loaded travel matrix.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "network/mtx_file.h"
+
+struct NetState {
+  std::unique_ptr<MatrixHandle> matrix;  // null when no matrix is loaded
+};
+
+NetState& net_state();
+
+// Makes `h` the loaded matrix, releasing the one before.
+void mtx_set(std::unique_ptr<MatrixHandle> h);
+// Releases the loaded matrix of either variant. 0, or -1 when closing its file failed.
+int mtx_free();
+// Opens the matrix file beside an environment (DOS path of the ".ENV" or the ".MTX"). 0 or -1.
+int mtx_open_file(std::string_view dos_path);
