@@ -7,6 +7,7 @@
 // exactly the pixels the unclipped line would.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/display/display.h"
 #include "platform/gk/gk_internal.h"
@@ -101,26 +102,50 @@ void plot_span(int x1, int x2, int y, std::uint8_t colour) {
 
 // A line of `width` pixels: at every step of the walk a span of that many pixels across the
 // major direction, centred on the walked pixel (the extra pixel of an even width goes to the
-// right or below).
+// right or below). This is the hot path of every redraw, so it walks with a pointer and marks
+// one dirty rectangle per segment.
 void draw_segment(int x0, int y0, int x1, int y1, int width, std::uint8_t colour) {
   const ClipRect& c = state().viewport;
   const int lo = -(width - 1) / 2, hi = lo + width - 1;
-  Extent e;
-  walk(x0, y0, x1, y1, c, [&](bool xmajor, int a, int b) {
-    if (xmajor) {
-      int ya = std::max(b + lo, c.y1), yb = std::min(b + hi, c.y2);
-      for (int y = ya; y <= yb; ++y) fb()[y * display::kWidth + a] = colour;
-      if (ya <= yb) e.add(a, ya), e.add(a, yb);
-    } else {
-      int xa = std::max(b + lo, c.x1), xb = std::min(b + hi, c.x2);
-      if (xa <= xb) {
-        std::fill(fb() + a * display::kWidth + xa, fb() + a * display::kWidth + xb + 1, colour);
-        e.add(xa, a), e.add(xb, a);
-      }
+  std::uint8_t* const base = fb();
+  constexpr int kW = display::kWidth;
+  const int dx = x1 - x0, dy = y1 - y0;
+  const bool xmajor = std::abs(dx) >= std::abs(dy);
+  const int a0 = xmajor ? x0 : y0, b0 = xmajor ? y0 : x0;
+  const int da = xmajor ? dx : dy, db = xmajor ? dy : dx;
+  const int alo = xmajor ? c.x1 : c.y1, ahi = xmajor ? c.x2 : c.y2;
+  const int blo = xmajor ? c.y1 : c.x1, bhi = xmajor ? c.y2 : c.x2;
+  const int sa = da < 0 ? -1 : 1, sb = db < 0 ? -1 : 1;
+  const std::int64_t n = std::abs(da), m = std::abs(db);
+  std::int64_t first, last;
+  if (sa > 0) first = std::max<std::int64_t>(0, alo - a0), last = std::min<std::int64_t>(n, ahi - a0);
+  else first = std::max<std::int64_t>(0, a0 - ahi), last = std::min<std::int64_t>(n, a0 - alo);
+  if (first > last) return;
+  const std::int64_t two_n = n == 0 ? 1 : 2 * n;
+  const std::int64_t t = 2 * first * m + n;
+  int b = static_cast<int>(b0 + sb * (t / two_n));
+  std::int32_t rem = static_cast<std::int32_t>(t % two_n);
+  const std::int32_t step = static_cast<std::int32_t>(2 * m), wrap = static_cast<std::int32_t>(two_n);
+  int a = static_cast<int>(a0 + sa * first);
+  const int count = static_cast<int>(last - first) + 1;
+  int bmin = b, bmax = b;
+  // x-major: a column span per step; y-major: a row span per step
+  const int stride = xmajor ? kW : 1, along = xmajor ? 1 : kW;
+  for (int i = 0; i < count; ++i, a += sa) {
+    const int ba = std::max(b + lo, blo), bb = std::min(b + hi, bhi);
+    std::uint8_t* p = base + a * along + ba * stride;
+    for (int k = ba; k <= bb; ++k, p += stride) *p = colour;
+    rem += step;
+    if (rem >= wrap) {
+      rem -= wrap;
+      b += sb;
     }
-    return true;
-  });
-  e.mark();
+  }
+  const int b_end = b;
+  bmin = std::min(bmin, b_end), bmax = std::max(bmax, b_end);
+  const int a_first = static_cast<int>(a0 + sa * first), a_last = a - sa;
+  if (xmajor) display::mark_dirty(a_first, bmin + lo, a_last, bmax + hi);
+  else display::mark_dirty(bmin + lo, a_first, bmax + hi, a_last);
 }
 
 std::size_t rect_bytes(int width, int height) {
@@ -180,29 +205,47 @@ std::int16_t fill_polygon(const std::int16_t* xs, const std::int16_t* ys, std::i
   int ymin = ys[0], ymax = ys[0];
   for (int i = 1; i < count; ++i) ymin = std::min<int>(ymin, ys[i]), ymax = std::max<int>(ymax, ys[i]);
   const int ya = std::max(ymin, s.viewport.y1), yb = std::min(ymax, s.viewport.y2);
-  auto& cross = s.crossings;
-  for (int y = ya; y <= yb; ++y) {
-    cross.clear();
-    for (int i = 0; i < count; ++i) {
-      int j = (i + 1) % count;
-      std::int64_t x0 = xs[i], y0 = ys[i], x1 = xs[j], y1 = ys[j];
-      if (y0 == y1) continue;
-      if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1);
-      if (y < y0 || y >= y1) continue;
-      // crossing in 1/65536 pixel, rounded down
-      std::int64_t num = (x0 * (y1 - y0) + (y - y0) * (x1 - x0)) * 65536;
-      std::int64_t den = y1 - y0;
-      std::int64_t q = num / den;
-      if ((num % den != 0) && (num < 0)) --q;
-      cross.push_back(q);
+  // Each edge adds its crossing of every row it spans (half-open in y), in 1/65536 pixel rounded
+  // down, walked exactly with quotient and remainder; sorting the (row, x) keys pairs them up.
+  auto& keys = s.crossings;
+  keys.clear();
+  auto floor_div = [](std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+  };
+  for (int i = 0; i < count; ++i) {
+    int j = (i + 1) % count;
+    std::int64_t x0 = xs[i], y0 = ys[i], x1 = xs[j], y1 = ys[j];
+    if (y0 == y1) continue;
+    if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1);
+    const std::int64_t r0 = std::max<std::int64_t>(y0, ya), r1 = std::min<std::int64_t>(y1 - 1, yb);
+    if (r0 > r1) continue;
+    const std::int64_t den = y1 - y0;
+    const std::int64_t num = (x0 * den + (r0 - y0) * (x1 - x0)) * 65536;
+    std::int64_t q = floor_div(num, den), r = num - q * den;
+    const std::int64_t step = (x1 - x0) * 65536;
+    const std::int64_t dq = floor_div(step, den), dr = step - dq * den;
+    for (std::int64_t y = r0; y <= r1; ++y) {
+      keys.push_back(((y - ya) << 34) | (q + (std::int64_t{1} << 32)));
+      q += dq;
+      r += dr;
+      if (r >= den) r -= den, ++q;
     }
-    std::sort(cross.begin(), cross.end());
-    for (std::size_t k = 0; k + 1 < cross.size(); k += 2) {
-      std::int64_t left = (cross[k] + 65535) >> 16, right = cross[k + 1] >> 16;
-      if (left > right) continue;
+  }
+  std::sort(keys.begin(), keys.end());
+  for (std::size_t k = 0; k + 1 < keys.size();) {
+    const std::int64_t row = keys[k] >> 34;
+    if ((keys[k + 1] >> 34) != row) {  // an odd crossing left on this row (cannot happen for a closed figure)
+      ++k;
+      continue;
+    }
+    const std::int64_t mask = (std::int64_t{1} << 34) - 1;
+    const std::int64_t xa = (keys[k] & mask) - (std::int64_t{1} << 32), xb = (keys[k + 1] & mask) - (std::int64_t{1} << 32);
+    const std::int64_t left = (xa + 65535) >> 16, right = xb >> 16;
+    if (left <= right)
       plot_span(static_cast<int>(std::max<std::int64_t>(left, -1)),
-                static_cast<int>(std::min<std::int64_t>(right, kDeviceWidth)), y, c);
-    }
+                static_cast<int>(std::min<std::int64_t>(right, kDeviceWidth)), static_cast<int>(row + ya), c);
+    k += 2;
   }
   for (int i = 0; i < count; ++i) {
     int j = (i + 1) % count;

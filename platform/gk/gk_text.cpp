@@ -58,6 +58,23 @@ std::int16_t draw_text(const char* text) {
     if (left > c.x2) break;
     if (left + cw - 1 < c.x1) continue;
     const std::uint8_t* glyph = kFont8x8[static_cast<unsigned char>(text[k])];
+    if (s.text_xmag == 1 && s.text_ymag == 1) {  // the labels' case, without the divisions
+      const int cx0 = static_cast<int>(std::max<long>(0, c.x1 - left));
+      const int cx1 = static_cast<int>(std::min<long>(7, c.x2 - left));
+      for (int py = std::max(0, c.y1 - top); py < 8 && top + py <= c.y2; ++py) {
+        std::uint8_t* row = fb + (top + py) * display::kWidth + left;
+        if (s.text_opaque)
+          for (int px = cx0; px <= cx1; ++px) row[px] = s.text_bg;
+        // only the set bits of the visible columns: bit 7 - px is column px
+        unsigned bits = glyph[py] & ((0xFFu >> cx0) & (0xFFu << (7 - cx1)));
+        while (bits) {
+          const int px = 7 - __builtin_ctz(bits);
+          row[px] = s.text_fg;
+          bits &= bits - 1;
+        }
+      }
+      continue;
+    }
     for (int py = 0; py < ch; ++py) {
       int y = top + py;
       if (y < c.y1 || y > c.y2) continue;
