@@ -144,29 +144,9 @@ std::int16_t gk_error_info(std::int16_t& function, std::int16_t& code) {
 }
 
 // ---- Search along the DOS PATH ---------------------------------------------------------------
-std::optional<std::string> gk_find_on_path(std::string_view name, std::string_view path_list) {
-  if (resolve(name)) return std::string(name);
-  while (!path_list.empty()) {
-    std::size_t semi = path_list.find(';');
-    std::string_view dir = path_list.substr(0, semi);
-    path_list = semi == std::string_view::npos ? std::string_view() : path_list.substr(semi + 1);
-    while (!dir.empty() && dir.front() == ' ') dir.remove_prefix(1);
-    while (!dir.empty() && dir.back() == ' ') dir.remove_suffix(1);
-    if (dir.empty()) continue;
-    std::string candidate(dir);
-    // keep the entry's own separator so host-style entries keep working before the drive table
-    const char sep = dir.find('\\') == std::string_view::npos && dir.find('/') != std::string_view::npos ? '/' : '\\';
-    if (candidate.back() != '\\' && candidate.back() != '/' && candidate.back() != ':') candidate += sep;
-    candidate += name;
-    if (resolve(candidate)) return candidate;
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> gk_find_on_path(std::string_view name) {
   if (hooks().finder) return hooks().finder(name);
-  const char* env = std::getenv("KVDESK_PATH");
-  return gk_find_on_path(name, env ? std::string_view(env) : std::string_view("D:\\"));
+  return dos::search_path(name);
 }
 
 int map_find_graphics_files(std::string& device_path, std::string& kernel_path) {

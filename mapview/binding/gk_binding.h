@@ -71,11 +71,9 @@ void gk_set_path_resolver(GkPathResolver resolver);
 using GkPrintString = std::function<void(std::string_view text)>;
 void gk_set_print_string(GkPrintString print);
 
-// Finds a file in the current directory or along the DOS PATH (the ';'-separated list given;
-// by default KVDESK_PATH, or "D:\"). Returns the DOS path of the first match.
-std::optional<std::string> gk_find_on_path(std::string_view name, std::string_view path_list);
+// Finds a file in the current directory or along the DOS PATH; the DOS path of the first match.
 std::optional<std::string> gk_find_on_path(std::string_view name);
-// The search the start-up uses; replaceable so the DOS layer's own search can take over.
+// Replaces that search (tests stand in their own files).
 using GkPathFinder = std::function<std::optional<std::string>(std::string_view name)>;
 void gk_set_path_finder(GkPathFinder finder);
 // Finds "KVGRF.DEV" and "AHDPLML.KRN": 0, or the message number 133 (device configuration

@@ -169,15 +169,7 @@ TEST_F(gk_binding, StubsReachTheKernel) {
   EXPECT_EQ(display::cell(0, 0).attr, 7);
 }
 
-TEST_F(gk_binding, FindAlongThePath) {
-  put("D:\\KVGRF.DEV", {1});
-  put("E:\\KV\\AHDPLML.KRN", {1});
-  EXPECT_EQ(gk_find_on_path("KVGRF.DEV", "D:\\"), "D:\\KVGRF.DEV");
-  EXPECT_EQ(gk_find_on_path("AHDPLML.KRN", "D:\\; E:\\KV"), "E:\\KV\\AHDPLML.KRN");
-  EXPECT_EQ(gk_find_on_path("AHDPLML.KRN", "D:\\;;"), std::nullopt);
-  put("AHDPLML.KRN", {1});  // the current directory comes first
-  EXPECT_EQ(gk_find_on_path("AHDPLML.KRN", "E:\\KV"), "AHDPLML.KRN");
-
+TEST_F(gk_binding, GraphicsFilesFoundOrNamedMissing) {
   std::map<std::string, std::string> found;
   gk_set_path_finder([&](std::string_view n) -> std::optional<std::string> {
     auto it = found.find(std::string(n));

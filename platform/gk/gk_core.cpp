@@ -7,6 +7,7 @@
 
 #include "platform/display/display.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/dos_printer.h"
 #include "platform/gk/gk_internal.h"
 #include "platform/gk/gk_textfile.h"
 
@@ -294,12 +295,11 @@ void set_printer_port(PortWriter writer) { port_slot() = std::move(writer); }
 
 bool printer_port_write(std::string_view data) {
   if (port_slot()) return port_slot()(data);
-  const char* env = std::getenv("KVDESK_PRINTER");
-  std::string path = env && *env ? env : "PRINTER.OUT";
-  std::FILE* f = std::fopen(path.c_str(), "ab");
+  // The DOS layer's printer port: a file or a print command, as KVDESK_PRINTER says.
+  std::FILE* f = dos::printer_open();
   if (!f) return false;
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  return std::fclose(f) == 0 && ok;
+  const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  return dos::printer_close(f) == 0 && ok;
 }
 
 }  // namespace gk

@@ -12,12 +12,19 @@
 #include <unistd.h>
 
 #include "platform/display/display.h"
+#include "platform/dos/dos_path.h"
 #include "platform/gk/gk.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 const fs::path kData = fs::path(KV_SOURCE_DIR) / "data" / "gk";
+
+// The printer descriptions as the desk finds them: on drive D:.
+std::string dos_name(const std::string& file) {
+  dos::set_drive('D', kData.string());
+  return "D:\\" + file;
+}
 
 TEST(gk_printer, DescriptionsAreParsedStrictly) {
   struct Case {
@@ -67,7 +74,7 @@ TEST(gk_printer, EveryShippedDriverFileIsValid) {
     gk::PrinterDesc d;
     std::string err;
     EXPECT_TRUE(gk::parse_printer(ss.str(), d, err)) << e.path() << ": " << err;
-    EXPECT_EQ(gk::select_printer(e.path().c_str()), gk::kOk) << e.path();
+    EXPECT_EQ(gk::select_printer(dos_name(e.path().filename().string()).c_str()), gk::kOk) << e.path();
   }
   EXPECT_EQ(count, 27);
 }
@@ -77,7 +84,7 @@ TEST(gk_printer, SetUpBlocks) {
   gk::terminate();
   std::int16_t info[gk::kInfoWords] = {};
   EXPECT_EQ(gk::printer_info(info), gk::kErrPrinter);
-  ASSERT_EQ(gk::select_printer((kData / "AHDDJET.PRT").c_str()), gk::kOk);
+  ASSERT_EQ(gk::select_printer(dos_name("AHDDJET.PRT").c_str()), gk::kOk);
   ASSERT_EQ(gk::printer_info(info), gk::kOk);
   EXPECT_EQ(info[3], 3);
   info[3] = 1;
@@ -208,7 +215,7 @@ TEST(gk_printer, PrintScreenWritesAPageToThePort) {
     sent.append(data);
     return true;
   });
-  ASSERT_EQ(gk::select_printer((kData / "AHDCPST.PRT").c_str()), gk::kOk);
+  ASSERT_EQ(gk::select_printer(dos_name("AHDCPST.PRT").c_str()), gk::kOk);
   std::int16_t block[gk::kPrintWords];
   std::fill(block, block + gk::kPrintWords, std::int16_t{-1});
   block[0] = 2400, block[1] = 1800, block[2] = -1, block[3] = 1, block[6] = 0, block[7] = 0, block[16] = 0;

@@ -1,3 +1,4 @@
+#include "platform/dos/dos_path.h"
 #include "platform/gk/gk.h"
 
 #include <gtest/gtest.h>
@@ -398,8 +399,8 @@ TEST_F(gk_kernel, PaletteDeviceAndModes) {
 }
 
 TEST_F(gk_kernel, DeviceFileIsChecked) {
-  const std::string dev = std::string(KV_SOURCE_DIR) + "/data/gk/KVGRF.DEV";
-  EXPECT_EQ(gk::open_device(dev.c_str()), gk::kOk);
+  ASSERT_TRUE(dos::set_drive('D', std::string(KV_SOURCE_DIR) + "/data/gk"));
+  EXPECT_EQ(gk::open_device("D:\\KVGRF.DEV"), gk::kOk);
   EXPECT_EQ(gk::open_device("/nonexistent/KVGRF.DEV"), gk::kErrFile);
   const std::pair<const char*, std::int16_t> texts[] = {
       {"width 640\nheight 480\ncolours 16\ntype 6\n", gk::kOk},
