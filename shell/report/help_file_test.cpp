@@ -1,0 +1,126 @@
+#include "shell/report/help_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// An open temporary file holding `text`, closed when the test ends.
+struct TempFile {
+  std::FILE* f = std::tmpfile();
+  explicit TempFile(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+  }
+  ~TempFile() { std::fclose(f); }
+};
+
+const char* const kSample =
+    "preamble line\n"
+    "1,0:1 is not read here\n"
+    "%%\n"
+    "! a comment 9,9:9\n"
+    "1,0:5\n"
+    "1,3:7\n"
+    "2,1:0\n"
+    "nonsense\n"
+    "4,-1:6\n"
+    "%% screens\n"
+    ".5\n"
+    ".! comment before the title\n"
+    "Five\r\n"
+    "first line\r\n"
+    ".! comment inside the text\n"
+    "second line\n"
+    ".7\n"
+    "Seven\n"
+    "only line\n";
+
+TEST(HelpFile, LookupFollowsTheIndex) {
+  TempFile t(kSample);
+  HelpFile h;
+  ASSERT_EQ(hlp_load(h, t.f, kHlpTextLimit), kHlpLoaded);
+  EXPECT_EQ(h.a_max, 4);
+  EXPECT_EQ(h.b_max, 3);
+  struct Case {
+    int help, field, screen;
+  } cases[] = {
+      {1, 3, 7},  // field 2 of the form has its own screen
+      {1, 1, 5},  // field 0 falls back to the form's screen
+      {1, 0, 5},  {1, 9, 5},  // outside the field range: the form's screen
+      {2, 1, 0},  // help number 2 names no screen
+      {3, 0, 0},  {0, 0, 0}, {5, 0, 0}, {-1, 1, 0},
+      {4, 0, 0},  // the line with a negative field number is ignored
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hlp_lookup(h, c.help, c.field), c.screen) << c.help << "," << c.field;
+  }
+}
+
+TEST(HelpFile, ScreensSkipCommentsAndCarriageReturns) {
+  TempFile t(kSample);
+  HelpFile h;
+  ASSERT_EQ(hlp_load(h, t.f, kHlpTextLimit), kHlpLoaded);
+  HelpScreen s;
+  ASSERT_TRUE(hlp_find(h, 1, 3, s));
+  EXPECT_EQ(s.number, 7);
+  EXPECT_EQ(s.title, "Seven");
+  EXPECT_EQ(s.text, "only line\n");
+  // Screen 5 stands before the highest one already found: it is reached through the position
+  // noted on the way.
+  ASSERT_TRUE(hlp_find(h, 1, 0, s));
+  EXPECT_EQ(s.title, "Five");
+  EXPECT_EQ(s.text, "first line\nsecond line\n");
+  EXPECT_FALSE(hlp_read_screen(h, 6, s));
+  EXPECT_FALSE(hlp_read_screen(h, 8, s));
+  EXPECT_FALSE(hlp_find(h, 2, 1, s));
+}
+
+TEST(HelpFile, MissingIndexGivesResultThree) {
+  const char* files[] = {"", "no marks at all\n", "%%\n1,0:1\n", "%%\n1,0:1\n.1\nTitle\n"};
+  for (const char* text : files) {
+    TempFile t(text);
+    HelpFile h;
+    EXPECT_EQ(hlp_load(h, t.f, kHlpTextLimit), kHlpNoIndex) << text;
+    HelpScreen s;
+    EXPECT_FALSE(hlp_find(h, 1, 0, s));
+  }
+  HelpFile h;
+  EXPECT_EQ(hlp_load(h, nullptr, kHlpTextLimit), kHlpBadArguments);
+}
+
+TEST(HelpFile, HugeNumbersInTheIndexAreRefused) {
+  TempFile t("%%\n2000000000,2000000000:1\n%%\n");
+  HelpFile h;
+  EXPECT_EQ(hlp_load(h, t.f, kHlpTextLimit), kHlpNoMemory);
+  TempFile overflow("%%\n99999999999,0:1\n1,0:1\n%%\n.1\nT\nx\n");
+  EXPECT_EQ(hlp_load(h, overflow.f, kHlpTextLimit), kHlpLoaded);
+  EXPECT_EQ(h.a_max, 1);
+}
+
+TEST(HelpFile, TextStopsBelowTheLimit) {
+  // Ten lines of 9 characters and a newline: a limit of 50 takes four of them (40), because
+  // the fifth would reach the limit.
+  std::string text = "%%\n1,0:1\n%%\n.1\nLong\n";
+  for (int i = 0; i < 10; ++i) text += "abcdefgh" + std::to_string(i) + "\n";
+  TempFile t(text);
+  HelpFile h;
+  ASSERT_EQ(hlp_load(h, t.f, 50), kHlpLoaded);
+  HelpScreen s;
+  ASSERT_TRUE(hlp_find(h, 1, 0, s));
+  EXPECT_EQ(s.text, "abcdefgh0\nabcdefgh1\nabcdefgh2\nabcdefgh3\n");
+}
+
+TEST(HelpFile, LongTitleIsCut) {
+  TempFile t("%%\n1,0:1\n%%\n.1\n" + std::string(150, 'T') + "\nbody\n");
+  HelpFile h;
+  ASSERT_EQ(hlp_load(h, t.f, kHlpTextLimit), kHlpLoaded);
+  HelpScreen s;
+  ASSERT_TRUE(hlp_find(h, 1, 0, s));
+  EXPECT_EQ(s.title, std::string(99, 'T'));
+  EXPECT_EQ(s.text, "body\n");
+}
+
+}  // namespace
