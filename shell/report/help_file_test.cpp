@@ -124,3 +124,38 @@ TEST(HelpFile, LongTitleIsCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every help number the desk's forms, menus and lists pass.
+constexpr int kHelpNumbers[] = {
+    1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  12,  13,  14,  15,  16,  17,  18,
+    19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,
+    37,  39,  42,  43,  44,  45,  46,  47,  48,  49,  50,  51,  52,  53,  54,  55,  56,
+    57,  58,  59,  60,  62,  63,  64,  65,  66,  67,  69,  73,  74,  75,  76,  77,  78,
+    79,  80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,
+    96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112,
+    113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 142, 143, 144,
+};
+
+TEST(HelpFile, ShippedFileHasAScreenForEveryHelpNumber) {
+  std::FILE* f = std::fopen(KV_PROGDATA_DIR "/KARVEN.HLP", "rb");
+  ASSERT_NE(f, nullptr);
+  HelpFile h;
+  ASSERT_EQ(hlp_load(h, f, kHlpTextLimit), kHlpLoaded);
+  for (int number : kHelpNumbers) {
+    HelpScreen s;
+    // Any field of the form shows the form's screen.
+    ASSERT_TRUE(hlp_find(h, number, 3, s)) << number;
+    EXPECT_FALSE(s.title.empty()) << number;
+    EXPECT_FALSE(s.text.empty()) << number;
+    EXPECT_EQ(s.text.back(), '\n');
+  }
+  // Numbers no form uses have no screen.
+  HelpScreen s;
+  EXPECT_FALSE(hlp_find(h, 11, 0, s));
+  EXPECT_FALSE(hlp_find(h, 141, 0, s));
+  std::fclose(f);
+}
+
+}  // namespace
