@@ -20,6 +20,9 @@ inline constexpr int kKfNormal = 1;
 
 std::int16_t kf_create(std::string_view path, int page_size, int growth);
 KeyedFile* kf_open(std::string_view path, int mode);
+// The same on a host path, bypassing the DOS drive table and its path limit (developer tools).
+std::int16_t kf_create_host(const char* host_path, int page_size, int growth);
+KeyedFile* kf_open_host(const char* host_path, int mode);
 std::int16_t kf_close(KeyedFile* f);
 
 // Cursor positioning and reading. `capacity` is the size of `buffer`: a record that does not

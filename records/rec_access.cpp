@@ -176,6 +176,13 @@ std::int16_t erase_op(const RecordKind& kind, KeyedFile* f, std::uint8_t* record
 
 }  // namespace
 
+bool rec_unpack_stored(const RecordKind& kind, void* buffer, std::size_t capacity, int length) {
+  if (capacity < static_cast<std::size_t>(kind.size) || length < 0 ||
+      static_cast<std::size_t>(length) > capacity)
+    return false;
+  return unpack_stored(kind, static_cast<std::uint8_t*>(buffer), length);
+}
+
 const RecordKind* rec_kind(char letter) {
   for (const RecordKind& k : kKinds)
     if (k.letter == letter) return &k;

@@ -31,6 +31,11 @@ inline constexpr std::int16_t kRecWriteFailed = 572;
 inline constexpr std::int16_t kRecEraseFailed = 573;
 inline constexpr std::int16_t kRecReadOnly = 699;
 
+// Checks a record as stored (`length` bytes in `buffer`, which holds `capacity` bytes) and
+// expands it in place into the kind's full size. false for a stored form that does not
+// describe exactly the kind's size.
+bool rec_unpack_stored(const RecordKind& kind, void* buffer, std::size_t capacity, int length);
+
 // operation 'r' read (match length n, key length k), 'n' next, 'p' previous (match length n),
 // 'w' write (key length n), 'e' erase (key length n). `record` holds the kind's full size.
 // Reads: the stored length, 0 when nothing matches, -1 on failure (also for a stored record that

@@ -1,0 +1,51 @@
+// The insides of a keyed-file handle, for the engine, its checker and tools that read the
+// current leaf directly (the street index reads the record at the cursor in place).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "records/kf.h"
+
+// The open system file and the current header page, shared by a handle and every duplicate made
+// from it. One file descriptor serves them all, so growing the file through the parent can never
+// leave a duplicate reading through a stale descriptor; the last one to let go closes it.
+struct KfSharedFile {
+  int fd = -1;
+  int refs = 0;
+  bool writable = false;
+  bool sync = true;  // flush pages to the disk before and after each header write
+  std::unique_ptr<std::uint8_t[]> header;  // the current header page
+};
+
+struct KeyedFile {
+  KeyedFile* owner = nullptr;   // null in handles from kf_open; the parent in a duplicate
+  std::uint8_t* header_buffer = nullptr;
+  std::uint8_t* index_buffer = nullptr;
+  std::uint8_t* leaf_buffer = nullptr;
+  std::uint8_t* work_buffer = nullptr;
+  KfSharedFile* file = nullptr;
+  std::int16_t version = 1;
+  std::int16_t page_size = 0;
+  std::int16_t growth = 0;
+  std::int16_t spare = -1;
+  std::int16_t first_header_slot = 1;
+  std::int16_t mode = 0;         // 0 read-only, 1 normal, 3 held
+  std::int16_t error_state = 0;  // 0 or 102..108
+  std::int16_t header_slot = 0;  // 1 or 2
+  std::int16_t index_page = -1;
+  std::int16_t leaf_page = -1;
+  std::int16_t root_cursor = 2;
+  std::int16_t index_cursor = -1;
+  std::int16_t leaf_cursor = -1;
+  std::int16_t header_dirty = 0;
+  std::int16_t index_dirty = 0;
+  std::int16_t leaf_dirty = 0;
+  // Held updates nest: only the outermost release commits. A discard inside a nested hold drops
+  // everything since the outermost hold and dooms the rest of it, so the outer release fails.
+  int hold_depth = 0;
+  bool hold_doomed = false;
+  char path[50] = {};
+  std::unique_ptr<std::uint8_t[]> pages;  // index, leaf and work buffers of this handle
+};
