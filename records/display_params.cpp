@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "records/env_file.h"
+#include "records/rec_param.h"
+
 namespace {
 
 struct KindText {
@@ -111,4 +114,9 @@ void env_display_from_form(const DisplayParamForm& f, DisplayParamRecord& r) {
     int code = env_label_kind_code(text);
     if (code != 0) r.label_kind[i] = static_cast<std::int16_t>(code);
   }
+}
+
+std::int16_t env_display_param_defaults(DisplayParamRecord& r) {
+  env_display_param_fill_defaults(r);
+  return rec_param_access('x', 'w', env_state().file, &r, kDisplayParamKeyLen, 0);
 }

@@ -74,3 +74,6 @@ void env_display_from_form(const DisplayParamForm& f, DisplayParamRecord& r);
 
 // The pick-field choices of each label row.
 const char* env_label_choices(DisplayLabel label);
+
+// Puts the defaults into the record and writes it into the open environment: 0, or 572.
+std::int16_t env_display_param_defaults(DisplayParamRecord& r);
