@@ -113,6 +113,7 @@ TEST_F(EnvTest, CreateWritesOnlyTheHeaderAndOpenAddsItsRecords) {
   kf_close(f);
 
   ASSERT_EQ(env_open("C:\\ABC.ENV"), 0);
+  EXPECT_EQ(std::memcmp(&env_state().header, &h, sizeof h), 0);  // read back as written
   EXPECT_EQ(env_state().auto_attach, 1);
   EXPECT_EQ(std::memcmp(env_state().header.version, "10.0", 4), 0);
   recs = records_of(env_state().file);
