@@ -211,6 +211,10 @@ bool change_directory(std::string_view dos_path) {
   if (!p) return false;
   auto host = resolve(*p, Resolve::Existing);
   if (!host || !is_directory(*host)) return false;
+  // DOS holds a current directory of at most 63 characters (the callers' buffers rely on it).
+  std::size_t length = 0;
+  for (const auto& part : p->parts) length += part.size() + 1;
+  if (length > 64) return false;
   dos_state().directories[static_cast<std::size_t>(p->drive - 'A')] = p->parts;
   return true;
 }

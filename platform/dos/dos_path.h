@@ -49,7 +49,8 @@ bool set_current_drive(char letter);
 std::optional<std::string> current_directory(char letter = 0);
 
 // DOS change directory: the path may name a drive, which changes that drive's current directory
-// but not the current drive. False when the directory does not exist.
+// but not the current drive. False when the directory does not exist or its DOS form would be
+// longer than the 63 characters DOS keeps for a current directory.
 bool change_directory(std::string_view dos_path);
 
 // ---- Names ---------------------------------------------------------------------------------

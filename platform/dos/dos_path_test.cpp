@@ -230,3 +230,30 @@ TEST_F(DosPathTest, PathSearchOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DosPathTest, HostileStoredPathsStayInside) {
+  const std::string nul_inside("NOTES.TXT\0/../../etc/passwd", 27);
+  const std::string deep(4000, '\\');
+  std::string many;
+  for (int i = 0; i < 500; ++i) many += "..\\";
+  const std::string cases[] = {
+      nul_inside, deep + "NOTES.TXT", many + "etc\\passwd", "C:\\ROUTES\\..\\..\\..\\etc",
+      "\x01\x02\x7f", "C:\\\xff\xfe", "/etc/passwd", "\\\\server\\share\\x", "C:\\NOTES.TXT:x",
+  };
+  const std::string root = *dos::drive_root('C');
+  for (const auto& p : cases) {
+    for (auto how : {Resolve::Existing, Resolve::Create}) {
+      auto h = dos::host_path(p, how);
+      if (h) {
+        EXPECT_EQ(h->compare(0, root.size() + 1, root + "/"), 0) << p << " -> " << *h;
+      }
+    }
+  }
+  EXPECT_FALSE(dos::host_path(nul_inside));
+  EXPECT_FALSE(dos::host_path("/etc/passwd"));
+  EXPECT_EQ(dos::host_path(many + "NOTES.TXT").value_or(""), host("notes.txt"));
+}
+
+}  // namespace

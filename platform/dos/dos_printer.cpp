@@ -45,10 +45,9 @@ bool program_runnable(const std::string& command) {
   while (pos <= p.size()) {
     std::size_t end = p.find(':', pos);
     if (end == std::string::npos) end = p.size();
-    std::string dir = p.substr(pos, end - pos);
+    std::string cand = end == pos ? std::string(".") : p.substr(pos, end - pos);
     pos = end + 1;
-    if (dir.empty()) dir = ".";
-    const std::string cand = dir + "/" + prog;
+    cand.append("/").append(prog);
     struct stat st;
     if (::stat(cand.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(cand.c_str(), X_OK) == 0)
       return true;
