@@ -107,7 +107,10 @@ std::int16_t write_op(const RecordKind& kind, KeyedFile* f, std::uint8_t* record
   const bool indexed = kind.letter == 'l' || kind.letter == 'n';
   std::int16_t index_result = 0;
   if (indexed) {
-    if (kf_update(f, 'h') != 0) return kRecWriteFailed;
+    if (kf_update(f, 'h') != 0) {
+      if (kind.letter == 'n') net_invalidate_derived_files();
+      return kRecWriteFailed;
+    }
     index_result = index_step(kind, f, st.data(), n);
   }
 

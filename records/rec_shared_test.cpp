@@ -150,9 +150,9 @@ TEST(RecShared, MemberDefaults) {
   fil_route_header_defaults(m);
   const auto* b = reinterpret_cast<const std::uint8_t*>(&m);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 8), "mR00001P");
-  EXPECT_EQ(m.dispatch_date, -32768);
-  EXPECT_EQ(m.dispatch_time, -1);
-  EXPECT_EQ(m.on_duty_minutes, 0);
+  EXPECT_EQ(+m.dispatch_date, -32768);
+  EXPECT_EQ(+m.dispatch_time, -1);
+  EXPECT_EQ(+m.on_duty_minutes, 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 20), 5), "100 0");
   for (int i = 0; i < 208; ++i) {
     std::uint8_t want = ' ';

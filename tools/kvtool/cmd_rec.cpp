@@ -2,7 +2,13 @@
 //   rec dump FILE             every record of a keyed file, unpacked, fields by name
 //   rec put FILE KIND [INPUT] writes one record of a kind from field=value lines (stdin or INPUT);
 //                             fields not given keep the kind's new-record values
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -680,7 +686,7 @@ void show_companion(KeyedFile* f, char kind, const std::uint8_t* rec) {
 }
 
 int cmd_dump(const std::string& path) {
-  FileCloser fc{kf_open(path, kKfReadOnly)};
+  FileCloser fc{kf_open_host(path.c_str(), kKfReadOnly)};
   if (fc.f == nullptr) return kvtool::fail("cannot open keyed file " + path);
   std::vector<std::uint8_t> buf(kKfMaxRecord + 16, 0);
   std::vector<std::uint8_t> work(kKfMaxRecord + 16, 0);
@@ -771,7 +777,14 @@ int cmd_put(const std::string& path, const std::string& kind_arg, const std::str
     if (!parse_into(*f, value, rec.data(), err)) return kvtool::fail("line " + std::to_string(line_no) + ": " + err);
   }
 
-  FileCloser fc{kf_open(path, kKfNormal)};
+  if (!std::filesystem::exists(path)) {
+    // A new data file gets the desk's page size: 1024 bytes for order files, 1536 otherwise.
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& ch : ext) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (kf_create_host(path.c_str(), ext == ".ORD" ? 1024 : 1536, 10) != 0)
+      return kvtool::fail("cannot create keyed file " + path);
+  }
+  FileCloser fc{kf_open_host(path.c_str(), kKfNormal)};
   if (fc.f == nullptr) return kvtool::fail("cannot open keyed file " + path + " for writing");
   const int key_len = kind == 'o' ? 10 : kind == 'r' ? 6 : kind == 'm' ? 7 : 9;
   const std::int16_t r = rec_access(kind, 'w', fc.f, rec.data(), key_len, 0);
