@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "platform/dos/dos_path.h"
+#include "platform/dos/dos_process.h"
 #include "records/rec_param.h"
 #include "records/rec_util.h"
+#include "shell/base/app_process.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ bool file_exists(const std::string& path) {
 
 void end_program(int code) {
   if (auto f = env_state().hooks.end_program) f(code);
-  std::exit(code);
+  dos::dos_exit(code);
 }
 
 void show(const std::string& text) {
@@ -116,7 +118,7 @@ int env_open(const std::string& path) {
   // A record shorter than a header would leave the defaults' version in place and pass the
   // check below: it is no header.
   if (got < kEnvHeaderSize || std::memcmp(h.version, kEnvVersion, 4) != 0) {
-    st.status = got < kEnvHeaderSize ? kEnvNoHeader : kEnvWrongVersion;
+    app_status() = got < kEnvHeaderSize ? kEnvNoHeader : kEnvWrongVersion;
     kf_close(st.file);
     st.file = nullptr;
     return -1;
@@ -272,7 +274,7 @@ int env_change_environment(char* directory, char* name) {
 
   show("File [" + terminated(directory, 80) + "]" + trimmed(name, 9) +
        " selection aborted... Using current file");
-  st.status = 0;
+  app_status() = 0;
   if (env_open(old_path) == -1) {
     show("Unable to re-establish current environment file!");
     end_program(0);

@@ -55,7 +55,6 @@ struct EnvState {
   std::int16_t zone_class = 0;    // working copy of header word 122
   std::uint8_t ps[432] = {};      // the "ps" scheduling parameters
   std::uint8_t grenv[kGraphicsEnvSize] = {};  // the graphics environment record "xgrenv"
-  std::int16_t status = 0;        // the pending message of the last operation, 0 for none
   EnvHooks hooks;
 };
 
@@ -64,7 +63,8 @@ EnvState& env_state();
 // Fills the defaults of the header; bytes the defaults do not set keep what the buffer held.
 void env_header_defaults(EnvHeader& h);
 
-// Opens the environment at `path` (DOS): 0 open, -1 not (status 518 or 514 on a bad header).
+// Opens the environment at `path` (DOS): 0 open, -1 not (app_status 518 or 514 on a bad
+// header).
 int env_open(const std::string& path);
 void env_close(KeyedFile* handle);
 // Creates a new environment with the default header: 1 created, 0 failed.

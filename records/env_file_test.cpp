@@ -11,6 +11,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
 #include "records/display_params.h"
+#include "shell/base/app_process.h"
 
 namespace {
 
@@ -149,9 +150,9 @@ TEST_F(EnvTest, BadHeadersAreRefusedAndTheFileClosed) {
       ASSERT_EQ(kf_write(f, &h, 1, c.record_len), 0);
     }
     kf_close(f);
-    env_state().status = 0;
+    app_status() = 0;
     EXPECT_EQ(env_open(c.name), -1) << c.name;
-    EXPECT_EQ(env_state().status, c.status) << c.name;
+    EXPECT_EQ(app_status(), c.status) << c.name;
     EXPECT_EQ(env_state().file, nullptr);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "records/env_file.h"
 #include "records/rec_param.h"
+#include "shell/base/app_process.h"
 
 ReportRequestHooks& rpt_request_hooks() {
   static ReportRequestHooks hooks;
@@ -44,6 +45,7 @@ std::int16_t rpt_request_route_report(const PstListView& list) {
   if (status > 2000 && (env == nullptr || kf_write(env, &r, 8, sizeof r) < 0)) {
     status = kStatusWriteFailed;
   }
+  app_status() = status;
   if (status > 2000) switch_to_reports(list);
   return status;
 }
@@ -83,6 +85,7 @@ std::int16_t rpt_request_list_report(const PstListView& list) {
   if (status > 2000 && (env == nullptr || kf_write(env, &r, 8, sizeof r) < 0)) {
     status = kStatusWriteFailed;
   }
+  app_status() = status;
   if (status > 2000) switch_to_reports(list);
   return status;
 }

@@ -63,7 +63,8 @@ ReportRequestHooks& rpt_request_hooks();
 std::int16_t rpt_build_route_request(const PstListView& list, RouteReportRequest& r);
 
 // The Reports button of the Route List (a list of kind 'r') and of the Location and Node
-// Lists. Each writes its request into the open environment and switches to the report writer;
-// when it returns, the result is the status word to show (681 or 572).
+// Lists. Each writes its request into the open environment, sets app_status to the request
+// (2008, 2004) and switches to the report writer; when it returns, the result is app_status:
+// the message to show (681 or 572).
 std::int16_t rpt_request_route_report(const PstListView& list);
 std::int16_t rpt_request_list_report(const PstListView& list);

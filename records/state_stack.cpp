@@ -6,15 +6,12 @@
 #include <cstring>
 
 #include "platform/dos/dos_path.h"
+#include "platform/dos/dos_process.h"
+#include "shell/base/app_process.h"
 
 namespace {
 
-[[noreturn]] void fatal(const char* text) {
-  if (auto f = pst_state().hooks.fatal) f(text);
-  // The screen reset belongs to the display; without a hook the text goes to the error output.
-  std::fprintf(stderr, "%s\n", text);
-  std::exit(4000);
-}
+[[noreturn]] void fatal(const char* text) { app_fatal_exit(text); }
 
 // A failed close is reported and otherwise ignored, as the other programs of the suite do.
 void close_stack(std::FILE* f) {
@@ -332,7 +329,7 @@ void pst_push_state_and_exit(std::int16_t id, int exit_code, const void* block,
     hooks.release_screen_slot(slot_name);
   }
   if (hooks.close_files != nullptr) hooks.close_files();
-  std::exit(exit_code);
+  dos::dos_exit(exit_code);
 }
 
 void pst_switch_program(std::int16_t next, std::int16_t value546, std::int16_t value548,
@@ -368,5 +365,5 @@ void pst_switch_program(std::int16_t next, std::int16_t value546, std::int16_t v
 
 void pst_exit_to_caller(int code, bool& failed) {
   failed = code != kExitPlain;
-  if (!failed) std::exit(kExitPlain);
+  if (!failed) dos::dos_exit(kExitPlain);
 }

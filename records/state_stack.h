@@ -234,7 +234,6 @@ struct PstHooks {
   void (*drain_keyboard)() = nullptr;
   void (*release_screen_slot)(const char* name) = nullptr;
   void (*close_files)() = nullptr;         // environment, order, route files, definition library
-  void (*fatal)(const char* text) = nullptr;  // must not return; default: stderr, exit 4000
 };
 struct PstState {
   PstPopped popped;

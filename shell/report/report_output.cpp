@@ -9,6 +9,7 @@
 #include "platform/dos/dos_printer.h"
 #include "records/edition.h"
 #include "records/rec_util.h"
+#include "shell/base/app_process.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ void rpt_open() {
     auto host = dos::host_path(c.output_name, dos::Resolve::Create);
     c.stream = host ? std::fopen(host->c_str(), "w") : nullptr;
   }
-  if (c.stream == nullptr) st.status = 122;
+  if (c.stream == nullptr) app_status() = st.status = 122;
 }
 
 void rpt_page_header() {
@@ -201,7 +202,7 @@ void rpt_close() {
   }
   int rc = st.stream_is_printer ? dos::printer_close(c.stream) : std::fclose(c.stream);
   c.stream = nullptr;
-  if (rc != 0) st.status = 523;
+  if (rc != 0) app_status() = st.status = 523;
 }
 
 std::int16_t rpt_control() {
@@ -220,7 +221,7 @@ std::int16_t rpt_control() {
       rpt_open();
       if (st.status == 0 && st.printer_flag == 0 && begins(c.output_name, "prn") &&
           !rpt_printer_ready()) {
-        st.status = 137;
+        app_status() = st.status = 137;
         // The caller stops here; the stream it will not use is not left open.
         if (st.stream_is_printer) dos::printer_close(c.stream); else std::fclose(c.stream);
         c.stream = nullptr;

@@ -26,7 +26,8 @@ struct ReportState {
   char previous_command = 'c';
   int printer_flag = 0;          // 1 when the name was "prt..."
   bool stream_is_printer = false;
-  std::int16_t status = 0;       // the failure of the last command: 122, 137, 523 or 0
+  std::int16_t status = 0;       // the failure of the last command: 122, 137, 523 or 0 (a
+                                 // failure is also left in app_status)
   std::string version = "10.0";  // the program version, as fixed at start-up
   char date_order = 'M';         // the environment's date order, 'M' or 'D'
   // The text of a message of the definition library, read left-aligned into `width`
