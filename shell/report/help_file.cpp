@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "platform/dos/dos_path.h"
+
 namespace {
 
 // Longest part of a line that is kept; the rest of a longer line is read and dropped. No line
@@ -93,6 +95,13 @@ bool scan_for(HelpFile& h, int number) {
 }
 
 }  // namespace
+
+std::FILE* hlp_open_along_path() {
+  auto dos = dos::search_path(kHelpFileName);
+  if (!dos) return nullptr;
+  auto host = dos::host_path(*dos, dos::Resolve::Existing);
+  return host ? std::fopen(host->c_str(), "rb") : nullptr;
+}
 
 int hlp_load(HelpFile& h, std::FILE* file, int limit) {
   h = HelpFile{};

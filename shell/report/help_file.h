@@ -41,6 +41,12 @@ struct HelpFile {
   HelpScreen last;                   // the screen read last
 };
 
+inline constexpr char kHelpFileName[] = "KARVEN.HLP";
+
+// Finds "KARVEN.HLP" along the DOS PATH and opens it for reading in binary mode; null when it is
+// not there. The caller closes it at shut-down.
+std::FILE* hlp_open_along_path();
+
 // Reads the index of an open help file. `limit` is the text limit of a screen.
 int hlp_load(HelpFile& h, std::FILE* file, int limit);
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "platform/dos/dos_path.h"
+
 #include <cstdio>
 #include <string>
 
@@ -139,7 +143,11 @@ constexpr int kHelpNumbers[] = {
 };
 
 TEST(HelpFile, ShippedFileHasAScreenForEveryHelpNumber) {
-  std::FILE* f = std::fopen(KV_PROGDATA_DIR "/KARVEN.HLP", "rb");
+  // Found along the default PATH, the program-data drive D:.
+  ::unsetenv("KVDESK_PATH");
+  ::setenv("KVDESK_DRIVE_D", KV_PROGDATA_DIR, 1);
+  dos::reset_drives_from_environment();
+  std::FILE* f = hlp_open_along_path();
   ASSERT_NE(f, nullptr);
   HelpFile h;
   ASSERT_EQ(hlp_load(h, f, kHlpTextLimit), kHlpLoaded);
