@@ -1,0 +1,416 @@
+// Lines, boxes, bars, polygons, seed fill, markers, rubber bands and saved rectangles.
+//
+// All coordinates arrive as 16-bit device pixels and are widened to int before any arithmetic,
+// so a point far off the screen is clipped, never wrapped onto it. Lines are walked with the
+// closed form of the Bresenham walk (the minor coordinate of step i is the rounding of
+// i * minor / major), which lets a clipped line start at its first visible step and still hit
+// exactly the pixels the unclipped line would.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/display/display.h"
+#include "platform/gk/gk_internal.h"
+
+namespace gk {
+
+namespace {
+
+constexpr int kSlotPolygon = 40, kSlotFillPolygon = 142, kSlotMarker = 155,
+              kSlotReadPixel = 19, kSlotSaveRect = 37, kSlotRestoreRect = 38, kSlotFillAt = 10;
+
+std::uint8_t* fb() { return display::framebuffer(); }
+
+struct Extent {
+  int x1 = 1 << 30, y1 = 1 << 30, x2 = -(1 << 30), y2 = -(1 << 30);
+  void add(int x, int y) {
+    x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+  }
+  void mark() const {
+    if (x1 <= x2) display::mark_dirty(x1, y1, x2, y2);
+  }
+};
+
+// Visits the steps of the segment whose major coordinate lies within [lo, hi], calling
+// f(major, minor) with x-major or y-major coordinates as `xmajor` says. Returns false when the
+// segment has no step in that range.
+template <class F>
+void walk(int x0, int y0, int x1, int y1, const ClipRect& clip, F f) {
+  const int dx = x1 - x0, dy = y1 - y0;
+  const bool xmajor = std::abs(dx) >= std::abs(dy);
+  const int a0 = xmajor ? x0 : y0, b0 = xmajor ? y0 : x0;
+  const int da = xmajor ? dx : dy, db = xmajor ? dy : dx;
+  const int lo = xmajor ? clip.x1 : clip.y1, hi = xmajor ? clip.x2 : clip.y2;
+  const int sa = da < 0 ? -1 : 1, sb = db < 0 ? -1 : 1;
+  const std::int64_t n = std::abs(da), m = std::abs(db);
+  std::int64_t first, last;
+  if (sa > 0) first = std::max<std::int64_t>(0, lo - a0), last = std::min<std::int64_t>(n, hi - a0);
+  else first = std::max<std::int64_t>(0, a0 - hi), last = std::min<std::int64_t>(n, a0 - lo);
+  if (first > last) return;
+  // minor offset of step i = floor((2 i m + n) / 2n); for n = 0 the single step has offset 0
+  const std::int64_t two_n = n == 0 ? 1 : 2 * n;
+  std::int64_t t = 2 * first * m + n;
+  std::int64_t off = t / two_n, rem = t % two_n;
+  for (std::int64_t i = first; i <= last; ++i) {
+    int a = static_cast<int>(a0 + sa * i), b = static_cast<int>(b0 + sb * off);
+    if (!f(xmajor, a, b)) return;
+    rem += 2 * m;
+    while (rem >= two_n) rem -= two_n, ++off;
+  }
+}
+
+void undo_band(RubberBand& band) {
+  if (!band.shown) return;
+  Extent e;
+  for (std::int32_t p : band.pixels) {
+    fb()[p] ^= band.colour;
+    e.add(p % display::kWidth, p / display::kWidth);
+  }
+  e.mark();
+  band.shown = false;
+  band.pixels.clear();
+}
+
+void show_band(RubberBand& band, std::uint8_t colour) {
+  Extent e;
+  band.colour = colour;
+  for (std::int32_t p : band.pixels) {
+    fb()[p] ^= colour;
+    e.add(p % display::kWidth, p / display::kWidth);
+  }
+  e.mark();
+  band.shown = true;
+}
+
+bool inside(const ClipRect& c, int x, int y) { return x >= c.x1 && x <= c.x2 && y >= c.y1 && y <= c.y2; }
+
+void put_le16(std::uint8_t* p, int v) {
+  p[0] = static_cast<std::uint8_t>(v & 0xFF);
+  p[1] = static_cast<std::uint8_t>(v >> 8 & 0xFF);
+}
+int get_le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+
+}  // namespace
+
+void plot_span(int x1, int x2, int y, std::uint8_t colour) {
+  const ClipRect& c = state().viewport;
+  if (y < c.y1 || y > c.y2) return;
+  x1 = std::max(x1, c.x1), x2 = std::min(x2, c.x2);
+  if (x1 > x2) return;
+  std::fill(fb() + y * display::kWidth + x1, fb() + y * display::kWidth + x2 + 1, colour);
+}
+
+// A line of `width` pixels: at every step of the walk a span of that many pixels across the
+// major direction, centred on the walked pixel (the extra pixel of an even width goes to the
+// right or below). This is the hot path of every redraw, so it walks with a pointer and marks
+// one dirty rectangle per segment.
+void draw_segment(int x0, int y0, int x1, int y1, int width, std::uint8_t colour) {
+  const ClipRect& c = state().viewport;
+  const int lo = -(width - 1) / 2, hi = lo + width - 1;
+  std::uint8_t* const base = fb();
+  constexpr int kW = display::kWidth;
+  const int dx = x1 - x0, dy = y1 - y0;
+  const bool xmajor = std::abs(dx) >= std::abs(dy);
+  const int a0 = xmajor ? x0 : y0, b0 = xmajor ? y0 : x0;
+  const int da = xmajor ? dx : dy, db = xmajor ? dy : dx;
+  const int alo = xmajor ? c.x1 : c.y1, ahi = xmajor ? c.x2 : c.y2;
+  const int blo = xmajor ? c.y1 : c.x1, bhi = xmajor ? c.y2 : c.x2;
+  const int sa = da < 0 ? -1 : 1, sb = db < 0 ? -1 : 1;
+  const std::int64_t n = std::abs(da), m = std::abs(db);
+  std::int64_t first, last;
+  if (sa > 0) first = std::max<std::int64_t>(0, alo - a0), last = std::min<std::int64_t>(n, ahi - a0);
+  else first = std::max<std::int64_t>(0, a0 - ahi), last = std::min<std::int64_t>(n, a0 - alo);
+  if (first > last) return;
+  const std::int64_t two_n = n == 0 ? 1 : 2 * n;
+  const std::int64_t t = 2 * first * m + n;
+  int b = static_cast<int>(b0 + sb * (t / two_n));
+  std::int32_t rem = static_cast<std::int32_t>(t % two_n);
+  const std::int32_t step = static_cast<std::int32_t>(2 * m), wrap = static_cast<std::int32_t>(two_n);
+  int a = static_cast<int>(a0 + sa * first);
+  const int count = static_cast<int>(last - first) + 1;
+  int bmin = b, bmax = b;
+  // x-major: a column span per step; y-major: a row span per step
+  const int stride = xmajor ? kW : 1, along = xmajor ? 1 : kW;
+  for (int i = 0; i < count; ++i, a += sa) {
+    const int ba = std::max(b + lo, blo), bb = std::min(b + hi, bhi);
+    std::uint8_t* p = base + a * along + ba * stride;
+    for (int k = ba; k <= bb; ++k, p += stride) *p = colour;
+    rem += step;
+    if (rem >= wrap) {
+      rem -= wrap;
+      b += sb;
+    }
+  }
+  const int b_end = b;
+  bmin = std::min(bmin, b_end), bmax = std::max(bmax, b_end);
+  const int a_first = static_cast<int>(a0 + sa * first), a_last = a - sa;
+  if (xmajor) display::mark_dirty(a_first, bmin + lo, a_last, bmax + hi);
+  else display::mark_dirty(bmin + lo, a_first, bmax + hi, a_last);
+}
+
+std::size_t rect_bytes(int width, int height) {
+  if (width <= 0 || height <= 0) return kRectHeader;
+  return kRectHeader + static_cast<std::size_t>((width + 7) / 8) * 4 * static_cast<std::size_t>(height);
+}
+
+std::int16_t line_to(std::int16_t x, std::int16_t y) {
+  auto& s = state();
+  draw_segment(s.cur_x, s.cur_y, x, y, s.line_width, s.colour);
+  s.cur_x = x;
+  s.cur_y = y;
+  return kOk;
+}
+
+// Outline box: one-pixel edges in the current colour whatever the line style.
+std::int16_t box(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+  auto& s = state();
+  int ax = std::min(x1, x2), bx = std::max(x1, x2), ay = std::min(y1, y2), by = std::max(y1, y2);
+  plot_span(ax, bx, ay, s.colour);
+  plot_span(ax, bx, by, s.colour);
+  for (int y = std::max(ay + 1, s.viewport.y1); y <= std::min(by - 1, s.viewport.y2); ++y) {
+    plot_span(ax, ax, y, s.colour);
+    plot_span(bx, bx, y, s.colour);
+  }
+  display::mark_dirty(ax, ay, bx, by);
+  return kOk;
+}
+
+std::int16_t fill_bar(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+  auto& s = state();
+  int ax = std::min(x1, x2), bx = std::max(x1, x2), ay = std::min(y1, y2), by = std::max(y1, y2);
+  for (int y = std::max(ay, s.viewport.y1); y <= std::min(by, s.viewport.y2); ++y) plot_span(ax, bx, y, s.colour);
+  display::mark_dirty(ax, ay, bx, by);
+  return kOk;
+}
+
+// Outline through the points, closed back to the first, in the current colour and line style.
+std::int16_t polygon(const std::int16_t* xs, const std::int16_t* ys, std::int16_t count) {
+  if (!xs || !ys || count < 1) return fail(kSlotPolygon, kErrArgument);
+  auto& s = state();
+  for (int i = 0; i < count; ++i) {
+    int j = (i + 1) % count;
+    draw_segment(xs[i], ys[i], xs[j], ys[j], s.line_width, s.colour);
+  }
+  return kOk;
+}
+
+// Filled polygon (even-odd rule) in the given colour: on every pixel row the pixels between
+// pairs of edge crossings, plus the one-pixel outline, so that thin and small figures such as
+// the direction arrows of links always show. The current colour is not changed.
+std::int16_t fill_polygon(const std::int16_t* xs, const std::int16_t* ys, std::int16_t count,
+                          std::int16_t colour) {
+  if (!xs || !ys || count < 1 || colour < 0 || colour > 15) return fail(kSlotFillPolygon, kErrArgument);
+  auto& s = state();
+  const auto c = static_cast<std::uint8_t>(colour);
+  int ymin = ys[0], ymax = ys[0];
+  for (int i = 1; i < count; ++i) ymin = std::min<int>(ymin, ys[i]), ymax = std::max<int>(ymax, ys[i]);
+  const int ya = std::max(ymin, s.viewport.y1), yb = std::min(ymax, s.viewport.y2);
+  // Each edge adds its crossing of every row it spans (half-open in y), in 1/65536 pixel rounded
+  // down, walked exactly with quotient and remainder; sorting the (row, x) keys pairs them up.
+  auto& keys = s.crossings;
+  keys.clear();
+  auto floor_div = [](std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+  };
+  for (int i = 0; i < count; ++i) {
+    int j = (i + 1) % count;
+    std::int64_t x0 = xs[i], y0 = ys[i], x1 = xs[j], y1 = ys[j];
+    if (y0 == y1) continue;
+    if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1);
+    const std::int64_t r0 = std::max<std::int64_t>(y0, ya), r1 = std::min<std::int64_t>(y1 - 1, yb);
+    if (r0 > r1) continue;
+    const std::int64_t den = y1 - y0;
+    const std::int64_t num = (x0 * den + (r0 - y0) * (x1 - x0)) * 65536;
+    std::int64_t q = floor_div(num, den), r = num - q * den;
+    const std::int64_t step = (x1 - x0) * 65536;
+    const std::int64_t dq = floor_div(step, den), dr = step - dq * den;
+    for (std::int64_t y = r0; y <= r1; ++y) {
+      keys.push_back(((y - ya) << 34) | (q + (std::int64_t{1} << 32)));
+      q += dq;
+      r += dr;
+      if (r >= den) r -= den, ++q;
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  for (std::size_t k = 0; k + 1 < keys.size();) {
+    const std::int64_t row = keys[k] >> 34;
+    if ((keys[k + 1] >> 34) != row) {  // an odd crossing left on this row (cannot happen for a closed figure)
+      ++k;
+      continue;
+    }
+    const std::int64_t mask = (std::int64_t{1} << 34) - 1;
+    const std::int64_t xa = (keys[k] & mask) - (std::int64_t{1} << 32), xb = (keys[k + 1] & mask) - (std::int64_t{1} << 32);
+    const std::int64_t left = (xa + 65535) >> 16, right = xb >> 16;
+    if (left <= right)
+      plot_span(static_cast<int>(std::max<std::int64_t>(left, -1)),
+                static_cast<int>(std::min<std::int64_t>(right, kDeviceWidth)), static_cast<int>(row + ya), c);
+    k += 2;
+  }
+  for (int i = 0; i < count; ++i) {
+    int j = (i + 1) % count;
+    draw_segment(xs[i], ys[i], xs[j], ys[j], 1, c);
+  }
+  int xmin = xs[0], xmax = xs[0];
+  for (int i = 1; i < count; ++i) xmin = std::min<int>(xmin, xs[i]), xmax = std::max<int>(xmax, xs[i]);
+  display::mark_dirty(xmin, ymin, xmax, ymax);
+  return kOk;
+}
+
+// Seed fill at the current point: the 4-connected area of the seed pixel's colour, within the
+// viewport, takes the given colour.
+std::int16_t fill_at(std::int16_t colour) {
+  if (colour < 0 || colour > 15) return fail(kSlotFillAt, kErrArgument);
+  auto& s = state();
+  const ClipRect& c = s.viewport;
+  if (!inside(c, s.cur_x, s.cur_y)) return kOk;
+  const auto to = static_cast<std::uint8_t>(colour);
+  const std::uint8_t from = fb()[s.cur_y * display::kWidth + s.cur_x];
+  if (from == to) return kOk;
+  Extent e;
+  std::vector<std::pair<int, int>> stack{{s.cur_x, s.cur_y}};
+  while (!stack.empty()) {
+    auto [x, y] = stack.back();
+    stack.pop_back();
+    std::uint8_t* row = fb() + y * display::kWidth;
+    if (row[x] != from) continue;
+    int l = x, r = x;
+    while (l > c.x1 && row[l - 1] == from) --l;
+    while (r < c.x2 && row[r + 1] == from) ++r;
+    std::fill(row + l, row + r + 1, to);
+    e.add(l, y), e.add(r, y);
+    for (int ny : {y - 1, y + 1}) {
+      if (ny < c.y1 || ny > c.y2) continue;
+      const std::uint8_t* nrow = fb() + ny * display::kWidth;
+      for (int nx = l; nx <= r; ++nx)
+        if (nrow[nx] == from && (nx == l || nrow[nx - 1] != from)) stack.emplace_back(nx, ny);
+    }
+  }
+  e.mark();
+  return kOk;
+}
+
+// Marker kinds 1 to 4 (the symbol size classes): a filled square of 2 * kind + 1 pixels a side
+// centred on the current point, in the current colour.
+std::int16_t marker(std::int16_t kind) {
+  if (kind < 1 || kind > 4) return fail(kSlotMarker, kErrArgument);
+  auto& s = state();
+  for (int y = s.cur_y - kind; y <= s.cur_y + kind; ++y) plot_span(s.cur_x - kind, s.cur_x + kind, y, s.colour);
+  display::mark_dirty(s.cur_x - kind, s.cur_y - kind, s.cur_x + kind, s.cur_y + kind);
+  return kOk;
+}
+
+// Reading is not clipped by the viewport; a point off the device answers 0 and an error.
+std::int16_t read_pixel(std::int16_t x, std::int16_t y, std::int16_t& colour) {
+  if (x < 0 || y < 0 || x >= kDeviceWidth || y >= kDeviceHeight) {
+    colour = 0;
+    return fail(kSlotReadPixel, kErrArgument);
+  }
+  colour = fb()[y * display::kWidth + x];
+  return kOk;
+}
+
+// Rubber-band box: the previous box comes off, the new one goes on, each perimeter pixel XORed
+// with the current colour exactly once (so a box one pixel high or wide undoes exactly too).
+std::int16_t xor_box(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+  auto& s = state();
+  undo_band(s.xor_box);
+  const ClipRect& c = s.viewport;
+  int ax = std::min(x1, x2), bx = std::max(x1, x2), ay = std::min(y1, y2), by = std::max(y1, y2);
+  auto& px = s.xor_box.pixels;
+  auto add = [&](int x, int y) {
+    if (inside(c, x, y)) px.push_back(y * display::kWidth + x);
+  };
+  for (int y : {ay, by}) {
+    if (y < c.y1 || y > c.y2 || (y == by && by == ay && !px.empty())) continue;
+    for (int x = std::max(ax, c.x1); x <= std::min(bx, c.x2); ++x) add(x, y);
+    if (ay == by) break;
+  }
+  for (int y = std::max(ay + 1, c.y1); y <= std::min(by - 1, c.y2); ++y) {
+    add(ax, y);
+    if (bx != ax) add(bx, y);
+  }
+  show_band(s.xor_box, s.colour);
+  return kOk;
+}
+
+std::int16_t xor_box_end() {
+  undo_band(state().xor_box);
+  return kOk;
+}
+
+// Rubber-band line from the current point, one pixel wide.
+std::int16_t xor_line(std::int16_t x, std::int16_t y) {
+  auto& s = state();
+  undo_band(s.xor_line);
+  const ClipRect& c = s.viewport;
+  walk(s.cur_x, s.cur_y, x, y, c, [&](bool xmajor, int a, int b) {
+    int px = xmajor ? a : b, py = xmajor ? b : a;
+    if (inside(c, px, py)) s.xor_line.pixels.push_back(py * display::kWidth + px);
+    return true;
+  });
+  show_band(s.xor_line, s.colour);
+  return kOk;
+}
+
+std::int16_t xor_line_end() {
+  undo_band(state().xor_line);
+  return kOk;
+}
+
+std::int16_t save_rect(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                       std::uint8_t* buffer, std::size_t size) {
+  int ax = std::min(x1, x2), bx = std::max(x1, x2), ay = std::min(y1, y2), by = std::max(y1, y2);
+  int w = bx - ax + 1, h = by - ay + 1;
+  if (w > 32767 || h > 32767) return fail(kSlotSaveRect, kErrArgument);
+  if (!buffer || size < rect_bytes(w, h)) return fail(kSlotSaveRect, kErrBuffer);
+  const int b = (w + 7) / 8;
+  put_le16(buffer, w);
+  put_le16(buffer + 2, h);
+  put_le16(buffer + 4, b);
+  std::uint8_t* out = buffer + kRectHeader;
+  std::fill(out, out + static_cast<std::size_t>(b) * 4 * h, std::uint8_t{0});
+  for (int r = 0; r < h; ++r) {
+    int y = ay + r;
+    std::uint8_t* row = out + static_cast<std::size_t>(r) * 4 * b;
+    if (y < 0 || y >= kDeviceHeight) continue;  // off the device: saved as colour 0
+    for (int i = std::max(0, -ax); i < w && ax + i < kDeviceWidth; ++i) {
+      std::uint8_t v = fb()[y * display::kWidth + ax + i];
+      std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (i & 7));
+      for (int p = 0; p < 4; ++p)
+        if (v >> p & 1) row[p * b + i / 8] |= bit;
+    }
+  }
+  return kOk;
+}
+
+// Puts a saved block with its top-left corner at (x, y), clipped to the viewport. The block's
+// header is checked against its size first: a block from a file can be anything.
+std::int16_t restore_rect(std::int16_t x, std::int16_t y, const std::uint8_t* buffer,
+                          std::size_t size, std::int16_t mode) {
+  if (mode != kPutCopy && mode != kPutCombine && mode != kPutMask) return fail(kSlotRestoreRect, kErrArgument);
+  if (!buffer || size < kRectHeader) return fail(kSlotRestoreRect, kErrBuffer);
+  const int w = get_le16(buffer), h = get_le16(buffer + 2), b = get_le16(buffer + 4);
+  if (w < 1 || h < 1 || w > 32767 || h > 32767 || b != (w + 7) / 8 || size < rect_bytes(w, h))
+    return fail(kSlotRestoreRect, kErrBuffer);
+  const ClipRect& c = state().viewport;
+  const std::uint8_t* in = buffer + kRectHeader;
+  const int x0 = std::max<int>(x, c.x1), x1 = std::min<int>(x + w - 1, c.x2);
+  for (int r = std::max(0, c.y1 - y); r < h && y + r <= c.y2; ++r) {
+    const std::uint8_t* row = in + static_cast<std::size_t>(r) * 4 * b;
+    std::uint8_t* dst = fb() + (y + r) * display::kWidth;
+    for (int px = x0; px <= x1; ++px) {
+      int i = px - x;
+      int shift = 7 - (i & 7);
+      std::uint8_t v = 0;
+      for (int p = 0; p < 4; ++p) v |= static_cast<std::uint8_t>((row[p * b + i / 8] >> shift & 1) << p);
+      if (mode == kPutCopy) dst[px] = v;
+      else if (mode == kPutCombine) dst[px] |= v;
+      else dst[px] &= v;
+    }
+  }
+  display::mark_dirty(x, y, x + w - 1, y + h - 1);
+  return kOk;
+}
+
+}  // namespace gk

@@ -1,0 +1,62 @@
+// Kernel state shared by the kernel's source files. One struct, one accessor.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gk/gk.h"
+
+namespace gk {
+
+struct ClipRect {
+  int x1 = 0, y1 = 0, x2 = kDeviceWidth - 1, y2 = kDeviceHeight - 1;  // inclusive
+};
+
+// A rubber band on screen: the framebuffer offsets it XORed and with what, so that removing it
+// touches exactly the same pixels whatever happened to the viewport meanwhile.
+struct RubberBand {
+  bool shown = false;
+  std::uint8_t colour = 0;
+  std::vector<std::int32_t> pixels;
+};
+
+struct KernelState {
+  bool device_open = false;
+  bool graphics = false;  // false after leave_graphics / text_screen until set_mode
+  ClipRect viewport;
+  int cur_x = 0, cur_y = 0;
+  std::uint8_t colour = 15;
+  int line_width = 1;
+  int centre_x = kDeviceWidth / 2, centre_y = kDeviceHeight / 2;
+  // text
+  int text_x = 0, text_y = 0;
+  int text_xmag = 1, text_ymag = 1;
+  bool text_opaque = true;
+  std::uint8_t text_fg = 15, text_bg = 0;
+  RubberBand xor_box, xor_line;
+  // printing
+  bool printer_selected = false;
+  PrinterDesc printer;
+  int printer_mode = -1;
+  bool print_ready = false;
+  std::int16_t print_block[kPrintWords] = {};
+  // error word (slot 20)
+  std::int16_t error_function = 0, error_code = 0;
+  // scratch for polygon fills, kept to avoid an allocation per polygon
+  std::vector<std::int64_t> crossings;
+};
+
+KernelState& state();
+void reset_drawing_state(KernelState& s);
+
+// Records a failure in the error word and returns it, so operations can `return fail(n, e)`.
+std::int16_t fail(int function, std::int16_t code);
+
+// Opens a file named by a DOS path through the resolver; empty string when unmapped.
+std::string resolve_path(const char* dos_path);
+
+// Low-level pixel helpers (clipped to the viewport).
+void plot_span(int x1, int x2, int y, std::uint8_t colour);  // one row, x1 <= x2
+void draw_segment(int x0, int y0, int x1, int y1, int width, std::uint8_t colour);
+
+}  // namespace gk
