@@ -120,3 +120,13 @@ std::int16_t env_display_param_defaults(DisplayParamRecord& r) {
   env_display_param_fill_defaults(r);
   return rec_param_access('x', 'w', env_state().file, &r, kDisplayParamKeyLen, 0);
 }
+
+std::int16_t env_display_read(DisplayParamRecord& r) {
+  env_display_param_fill_defaults(r);
+  return rec_param_access('x', 'r', env_state().file, &r, kDisplayParamKeyLen, kDisplayParamKeyLen);
+}
+
+std::int16_t env_display_save(const DisplayParamForm& f, DisplayParamRecord& r) {
+  env_display_from_form(f, r);
+  return rec_param_access('x', 'w', env_state().file, &r, kDisplayParamKeyLen, 0);
+}

@@ -77,3 +77,8 @@ const char* env_label_choices(DisplayLabel label);
 
 // Puts the defaults into the record and writes it into the open environment: 0, or 572.
 std::int16_t env_display_param_defaults(DisplayParamRecord& r);
+
+// The Environment Display Settings form's data: the stored record (the defaults when the
+// environment has none yet) and, after OK, the form's values written back (0, or 572).
+std::int16_t env_display_read(DisplayParamRecord& r);
+std::int16_t env_display_save(const DisplayParamForm& f, DisplayParamRecord& r);

@@ -331,6 +331,19 @@ TEST_F(EnvTest, DisplayParametersAreWrittenWithTheirDefaults) {
   ASSERT_EQ(kf_read(env_state().file, &back, sizeof back, 6, 6), 72);
   EXPECT_EQ(std::memcmp(&back, &r, sizeof r), 0);
   EXPECT_EQ(back.scale[kLayerRoutes], 50);
+
+  // The form's way: read, change, save, read again.
+  DisplayParamRecord shown;
+  ASSERT_EQ(env_display_read(shown), 72);
+  DisplayParamForm form;
+  env_display_to_form(shown, form);
+  std::strcpy(form.label_text[kLabelStops], "Stop Num");
+  form.scale[kLayerBorders] = 3;
+  ASSERT_EQ(env_display_save(form, shown), 0);
+  DisplayParamRecord again;
+  ASSERT_EQ(env_display_read(again), 72);
+  EXPECT_EQ(again.label_kind[kLabelStops], ',');
+  EXPECT_EQ(again.scale[kLayerBorders], 3);
 }
 
 }  // namespace
