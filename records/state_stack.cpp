@@ -161,6 +161,20 @@ const std::uint8_t* pst_pop_state(std::int16_t id, char& resume_flag, std::int16
   return p.top_id == 0 ? nullptr : p.block.data();
 }
 
+char pst_take_desk_state(ProgramContext& context, ProgramStateRecord& record) {
+  char resume = '0';
+  std::int16_t top = 0, size = 0;
+  const std::uint8_t* block = pst_pop_state(kProgDesk, resume, top, size);
+  if (resume != '1') return resume;
+  PstBlockLayout layout;
+  if (block == nullptr || !pst_block_layout(pst_state().popped.block, layout)) {
+    fatal(kFatalStackCreate);
+  }
+  std::memcpy(&record, block, sizeof record);
+  app_restore_saved_state(record, context);
+  return resume;
+}
+
 namespace {
 
 template <std::size_t N>

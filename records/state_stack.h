@@ -252,6 +252,13 @@ void pst_push_state(std::int16_t id, const void* block, std::int16_t size, bool&
 const std::uint8_t* pst_pop_state(std::int16_t id, char& resume_flag, std::int16_t& top_id,
                                   std::int16_t& size);
 
+// The desk's resume at start-up: pops its own entry and, when there was one, checks the block
+// against its own counts, copies the record into `record` and restores the context from it.
+// Returns the resume flag ('0' fresh start, '1' resumed); the whole block stays in
+// pst_state().popped for the list and map readers. A block of the desk's that is not a state
+// block ends the program rather than resuming from garbage.
+char pst_take_desk_state(ProgramContext& context, ProgramStateRecord& record);
+
 void pst_pack_environment_names(ProgramStateRecord& r, const ProgramContext& c);
 void app_restore_saved_state(const ProgramStateRecord& r, ProgramContext& c);
 void pst_pack_file_descriptor(ProgramStateRecord& r, const PstListView& list);

@@ -306,6 +306,39 @@ TEST_F(StackDeathTest, SwitchPushesTheBlockAndEndsWithTheNextProgram) {
   EXPECT_EQ(std::memcmp(rec.list_key, "R00002", 6), 0);
 }
 
+TEST_F(StackDeathTest, ResumeRefusesABlockThatIsNoStateBlock) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  write(Bytes(104, 0));
+  ASSERT_EQ(pst_push_file(path, kProgDesk, "too short", 9), PstResult::Ok);
+  ProgramContext ctx;
+  ProgramStateRecord rec;
+  EXPECT_EXIT(pst_take_desk_state(ctx, rec), ::testing::ExitedWithCode(160),
+              "\\(4500\\) KARVEN INTERNAL STACK ERROR");
+}
+
+TEST_F(StackTest, ResumeRestoresTheContext) {
+  write(Bytes(104, 0));
+  ProgramContext ctx;
+  ProgramStateRecord rec;
+  EXPECT_EQ(pst_take_desk_state(ctx, rec), '0');  // empty stack: a fresh start
+
+  SampleState s;
+  pst_pack_environment_names(s.rec, s.ctx);
+  s.rec.owner = kProgDesk;
+  pst_pack_file_descriptor(s.rec, s.list);
+  pst_pack_map_state(s.rec, s.map, 640, 480);
+  Bytes block;
+  ASSERT_TRUE(pst_build_state_block(block, s.rec, s.list, s.map));
+  ASSERT_EQ(pst_push_file(path, kProgDesk, block.data(), static_cast<std::int16_t>(block.size())),
+            PstResult::Ok);
+  EXPECT_EQ(pst_take_desk_state(ctx, rec), '1');
+  EXPECT_EQ(std::memcmp(ctx.env_name, "DEPOT1  ", 8), 0);
+  EXPECT_EQ(ctx.status, 2008);
+  EXPECT_EQ(rec.cursor_y, 220);
+  EXPECT_EQ(pst_state().popped.block, block);
+  EXPECT_EQ(word(file(), 0), 0);
+}
+
 TEST_F(StackDeathTest, SwitchOnAFullStackEndsFatally) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   write(Bytes(104, 0));
