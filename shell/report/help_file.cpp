@@ -199,3 +199,34 @@ bool hlp_find(HelpFile& h, int help, int field, HelpScreen& out) {
   int screen = hlp_lookup(h, help, field);
   return screen > 0 && hlp_read_screen(h, screen, out);
 }
+
+HelpFile& hlp_state() {
+  static HelpFile state;
+  return state;
+}
+
+int hlp_start(int limit) {
+  hlp_stop();
+  std::FILE* f = hlp_open_along_path();
+  if (f == nullptr) return -1;
+  int rc = hlp_load(hlp_state(), f, limit);
+  if (rc != kHlpLoaded) {
+    std::fclose(f);
+    hlp_state() = HelpFile{};
+  }
+  return rc;
+}
+
+void hlp_stop() {
+  HelpFile& h = hlp_state();
+  if (h.file != nullptr) std::fclose(h.file);
+  h = HelpFile{};
+}
+
+bool hlp_lookup_text(int help, int field, std::string& title, std::string& text) {
+  HelpScreen s;
+  if (!hlp_find(hlp_state(), help, field, s)) return false;
+  title = s.title;
+  text = s.text;
+  return true;
+}

@@ -60,3 +60,13 @@ bool hlp_read_screen(HelpFile& h, int number, HelpScreen& out);
 
 // Lookup and read in one: false when there is no help for that form and field.
 bool hlp_find(HelpFile& h, int help, int field, HelpScreen& out);
+
+// The desk's one help file, open from start-up to shut-down.
+HelpFile& hlp_state();
+// Finds and loads KARVEN.HLP: 0 loaded, -1 not found along PATH (the desk shows message 132),
+// else the load's result (message 131); on failure the file is closed again.
+int hlp_start(int limit = kHlpTextLimit);
+void hlp_stop();
+// The look-up the window kit calls when the user asks for help in a form (help number, field
+// number + 1): true with the screen's title and text.
+bool hlp_lookup_text(int help, int field, std::string& title, std::string& text);

@@ -164,6 +164,18 @@ TEST(HelpFile, ShippedFileHasAScreenForEveryHelpNumber) {
   EXPECT_FALSE(hlp_find(h, 11, 0, s));
   EXPECT_FALSE(hlp_find(h, 141, 0, s));
   std::fclose(f);
+
+  // The desk's own start-up of the help file and the kit's look-up over it.
+  ASSERT_EQ(hlp_start(), kHlpLoaded);
+  std::string title, text;
+  ASSERT_TRUE(hlp_lookup_text(19, 1, title, text));
+  EXPECT_EQ(title, "Environment Parameters");
+  EXPECT_NE(text.find("Company Name"), std::string::npos);
+  EXPECT_FALSE(hlp_lookup_text(11, 0, title, text));
+  hlp_stop();
+  ::setenv("KVDESK_PATH", "C:\\NOWHERE", 1);
+  EXPECT_EQ(hlp_start(), -1);
+  ::unsetenv("KVDESK_PATH");
 }
 
 }  // namespace
