@@ -1,0 +1,43 @@
+#include "app/kvrun/launcher.h"
+
+namespace kvrun {
+
+namespace {
+
+// The sibling programs of the suite, told by the desk's exit code. None of them ships with
+// this installation, so all the launcher can do is say so and bring the desk back, which then
+// resumes from its saved state.
+struct Sibling {
+  int code;
+  const char* notice;
+};
+
+constexpr Sibling kSiblings[] = {
+    {72, "The router is not part of this installation."},
+    {78, "The report writer is not part of this installation."},
+    {74, "Import/export is not part of this installation."},
+    {90, "Export to DBF is not part of this installation."},
+    {69, "The resource module is not part of this installation."},
+};
+
+constexpr int kPlainExit = 99;
+
+}  // namespace
+
+Step after_desk_exit(int code) {
+  for (const Sibling& s : kSiblings) {
+    if (s.code == code) return {Step::Restart, 0, s.notice};
+  }
+  if (code == kPlainExit) return {Step::Finish, 0, nullptr};
+  return {Step::Finish, code, nullptr};
+}
+
+std::string desk_path(const char* env_value, const std::string& self) {
+  if (env_value != nullptr && env_value[0] != '\0') return env_value;
+  std::string::size_type slash = self.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
+  if (dir.empty()) dir = "/";
+  return dir + (dir.back() == '/' ? "" : "/") + "kvdesk";
+}
+
+}  // namespace kvrun

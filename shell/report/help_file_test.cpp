@@ -1,0 +1,181 @@
+#include "shell/report/help_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/dos/dos_path.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// An open temporary file holding `text`, closed when the test ends.
+struct TempFile {
+  std::FILE* f = std::tmpfile();
+  explicit TempFile(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+  }
+  ~TempFile() { std::fclose(f); }
+};
+
+const char* const kSample =
+    "preamble line\n"
+    "1,0:1 is not read here\n"
+    "%%\n"
+    "! a comment 9,9:9\n"
+    "1,0:5\n"
+    "1,3:7\n"
+    "2,1:0\n"
+    "nonsense\n"
+    "4,-1:6\n"
+    "%% screens\n"
+    ".5\n"
+    ".! comment before the title\n"
+    "Five\r\n"
+    "first line\r\n"
+    ".! comment inside the text\n"
+    "second line\n"
+    ".7\n"
+    "Seven\n"
+    "only line\n";
+
+TEST(HelpFile, LookupFollowsTheIndex) {
+  TempFile t(kSample);
+  HelpFile h;
+  ASSERT_EQ(hlp_load(h, t.f, kHlpTextLimit), kHlpLoaded);
+  EXPECT_EQ(h.a_max, 4);
+  EXPECT_EQ(h.b_max, 3);
+  struct Case {
+    int help, field, screen;
+  } cases[] = {
+      {1, 3, 7},  // field 2 of the form has its own screen
+      {1, 1, 5},  // field 0 falls back to the form's screen
+      {1, 0, 5},  {1, 9, 5},  // outside the field range: the form's screen
+      {2, 1, 0},  // help number 2 names no screen
+      {3, 0, 0},  {0, 0, 0}, {5, 0, 0}, {-1, 1, 0},
+      {4, 0, 0},  // the line with a negative field number is ignored
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hlp_lookup(h, c.help, c.field), c.screen) << c.help << "," << c.field;
+  }
+}
+
+TEST(HelpFile, ScreensSkipCommentsAndCarriageReturns) {
+  TempFile t(kSample);
+  HelpFile h;
+  ASSERT_EQ(hlp_load(h, t.f, kHlpTextLimit), kHlpLoaded);
+  HelpScreen s;
+  ASSERT_TRUE(hlp_find(h, 1, 3, s));
+  EXPECT_EQ(s.number, 7);
+  EXPECT_EQ(s.title, "Seven");
+  EXPECT_EQ(s.text, "only line\n");
+  // Screen 5 stands before the highest one already found: it is reached through the position
+  // noted on the way.
+  ASSERT_TRUE(hlp_find(h, 1, 0, s));
+  EXPECT_EQ(s.title, "Five");
+  EXPECT_EQ(s.text, "first line\nsecond line\n");
+  EXPECT_FALSE(hlp_read_screen(h, 6, s));
+  EXPECT_FALSE(hlp_read_screen(h, 8, s));
+  EXPECT_FALSE(hlp_find(h, 2, 1, s));
+}
+
+TEST(HelpFile, MissingIndexGivesResultThree) {
+  const char* files[] = {"", "no marks at all\n", "%%\n1,0:1\n", "%%\n1,0:1\n.1\nTitle\n"};
+  for (const char* text : files) {
+    TempFile t(text);
+    HelpFile h;
+    EXPECT_EQ(hlp_load(h, t.f, kHlpTextLimit), kHlpNoIndex) << text;
+    HelpScreen s;
+    EXPECT_FALSE(hlp_find(h, 1, 0, s));
+  }
+  HelpFile h;
+  EXPECT_EQ(hlp_load(h, nullptr, kHlpTextLimit), kHlpBadArguments);
+}
+
+TEST(HelpFile, HugeNumbersInTheIndexAreRefused) {
+  TempFile t("%%\n2000000000,2000000000:1\n%%\n");
+  HelpFile h;
+  EXPECT_EQ(hlp_load(h, t.f, kHlpTextLimit), kHlpNoMemory);
+  TempFile overflow("%%\n99999999999,0:1\n1,0:1\n%%\n.1\nT\nx\n");
+  EXPECT_EQ(hlp_load(h, overflow.f, kHlpTextLimit), kHlpLoaded);
+  EXPECT_EQ(h.a_max, 1);
+}
+
+TEST(HelpFile, TextStopsBelowTheLimit) {
+  // Ten lines of 9 characters and a newline: a limit of 50 takes four of them (40), because
+  // the fifth would reach the limit.
+  std::string text = "%%\n1,0:1\n%%\n.1\nLong\n";
+  for (int i = 0; i < 10; ++i) text += "abcdefgh" + std::to_string(i) + "\n";
+  TempFile t(text);
+  HelpFile h;
+  ASSERT_EQ(hlp_load(h, t.f, 50), kHlpLoaded);
+  HelpScreen s;
+  ASSERT_TRUE(hlp_find(h, 1, 0, s));
+  EXPECT_EQ(s.text, "abcdefgh0\nabcdefgh1\nabcdefgh2\nabcdefgh3\n");
+}
+
+TEST(HelpFile, LongTitleIsCut) {
+  TempFile t("%%\n1,0:1\n%%\n.1\n" + std::string(150, 'T') + "\nbody\n");
+  HelpFile h;
+  ASSERT_EQ(hlp_load(h, t.f, kHlpTextLimit), kHlpLoaded);
+  HelpScreen s;
+  ASSERT_TRUE(hlp_find(h, 1, 0, s));
+  EXPECT_EQ(s.title, std::string(99, 'T'));
+  EXPECT_EQ(s.text, "body\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Every help number the desk's forms, menus and lists pass.
+constexpr int kHelpNumbers[] = {
+    1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  12,  13,  14,  15,  16,  17,  18,
+    19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,
+    37,  39,  42,  43,  44,  45,  46,  47,  48,  49,  50,  51,  52,  53,  54,  55,  56,
+    57,  58,  59,  60,  62,  63,  64,  65,  66,  67,  69,  73,  74,  75,  76,  77,  78,
+    79,  80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,
+    96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112,
+    113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 142, 143, 144,
+};
+
+TEST(HelpFile, ShippedFileHasAScreenForEveryHelpNumber) {
+  // Found along the default PATH, the program-data drive D:.
+  ::unsetenv("KVDESK_PATH");
+  ::setenv("KVDESK_DRIVE_D", KV_PROGDATA_DIR, 1);
+  dos::reset_drives_from_environment();
+  std::FILE* f = hlp_open_along_path();
+  ASSERT_NE(f, nullptr);
+  HelpFile h;
+  ASSERT_EQ(hlp_load(h, f, kHlpTextLimit), kHlpLoaded);
+  for (int number : kHelpNumbers) {
+    HelpScreen s;
+    // Any field of the form shows the form's screen.
+    ASSERT_TRUE(hlp_find(h, number, 3, s)) << number;
+    EXPECT_FALSE(s.title.empty()) << number;
+    EXPECT_FALSE(s.text.empty()) << number;
+    EXPECT_EQ(s.text.back(), '\n');
+  }
+  // Numbers no form uses have no screen.
+  HelpScreen s;
+  EXPECT_FALSE(hlp_find(h, 11, 0, s));
+  EXPECT_FALSE(hlp_find(h, 141, 0, s));
+  std::fclose(f);
+
+  // The desk's own start-up of the help file and the kit's look-up over it.
+  ASSERT_EQ(hlp_start(), kHlpLoaded);
+  std::string title, text;
+  ASSERT_TRUE(hlp_lookup_text(19, 1, title, text));
+  EXPECT_EQ(title, "Environment Parameters");
+  EXPECT_NE(text.find("Company Name"), std::string::npos);
+  EXPECT_FALSE(hlp_lookup_text(11, 0, title, text));
+  hlp_stop();
+  ::setenv("KVDESK_PATH", "C:\\NOWHERE", 1);
+  EXPECT_EQ(hlp_start(), -1);
+  ::unsetenv("KVDESK_PATH");
+}
+
+}  // namespace
