@@ -15,9 +15,9 @@ ctest --preset asan -j "$jobs"
 fuzz_seconds=${KV_FUZZ_SECONDS:-20}
 if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null; then
   cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j "$jobs"
   list=build/fuzz/fuzz_targets.txt
   if [ -s "$list" ]; then
+    cmake --build --preset fuzz -j "$jobs" --target $(cut -d'|' -f1 "$list")
     while IFS='|' read -r exe corpus; do
       [ -n "$exe" ] || continue
       work=$(mktemp -d)

@@ -23,8 +23,8 @@ TEST(kit_font, GlyphsSitAtTheirCodePagePositions) {
   EXPECT_EQ(ink(0xDB), 8 * 16);
   EXPECT_GT(ink(0xC4), 0);
   EXPECT_LT(ink(0xC4), 8 * 3);
-  EXPECT_NE(std::vector<std::uint8_t>(kFont8x16['A'], kFont8x16['A'] + 16),
-            std::vector<std::uint8_t>(kFont8x16['B'], kFont8x16['B'] + 16));
+  EXPECT_NE(std::vector<std::uint8_t>(kFont8x16[size_t('A')], kFont8x16[size_t('A')] + 16),
+            std::vector<std::uint8_t>(kFont8x16[size_t('B')], kFont8x16[size_t('B')] + 16));
 }
 
 class kit_window : public Screen {};
