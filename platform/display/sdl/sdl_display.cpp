@@ -55,6 +55,9 @@ class SdlDriver final : public detail::Driver {
   bool init(std::string& error) {
     // The DOS layer owns SIGINT (the break flag); SDL must not turn it into a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The picture is made in software already; copying it through OpenGL would only add a
+    // driver and its threads.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
