@@ -89,6 +89,12 @@ class SdlDriver final : public detail::Driver {
 
   int scale() const override { return scale_; }
 
+  void warp(int x, int y) override {
+    // Only while the host pointer is over the window, so the desk never drags it out of
+    // another program's window.
+    if (SDL_GetMouseFocus() == window_) SDL_WarpMouseInWindow(window_, x * scale_ + scale_ / 2, y * scale_ + scale_ / 2);
+  }
+
   bool pump(int timeout_ms) override {
     SDL_Event e;
     if (timeout_ms != 0) {
