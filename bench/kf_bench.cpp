@@ -3,8 +3,10 @@
 // random and erased at random. Each engine runs the phases in that order on its own fresh file.
 //
 // Two durabilities: with fsync (our fdatasync around each header write; SQLite synchronous=FULL)
-// and without (KVDESK_FSYNC=0; synchronous=OFF). SQLite runs in WAL mode with a WITHOUT ROWID
-// table keyed by the 9 bytes, the closest match to a clustered keyed file.
+// and without (KVDESK_FSYNC=0; synchronous=OFF). SQLite runs in WAL mode (KF_BENCH_JOURNAL=delete
+// for its default rollback journal) with a WITHOUT ROWID table keyed by the 9 bytes, the closest
+// match to a clustered keyed file. A durable commit here waits for two flushes (the pages, then
+// the header); SQLite's WAL commit waits for one, its rollback journal for several.
 //
 // Environment: KF_BENCH_N (records without fsync, default 100000), KF_BENCH_N_SYNC (with fsync,
 // default 20000, since every write then waits for the disk), KF_BENCH_DIR (default ".").
@@ -124,7 +126,9 @@ class SqlStore : public Store {
   SqlStore(const std::string& path, bool durable) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) unlink((path + suffix).c_str());
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) die("sqlite3_open failed");
-    exec("PRAGMA journal_mode=WAL");
+    const char* journal = std::getenv("KF_BENCH_JOURNAL");
+    exec(journal && std::strcmp(journal, "delete") == 0 ? "PRAGMA journal_mode=DELETE"
+                                                         : "PRAGMA journal_mode=WAL");
     exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
     exec("CREATE TABLE t(k BLOB PRIMARY KEY, v BLOB) WITHOUT ROWID");
     ins_ = prep("INSERT INTO t(k, v) VALUES(?, ?)");

@@ -424,6 +424,17 @@ TEST_F(Kf, HeldUpdates) {
   }
 }
 
+TEST_F(Kf, CloseWhileHeldCommitsNothing) {
+  KeyedFile* f = make(512);
+  ASSERT_EQ(put(f, "KEEP", 2), 0);
+  ASSERT_EQ(kf_update(f, 'h'), 0);
+  ASSERT_EQ(put(f, "LOSE", 2), 0);
+  EXPECT_EQ(kf_close(f), 0);
+  KeyedFile* g = kf_open_host(file_.c_str(), kKfReadOnly);
+  EXPECT_EQ(scan(g), (std::vector<std::string>{"KEEP"}));
+  kf_close(g);
+}
+
 TEST_F(Kf, ReleaseCommitsOnce) {
   KeyedFile* f = make(512);
   ASSERT_EQ(kf_update(f, 'h'), 0);
