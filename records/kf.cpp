@@ -359,13 +359,15 @@ int take_page(KeyedFile* f) {
 }
 
 // Frees a page for this operation: it may not be reused before the operation is committed.
+// The stack shares the header page with the root list, so a file that shrinks a long way can
+// free more pages than the header can name. Such a page is left out of the stack (lost to the
+// file, which is still sound) rather than failing the change; room for a growth and two root
+// entries is kept so that the stack never starves the root list.
 bool free_page(KeyedFile* f, int page) {
   u8* h = f->header_buffer;
   int n = stack_size(f);
-  if (root_used(f) + 2 * (n + 1) + 6 > P(f)) {
-    set_error(f, 108);
-    return false;
-  }
+  const int reserve = 2 * f->growth + 2 * entry_size(kKfMaxKey);
+  if (root_used(f) + 2 * (n + 1) + 6 + reserve > P(f)) return true;
   ++n;
   wr(h, P(f) - 6 - 2 * n, -page);
   wr(h, P(f) - 6, n);

@@ -19,6 +19,8 @@ inline constexpr int kKfReadOnly = 0;
 inline constexpr int kKfNormal = 1;
 
 std::int16_t kf_create(std::string_view path, int page_size, int growth);
+// Mode 0 opens the system file read-only, so files on read-only media work; writes, erases
+// and holds are then refused.
 KeyedFile* kf_open(std::string_view path, int mode);
 // The same on a host path, bypassing the DOS drive table and its path limit (developer tools).
 std::int16_t kf_create_host(const char* host_path, int page_size, int growth);
@@ -38,7 +40,10 @@ std::int16_t kf_prev_raw(KeyedFile* f);
 // Changes.
 std::int16_t kf_write(KeyedFile* f, const void* record, int key_len, int record_len);
 std::int16_t kf_erase(KeyedFile* f, const void* key, int key_len);
-std::int16_t kf_update(KeyedFile* f, char letter);  // 'h' hold, 'r' release, 'd' discard
+// 'h' hold, 'r' release, 'd' discard. Holds nest: only the outermost release commits, and a
+// discard drops everything since the outermost hold (a discard inside a nested hold also makes
+// the rest of the hold refuse changes and its outermost release fail). Refused in mode 0.
+std::int16_t kf_update(KeyedFile* f, char letter);
 std::int16_t kf_flush_header(KeyedFile* f);
 
 // A second, read-only cursor on the same open file.

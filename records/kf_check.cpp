@@ -2,8 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -136,13 +135,15 @@ class Checker {
     }
   }
 
-  bool claim(int page, const std::string& what) {
+  template <class Name>
+  bool claim(int page, const Name& name) {
     if (page < 3 || page >= r_.page_count) {
+      std::string what = name();
       error(what + " names " + pg(page) + ", outside 3.." + std::to_string(r_.page_count - 1));
       return false;
     }
     if (use_[static_cast<std::size_t>(page)]) {
-      error(what + " names " + pg(page) + ", which is already in use");
+      error(name() + " names " + pg(page) + ", which is already in use");
       return false;
     }
     use_[static_cast<std::size_t>(page)] = 1;
@@ -206,11 +207,12 @@ class Checker {
       if (!use_[static_cast<std::size_t>(p)] && !seen[static_cast<std::size_t>(p)]) ++leaked;
     }
     if (leaked) warn(std::to_string(leaked) + " pages neither in use nor free (leaked)");
+    r_.in_use.assign(use_.begin(), use_.end());
   }
 
   void check_index(int page, const Key& lo, bool has_lo, const Key& hi, bool last_index) {
     std::string where = "index " + pg(page);
-    if (!claim(page, "root entry " + show(hi))) return;
+    if (!claim(page, [&] { return "root entry " + show(hi); })) return;
     ++r_.index_pages;
     if (w(page, 0) != 0) return error(where + ": word 0 is not 0");
     std::vector<Entry> es;
@@ -226,9 +228,9 @@ class Checker {
   }
 
   void check_child(int page, const Key& lo, bool has_lo, const Key& hi, bool last_leaf) {
-    if (!claim(page, "index entry " + show(hi))) return;
+    if (!claim(page, [&] { return "index entry " + show(hi); })) return;
     if (w(page, 0) != 0) return check_chain(page, lo, has_lo, hi, last_leaf);
-    std::string where = "leaf " + pg(page);
+    const std::string where = "leaf " + pg(page);
     ++r_.leaves;
     int o = 2;
     Key prev{};
@@ -281,7 +283,7 @@ class Checker {
         return;
       }
       if (next == 0) return error(where + ": ends before its record is complete");
-      if (!claim(next, where)) return;
+      if (!claim(next, [&] { return where; })) return;
       page = next;
     }
   }
@@ -296,12 +298,17 @@ class Checker {
 
 KfCheckResult kf_check_file(const std::string& host_path) {
   KfCheckResult r;
-  std::ifstream in(host_path, std::ios::binary);
+  std::FILE* in = std::fopen(host_path.c_str(), "rb");
   if (!in) {
     r.errors.push_back("cannot open " + host_path);
     return r;
   }
-  std::vector<u8> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<u8> data;
+  u8 chunk[65536];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
+    data.insert(data.end(), chunk, chunk + n);
+  }
+  std::fclose(in);
   Checker(data, r).run();
   return r;
 }

@@ -20,6 +20,7 @@ struct KfCheckResult {
   long index_pages = 0;
   long chain_pages = 0;
   long free_pages = 0;
+  std::vector<bool> in_use;  // by page number: reached from the current header
   bool ok() const { return errors.empty(); }
 };
 

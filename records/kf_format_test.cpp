@@ -358,8 +358,10 @@ TEST_F(KfFormat, ReaderListsWhatTheEngineWrote) {
     Records pool = random_records(rng, P, 300);
     std::vector<std::string> keys;
     for (const auto& kv : pool) keys.push_back(kv.first);
+    Bytes before = kftest::slurp(name);
     for (int step = 0; step < 600; ++step) {
       const std::string& key = keys[rng() % keys.size()];
+      KfCheckResult old = kf_check_file(name);
       if (rng() % 4 == 0) {
         int want = model.erase(key) ? 0 : -1;
         ASSERT_EQ(kf_erase(f, key.data(), static_cast<int>(key.size())), want);
@@ -370,6 +372,10 @@ TEST_F(KfFormat, ReaderListsWhatTheEngineWrote) {
                            static_cast<int>(rec.size())), 0);
         model[key] = rec;
       }
+      Bytes after = kftest::slurp(name);
+      ASSERT_EQ(kftest::overwritten_page(before, after, P, old.in_use, old.slot), -1)
+          << seed << " step " << step;
+      before = after;
       if (step % 97 == 0) {
         Bytes now = kftest::slurp(name);
         ASSERT_EQ(Reader{now}.list(), as_list(model)) << seed << " step " << step;

@@ -335,6 +335,24 @@ TEST_F(Kf, ChainsReadBackAndEraseFreesTheirPages) {
   EXPECT_EQ(kf_close(f), 0);
 }
 
+TEST_F(Kf, ShrinkingFarLeavesPagesOutOfAFullStack) {
+  const int P = 512;
+  KeyedFile* f = make(P, 8);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 600; ++i) keys.push_back("S" + std::to_string(100000 + i * 7919 % 600));
+  for (const auto& k : keys) ASSERT_EQ(put(f, rec_of(k, 200), 7), 0);
+  for (const auto& k : keys) ASSERT_EQ(kf_erase(f, k.data(), 7), 0) << k;
+  EXPECT_EQ(kf_error_state(f), 0);
+  EXPECT_TRUE(scan(f).empty());
+  ASSERT_EQ(put(f, rec_of("again", 300), 5), 0);
+  ASSERT_EQ(kf_close(f), 0);
+  KfCheckResult check = kf_check_file(file_);
+  EXPECT_TRUE(check.ok()) << check.errors.at(0);
+  ASSERT_FALSE(check.warnings.empty());
+  EXPECT_NE(check.warnings.back().find("leaked"), std::string::npos);
+  EXPECT_EQ(check.records, 1);
+}
+
 TEST_F(Kf, EraseMissingKeyKeepsHandleUsable) {
   KeyedFile* f = make(512);
   ASSERT_EQ(put(f, "AAA", 3), 0);
@@ -404,6 +422,17 @@ TEST_F(Kf, HeldUpdates) {
     EXPECT_EQ(scan(g), want) << c.script;
     kf_close(g);
   }
+}
+
+TEST_F(Kf, CloseWhileHeldCommitsNothing) {
+  KeyedFile* f = make(512);
+  ASSERT_EQ(put(f, "KEEP", 2), 0);
+  ASSERT_EQ(kf_update(f, 'h'), 0);
+  ASSERT_EQ(put(f, "LOSE", 2), 0);
+  EXPECT_EQ(kf_close(f), 0);
+  KeyedFile* g = kf_open_host(file_.c_str(), kKfReadOnly);
+  EXPECT_EQ(scan(g), (std::vector<std::string>{"KEEP"}));
+  kf_close(g);
 }
 
 TEST_F(Kf, ReleaseCommitsOnce) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -25,12 +26,33 @@ inline void put_word(Bytes& b, std::size_t off, int v) {
 }
 
 inline Bytes slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  Bytes b(static_cast<std::size_t>(in.tellg() > 0 ? static_cast<std::size_t>(in.tellg()) : 0));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return b;
 }
 inline void spit(const std::string& path, const Bytes& b) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// Copy-on-write: no page the old file's current header reaches (nor that header's slot) was
+// changed in the new file. Returns the first page that was, or -1.
+inline int overwritten_page(const Bytes& before, const Bytes& after, int page_size,
+                            const std::vector<bool>& in_use, int slot) {
+  auto same = [&](std::size_t p) {
+    std::size_t off = p * static_cast<std::size_t>(page_size);
+    if (after.size() < off + page_size) return false;
+    return std::equal(before.begin() + static_cast<std::ptrdiff_t>(off),
+                      before.begin() + static_cast<std::ptrdiff_t>(off + page_size),
+                      after.begin() + static_cast<std::ptrdiff_t>(off));
+  };
+  if (!same(static_cast<std::size_t>(slot))) return slot;
+  for (std::size_t p = 0; p < in_use.size(); ++p) {
+    if (in_use[p] && !same(p)) return static_cast<int>(p);
+  }
+  return -1;
 }
 
 // A fresh directory per test; fsync is off because tests check ordering, not the disk.
