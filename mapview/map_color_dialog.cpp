@@ -70,6 +70,7 @@ int map_color_dialog() {
 
   box(f, 0, 1, 6, 29, "Geography", text);
   box(f, 0, 33, 3, 60, "Network", text);
+  f.put_text(0, 61, " ", text);  // a blank column before the frame
   box(f, 4, 33, 6, 60, "Text Screen", text);
   box(f, 7, 1, 15, 30, "Menus/Dialog Boxes", text);
   static constexpr const char* kGeo[] = {"Background", "Freeway", "Highway", "Street", "State Border"};
