@@ -4,6 +4,7 @@
 
 #include "records/env_file.h"
 #include "records/rec_param.h"
+#include "shell/dlg_colours.h"
 
 namespace {
 
@@ -130,6 +131,20 @@ void map_set_route_colors(MapColors& t, bool after_dialog) {
   }
 }
 
+void map_apply_dialog_colours(const MapColors& t) {
+  DlgColourScheme& s = dlg_colours();
+  s.popup[popup_byte::Window] = t.dialog[0];   // menus and dialog boxes background
+  s.popup[popup_byte::Module] = t.dialog[1];   // fields
+  s.popup[popup_byte::Border] = t.dialog[2];
+  s.popup[popup_byte::Current] = t.dialog[3];  // highlight
+  s.popup[popup_byte::Hot] = t.dialog[4];      // button hot key
+  s.popup[popup_byte::Field] = t.dialog[5];    // buttons
+  s.menu_hot = static_cast<std::uint8_t>(t.hot_key);
+  s.fields = t.dialog[1];
+  s.highlight = t.dialog[3];
+  s.background = t.dialog[0];
+}
+
 int map_load_colors() {
   MapColors& t = map_state().colors;
   EnvState& env = env_state();
@@ -142,6 +157,7 @@ int map_load_colors() {
     env.header.colour_set = map_colors_from_record(r, t);
   }
   map_set_route_colors(t, false);
+  map_apply_dialog_colours(t);
   return 2;
 }
 
@@ -215,6 +231,7 @@ int map_color_dialog_finish(int result, const ColorDialogValues& v, ColorRecord&
   if (env.file == nullptr || rec_param_access('c', 'w', env.file, &r, 5, 5) != 0) failed = true;
   if (failed) show(kMsgColorNotWritten);
   map_set_route_colors(t, true);
+  map_apply_dialog_colours(t);
   return result;
 }
 

@@ -63,6 +63,10 @@ void map_colors_to_record(const MapColors& table, char text_screen, ColorRecord&
 // background becomes 0 (7 when the background is 0), so no route is drawn in it.
 void map_set_route_colors(MapColors& table, bool after_dialog);
 
+// Hands the table's dialog colours and hot key colour to the desk's colour scheme, which every
+// form and pop-up takes its colours from.
+void map_apply_dialog_colours(const MapColors& table);
+
 // Reads the record of the open environment into the table (defaults written when it is missing,
 // message 571 when that fails) and sets the route colours; with no environment open the
 // defaults go straight into the table. Returns 2.

@@ -16,6 +16,7 @@
 #include "platform/kit/kit_test_util.h"
 #include "records/env_file.h"
 #include "records/rec_param.h"
+#include "shell/dlg_colours.h"
 
 namespace {
 
@@ -169,6 +170,12 @@ TEST_F(mapview_colors, RecordsOfEveryShape) {
   map_load_colors();
   const std::uint8_t want[6] = {0x1F, 0x4A, 0x2E, 0x5B, 0x0E, 0x7D};
   EXPECT_EQ(std::memcmp(map_state().colors.dialog, want, 6), 0);
+  // ... and the same bytes in the colour scheme every form and pop-up uses.
+  EXPECT_EQ(std::memcmp(dlg_colours().popup, want, 6), 0);
+  EXPECT_EQ(dlg_colours().menu_hot, 0x6C);
+  EXPECT_EQ(dlg_colours().fields, 0x4A);
+  EXPECT_EQ(dlg_colours().highlight, 0x5B);
+  EXPECT_EQ(dlg_colours().background, 0x1F);
 }
 
 TEST_F(mapview_colors, RouteColoursAvoidTheBackgroundAfterTheDialog) {
@@ -297,6 +304,24 @@ TEST_F(mapview_colors, DialogRunByKeys) {
   h.key = 'g';
   ASSERT_EQ(kf_read(env_state().file, &h, sizeof h, 1, 1), 168);
   EXPECT_EQ(h.colour_set, 'D');
+}
+
+TEST_F(mapview_colors, ResetByKeysWritesTheDefaultsOverChangedFields) {
+  open_env();
+  ColorRecord mine;
+  map_color_record_defaults(mine);
+  mine.street = 3, mine.kept[4] = 99;
+  store(bytes_of(mine));
+  map_load_colors();
+  kit::test::type("1");  // a key opens the Background list ...
+  display::push_key(key::Down);
+  display::push_key(key::Enter);  // ... and 8 DARK GRAY is chosen
+  for (int i = 0; i < 17; ++i) display::push_key(key::Tab);
+  display::push_key(key::Enter);  // Reset
+  EXPECT_EQ(map_color_dialog(), 2);
+  EXPECT_EQ(stored(), default_image());
+  EXPECT_EQ(map_state().colors.street, 8);
+  EXPECT_EQ(map_state().colors.background, 7);
 }
 
 TEST_F(mapview_colors, DialogShowsTheTableAndEscapeChangesNothing) {
