@@ -243,10 +243,19 @@ int accept_data_file(const std::string& path, char kind) {
 
 // Directory and name joined into a DOS path the buffer can hold, empty when that is no valid
 // path of a file.
-std::string joined_path(const kit::Form& f, const kit::FileBoxParts& parts, int path_size) {
+// A name typed without an extension takes the one of the dialog's pattern ("*.ROU"), so that
+// typing NEWR in the route dialog means NEWR.ROU.
+std::string joined_path(const kit::Form& f, const kit::FileBoxParts& parts, int path_size,
+                        std::string_view pattern) {
   const std::string name = trimmed(f.fields[std::size_t(parts.file)]->value());
   if (name.empty()) return "";
-  const std::string path = kit::filebox_path(f, parts);
+  std::string path = kit::filebox_path(f, parts);
+  const std::size_t slash = name.find_last_of("\\/:");
+  const bool has_dot = name.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+  if (!has_dot && pattern.size() > 2 && pattern.substr(0, 2) == "*." &&
+      pattern.find_first_of("*?", 2) == std::string_view::npos) {
+    path += pattern.substr(1);
+  }
   if (int(path.size()) > path_size - 1) return "";
   const auto parsed = dos::parse_path(path);
   if (!parsed || parsed->parts.empty()) return "";
@@ -264,8 +273,8 @@ char fil_kind_of_pattern(std::string_view pattern) {
   return 'L';
 }
 
-bool fil_valid_base_name(std::string_view path) {
-  const std::string base = base_of(path);
+namespace {
+bool plain_base(std::string_view base) {
   if (base.size() > 8) return false;
   for (char c : base) {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -274,6 +283,9 @@ bool fil_valid_base_name(std::string_view path) {
   }
   return true;
 }
+}  // namespace
+
+bool fil_valid_base_name(std::string_view path) { return plain_base(base_of(path)); }
 
 int fil_is_active_file(const char* path, char kind) {
   EnvState& st = env_state();
@@ -350,7 +362,7 @@ int fil_rename_file(const char* path) {
   const std::string new_base = trimmed(std::string_view(name, 8));
   const std::string new_path = dir + new_base + extension_of(old_path);
   // The name may only name a file beside the old one: no separators, dots or wildcards.
-  const bool plain = !new_base.empty() && fil_valid_base_name(new_base);
+  const bool plain = !new_base.empty() && plain_base(new_base);
   if (!plain || dos::rename_file(old_path, new_path) != 0) {
     show_text("Rename operation failed. Invalid file name OR file already exists.");
     return 0;
@@ -442,7 +454,7 @@ int fil_file_manager(const FilPopupStyle* style, const char* title, int help, ch
   for (;;) {
     const int code = kit::form_run(f);
     if (code <= kCancel || code > kDelete) break;  // Esc, Cancel, the kit's abort code
-    const std::string chosen = joined_path(f, parts, path_size);
+    const std::string chosen = joined_path(f, parts, path_size, pattern != nullptr ? pattern : "");
     if (chosen.empty()) {
       show_number(kFilMsgBadName);
       continue;
