@@ -16,6 +16,7 @@
 #include "records/kf.h"
 #include "records/rec_param.h"
 #include "records/rec_util.h"
+#include "shell/msg_library.h"
 
 FilManagerState& fil_manager_state() {
   static FilManagerState state;
@@ -52,7 +53,7 @@ void show_number(int number) {
     f(number);
     return;
   }
-  kit::message_box("Message " + std::to_string(number));
+  kit::message_box(msg_text_trimmed(number, kMsgTextMax));
 }
 
 void show_text(const std::string& text) {
