@@ -362,6 +362,22 @@ TEST_F(FileManager, EnvironmentAndLogChoices) {
   }
 }
 
+TEST_F(FileManager, NoNameIsRefusedAndTheDialogGoesOn) {
+  char path[kFilPathBuffer] = "C:\\";
+  const struct {
+    Button button;
+  } cases[] = {{Ok}, {View}, {Rename}, {Delete}};
+  for (const auto& c : cases) {
+    seen() = {};
+    choose("", c.button);
+    display::push_key(key::Esc);  // still open after the message
+    EXPECT_EQ(run_dialog("*.ROU", path), 0);
+    EXPECT_EQ(seen().numbers, std::vector<int>{kFilMsgBadName});
+    display::Event left;
+    EXPECT_FALSE(display::poll_event(left));  // the Esc ended this dialog, not a later one
+  }
+}
+
 TEST_F(FileManager, ViewGoesToTheViewerOfTheDialogsKind) {
   tmp.write("OTHER.ENV", "e");
   char path[kFilPathBuffer] = "C:\\";
