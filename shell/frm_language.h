@@ -54,8 +54,8 @@ struct FrmArg {
   FrmArg(double v) : kind(Kind::Double), d(v) {}
   FrmArg(float v) : kind(Kind::Double), d(v) {}
   FrmArg(std::nullptr_t) : kind(Kind::Null) {}
+  // A temporary string lives until the end of the frm_printf call it is written in.
   FrmArg(const std::string& v) : kind(Kind::Str), s(v.c_str()) {}
-  FrmArg(std::string&&) = delete;  // would dangle
   template <class T>
   FrmArg(T* v) {
     if (!v) {
