@@ -4,22 +4,40 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
-#include <thread>
+#include <memory>
+
+#include "platform/display/driver.h"
+#include "platform/display/render.h"
 
 namespace display {
 namespace {
 
+struct PointerShown {
+  bool visible = false;
+  int x = 0, y = 0;
+  bool operator==(const PointerShown&) const = default;
+};
+
 struct DisplayState {
   Backend backend = Backend::None;
+  std::unique_ptr<detail::Driver> driver;
+  std::string error;
   std::array<std::uint8_t, kWidth * kHeight> fb{};
   std::array<Cell, kColumns * kRows> cells{};
   std::array<std::uint8_t, 16> palette{};
-  int dirty_x0 = kWidth, dirty_y0 = kHeight, dirty_x1 = -1, dirty_y1 = -1;
+  Rect dirty;
+  PointerShown shown;  // the pointer as the window shows it now
   int mouse_counter = -1;  // hidden until the first show, as the driver starts
-  int mouse_x = kWidth / 2, mouse_y = kHeight / 2, mouse_buttons = 0;
+  int mouse_x = kWidth / 2, mouse_y = kHeight / 2;
+  std::uint16_t mouse_buttons = 0;
+  ClickTracker clicks;
   std::deque<Event> queue;
   int tones = 0;
+  BreakHook break_hook = nullptr;
+  std::uint32_t clock_offset = 0;  // time the headless waits skipped
 };
 
 DisplayState& st() {
@@ -32,29 +50,117 @@ constexpr std::array<std::uint8_t, 16> kDefaultPalette = {0x00, 0x01, 0x02, 0x03
                                                           0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B,
                                                           0x3C, 0x3D, 0x3E, 0x3F};
 
+bool is_mouse(EventKind k) {
+  return k == EventKind::MouseDown || k == EventKind::MouseUp || k == EventKind::MouseMove ||
+         k == EventKind::DoubleClick;
+}
+
+Event mouse_event(EventKind kind, int x, int y, std::uint16_t button, std::uint32_t time) {
+  Event ev;
+  ev.kind = kind;
+  ev.x = std::int16_t(std::clamp(x, 0, kWidth - 1));
+  ev.y = std::int16_t(std::clamp(y, 0, kHeight - 1));
+  ev.button = button;
+  ev.time = time;
+  return ev;
+}
+
+bool pop(Event& ev) {
+  auto& q = st().queue;
+  if (q.empty()) return false;
+  ev = q.front();
+  q.pop_front();
+  return true;
+}
+
+Event plain_event(EventKind kind) {
+  Event ev;
+  ev.kind = kind;
+  ev.x = std::int16_t(st().mouse_x), ev.y = std::int16_t(st().mouse_y);
+  ev.buttons = st().mouse_buttons;
+  ev.time = ticks_ms();
+  return ev;
+}
+
 }  // namespace
 
-bool open() { return open(Backend::Headless); }
+namespace detail {
+Driver* current_driver() { return st().driver.get(); }
+void advance_clock(std::uint32_t ms) { st().clock_offset += ms; }
+bool queue_empty() { return st().queue.empty(); }
+}  // namespace detail
+
+bool ClickTracker::press(int x, int y, std::uint16_t button, std::uint32_t time_ms) {
+  const bool dbl = armed_ && button == button_ && std::uint32_t(time_ms - time_) <= kDoubleClickMs &&
+                   std::abs(x - x_) <= kDoubleClickSlop && std::abs(y - y_) <= kDoubleClickSlop;
+  if (dbl) {
+    armed_ = false;
+    return true;
+  }
+  armed_ = true;
+  button_ = button;
+  x_ = x, y_ = y;
+  time_ = time_ms;
+  return false;
+}
+
+bool open() {
+  const char* name = std::getenv("KVDESK_DISPLAY");
+  if (!name || !*name || std::strcmp(name, "sdl") == 0) return open(Backend::Sdl);
+  if (std::strcmp(name, "headless") == 0) return open(Backend::Headless);
+  close();
+  st().error = std::string("unknown KVDESK_DISPLAY \"") + name + "\" (sdl or headless)";
+  return false;
+}
 
 bool open(Backend backend) {
+  close();
   auto& s = st();
-  s.backend = backend;
   s.fb.fill(0);
   s.cells.fill(Cell{});
   s.queue.clear();
   s.tones = 0;
   s.mouse_counter = -1;
+  s.mouse_x = kWidth / 2, s.mouse_y = kHeight / 2, s.mouse_buttons = 0;
+  s.clicks.reset();
+  s.shown = PointerShown{};
+  s.error.clear();
   reset_palette();
   mark_all_dirty();
+  if (backend == Backend::None) {
+    s.error = "no back end";
+    return false;
+  }
+  s.driver = backend == Backend::Sdl ? detail::make_sdl_driver(s.error)
+                                     : detail::make_headless_driver(s.error);
+  if (!s.driver) return false;
+  s.backend = backend;
   return true;
 }
 
-void close() { st().backend = Backend::None; }
+void close() {
+  auto& s = st();
+  s.driver.reset();
+  s.backend = Backend::None;
+}
+
 Backend backend() { return st().backend; }
+const std::string& open_error() { return st().error; }
+int scale() { return st().driver ? st().driver->scale() : 1; }
 
 void present() {
   auto& s = st();
-  s.dirty_x0 = kWidth, s.dirty_y0 = kHeight, s.dirty_x1 = -1, s.dirty_y1 = -1;
+  Rect rects[3];
+  int n = 0;
+  if (!s.dirty.empty()) rects[n++] = s.dirty;
+  const PointerShown now{mouse_visible(), s.mouse_x, s.mouse_y};
+  if (!(now == s.shown)) {
+    if (s.shown.visible) rects[n++] = pointer_rect(s.shown.x, s.shown.y);
+    if (now.visible) rects[n++] = pointer_rect(now.x, now.y);
+    s.shown = now;
+  }
+  s.dirty = Rect{};
+  if (n && s.driver) s.driver->present(rects, n);
 }
 
 std::uint8_t* framebuffer() { return st().fb.data(); }
@@ -63,11 +169,8 @@ void mark_dirty(int x0, int y0, int x1, int y1) {
   auto& s = st();
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
-  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-  x1 = std::min(x1, kWidth - 1), y1 = std::min(y1, kHeight - 1);
-  if (x0 > x1 || y0 > y1) return;
-  s.dirty_x0 = std::min(s.dirty_x0, x0), s.dirty_y0 = std::min(s.dirty_y0, y0);
-  s.dirty_x1 = std::max(s.dirty_x1, x1), s.dirty_y1 = std::max(s.dirty_y1, y1);
+  const Rect r = intersect(Rect{x0, y0, x1, y1}, Rect{0, 0, kWidth - 1, kHeight - 1});
+  if (!r.empty()) s.dirty = unite(s.dirty, r);
 }
 
 void mark_all_dirty() { mark_dirty(0, 0, kWidth - 1, kHeight - 1); }
@@ -127,51 +230,96 @@ void mouse_move_to(int x, int y) {
 }
 
 bool poll_event(Event& ev) {
-  auto& s = st();
-  if (s.queue.empty()) return false;
-  ev = s.queue.front();
-  s.queue.pop_front();
-  switch (ev.kind) {
-    case EventKind::MouseDown:
-    case EventKind::MouseUp:
-    case EventKind::MouseMove:
-    case EventKind::DoubleClick:
-      mouse_move_to(ev.x, ev.y);
-      s.mouse_buttons = ev.buttons;
-      break;
-    default:
-      break;
-  }
-  return true;
+  present();
+  if (pop(ev)) return true;
+  if (auto* d = st().driver.get()) d->pump(0);
+  return pop(ev);
 }
 
 Event wait_event(int timeout_ms) {
+  present();
+  const std::uint32_t start = ticks_ms();
   Event ev;
-  if (poll_event(ev)) return ev;
-  // The headless queue is filled only by the program itself: nothing more can arrive, so a
-  // wait with a limit times out and one without a limit reports a close request.
-  ev.kind = timeout_ms < 0 ? EventKind::Close : EventKind::Timeout;
-  return ev;
+  for (;;) {
+    if (pop(ev)) return ev;
+    int remaining = -1;
+    if (timeout_ms >= 0) {
+      const std::uint32_t elapsed = ticks_ms() - start;
+      if (elapsed >= std::uint32_t(timeout_ms)) return plain_event(EventKind::Timeout);
+      remaining = timeout_ms - int(elapsed);
+    }
+    auto* d = st().driver.get();
+    if (!d || !d->pump(remaining)) {
+      if (pop(ev)) return ev;
+      // Nothing can arrive any more: the limit runs out at once, and a wait without one
+      // would never end, so it turns into a request to close.
+      if (timeout_ms < 0) return plain_event(EventKind::Close);
+      detail::advance_clock(std::uint32_t(remaining));
+      return plain_event(EventKind::Timeout);
+    }
+  }
 }
 
-void push_event(const Event& ev) { st().queue.push_back(ev); }
+void push_event(const Event& ev) {
+  auto& s = st();
+  if (is_mouse(ev.kind)) {
+    mouse_move_to(ev.x, ev.y);
+    s.mouse_buttons = ev.buttons;
+  }
+  if (s.queue.size() >= kQueueLimit) return;
+  s.queue.push_back(ev);
+}
 
 void push_key(std::uint16_t k) {
-  Event ev;
-  ev.kind = EventKind::Key;
+  Event ev = plain_event(EventKind::Key);
   ev.key = k;
-  ev.x = std::int16_t(st().mouse_x), ev.y = std::int16_t(st().mouse_y);
   push_event(ev);
 }
 
 void push_click(int x, int y, std::uint16_t button) {
-  Event ev;
-  ev.x = std::int16_t(x), ev.y = std::int16_t(y), ev.button = button;
-  ev.kind = EventKind::MouseDown;
-  ev.buttons = button;
+  const std::uint32_t now = ticks_ms();
+  Event ev = mouse_event(EventKind::MouseDown, x, y, button, now);
+  ev.buttons = std::uint16_t(st().mouse_buttons | button);
+  ev.mask = press_mask(button);
   push_event(ev);
   ev.kind = EventKind::MouseUp;
-  ev.buttons = 0;
+  ev.buttons = std::uint16_t(ev.buttons & ~button);
+  ev.mask = release_mask(button);
+  push_event(ev);
+  st().clicks.reset();
+}
+
+void push_press(int x, int y, std::uint16_t button) { push_press(x, y, button, ticks_ms()); }
+
+void push_press(int x, int y, std::uint16_t button, std::uint32_t time_ms) {
+  auto& s = st();
+  Event ev = mouse_event(EventKind::MouseDown, x, y, button, time_ms);
+  if (s.clicks.press(ev.x, ev.y, button, time_ms)) ev.kind = EventKind::DoubleClick;
+  ev.buttons = std::uint16_t(s.mouse_buttons | button);
+  ev.mask = press_mask(button);
+  push_event(ev);
+}
+
+void push_release(int x, int y, std::uint16_t button) { push_release(x, y, button, ticks_ms()); }
+
+void push_release(int x, int y, std::uint16_t button, std::uint32_t time_ms) {
+  Event ev = mouse_event(EventKind::MouseUp, x, y, button, time_ms);
+  ev.buttons = std::uint16_t(st().mouse_buttons & ~button);
+  ev.mask = release_mask(button);
+  push_event(ev);
+}
+
+void push_move(int x, int y) {
+  auto& s = st();
+  Event ev = mouse_event(EventKind::MouseMove, x, y, 0, ticks_ms());
+  ev.buttons = s.mouse_buttons;
+  ev.mask = kMaskMove;
+  // A burst of motion is one move to where the mouse ended up.
+  if (!s.queue.empty() && s.queue.back().kind == EventKind::MouseMove) {
+    mouse_move_to(ev.x, ev.y);
+    s.queue.back() = ev;
+    return;
+  }
   push_event(ev);
 }
 
@@ -181,15 +329,19 @@ void flush_keys() {
           q.end());
 }
 
+void set_break_hook(BreakHook hook) { st().break_hook = hook; }
+void raise_break() {
+  if (st().break_hook) st().break_hook();
+}
+
 std::uint32_t ticks_ms() {
   using namespace std::chrono;
   static const auto start = steady_clock::now();
-  return std::uint32_t(duration_cast<milliseconds>(steady_clock::now() - start).count());
+  return std::uint32_t(duration_cast<milliseconds>(steady_clock::now() - start).count()) +
+         st().clock_offset;
 }
 
 void tone(int, int) { ++st().tones; }
 int tone_count() { return st().tones; }
-
-bool save_png(const std::string&) { return false; }
 
 }  // namespace display

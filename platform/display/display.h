@@ -6,6 +6,7 @@
 // is presented, never into the framebuffer, so pixel read-back always sees the picture itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,12 +22,22 @@ enum class Backend { None, Sdl, Headless };
 
 // Opens the back end that KVDESK_DISPLAY names ("sdl" or "headless"; default sdl). False when
 // no display can be opened; the desk then takes its "could not initialize graphics" path.
+// open_error() then says why (no X display, a bad script line, an unknown back end name).
+//
+// The sdl back end opens a window titled "kvdesk" showing the picture scaled by a whole factor:
+// KVDESK_SCALE (1..8) or the largest that fits the desktop.
+//
+// The headless back end reads the script that KVDESK_SCRIPT names, if any (format in
+// headless/script.h), and plays it as the program asks for events.
 bool open();
 bool open(Backend backend);
 void close();
 Backend backend();  // None while closed
+const std::string& open_error();
+int scale();  // the window's whole scale factor (1 on the headless back end)
 
 // Pushes what changed since the last present to the window (no-op on the headless back end).
+// poll_event and wait_event present first, so a repaint is on screen before the next wait.
 void present();
 
 // ---- Framebuffer --------------------------------------------------------------------------
@@ -80,27 +91,88 @@ enum class EventKind : std::uint8_t {
   Timeout,      // wait_event's limit ran out
 };
 
+// Buttons (Event::button, Event::buttons) as the mouse driver numbers them.
+inline constexpr std::uint16_t kLeft = 1, kRight = 2, kMiddle = 4;
+
+// Event::mask: the mouse driver's event condition bits, as its user event handler receives
+// them: a press or release of each button, and movement.
+inline constexpr std::uint16_t kMaskMove = 0x01;
+inline constexpr std::uint16_t kMaskLeftDown = 0x02, kMaskLeftUp = 0x04;
+inline constexpr std::uint16_t kMaskRightDown = 0x08, kMaskRightUp = 0x10;
+inline constexpr std::uint16_t kMaskMiddleDown = 0x20, kMaskMiddleUp = 0x40;
+constexpr std::uint16_t press_mask(std::uint16_t button) {
+  return button == kLeft ? kMaskLeftDown : button == kRight ? kMaskRightDown
+                                         : button == kMiddle ? kMaskMiddleDown : 0;
+}
+constexpr std::uint16_t release_mask(std::uint16_t button) { return std::uint16_t(press_mask(button) << 1); }
+
 struct Event {
   EventKind kind = EventKind::None;
   std::uint16_t key = 0;
   std::int16_t x = 0, y = 0;     // screen pixels of mouse events (and of the pointer at keys)
   std::uint16_t button = 0;      // the button of a press or release
   std::uint16_t buttons = 0;     // mask of buttons down after the event
+  std::uint16_t mask = 0;        // mouse event condition bits (kMask...) of mouse events
+  std::uint32_t time = 0;        // ticks_ms() when it happened
+};
+
+// Double clicks: a press of the same button as the press before it, no later than
+// kDoubleClickMs after it and no more than kDoubleClickSlop pixels away on either axis, is
+// delivered as a DoubleClick instead of a MouseDown (its release is an ordinary MouseUp). The
+// press after a double click starts a new click, so three quick presses are a double click and
+// a single press.
+inline constexpr std::uint32_t kDoubleClickMs = 400;
+inline constexpr int kDoubleClickSlop = 4;
+
+class ClickTracker {
+ public:
+  // Records a press; true when it completes a double click.
+  bool press(int x, int y, std::uint16_t button, std::uint32_t time_ms);
+  void reset() { armed_ = false; }
+
+ private:
+  bool armed_ = false;
+  std::uint16_t button_ = 0;
+  int x_ = 0, y_ = 0;
+  std::uint32_t time_ = 0;
 };
 
 // Takes the next event without waiting; false when none is queued.
 bool poll_event(Event& ev);
 // Waits for the next event; timeout_ms < 0 waits for ever. Returns a Timeout event on expiry.
+// On the headless back end nothing arrives unless a test or the script puts it there: a wait
+// with a limit then times out at once (the clock moves on by the limit, nobody sleeps), and a
+// wait without a limit, once the script is used up, returns Close, so the desk ends as it does
+// on its Exit menu item.
 Event wait_event(int timeout_ms = -1);
 // Queues an event as if the user had made it (tests, scripts, the back ends themselves).
 void push_event(const Event& ev);
 void push_key(std::uint16_t key);
 void push_click(int x, int y, std::uint16_t button = 1);
+// Mouse input as the back ends report it: moves the pointer, keeps the button mask, sets the
+// condition bits, and turns a quick second press into a DoubleClick (time defaults to now).
+// Moves are merged with a move still waiting at the end of the queue.
+void push_press(int x, int y, std::uint16_t button);
+void push_press(int x, int y, std::uint16_t button, std::uint32_t time_ms);
+void push_release(int x, int y, std::uint16_t button);
+void push_release(int x, int y, std::uint16_t button, std::uint32_t time_ms);
+void push_move(int x, int y);
 // Drops queued key events (the BIOS keyboard flush).
 void flush_keys();
+// The queue holds at most this many events; further ones are dropped, as the BIOS buffer
+// drops keys when it is full.
+inline constexpr std::size_t kQueueLimit = 256;
+
+// Ctrl-C in the window calls this hook (the DOS layer sets its break flag with it); the key
+// itself is queued as well, as the BIOS buffer holds it. Null: no hook.
+using BreakHook = void (*)();
+void set_break_hook(BreakHook hook);
+void raise_break();  // what the back ends call on Ctrl-C / Ctrl-Break
 
 // ---- Clock and tone -----------------------------------------------------------------------
-std::uint32_t ticks_ms();  // monotonic
+// Monotonic milliseconds. On the headless back end, timed-out waits and script waits add
+// their time without sleeping, so scripted runs are quick and yet see the time go by.
+std::uint32_t ticks_ms();
 void tone(int frequency_hz, int duration_ms);
 int tone_count();  // tones sounded since open (the headless back end records, not plays)
 

@@ -1,0 +1,109 @@
+#include "platform/display/cp437.h"
+
+#include <cstdio>
+
+namespace cp437 {
+namespace {
+
+constexpr char16_t kLow[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+
+constexpr char16_t kHigh[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
+    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
+    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
+    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
+    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
+    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
+    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
+    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
+    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
+    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
+    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+void put_utf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += char(u);
+  } else if (u < 0x800) {
+    out += char(0xC0 | (u >> 6));
+    out += char(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += char(0xE0 | (u >> 12));
+    out += char(0x80 | ((u >> 6) & 0x3F));
+    out += char(0x80 | (u & 0x3F));
+  } else {
+    out += char(0xF0 | (u >> 18));
+    out += char(0x80 | ((u >> 12) & 0x3F));
+    out += char(0x80 | ((u >> 6) & 0x3F));
+    out += char(0x80 | (u & 0x3F));
+  }
+}
+
+}  // namespace
+
+char32_t to_unicode(std::uint8_t ch) {
+  if (ch < 0x20) return kLow[ch];
+  if (ch == 0x7F) return 0x2302;
+  if (ch < 0x80) return ch;
+  return kHigh[ch - 0x80];
+}
+
+std::optional<std::uint8_t> from_unicode(char32_t u) {
+  if (u >= 0x20 && u < 0x7F) return std::uint8_t(u);
+  if (u == 0) return std::nullopt;
+  for (int i = 0; i < 128; ++i)
+    if (kHigh[i] == u) return std::uint8_t(0x80 + i);
+  for (int i = 1; i < 32; ++i)
+    if (kLow[i] == u) return std::uint8_t(i);
+  if (u == 0x2302) return std::uint8_t(0x7F);
+  return std::nullopt;
+}
+
+bool from_utf8(std::string_view s, std::string& out, std::string& error) {
+  out.clear();
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || i + std::size_t(len) > s.size()) {
+      error = "malformed UTF-8";
+      return false;
+    }
+    char32_t u = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < len; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + std::size_t(k)]);
+      if ((c & 0xC0) != 0x80) {
+        error = "malformed UTF-8";
+        return false;
+      }
+      u = (u << 6) | (c & 0x3F);
+    }
+    // Overlong forms and surrogates are not characters.
+    static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (u < kMin[len] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+      error = "malformed UTF-8";
+      return false;
+    }
+    auto c = from_unicode(u);
+    if (!c) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "character U+%04X has no code page 437 form", unsigned(u));
+      error = buf;
+      return false;
+    }
+    out += char(*c);
+    i += std::size_t(len);
+  }
+  return true;
+}
+
+std::string to_utf8(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) put_utf8(out, to_unicode(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace cp437
