@@ -70,7 +70,7 @@ if(CASE STREQUAL "fresh")
   # No environment anywhere: the splash, the file box, a new DEMO.ENV, the main loop, Exit.
   run_desk(fresh.txt ${PROGDATA})
   expect_rc(99)
-  expect_screen(splash "Version 10.0" "Release 09/29/95" "Press any key to continue...")
+  expect_screen(splash "Version    10.0" "Release  09/29/95" "Copyright (C) 1995" "Press any key to continue...")
   expect_screen(filebox "Select an Environment File")
   expect_screen(create "DEMO.ENV does not exist...Create new file?")
   expect_screen(main " KARVEN " "${bar_titles}" " Env:DEMO      Rou:          Ord:   " "Scale:")
