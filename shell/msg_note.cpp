@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "shell/base/app_process.h"
 #include "shell/msg_library.h"
@@ -55,7 +56,8 @@ std::string msg_format(const std::string& f, const MsgArg* args, int count) {
       continue;
     }
     const char conv = f[i++];
-    const MsgArg arg = next < count ? args[next] : MsgArg();
+    // A conversion without a value shows nothing.
+    const MsgArg arg = next < count ? args[next] : MsgArg("");
     if (next < count) ++next;
     char buffer[512];
     if (conv == 's' || (arg.is_text && conv != 'c')) {
@@ -107,6 +109,13 @@ int msg_add_note_line(int kind, int number, MsgArg a, MsgArg b, MsgArg c, int co
     const MsgArg args[] = {c, a, b};
     text = msg_format(text, args, 3);
   } else {
+    // Compared as it will be stored: the stored lines have their blanks collapsed, so the raw
+    // text of a message with double blanks would never find itself.
+    text.resize(std::strlen(text.c_str()));
+    std::vector<char> collapsed(text.begin(), text.end());
+    collapsed.push_back('\0');
+    msg_collapse_blanks(collapsed.data());
+    text = collapsed.data();
     for (int i = 0; i < count; ++i) {
       if (list[i] && std::strncmp(list[i], text.c_str(), text.size()) == 0) return count;
     }

@@ -28,7 +28,8 @@ std::string msg_format(const std::string& format, const MsgArg* args, int count)
 
 // Appends message `number` to a NOTE string list at index count, stores a null pointer at
 // count + 1 and returns count + 1. Kind 1: the text as it is, but nothing is appended (and
-// count returned) when one of the existing strings begins with the whole text; kind 3: the text
+// count returned) when one of the existing strings begins with the whole text (blanks
+// collapsed, as the strings are stored); kind 3: the text
 // as a format over a and b; kind 4: over c, a and b. Runs of blanks become one blank. The list
 // must hold count + 2 pointers; each string is allocated with mem_alloc_or_exit.
 int msg_add_note_line(int kind, int number, MsgArg a, MsgArg b, MsgArg c, int count,
