@@ -50,6 +50,11 @@ constexpr std::array<std::uint8_t, 16> kDefaultPalette = {0x00, 0x01, 0x02, 0x03
                                                           0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B,
                                                           0x3C, 0x3D, 0x3E, 0x3F};
 
+void set_pointer(int x, int y) {
+  st().mouse_x = std::clamp(x, 0, kWidth - 1);
+  st().mouse_y = std::clamp(y, 0, kHeight - 1);
+}
+
 bool is_mouse(EventKind k) {
   return k == EventKind::MouseDown || k == EventKind::MouseUp || k == EventKind::MouseMove ||
          k == EventKind::DoubleClick;
@@ -225,8 +230,8 @@ int mouse_x() { return st().mouse_x; }
 int mouse_y() { return st().mouse_y; }
 int mouse_buttons() { return st().mouse_buttons; }
 void mouse_move_to(int x, int y) {
-  st().mouse_x = std::clamp(x, 0, kWidth - 1);
-  st().mouse_y = std::clamp(y, 0, kHeight - 1);
+  set_pointer(x, y);
+  if (auto* d = st().driver.get()) d->warp(st().mouse_x, st().mouse_y);
 }
 
 bool poll_event(Event& ev) {
@@ -263,7 +268,7 @@ Event wait_event(int timeout_ms) {
 void push_event(const Event& ev) {
   auto& s = st();
   if (is_mouse(ev.kind)) {
-    mouse_move_to(ev.x, ev.y);
+    set_pointer(ev.x, ev.y);
     s.mouse_buttons = ev.buttons;
   }
   if (s.queue.size() >= kQueueLimit) return;
@@ -316,7 +321,7 @@ void push_move(int x, int y) {
   ev.mask = kMaskMove;
   // A burst of motion is one move to where the mouse ended up.
   if (!s.queue.empty() && s.queue.back().kind == EventKind::MouseMove) {
-    mouse_move_to(ev.x, ev.y);
+    set_pointer(ev.x, ev.y);
     s.queue.back() = ev;
     return;
   }

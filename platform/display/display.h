@@ -77,7 +77,7 @@ bool mouse_visible();
 int mouse_x();
 int mouse_y();
 int mouse_buttons();  // current button mask
-void mouse_move_to(int x, int y);
+void mouse_move_to(int x, int y);  // the program places the pointer (the window's follows)
 
 // ---- Events -------------------------------------------------------------------------------
 enum class EventKind : std::uint8_t {

@@ -18,6 +18,8 @@ class Driver {
   // Shows the given screen rectangles (picture and pointer) in the window.
   virtual void present(const Rect* rects, int count) = 0;
   virtual int scale() const { return 1; }
+  // The program put the pointer somewhere (screen pixels): the host pointer follows.
+  virtual void warp(int, int) {}
 };
 
 std::unique_ptr<Driver> make_sdl_driver(std::string& error);

@@ -55,6 +55,9 @@ class SdlDriver final : public detail::Driver {
   bool init(std::string& error) {
     // The DOS layer owns SIGINT (the break flag); SDL must not turn it into a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The picture is made in software already; copying it through OpenGL would only add a
+    // driver and its threads.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
@@ -86,6 +89,12 @@ class SdlDriver final : public detail::Driver {
 
   int scale() const override { return scale_; }
 
+  void warp(int x, int y) override {
+    // Only while the host pointer is over the window, so the desk never drags it out of
+    // another program's window.
+    if (SDL_GetMouseFocus() == window_) SDL_WarpMouseInWindow(window_, x * scale_ + scale_ / 2, y * scale_ + scale_ / 2);
+  }
+
   bool pump(int timeout_ms) override {
     SDL_Event e;
     if (timeout_ms != 0) {
@@ -99,42 +108,63 @@ class SdlDriver final : public detail::Driver {
   void present(const Rect* rects, int count) override {
     SDL_Rect out[3];
     int n = 0;
+    SDL_Surface* target = begin();
+    if (!target) return;
     for (int i = 0; i < count && i < 3; ++i) {
-      draw(rects[i]);
+      draw(target, rects[i]);
       out[n++] = SDL_Rect{rects[i].x0 * scale_, rects[i].y0 * scale_,
                           (rects[i].x1 - rects[i].x0 + 1) * scale_, (rects[i].y1 - rects[i].y0 + 1) * scale_};
     }
-    show(out, n);
+    finish(target, out, n);
   }
 
  private:
-  void draw(const Rect& r) {
-    std::uint32_t lut[16];
-    for (int i = 0; i < 16; ++i) {
-      const std::uint32_t c = rgb_of_index(std::uint8_t(i));
-      lut[i] = 0xFF000000u | c;  // the shadow is ARGB8888
-    }
-    auto* px = static_cast<std::uint32_t*>(shadow_->pixels);
-    const std::size_t pitch = std::size_t(shadow_->pitch) / 4;
-    render_rect(framebuffer(), lut, scale_, r, px, pitch);
-    if (mouse_visible())
-      render_pointer(mouse_x(), mouse_y(), 0xFF000000u, 0xFFFFFFFFu, scale_, r, px, pitch);
+  // The picture is drawn straight into the window's own 32-bit surface when it has one of the
+  // full size; any other surface gets it through a copy of ours, converted by SDL.
+  SDL_Surface* begin() {
+    SDL_Surface* win = SDL_GetWindowSurface(window_);
+    if (!win) return nullptr;
+    const bool direct = win->format->BytesPerPixel == 4 && win->w >= kWidth * scale_ &&
+                        win->h >= kHeight * scale_;
+    SDL_Surface* target = direct ? win : shadow_;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return nullptr;
+    return target;
   }
 
-  void show(SDL_Rect* rects, int n) {
-    SDL_Surface* win = SDL_GetWindowSurface(window_);
-    if (!win || n == 0) return;
-    for (int i = 0; i < n; ++i) {
-      SDL_Rect dst = rects[i];
-      SDL_BlitSurface(shadow_, &rects[i], win, &dst);
+  void finish(SDL_Surface* target, SDL_Rect* rects, int n) {
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (n == 0) return;
+    if (target == shadow_) {
+      SDL_Surface* win = SDL_GetWindowSurface(window_);
+      if (!win) return;
+      for (int i = 0; i < n; ++i) {
+        SDL_Rect dst = rects[i];
+        SDL_BlitSurface(shadow_, &rects[i], win, &dst);
+      }
     }
     SDL_UpdateWindowSurfaceRects(window_, rects, n);
   }
 
+  void draw(SDL_Surface* target, const Rect& r) {
+    std::uint32_t lut[16];
+    for (int i = 0; i < 16; ++i) {
+      const std::uint32_t c = rgb_of_index(std::uint8_t(i));
+      lut[i] = SDL_MapRGB(target->format, Uint8(c >> 16), Uint8(c >> 8), Uint8(c));
+    }
+    auto* px = static_cast<std::uint32_t*>(target->pixels);
+    const std::size_t pitch = std::size_t(target->pitch) / 4;
+    render_rect(framebuffer(), lut, scale_, r, px, pitch);
+    if (mouse_visible())
+      render_pointer(mouse_x(), mouse_y(), SDL_MapRGB(target->format, 0, 0, 0),
+                     SDL_MapRGB(target->format, 255, 255, 255), scale_, r, px, pitch);
+  }
+
   void repaint_all() {
-    draw(Rect{0, 0, kWidth - 1, kHeight - 1});
+    SDL_Surface* target = begin();
+    if (!target) return;
+    draw(target, Rect{0, 0, kWidth - 1, kHeight - 1});
     SDL_Rect all{0, 0, kWidth * scale_, kHeight * scale_};
-    show(&all, 1);
+    finish(target, &all, 1);
   }
 
   int to_screen(int v, int limit) const { return std::clamp(v / scale_, 0, limit - 1); }

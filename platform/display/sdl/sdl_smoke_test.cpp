@@ -1,0 +1,120 @@
+// The window on a private X server: real key presses and clicks arrive as the desk's codes,
+// and the window shows the framebuffer at its scale.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "platform/display/display.h"
+#include "platform/display/keys.h"
+#include "platform/display/sdl/xvfb_harness.h"
+
+// SDL talks to the session bus when it opens a window; the bus library keeps a buffer for
+// the life of the process, which is not this display's to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+int breaks = 0;
+
+class display_sdl_window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display::xtest::tools_present()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    ASSERT_TRUE(x_.start());
+    setenv("KVDESK_DISPLAY", "sdl", 1);
+    setenv("KVDESK_SCALE", "2", 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_TRUE(display::open()) << display::open_error();
+    window_ = display::xtest::find_window("kvdesk");
+    ASSERT_FALSE(window_.empty());
+    ASSERT_EQ(display::xtest::xdotool({"windowfocus", "--sync", window_}), 0);
+    display::xtest::collect(100, 300, true);  // focus and exposure settle
+  }
+  void TearDown() override {
+    display::close();
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("KVDESK_SCALE");
+    setenv("KVDESK_DISPLAY", "headless", 1);
+  }
+
+  display::xtest::Xvfb x_;
+  std::string window_;
+};
+
+TEST_F(display_sdl_window, KeysArriveAsBiosCodes) {
+  display::set_break_hook([] { ++breaks; });
+  ASSERT_EQ(display::xtest::xdotool({"key", "--delay", "10", "alt+f", "ctrl+Right", "F11", "shift+F12",
+                                     "a", "shift+a", "7", "Return", "shift+Tab", "KP_Add", "ctrl+c",
+                                     "alt+2", "space", "Escape"}),
+            0);
+  const std::vector<std::uint16_t> want = {0x2100, 0x7400, 0x8500, 0x8800, 0x1E61, 0x1E41, 0x0837,
+                                           0x1C0D, 0x0F00, 0x4E2B, 0x2E03, 0x7900, 0x3920, 0x011B};
+  const auto got = display::xtest::collect(want.size());
+  std::vector<std::uint16_t> codes;
+  for (const auto& ev : got) {
+    EXPECT_EQ(ev.kind, display::EventKind::Key);
+    codes.push_back(ev.key);
+  }
+  EXPECT_EQ(codes, want);
+  EXPECT_EQ(breaks, 1);
+  display::set_break_hook(nullptr);
+}
+
+TEST_F(display_sdl_window, ClicksArriveInScreenPixels) {
+  ASSERT_EQ(display::xtest::xdotool({"mousemove", "--window", window_, "240", "90", "click", "1",
+                                     "mousemove", "--window", window_, "1001", "801", "click", "3"}),
+            0);
+  const auto got = display::xtest::collect(4);
+  ASSERT_EQ(got.size(), 4u);
+  using K = display::EventKind;
+  EXPECT_EQ(got[0].kind, K::MouseDown);
+  EXPECT_EQ(got[0].x, 120);
+  EXPECT_EQ(got[0].y, 45);
+  EXPECT_EQ(got[0].button, display::kLeft);
+  EXPECT_EQ(got[0].mask, display::kMaskLeftDown);
+  EXPECT_EQ(got[1].kind, K::MouseUp);
+  EXPECT_EQ(got[1].mask, display::kMaskLeftUp);
+  EXPECT_EQ(got[2].kind, K::MouseDown);
+  EXPECT_EQ(got[2].x, 500);
+  EXPECT_EQ(got[2].y, 400);
+  EXPECT_EQ(got[2].button, display::kRight);
+  EXPECT_EQ(got[3].kind, K::MouseUp);
+  EXPECT_EQ(got[3].buttons, 0);
+  EXPECT_EQ(display::mouse_x(), 500);
+}
+
+TEST_F(display_sdl_window, WindowShowsTheFramebufferAndThePointer) {
+  EXPECT_EQ(display::scale(), 2);
+  for (int y = 0; y < display::kHeight; ++y)
+    for (int x = 0; x < display::kWidth; ++x) display::pixel(x, y) = std::uint8_t((x / 3 ^ y / 7) & 15);
+  display::set_palette_register(1, 0x3C);
+  display::mark_all_dirty();
+  display::present();
+  display::xtest::Image img;
+  std::string err;
+  ASSERT_TRUE(display::xtest::capture(window_, img, err)) << err;
+  EXPECT_TRUE(display::xtest::matches_screen(img, 2, err)) << err;
+
+  // The pointer shows in the window, never in the framebuffer.
+  display::mouse_move_to(300, 200);
+  display::mouse_show();
+  const std::uint8_t under = display::pixel(300, 200);
+  display::present();
+  ASSERT_TRUE(display::xtest::capture(window_, img, err)) << err;
+  EXPECT_EQ(img.at(600, 400), 0x000000u);  // the outline at the tip
+  EXPECT_EQ(img.at(603, 405), 0xFFFFFFu);  // fill inside the arrow (row 2, column 1)
+  EXPECT_EQ(display::pixel(300, 200), under);
+  display::mouse_hide();
+  display::present();
+  ASSERT_TRUE(display::xtest::capture(window_, img, err)) << err;
+  EXPECT_TRUE(display::xtest::matches_screen(img, 2, err)) << err;
+}
+
+TEST_F(display_sdl_window, ClosingTheWindowAsksTheDeskToClose) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_EQ(display::wait_event(2000).kind, display::EventKind::Close);
+}
+
+}  // namespace
