@@ -154,9 +154,14 @@ constexpr std::int32_t kLongitudeLimit = 180;
 
 // Reads a fixed-point text: 0 with the value, or the message number. `was_blank` tells a blank
 // field from a typed zero.
+// Implied decimals a 32-bit value can carry.
+std::int16_t clamp_decimals(std::int16_t decimals) {
+  return decimals < 0 ? std::int16_t{0} : decimals > 9 ? std::int16_t{9} : decimals;
+}
+
 int read_fixed(const char* field, std::int32_t width, std::int16_t decimals, std::int64_t* value,
                bool* was_blank) {
-  const std::int32_t places = decimals < 0 ? 0 : decimals > 9 ? 9 : decimals;
+  const std::int32_t places = clamp_decimals(decimals);
   std::string s = trim(field_text(field, width));
   *was_blank = s.empty();
   bool negative = false;
@@ -444,7 +449,7 @@ int fld_parse_fixed(char* field, std::int16_t width, std::int32_t* value, std::i
   if (int rc = read_fixed(field, width, decimals, &v, &was_blank)) return rc;
   if (int rc = check_fixed_range(v, was_blank, minimum, maximum)) return rc;
   *value = static_cast<std::int32_t>(v);
-  fld_format_fixed(*value, decimals, field, width);
+  fld_format_fixed(*value, clamp_decimals(decimals), field, width);
   return 0;
 }
 
@@ -456,7 +461,7 @@ int fld_parse_fixed16(char* field, std::int16_t width, std::int16_t* value, std:
   if (int rc = check_fixed_range(v, was_blank, minimum, maximum)) return rc;
   if (v < INT16_MIN || v > INT16_MAX) return kFldErrAboveMaximum;
   *value = static_cast<std::int16_t>(v);
-  fld_format_fixed(*value, decimals, field, width);
+  fld_format_fixed(*value, clamp_decimals(decimals), field, width);
   return 0;
 }
 
