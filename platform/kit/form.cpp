@@ -4,6 +4,7 @@
 
 #include "platform/display/keys.h"
 #include "platform/kit/font.h"
+#include "platform/kit/memory.h"
 #include "platform/kit/state.h"
 #include <cctype>
 
@@ -54,6 +55,7 @@ void Form::set_attr(int row, int col, std::uint8_t attr) {
 }
 
 int Form::add_field(std::string_view t, int width, int row, int col, std::size_t data_slots) {
+  if (!mem_permit(tag::Field, sizeof(Field) + t.size())) return -1;
   auto fld = std::make_unique<Field>();
   fld->tmpl = std::string(t);
   fld->text = fld->tmpl;
@@ -69,6 +71,7 @@ int Form::add_field(std::string_view t, int width, int row, int col, std::size_t
 }
 
 int Form::add_name(std::string_view name) {
+  if (!mem_permit(tag::Name, name.size() + 1)) return -1;
   names.emplace_back(name);
   return int(names.size()) - 1;
 }
@@ -104,6 +107,20 @@ void Form::retype(int n, const FieldFuncs* funcs) { field(n).funcs = funcs; }
 void Form::measure() {
   win.rows = std::max({rows, field_rows, 1});
   win.cols = std::max(cols, 1);
+}
+
+void Form::destroy() {
+  if (win.shown) win_hide(win);
+  if (state().status_form == this) state().status_form = nullptr;
+  owned.clear();
+  fields.clear();
+  names.clear();
+  lines.clear();
+  attrs.clear();
+  field_rows = 0;
+  current = 0;
+  painted = false;
+  rows = cols = kDestroyed;
 }
 
 // ---- Geometry --------------------------------------------------------------------------------
@@ -160,7 +177,8 @@ void paint_content(Form& f) {
     for (int c = 0; c < f.win.cols; ++c) {
       const std::size_t dc = std::size_t(c + f.left);
       if (dc >= line.size()) break;
-      put_char(f.win.inner_col() + c, f.win.inner_row() + r, std::uint8_t(line[dc]), at[dc]);
+      // Attribute 0 is what form texts write before any attribute directive: the window's colour.
+      put_char(f.win.inner_col() + c, f.win.inner_row() + r, std::uint8_t(line[dc]), at[dc] ? at[dc] : f.c_window);
     }
   }
   for (int i = 0; i < f.field_count(); ++i) form_paint_field(f, i);

@@ -19,6 +19,8 @@
 namespace kit {
 
 inline constexpr char kEditable = 2;  // an editable position in a field template
+// What a destroyed description holds in its height and width, so that a stale use is caught.
+inline constexpr int kDestroyed = -555;
 
 // Result codes a modal run returns besides 0 (Esc), button codes and field number + 1.
 namespace result {
@@ -163,9 +165,10 @@ struct Form {
   // Writes literal text with an attribute at a row and column of the description.
   void put_text(int row, int col, std::string_view text, std::uint8_t attr);
   void set_attr(int row, int col, std::uint8_t attr);
-  // Creates a field from a template (display width -1: the template's length) and places it.
+  // Creates a field from a template (display width -1: the template's length) and places it;
+  // -1 when memory is refused.
   int add_field(std::string_view tmpl, int width, int row, int col, std::size_t data_slots = 1);
-  int add_name(std::string_view name);  // index in the name table
+  int add_name(std::string_view name);  // index in the name table, -1 when memory is refused
   void attach(int field, std::unique_ptr<Embedded> object);
   void set_hot(int field, int index);   // ignored outside 0..15 or beyond the text
   Field& field(int n) { return *fields[std::size_t(n)]; }
@@ -177,6 +180,10 @@ struct Form {
   void retype(int field, const FieldFuncs* funcs);
   // Fits the window's inside to the description (used before opening).
   void measure();
+  // Takes the form off the screen, frees its description and fields, and marks height and
+  // width kDestroyed.
+  void destroy();
+  bool destroyed() const { return rows == kDestroyed || cols == kDestroyed; }
 };
 
 // ---- Showing ----

@@ -1,0 +1,6 @@
+#include "shell/dlg_colours.h"
+
+DlgColourScheme& dlg_colours() {
+  static DlgColourScheme scheme;
+  return scheme;
+}

@@ -1,0 +1,407 @@
+#include "shell/dlg_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <cstring>
+
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_test_util.h"
+#include "platform/kit/fields.h"
+#include "platform/kit/screen.h"
+#include "shell/dlg_colours.h"
+#include "shell/dlg_mouse.h"
+#include "shell/frm_language.h"
+#include "shell/frm_test_util.h"
+#include "shell/msg_catalogue.h"
+#include "shell/msg_library.h"
+
+namespace {
+
+using frm_test::keys;
+
+// A headless screen and a small definition library on drive T:.
+class Dialogs : public frm_test::Screen {
+ protected:
+  void SetUp() override {
+    frm_test::Screen::SetUp();
+    setenv("KVDESK_FSYNC", "0", 1);
+    ASSERT_TRUE(dos::set_drive('T', dir_.path()));
+    const std::vector<MsgEntry> entries = {
+        {12, "First line of the note", 0},
+        {13, std::string(60, 'm'), 0},
+        {14, std::string(90, 'w'), 0},
+        {15, "Replace the file?", 0},
+        {526, "ID missing or bad", 0},
+    };
+    ASSERT_EQ(msg_catalogue_build(entries, dir_.path() + "/TEST.LIB"), "");
+    msg_library_open_close("T:\\TEST.LIB");
+    kit::set_input_hook([this](const kit::Input&) {
+      if (seen_.empty()) seen_ = display::screen_text();
+      return false;
+    });
+  }
+  void TearDown() override {
+    kit::set_input_hook(nullptr);
+    msg_library_open_close("");
+    dos::remove_drive('T');
+    frm_test::Screen::TearDown();
+  }
+  // The screen as the first key of a run found it.
+  const std::string& seen() const { return seen_; }
+  bool seen_has(const std::string& t) const { return seen_.find(t) != std::string::npos; }
+  // Outer width of the double frame on the screen row that shows `title`.
+  int frame_width(const std::string& title) const {
+    std::size_t at = seen_.find(title);
+    if (at == std::string::npos) return -1;
+    const std::size_t row_start = seen_.rfind('\n', at) + 1;
+    const std::string row = seen_.substr(row_start, 80);
+    const std::size_t l = row.find(char(kit::glyph::DTL)), r = row.find(char(kit::glyph::DTR));
+    return l == std::string::npos || r == std::string::npos ? -1 : int(r - l + 1);
+  }
+  // Column of `text` inside the frame that shows `title` on its top row.
+  int column_in_frame(const std::string& title, const std::string& text) const {
+    const std::size_t at = seen_.find(title), t = seen_.find(text);
+    if (at == std::string::npos || t == std::string::npos) return -1;
+    const std::string row = seen_.substr(seen_.rfind('\n', at) + 1, 80);
+    return int(t - (seen_.rfind('\n', t) + 1)) - int(row.find(char(kit::glyph::DTL))) - 1;
+  }
+  void reset_seen() { seen_.clear(); }
+  dos::testing::TempDir dir_;
+  std::string seen_;
+};
+
+char* dup(const std::string& s) {
+  char* p = static_cast<char*>(std::malloc(s.size() + 1));
+  std::memcpy(p, s.c_str(), s.size() + 1);
+  return p;
+}
+
+TEST_F(Dialogs, NoteBoxWidthsAndResults) {
+  struct Case {
+    const char* name;
+    std::vector<std::int16_t> numbers;
+    int mode;
+    std::vector<std::uint16_t> script;
+    int result, width;
+  } cases[] = {
+      {"short, OK only", {12, -1}, 1, {key::Enter}, 1, 24 + 2},
+      {"60 characters", {12, 13, -1}, 2, {key::Enter}, 1, 62 + 2},
+      {"90 characters are cut to the display", {14, -1}, 2, {key::Tab, key::Enter}, 0, 76 + 2},
+      {"Esc", {12, -1}, 2, {key::Esc}, 0, 24 + 2},
+      {"empty lines count", {0, -3, -1}, 1, {key::Enter}, 1, 20 + 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_seen();
+    for (std::uint16_t k : c.script) display::push_key(k);
+    EXPECT_EQ(dlg_note_mode(c.mode, c.numbers.data()), c.result);
+    EXPECT_EQ(frame_width(" NOTE "), c.width);
+    EXPECT_TRUE(seen_has("   OK   "));
+    EXPECT_EQ(seen_has(" Cancel "), c.mode != 1);
+  }
+}
+
+TEST_F(Dialogs, NoteWithoutLinesIsNotShown) {
+  display::push_key(key::Esc);
+  EXPECT_EQ(dlg_note(1), 1);
+  EXPECT_TRUE(seen().empty());
+  display::flush_keys();
+}
+
+TEST_F(Dialogs, NoteShowsTheMessagesAndTheOkButtonCentred) {
+  keys({key::Enter});
+  EXPECT_EQ(dlg_note(1, 12), 1);
+  EXPECT_TRUE(seen_has(" First line of the note"));
+  // w = 24: OK at column 24 / 2 - 4 = 8 of the box.
+  EXPECT_EQ(column_in_frame(" NOTE ", "   OK   "), 8);
+}
+
+TEST_F(Dialogs, NoteStringsFreesTheListAndOffersCancel) {
+  char* list[4] = {dup("Stop 3 has no time window"), dup("Stop 9 is late"), nullptr, nullptr};
+  int count = 2;
+  keys({key::Right, key::Enter});
+  EXPECT_EQ(dlg_note_strings(&count, list, 2), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(list[0], nullptr);
+  EXPECT_EQ(list[1], nullptr);
+  EXPECT_TRUE(seen_has(" Stop 3 has no time window"));
+  EXPECT_TRUE(seen_has(" Cancel "));
+}
+
+TEST_F(Dialogs, YesNo) {
+  struct Case {
+    std::vector<std::uint16_t> script;
+    int result;
+  } cases[] = {
+      {{key::Enter}, 1},
+      {{key::Tab, key::Enter}, 0},
+      {{key::Right, key::Space}, 0},
+      {{key::Esc}, 0},
+      {{key::Alt('Q')}, 0x1000},
+  };
+  for (const Case& c : cases) {
+    reset_seen();
+    for (std::uint16_t k : c.script) display::push_key(k);
+    EXPECT_EQ(dlg_yes_no("Delete it?"), c.result);
+  }
+  // A 10-character text: 18 columns, No at column 10.
+  const std::string& s = seen();
+  const std::size_t yes = s.find("  Yes  ");
+  ASSERT_NE(yes, std::string::npos);
+  const std::string row = s.substr(s.rfind('\n', yes) + 1, 80);
+  EXPECT_EQ(int(row.find("  No   ") - row.find("  Yes  ")), 10 - 1);
+  reset_seen();
+  keys({key::Enter});
+  EXPECT_EQ(dlg_yes_no_number(15), 1);
+  EXPECT_TRUE(seen_has(" Replace the file?"));
+}
+
+TEST_F(Dialogs, YesNoWidth) {
+  struct Case {
+    std::string text;
+    int width;
+  } cases[] = {{"Delete it?", 18}, {std::string(30, 'q'), 32}, {std::string(95, 'q'), 76}};
+  for (const Case& c : cases) {
+    reset_seen();
+    keys({key::Enter});
+    dlg_yes_no(c.text.c_str());
+    // The text is on the box's second inside row; the top edge is two rows above it.
+    const std::size_t at = seen().find(" " + c.text.substr(0, 10));
+    ASSERT_NE(at, std::string::npos);
+    const int row = int(std::count(seen().begin(), seen().begin() + std::ptrdiff_t(at), '\n'));
+    const std::string top = seen().substr(std::size_t(row - 2) * 81, 80);
+    EXPECT_EQ(int(top.find(char(kit::glyph::DTR)) - top.find(char(kit::glyph::DTL))) + 1, c.width + 2) << c.text;
+  }
+}
+
+TEST_F(Dialogs, PickMenu) {
+  const char* labels[] = {"Alpha", "Beta", "Gamma"};
+  const int hot[] = {0, 0, 0};
+  struct Case {
+    std::vector<std::uint16_t> script;
+    int result;
+  } cases[] = {
+      {{key::of_char('g')}, 3}, {{key::Down, key::Enter}, 2}, {{key::Enter}, 1},
+      {{key::Esc}, 0},          {{key::Alt('X')}, key::Alt('X')},
+  };
+  for (const Case& c : cases) {
+    reset_seen();
+    for (std::uint16_t k : c.script) display::push_key(k);
+    EXPECT_EQ(dlg_pick_menu(" Choose ", labels, hot, 3, 3, 12, 5), c.result);
+    EXPECT_TRUE(seen_has(" Choose "));
+    EXPECT_TRUE(seen_has("Gamma"));
+  }
+}
+
+TEST_F(Dialogs, EnterId) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::vector<std::uint16_t> script;
+    int result;
+    std::string out;
+  } cases[] = {
+      {"accepted, upper-cased", "ab1", {key::Enter, key::Enter}, 1, "AB1     "},
+      {"blank with OK is not checked", "", {key::Tab, key::Enter}, 0, "        "},
+      {"Cancel", "xy", {key::Tab, key::Tab, key::Enter}, 0, "XY      "},
+      {"bad character asks again", "a!", {key::Enter, key::Enter, key::Enter, key::Esc}, 0, "A!      "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_seen();
+    char out[8];
+    std::memset(out, ' ', 8);
+    frm_test::type(c.typed);
+    for (std::uint16_t k : c.script) display::push_key(k);
+    EXPECT_EQ(dlg_enter_id(out, 8), c.result);
+    EXPECT_EQ(std::string(out, 8), c.out);
+    EXPECT_TRUE(seen_has(" Select ID "));
+    EXPECT_TRUE(seen_has("  Enter an ID"));
+  }
+}
+
+TEST_F(Dialogs, EnterIdShowsTheCheckMessage) {
+  std::string box;
+  int reads = 0;
+  kit::set_input_hook([&](const kit::Input&) {
+    if (++reads == 5) box = display::screen_text();  // the message box is up
+    return false;
+  });
+  char out[6];
+  std::memset(out, ' ', 6);
+  frm_test::type("a!");
+  keys({key::Enter, key::Enter, key::Enter, key::Esc});
+  EXPECT_EQ(dlg_enter_id(out, 6), 0);
+  EXPECT_NE(box.find("ID missing or bad"), std::string::npos) << box;
+}
+
+// ---- Common keys ----------------------------------------------------------------------------
+
+struct ThreeButtons {
+  FormPtr f{frm_menu_new()};
+  kit::Form other;
+  ThreeButtons(bool linked) {
+    frm_printf(f.get(), "@fd2[ A ] @fd2[ B ] @fd2[ C ]", nullptr, &dlg_button_class, nullptr, "11", nullptr,
+               &dlg_button_class, nullptr, "12", nullptr, &dlg_button_class, nullptr, "13");
+    frm_menu_end(f.get());
+    if (linked) f->neighbour = &other;
+  }
+};
+
+TEST_F(Dialogs, CommonKeys) {
+  struct Case {
+    const char* name;
+    bool linked;
+    int start;
+    std::uint16_t key;
+    int handled;
+    bool done;
+    int code, current;
+  } cases[] = {
+      {"Shift-Tab on the first, alone", false, 0, key::ShiftTab, 1, false, 0, 0},
+      {"Shift-Tab on the first, linked", true, 0, key::ShiftTab, 1, true, 17933, 0},
+      {"Shift-Tab moves back", true, 2, key::ShiftTab, 1, false, 0, 1},
+      {"Tab on the last, linked", true, 2, key::Tab, 1, true, 17937, 2},
+      {"Tab on the last, alone", false, 2, key::Tab, 1, false, 0, 2},
+      {"Tab moves on", false, 0, key::Tab, 1, false, 0, 1},
+      {"Esc", false, 1, key::Esc, 1, true, 0, 1},
+      {"F2", false, 1, 0x3C00, 1, true, 320, 1},
+      {"F3", false, 1, 0x3D00, 1, true, 1, 1},
+      {"Home", false, 2, key::Home, 1, false, 0, 0},
+      {"End", false, 0, key::End, 1, false, 0, 2},
+      {"Ctrl-Left off the first, linked", true, 0, key::CtrlLeft, 1, true, 17936, 0},
+      {"Ctrl-Left moves", true, 1, key::CtrlLeft, 1, false, 0, 0},
+      {"Ctrl-Right off the last, linked", true, 2, key::CtrlRight, 1, true, 17935, 2},
+      {"Ctrl-Up, linked", true, 1, 0x8D00, 1, true, 17933, 1},
+      {"Ctrl-Down, linked", true, 1, 0x9100, 1, true, 17934, 1},
+      {"Ctrl-Down, alone", false, 1, 0x9100, 1, false, 0, 1},
+      {"Alt+Q", false, 0, key::Alt('Q'), 1, true, 0x1000, 0},
+      {"Alt+P", false, 0, 0x1900, 1, true, 0x1900, 0},
+      {"Alt+A", false, 0, 0x1E00, 1, true, 0x1E00, 0},
+      {"Alt+M", false, 0, 0x3200, 1, true, 0x3200, 0},
+      {"Alt+1 is not handled", false, 0, key::AltDigit('1'), 0, false, 0, 0},
+      {"a letter is not handled", false, 0, key::of_char('q'), 0, false, 0, 0},
+      {"Enter is not handled", false, 0, key::Enter, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThreeButtons t(c.linked);
+    t.f->current = c.start;
+    EXPECT_EQ(dlg_common_keys(*t.f, c.key), c.handled);
+    EXPECT_EQ(t.f->done, c.done);
+    if (c.done) { EXPECT_EQ(t.f->exit_code, c.code); }
+    EXPECT_EQ(t.f->current, c.current);
+  }
+}
+
+// ---- A whole form -----------------------------------------------------------------------------
+
+TEST_F(Dialogs, FormBuiltFromATextRunsEndToEnd) {
+  char name[10];
+  std::memset(name, ' ', 10);
+  FormPtr f(frm_menu_new());
+  ASSERT_EQ(frm_printf(f.get(), "\n Name @fd3[@[10,#]]", name, &kit::string_field, "Who is it", nullptr, "U"), 1);
+  ASSERT_EQ(frm_printf(f.get(), "@p[%d,2]@fd2[   OK   ]", 3, nullptr, &dlg_button_class, "Save", "1"), 1);
+  ASSERT_EQ(frm_printf(f.get(), "@p[%d,14]@f{Cancel}d2[ Cancel ]", 3, nullptr, &dlg_button_class, "Leave", "0"), 1);
+  frm_menu_end(f.get());
+  dlg_colours().popup[popup_byte::Field] = 0x1E;
+  dlg_setup_popup(*f, " Driver ", 4, 26, 7);
+  f->special_keys = dlg_common_keys;
+  frm_test::type("smith");
+  keys({key::Tab, key::Enter});
+  EXPECT_EQ(kit::form_run(*f), 1);
+  EXPECT_EQ(std::string(name, 10), "SMITH     ");
+  EXPECT_TRUE(seen_has(" Driver "));
+  EXPECT_TRUE(seen_has(" Name "));
+  EXPECT_TRUE(seen_has("Who is it"));  // the name field's prompt in the border
+  EXPECT_TRUE(frm_test::screen_has("   OK   "));
+  EXPECT_EQ(f->find("Cancel"), 2);
+  // The OK button took its colours from the scheme when the form was loaded.
+  EXPECT_EQ(f->field(1).colour, 0x1E);
+  EXPECT_EQ(f->field(1).colour_current, dlg_colours().popup[popup_byte::Current]);
+  kit::form_close(*f);
+  dlg_colours() = DlgColourScheme();
+  // Run it again: the cursor starts on OK; Tab to Cancel, Tab stays there, Enter.
+  keys({key::Tab, key::Tab, key::Enter});
+  EXPECT_EQ(kit::form_run(*f), 0);
+}
+
+TEST_F(Dialogs, FieldMessageAndWorkingPopup) {
+  FormPtr f(frm_menu_new());
+  char v[4] = {' ', ' ', ' ', ' '};
+  frm_printf(f.get(), "@p[1,1]@f[####]", v, &kit::string_field);
+  frm_menu_end(f.get());
+  dlg_setup_popup(*f, " T ", 3, 30, 0);
+  kit::form_paint(*f);
+  dlg_field_message(*f, 15);
+  EXPECT_TRUE(frm_test::screen_has("Replace the file?"));
+  dlg_working();
+  EXPECT_TRUE(frm_test::screen_has("Working..."));
+  dlg_working_close();
+  EXPECT_FALSE(frm_test::screen_has("Working..."));
+  dlg_message_number(12);  // no key queued: the box closes at once
+  EXPECT_TRUE(seen().empty() || seen_has("First line"));
+}
+
+// ---- Mouse waits ----------------------------------------------------------------------------
+
+void press(int x, int y, int button) {
+  display::Event ev;
+  ev.kind = display::EventKind::MouseDown;
+  ev.x = std::int16_t(x), ev.y = std::int16_t(y), ev.button = std::uint16_t(button);
+  display::push_event(ev);
+}
+void move(int x, int y) {
+  display::Event ev;
+  ev.kind = display::EventKind::MouseMove;
+  ev.x = std::int16_t(x), ev.y = std::int16_t(y);
+  display::push_event(ev);
+}
+
+TEST_F(Dialogs, WaitClick) {
+  struct Case {
+    const char* name;
+    std::function<void()> script;
+    int result, x, y;
+  } cases[] = {
+      {"menu row", [] { press(100, 20, 1); }, 0, 100, 20},
+      {"below the menu", [] { press(100, 37, 1); }, 1, 100, 37},
+      {"top row", [] { press(5, 18, 1); }, 1, 5, 18},
+      {"right button", [] { press(50, 200, 2); }, 0, 50, 200},
+      {"moves are skipped", [] { move(1, 1); move(2, 2); press(300, 300, 1); }, 1, 300, 300},
+      {"a key ends the wait", [] { display::push_key(key::Esc); }, 0, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    display::flush_keys();
+    c.script();
+    int x = -1, y = -1;
+    EXPECT_EQ(dlg_wait_click(&x, &y), c.result);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+  }
+}
+
+TEST_F(Dialogs, PollAndRelease) {
+  int x = 0, y = 0;
+  EXPECT_EQ(dlg_poll_mouse(&x, &y), 0);  // nothing queued
+  press(40, 60, 1);
+  EXPECT_EQ(dlg_poll_mouse(&x, &y), 1);
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 60);
+  move(1, 1);
+  EXPECT_EQ(dlg_poll_mouse(&x, &y), 0);
+  display::push_click(10, 10);  // press and release
+  display::push_key(key::Enter);
+  dlg_wait_button_release();
+  EXPECT_EQ(kit::read_input(0).code, -2);  // the key that ended the wait was read
+  dlg_mouse_show();
+  EXPECT_TRUE(display::mouse_visible());
+  dlg_mouse_hide();
+  EXPECT_FALSE(display::mouse_visible());
+}
+
+}  // namespace
