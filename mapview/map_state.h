@@ -1,0 +1,130 @@
+// The map display's program-wide state: device size, views, the scale and what follows from it,
+// the drawing colours, the route display switches, and the hooks through which the map reaches
+// the parts of the desk that register themselves at start-up.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "mapview/view.h"
+
+// ---- The graphics environment record "xgrenv" ----------------------------------------------
+// The record is held as 200 bytes (records' EnvState::grenv) and read through these offsets.
+namespace grenv {
+inline constexpr int kSize = 200;
+inline constexpr int kMapOn = 8;            // word: 1 draws the map layers
+inline constexpr int kEnvDir = 10;          // 80 characters
+inline constexpr int kEnvName = 90;         // 8
+inline constexpr int kRouteName = 98;       // 8
+inline constexpr int kOrderName = 106;      // 8
+inline constexpr int kFocalLocation = 114;  // 8
+inline constexpr int kFocalNode = 122;      // 8
+inline constexpr int kFocalRoute = 130;     // 6
+inline constexpr int kFocalOrder = 136;     // 10
+inline constexpr int kFocalCity = 146;      // 20
+inline constexpr int kFocalState = 166;     // 2
+inline constexpr int kScale = 168;          // int32: scale to restore
+inline constexpr int kFocalSaved = 172;     // word
+inline constexpr int kDisplayToggle = 184;  // word
+inline constexpr int kDataSource = 186;     // word: 1 Kart map data, 0 own map files
+inline constexpr int kLocationColouring = 188;  // word: 1 zone, 2 location type
+inline constexpr int kZoneFilter = 190;     // 3 characters
+
+inline std::int16_t word(const std::uint8_t* r, int at) {
+  std::int16_t v;
+  std::memcpy(&v, r + at, 2);
+  return v;
+}
+inline void set_word(std::uint8_t* r, int at, std::int16_t v) { std::memcpy(r + at, &v, 2); }
+inline std::int32_t dword(const std::uint8_t* r, int at) {
+  std::int32_t v;
+  std::memcpy(&v, r + at, 4);
+  return v;
+}
+inline bool blank(const std::uint8_t* r, int at, int width) {
+  for (int i = 0; i < width; ++i)
+    if (r[at + i] != ' ' && r[at + i] != 0) return false;
+  return true;
+}
+}  // namespace grenv
+
+// ---- Scale styles ---------------------------------------------------------------------------
+// What the view scale decides: symbol size class, marker kind and line styles.
+struct MapScaleStyles {
+  std::int16_t size_class = 1;    // 1 (far out) .. 4 (close in)
+  std::int16_t marker_kind = 1;   // equal to the size class
+  std::int16_t street_style = 3;
+  std::int16_t link_style = 1;
+  std::int16_t fixed_style1 = 1;
+  std::int32_t scale = 0;         // tenths of the distance unit
+  std::int16_t fixed_style3 = 3;
+  std::int16_t route_style = 1;   // equal to the link style
+};
+
+// ---- Drawing colours ------------------------------------------------------------------------
+inline constexpr int kDialogColours = 6;
+
+struct MapColors {
+  // From the environment's colour record.
+  std::int16_t background = 7;
+  std::int16_t freeway = 1;
+  std::int16_t highway = 4;
+  std::int16_t street = 8;
+  std::int16_t node = 14;
+  std::int16_t link = 10;
+  std::int16_t state_border = 15;
+  std::int16_t hot_key = 0xFC;
+  // The window kit's colours in the order menus background, fields, border, highlight,
+  // button hot key, buttons.
+  std::uint8_t dialog[kDialogColours] = {0xF0, 0x70, 0x3F, 0x3F, 0x8B, 0x8E};
+  // Fixed.
+  std::int16_t label_text = 1;
+  std::int16_t pick_highlight = 12;
+  std::int16_t overlay = 15;
+  std::int16_t traced_path = 12;
+  std::int16_t network_trace = 12;
+  std::int16_t zoom_box = 14;
+  std::int16_t zones[8] = {2, 6, 9, 10, 12, 13, 14, 15};
+  std::int16_t routes[8] = {15, 9, 14, 8, 13, 5, 11, 2};
+};
+
+// ---- Hooks ----------------------------------------------------------------------------------
+// Steps that belong to other parts of the desk. Each part registers its own at start-up; a hook
+// that is not set is a step with nothing to do yet (nothing loaded, nothing drawn).
+struct MapHooks {
+  void (*show_message)(int number) = nullptr;  // a numbered message with " Ok "
+  void (*open_library)() = nullptr;            // opens the definition library when it is closed
+  void (*load_symbols)(std::int16_t size_class) = nullptr;
+  // Map reset.
+  void (*trace_off)() = nullptr;               // the traced network path is no longer drawn
+  void (*clear_road_labels)() = nullptr;       // counts of remembered road-name labels to 0
+  void (*clear_zone_ring)() = nullptr;         // recently chosen zone codes
+  void (*clear_order_work_text)() = nullptr;   // the order actions' work text
+  void (*set_visibility)(std::int32_t scale) = nullptr;  // layer flags and thresholds
+  void (*release_cache)() = nullptr;           // the screen-object cache
+  bool (*read_route)(const char route_id[6]) = nullptr;  // into the route work record
+  void (*apply_focal_point)() = nullptr;       // centres on the saved focal point and redraws
+  void (*redraw)() = nullptr;
+};
+
+// ---- The state ------------------------------------------------------------------------------
+struct MapState {
+  std::int16_t device_w = 640, device_h = 480;
+  std::int16_t mouse_x = 0, mouse_y = 0;  // the remembered pointer position
+  std::string device_path;                // DOS path of "KVGRF.DEV"
+  ViewExtent view{};                      // the current view
+  ViewExtent reset_view{};                // what the map reset goes back to
+  std::int32_t view_scale = 0;
+  MapScaleStyles styles;
+  std::int16_t symbols_class = 0;         // size class the symbols were last loaded for
+  MapColors colors;
+  std::int16_t label_kinds[4] = {40, 40, 40, 40};
+  // Route display.
+  char route_filter[3] = {'*', '*', '*'};
+  char show_one_route = '0';
+  std::int16_t route_display_words[2] = {1, 1};
+  MapHooks hooks;
+};
+
+MapState& map_state();
