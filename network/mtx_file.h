@@ -25,9 +25,9 @@ inline constexpr int kMtxFileMaxNodes = 16000;
 
 // Statuses (numbered messages) of the matrix code.
 inline constexpr int kMtxNoNode = 190;          // the network has no node
-inline constexpr int kMtxTooManyNodes = 191;    // more nodes than a matrix holds
-inline constexpr int kMtxTooManyBarriers = 192; // more barrier pairs than a matrix holds
-inline constexpr int kMtxCorruptNode = 193;     // a node record is not a valid node
+inline constexpr int kMtxTooManyNodes = 1961;   // more nodes than a matrix holds
+inline constexpr int kMtxTooManyBarriers = 1962; // more barrier pairs than a matrix holds
+inline constexpr int kMtxCorruptNode = 1963;    // a node record is not a valid node
 inline constexpr int kMtxNoNeighborhood = 513;  // condensed: no location names a node
 inline constexpr int kMtxReadError = 571;
 inline constexpr int kMtxWriteError = 572;

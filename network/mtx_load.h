@@ -37,8 +37,8 @@ using MtxNodeReader = std::function<int(NodeRecord&)>;
 // in its range.
 const char* net_node_fault(const NodeRecord& n);
 
-// Reads the whole network. 0; 190 no node; 191 more than 15998 nodes; 192 more than 1000
-// barrier pairs; 193 a corrupt node (its ID in *detail); 571 a read error; 900 cancelled.
+// Reads the whole network. 0; 190 no node; 1961 more than 15998 nodes; 1962 more than 1000
+// barrier pairs; 1963 a corrupt node (its ID in *detail); 571 a read error; 900 cancelled.
 int mtx_load_network_records(const MtxNodeReader& next, const NetSettings& s, MtxNetwork& out,
                              const std::function<bool()>& cancelled = {},
                              std::string* detail = nullptr);

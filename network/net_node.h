@@ -15,7 +15,7 @@ inline constexpr int kNetWriteFailed = 572;
 
 void net_node_defaults(NodeRecord& n);
 
-// Normalises the 8-byte ID in place and reads the node. 0, 621 blank, 638 missing, 193 corrupt.
+// Normalises the 8-byte ID in place and reads the node. 0, 621 blank, 638 missing, 1963 corrupt.
 int net_check_node(char* id8, NodeRecord& n, KeyedFile* env);
 
 struct NetSlotFind {
