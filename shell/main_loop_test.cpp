@@ -95,10 +95,10 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
 }
 
 TEST_F(desk_loop, ExitAnsweredNoKeepsTheLoopAndYesEndsIt) {
-  display::push_key(key::of_char('n'));
+  display::push_key(key::Esc);
   app_dispatch(11);
   EXPECT_FALSE(desk_state().exit_requested);
-  display::push_key(key::of_char('y'));
+  display::push_key(key::Enter);
   app_dispatch(11);
   EXPECT_TRUE(desk_state().exit_requested);
 }

@@ -7,63 +7,29 @@
 #include "platform/kit/dialog.h"
 #include "platform/kit/fields.h"
 #include "platform/kit/menu.h"
+#include "shell/dlg_dialogs.h"
 #include "shell/msg_library.h"
 #include "shell/startup_state.h"
 
 namespace {
 
-constexpr std::uint8_t kBoxColour = 0x4F;
 constexpr int kMenuBarRow = 1;
-
-int text_width(const std::vector<std::string>& lines) {
-  int width = 12;
-  for (const auto& l : lines) width = std::max(width, int(l.size()) + 2);
-  return std::min(width, kit::kColumns - 2);
-}
 
 }  // namespace
 
 void desk_message(std::string_view text) {
   if (desk_state().close_requested) return;
-  kit::message_box(text, kBoxColour);
+  dlg_message(std::string(text).c_str());
 }
 
-void desk_message_number(int number) { desk_message(msg_text_trimmed(number, kMsgTextMax)); }
+void desk_message_number(int number) {
+  if (desk_state().close_requested) return;
+  dlg_message_number(number);
+}
 
 bool desk_yes_no(std::string_view question) {
   if (desk_state().close_requested) return false;
-  const std::vector<std::string> lines = kit::split_lines(question);
-  const int width = std::max(text_width(lines), 16);
-  kit::Form f;
-  f.c_window = f.c_field = f.c_hot = f.c_hot_current = kBoxColour;
-  f.c_current = 0x70 | (kBoxColour >> 4);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    f.put_text(int(i), 1, lines[i].substr(0, std::size_t(width - 1)), kBoxColour);
-  }
-  const int row = int(lines.size()) + 1;
-  const int yes = f.add_field(" Yes ", -1, row, width / 2 - 7, 2);
-  const int no = f.add_field(" No ", -1, row, width / 2 + 2, 2);
-  f.field(yes).funcs = &kit::button_field;
-  f.field(yes).data[1].assign(1, '1');
-  f.field(no).funcs = &kit::button_field;
-  f.field(no).data[1].assign(1, '2');
-  f.set_hot(yes, 1);
-  f.set_hot(no, 1);
-  f.special_keys = [](kit::Form& form, std::uint16_t k) {
-    const std::uint8_t c = key::char_of(k);
-    if (c == 'y' || c == 'Y') return kit::form_end(form, 1), 1;
-    if (c == 'n' || c == 'N') return kit::form_end(form, 2), 1;
-    return 0;
-  };
-  f.win.border = kit::Border::Double;
-  f.win.attr = f.win.border_attr = kBoxColour;
-  f.win.rows = row + 1;
-  f.win.cols = width;
-  f.rows = row + 1;
-  kit::win_centre(f.win);
-  const int r = kit::form_run(f);
-  kit::form_close(f);
-  return r == 1;
+  return dlg_yes_no(std::string(question).c_str()) == 1;
 }
 
 void desk_note_ok(const std::vector<std::string>& lines) {
@@ -82,14 +48,15 @@ std::string desk_menu_label(std::string_view stored, int hot) {
 
 int desk_pick_menu(std::string_view title, const std::vector<std::string>& labels,
                    const std::vector<int>& hot, int help) {
-  if (desk_state().close_requested) return 0;
-  std::vector<std::string> marked;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    marked.push_back(desk_menu_label(labels[i], i < hot.size() ? hot[i] : -1));
-  }
-  (void)help;  // the kit's pop-up menu has no help number of its own
-  kit::PopupStyle style;
-  return kit::popup_menu(marked, -1, -1, 0, title, style);
+  if (desk_state().close_requested || labels.empty()) return 0;
+  std::vector<const char*> texts;
+  int width = 0;
+  for (const auto& l : labels) texts.push_back(l.c_str()), width = std::max(width, int(l.size()));
+  const std::string t(title);
+  const int count = int(labels.size());
+  const int r = dlg_pick_menu(t.c_str(), texts.data(), hot.data(), count, count, width, help);
+  // An Alt+letter that leaves the pop-up chooses nothing here.
+  return r >= 1 && r <= count ? r : 0;
 }
 
 int desk_wait_click(std::int16_t& x, std::int16_t& y) {

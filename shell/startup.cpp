@@ -7,7 +7,6 @@
 #include "platform/display/display.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_process.h"
-#include "platform/kit/filebox.h"
 #include "platform/kit/pcx.h"
 #include "records/edition.h"
 #include "records/env_file.h"
@@ -17,6 +16,8 @@
 #include "records/rec_param.h"
 #include "records/state_stack.h"
 #include "shell/base/app_process.h"
+#include "shell/dlg_dialogs.h"
+#include "shell/file_manager.h"
 #include "shell/main_loop.h"
 #include "shell/menu_dialogs.h"
 #include "shell/msg_library.h"
@@ -72,16 +73,6 @@ void take_context(const ProgramContext& c) {
   app_status() = c.status;
 }
 
-bool desk_file_box(const std::string& title, const std::string& start_dir,
-                   const std::string& pattern, std::string& chosen) {
-  if (desk_state().close_requested) return false;
-  std::string path = start_dir.empty() ? std::string("C:\\") : start_dir;
-  if (path.back() != '\\' && path.back() != ':') path += '\\';
-  if (kit::file_box(title, pattern, path) != 1) return false;
-  chosen = path;
-  return true;
-}
-
 void reopen_map() {
   startup_map_initial_extent();
   startup_map_setup_record();
@@ -96,7 +87,12 @@ void desk_install_hooks() {
   EnvHooks& h = env_state().hooks;
   h.ask_yes_no = [](const std::string& q) { return desk_yes_no(q); };
   h.show_message = [](const std::string& t) { desk_message(t); };
-  h.file_box = desk_file_box;
+  h.file_box = [](const std::string& title, const std::string& start_dir,
+                  const std::string& pattern, std::string& chosen) {
+    // With no environment yet the choice starts in the current directory.
+    const std::string start = start_dir.empty() ? std::string("C:\\") : start_dir;
+    return !desk_state().close_requested && fil_env_file_box(title, start, pattern, chosen);
+  };
   h.map_reopen = reopen_map;
   PstHooks& p = pst_state().hooks;
   p.close_files = app_close_files;
@@ -273,8 +269,7 @@ void app_open_environment_at_start() {
     std::int16_t number = 0;
     std::memcpy(&number, record + kRouterMessageAt, 2);
     if (number > 0) {
-      desk_note_ok({msg_text_trimmed(8522, kMsgTextMax), msg_text_trimmed(8523, kMsgTextMax),
-                    msg_text_trimmed(number, kMsgTextMax)});
+      if (!d.close_requested) dlg_note(1, 8522, 8523, number);
       number = 0;
       std::memcpy(record + kRouterMessageAt, &number, 2);
       kf_write(e.file, record, 8, kCommandRecordSize);

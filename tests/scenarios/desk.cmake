@@ -7,7 +7,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
       add_test(NAME scenario.desk.${case}
         COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
           -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
-          -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/desk
+          -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/desk -DSOURCE=${PROJECT_SOURCE_DIR}
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/desk_${case}
           -P ${CMAKE_CURRENT_LIST_FILE})
       set_tests_properties(scenario.desk.${case} PROPERTIES TIMEOUT 120)
@@ -64,6 +64,9 @@ function(expect_not_screen name)
 endfunction()
 
 set(OUT ${WORK}/out)
+# The title's first message, as the catalogue has it.
+file(STRINGS ${SOURCE}/data/kvdef/messages.txt title3 REGEX "^0003 ")
+string(SUBSTRING "${title3}" 5 -1 title3)
 set(bar_titles "Display  Map  Environment  Network  Location  Order  Route  Operations")
 
 if(CASE STREQUAL "fresh")
@@ -72,8 +75,8 @@ if(CASE STREQUAL "fresh")
   expect_rc(99)
   expect_screen(splash "Version    10.0" "Release  09/29/95" "Copyright (C) 1995" "Press any key to continue...")
   expect_screen(filebox "Select an Environment File")
-  expect_screen(create "DEMO.ENV does not exist...Create new file?")
-  expect_screen(main " KARVEN " "${bar_titles}" " Env:DEMO      Rou:          Ord:   " "Scale:")
+  expect_screen(create "C:\\DEMO.ENV does not exist...Create new file?")
+  expect_screen(main " ${title3} " "${bar_titles}" " Env:DEMO      Rou:          Ord:   " "Scale:")
   expect_screen(exit " Exit to DOS? ")
   expect_screen(stays "${bar_titles}")
   expect_not_screen(stays " Exit to DOS? ")
