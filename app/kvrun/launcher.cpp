@@ -37,7 +37,10 @@ std::string desk_path(const char* env_value, const std::string& self) {
   std::string::size_type slash = self.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
   if (dir.empty()) dir = "/";
-  return dir + (dir.back() == '/' ? "" : "/") + "kvdesk";
+  // Appended in place: GCC 12 at -O2 mistakes the chained operator+ for an overlapping copy.
+  if (dir.back() != '/') dir += '/';
+  dir += "kvdesk";
+  return dir;
 }
 
 }  // namespace kvrun
