@@ -36,7 +36,7 @@ std::string desk_path(const char* env_value, const std::string& self) {
   if (env_value != nullptr && env_value[0] != '\0') return env_value;
   std::string::size_type slash = self.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
-  if (dir.empty()) dir = "/";
+  if (dir.empty()) dir.assign(1, '/');
   // Appended in place: GCC 12 at -O2 mistakes the chained operator+ for an overlapping copy.
   if (dir.back() != '/') dir += '/';
   dir += "kvdesk";
