@@ -37,7 +37,7 @@ std::string desk_path(const char* env_value, const std::string& self) {
   std::string::size_type slash = self.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
   if (dir.empty()) dir.assign(1, '/');
-  // Appended in place: GCC 12 at -O2 mistakes the chained operator+ for an overlapping copy.
+  // Built in place: GCC 12 at -O2 takes the literal copies here for overlapping ones.
   if (dir.back() != '/') dir += '/';
   dir += "kvdesk";
   return dir;
