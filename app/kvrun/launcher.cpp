@@ -36,8 +36,11 @@ std::string desk_path(const char* env_value, const std::string& self) {
   if (env_value != nullptr && env_value[0] != '\0') return env_value;
   std::string::size_type slash = self.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
-  if (dir.empty()) dir = "/";
-  return dir + (dir.back() == '/' ? "" : "/") + "kvdesk";
+  if (dir.empty()) dir.assign(1, '/');
+  // Built in place: GCC 12 at -O2 takes the literal copies here for overlapping ones.
+  if (dir.back() != '/') dir += '/';
+  dir += "kvdesk";
+  return dir;
 }
 
 }  // namespace kvrun

@@ -385,7 +385,9 @@ Input read_raw(int timeout_ms);
 Input read_input(int timeout_ms) {
   for (;;) {
     Input in = read_raw(timeout_ms);
-    if (in.code >= 0 && state().input_hook && state().input_hook(in)) continue;
+    // The hook sees keys, mouse events and the display's request to close (code -1), so a
+    // program can tell a closed window from Esc; timeouts (-2) are no input.
+    if (in.code != -2 && state().input_hook && state().input_hook(in)) continue;
     return in;
   }
 }

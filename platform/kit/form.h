@@ -117,8 +117,8 @@ struct Input {
   MouseEvent mouse;
 };
 Input read_input(int timeout_ms = -1);
-// Sees every input before the kit acts on it; returning true swallows it (scripts and tests use
-// this to look at the screen at a chosen moment).
+// Sees every input before the kit acts on it, the close request (code -1) included; returning
+// true swallows it (scripts and tests use this to look at the screen at a chosen moment).
 void set_input_hook(std::function<bool(const Input&)> hook);
 
 struct Form {

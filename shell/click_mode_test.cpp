@@ -1,0 +1,79 @@
+#include "shell/click_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/display/keys.h"
+#include "shell/startup_map.h"
+#include "shell/startup_state.h"
+#include "shell/startup_test_util.h"
+
+namespace {
+
+TEST(desk_click, ScrollKindNearTheEdges) {
+  const struct {
+    std::int16_t x, y, want;
+  } cases[] = {{320, 240, 2}, {19, 240, 4},  {20, 240, 2},  {620, 240, 4}, {619, 240, 2},
+               {320, 51, 4},  {320, 52, 2},  {320, 444, 4}, {320, 443, 2}};
+  for (const auto& c : cases) EXPECT_EQ(app_scroll_click_kind(c.x, c.y), c.want) << c.x << "," << c.y;
+}
+
+class desk_click_modes : public desk_test::Desk {
+ protected:
+  void SetUp() override {
+    desk_test::Desk::SetUp();
+    use_messages({{8505, "The network is not shown"}});
+    startup_map_initial_extent();
+  }
+  std::int64_t width() const { return std::int64_t(desk_state().view.x_max) - desk_state().view.x_min; }
+};
+
+TEST_F(desk_click_modes, ZoomInZoomsAtOnceAndOncePerClick) {
+  const std::int64_t w0 = width();
+  display::push_click(100, 100);
+  display::push_click(200, 200);
+  display::push_key(key::Esc);
+  app_click_mode_run(app_click_zoom_in());
+  // Three zooms, each keeping the middle half.
+  EXPECT_NEAR(double(width()), double(w0) / 8, 2.0);
+  // The status row shows the status line again, with the new scale.
+  EXPECT_EQ(display::screen_line(29).substr(0, 5), " Env:");
+}
+
+TEST_F(desk_click_modes, RightButtonOrBarClickEndsTheWait) {
+  const std::int64_t w0 = width();
+  display::push_click(100, 100, display::kRight);
+  app_click_mode_run(app_click_zoom_out());
+  EXPECT_NEAR(double(width()), double(w0) * 2, 2.0);  // only the zoom before the first wait
+  const std::int64_t w1 = width();
+  display::push_click(100, 20);                       // the menu bar row
+  app_click_mode_run(app_click_zoom_out());
+  EXPECT_NEAR(double(width()), double(w1) * 2, 2.0);
+}
+
+TEST_F(desk_click_modes, ScrollCentresOnTheClick) {
+  const ViewExtent before = desk_state().view;
+  display::push_click(320, kMapTop + kMapHeight / 2);  // the middle: nothing moves
+  display::push_click(480, kMapTop + kMapHeight / 2);  // a quarter to the east
+  display::push_key(key::Esc);
+  app_click_mode_run(app_click_scroll());
+  const ViewExtent& after = desk_state().view;
+  EXPECT_EQ(after.y_min, before.y_min);
+  EXPECT_LT(after.x_min, before.x_min);  // east is towards smaller longitudes
+  EXPECT_NEAR(double(before.x_min - after.x_min), double(before.x_max - before.x_min) / 4, 3.0);
+}
+
+TEST_F(desk_click_modes, ModeNeedingAHiddenLayerRefuses) {
+  const ClickModeDef needs_network{" EDIT NODE... ", ClickNeeds::Network, true,
+                                   PromptAgain::AfterSuccess, nullptr,
+                                   [](std::int16_t, std::int16_t) { return 1; }, nullptr};
+  watch_screens();
+  display::push_key(key::Enter);
+  app_click_mode_run(needs_network);
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_NE(seen_[0].find("The network is not shown"), std::string::npos);
+  EXPECT_EQ(seen_[0].find(" EDIT NODE... "), std::string::npos);
+}
+
+}  // namespace

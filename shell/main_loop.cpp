@@ -1,0 +1,228 @@
+#include "shell/main_loop.h"
+
+#include <cstring>
+
+#include "platform/display/display.h"
+#include "records/env_file.h"
+#include "records/rec_param.h"
+#include "records/state_stack.h"
+#include "shell/base/app_process.h"
+#include "shell/click_mode.h"
+#include "shell/menu_dialogs.h"
+#include "shell/menu_table.h"
+#include "shell/startup_map.h"
+#include "shell/startup_state.h"
+#include "shell/title_bar.h"
+
+namespace {
+
+using Handler = void (*)();
+
+void not_available() { app_not_available(); }
+
+void exit_item() {
+  if (desk_yes_no(" Exit to DOS? ")) desk_state().exit_requested = true;
+}
+
+void environment_file() {
+  char directory[81] = {};
+  char name[10] = {};
+  if (env_change_environment(directory, name) != 0) {
+    desk_map_refresh();
+    app_status_refresh();
+    if (auto* bar = title_bar_state().menu_bar) app_menu_bar_hot_colours(*bar, 0x4F, MenuBarStyle{}.hot);
+  }
+}
+
+// Pop-ups whose choices all belong to parts not built yet still open and close as they will.
+template <Popup P>
+void popup_not_available() {
+  if (app_popup(P) != 0) app_not_available();
+}
+
+void order_list() {
+  if (env_state().order_file == nullptr) return desk_message_number(8500);
+  app_not_available();
+}
+
+void route_list() {
+  if (env_state().route_file == nullptr) return desk_message_number(8501);
+  app_not_available();
+}
+
+void router_menu() {
+  switch (app_popup(Popup::Router)) {
+    case 1: app_program_switch(kProgRouter);
+    case 2: app_not_available(); break;
+    default: break;
+  }
+}
+
+void reports_menu() {
+  static constexpr std::int16_t kStatus[] = {2004, 2008, 2009};
+  const int r = app_popup(Popup::Reports);
+  if (r < 1 || r > 3) return;
+  app_status() = kStatus[r - 1];
+  app_program_switch(kProgReports);
+}
+
+void import_export_menu() {
+  static constexpr std::int16_t kStatus[] = {2010, 2005, 2002, 2007};
+  const int r = app_popup(Popup::ImportExport);
+  if (r < 1 || r > 4) return;
+  app_status() = kStatus[r - 1];
+  app_program_switch(kProgImportExport);
+}
+
+void zoom_in() { app_click_mode_run(app_click_zoom_in()); }
+void zoom_out() { app_click_mode_run(app_click_zoom_out()); }
+void scroll() { app_click_mode_run(app_click_scroll()); }
+void export_dbf() { app_program_switch(kProgExportDbf); }
+void resource_module() { app_program_switch(kProgResources); }
+
+struct Row {
+  Handler run;
+  bool available;  // false: the handler's part is not built yet
+};
+
+constexpr Row kNA{not_available, false};
+
+// One row per item code of the main menu table; the codes without an item stay empty.
+const Row* dispatch_table() {
+  static Row t[kDispatchRows] = {};
+  static bool built = false;
+  if (built) return t;
+  built = true;
+  for (int c : {1, 3, 8, 9, 21, 22, 23, 32, 33, 34, 35, 36, 37, 38, 41, 42, 51, 52, 53, 54, 55,
+                56, 58, 61, 63, 64, 65, 66, 67, 71, 73, 74, 75, 76, 77, 80, 81, 82, 93, 94}) {
+    t[c] = kNA;
+  }
+  t[2] = {popup_not_available<Popup::SelectiveLabels>, true};
+  t[4] = {zoom_in, true};
+  t[5] = {zoom_out, true};
+  t[6] = {popup_not_available<Popup::Goto>, true};
+  t[7] = {scroll, true};
+  t[10] = {popup_not_available<Popup::DefaultDisplay>, true};
+  t[11] = {exit_item, true};
+  t[31] = {environment_file, true};
+  t[43] = {popup_not_available<Popup::Nodes>, true};
+  t[44] = {popup_not_available<Popup::Links>, true};
+  t[45] = {popup_not_available<Popup::ShowPath>, true};
+  t[57] = {popup_not_available<Popup::Zone>, true};
+  t[62] = {order_list, true};
+  t[72] = {route_list, true};
+  t[78] = {popup_not_available<Popup::Stops>, true};
+  t[79] = {popup_not_available<Popup::Orders>, true};
+  t[91] = {router_menu, true};
+  t[92] = {reports_menu, true};
+  t[95] = {import_export_menu, true};
+  t[96] = {export_dbf, true};
+  t[97] = {resource_module, true};
+  return t;
+}
+
+}  // namespace
+
+void app_not_available() { desk_message_number(kMsgNotAvailable); }
+
+bool app_dispatch(int code) {
+  if (code <= 0 || code >= kDispatchRows) return false;
+  const Row& row = dispatch_table()[code];
+  if (row.run == nullptr) return false;
+  row.run();
+  return true;
+}
+
+bool app_item_not_available(int code) {
+  if (code <= 0 || code >= kDispatchRows) return false;
+  const Row& row = dispatch_table()[code];
+  return row.run != nullptr && !row.available;
+}
+
+void app_main_loop() {
+  DeskState& d = desk_state();
+  display::mouse_hide();
+  desk_map_redraw();
+  app_title_line();
+  app_status_line_create();
+  MenuBarStyle style;
+  std::unique_ptr<kit::Form> bar = app_menu_bar_build(app_main_menu_table(), style);
+  if (!bar) app_fatal_exit("(4004) Memory allocation error");
+  title_bar_state().menu_bar = bar.get();
+  kit::form_paint(*bar);
+  display::mouse_show();
+  while (!d.exit_requested && !d.close_requested) {
+    const int code = app_menu_bar_run(*bar);
+    if (d.close_requested) break;
+    app_dispatch(code);
+  }
+  kit::form_close(*bar);
+  title_bar_state().menu_bar = nullptr;
+}
+
+void app_toggle_path_route(const char* id) {
+  auto& list = desk_state().travel_path;
+  int at = -1;
+  for (int i = 0; i < kTravelPathEntries; ++i) {
+    if (list[i][0] == ' ' || list[i][0] == '\0' || std::memcmp(list[i], id, kRouteIdLength) == 0) {
+      at = i;
+      break;
+    }
+  }
+  if (at < 0) {
+    app_status() = 999;
+    return;
+  }
+  if (list[at][0] == ' ' || list[at][0] == '\0') {
+    std::memset(list[at], ' ', kTravelPathEntrySize);
+    std::memcpy(list[at], id, kRouteIdLength);
+    return;
+  }
+  for (int i = at; i + 1 < kTravelPathEntries; ++i) std::memcpy(list[i], list[i + 1], kTravelPathEntrySize);
+  std::memset(list[kTravelPathEntries - 1], ' ', kRouteIdLength);
+}
+
+void app_set_location_colour_mode(std::int16_t mode) {
+  DeskState& d = desk_state();
+  EnvState& e = env_state();
+  d.colour_mode = mode;
+  std::memcpy(e.grenv + 188, &mode, 2);
+  if (e.grenv_file != nullptr) rec_param_access('x', 'w', e.grenv_file, e.grenv, 6, 0);
+  std::memset(d.zone_ring, ' ', kZoneRingSize);
+  d.zone_ring_count = 0;
+}
+
+void app_program_switch(int exit_code) {
+  DeskState& d = desk_state();
+  EnvState& e = env_state();
+  ProgramContext c = d.context;
+  std::memcpy(c.env_name, e.env_name, 8);
+  std::memcpy(c.order_name, e.order_name, 8);
+  std::memcpy(c.route_name, e.route_name, 8);
+  std::memcpy(c.env_dir, e.env_dir, 80);
+  std::memcpy(c.order_dir, e.order_dir, 80);
+  std::memcpy(c.route_dir, e.route_dir, 80);
+  std::memset(c.deflib_path, 0, sizeof c.deflib_path);
+  std::memcpy(c.deflib_path, d.deflib_path, 79);
+  std::memcpy(c.version, d.version, kVersionLength);
+  c.status = app_status();
+
+  ProgramStateRecord record{};
+  if (d.program_state.size() >= sizeof record) std::memcpy(&record, d.program_state.data(), sizeof record);
+  PstListView list;
+  list.kind = 'l';
+  PstMapState map;
+  std::memcpy(map.view, &d.view, sizeof map.view);
+  std::memcpy(map.reset_view, &d.reset_view, sizeof map.reset_view);
+  map.link_label_setting = d.label_kinds[0];
+  map.location_label_setting = d.label_kinds[1];
+  map.node_label_setting = d.label_kinds[2];
+  map.cursor_x = d.click_x;
+  map.cursor_y = d.click_y;
+  map.zone_ring_next = d.zone_ring_count;
+  map.zone_class = e.zone_class;
+  std::memcpy(map.zone_ring, d.zone_ring, sizeof map.zone_ring);
+  std::memcpy(map.layer_flags, d.layer_flags, sizeof map.layer_flags);
+  pst_switch_program(std::int16_t(exit_code), 0, 0, c, record, list, map, display::kWidth,
+                     display::kHeight);
+}

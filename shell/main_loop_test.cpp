@@ -1,0 +1,120 @@
+#include "shell/main_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "platform/display/keys.h"
+#include "shell/base/app_process.h"
+#include "shell/menu_table.h"
+#include "shell/startup_state.h"
+#include "shell/startup_test_util.h"
+
+namespace {
+
+std::vector<std::string> path_ids() {
+  std::vector<std::string> ids;
+  for (const auto& e : desk_state().travel_path) ids.emplace_back(e, 6);
+  return ids;
+}
+
+class desk_loop : public desk_test::Desk {
+ protected:
+  void SetUp() override {
+    desk_test::Desk::SetUp();
+    for (auto& e : desk_state().travel_path) std::memset(e, ' ', kTravelPathEntrySize);
+    app_status() = 0;
+  }
+};
+
+TEST_F(desk_loop, TravelPathListAddsRemovesAndFills) {
+  const std::string blank(6, ' ');
+  app_toggle_path_route("R1    ");
+  app_toggle_path_route("R2    ");
+  app_toggle_path_route("R3    ");
+  EXPECT_EQ(path_ids()[0], "R1    ");
+  EXPECT_EQ(path_ids()[2], "R3    ");
+  // Taking the middle one off moves the rest up.
+  app_toggle_path_route("R2    ");
+  EXPECT_EQ(path_ids()[0], "R1    ");
+  EXPECT_EQ(path_ids()[1], "R3    ");
+  EXPECT_EQ(path_ids()[2], blank);
+  // Twice the same route leaves the list as it was.
+  const auto before = path_ids();
+  app_toggle_path_route("R9    ");
+  app_toggle_path_route("R9    ");
+  EXPECT_EQ(path_ids(), before);
+  // An eleventh route: status 999 and nothing changes.
+  for (int i = 2; i < kTravelPathEntries; ++i) app_toggle_path_route(("X" + std::to_string(i) + "    ").c_str());
+  EXPECT_EQ(app_status(), 0);
+  const auto full = path_ids();
+  app_toggle_path_route("NEW   ");
+  EXPECT_EQ(app_status(), 999);
+  EXPECT_EQ(path_ids(), full);
+  // A route already on a full list still comes off.
+  app_status() = 0;
+  app_toggle_path_route("R1    ");
+  EXPECT_EQ(app_status(), 0);
+  EXPECT_EQ(path_ids()[9], blank);
+}
+
+TEST_F(desk_loop, EveryMenuItemHasARowAndNoOtherCodeDoes) {
+  std::set<int> items;
+  const MenuBarEntry* t = app_main_menu_table();
+  for (int i = 0; i < app_main_menu_rows(); ++i) {
+    if (t[i].label != nullptr && t[i].code != 0) items.insert(t[i].code);
+  }
+  EXPECT_EQ(items.size(), 61u);
+  // A code without a row does nothing at all, with no input read.
+  for (int code = -1; code <= kDispatchRows; ++code) {
+    if (items.count(code)) continue;
+    EXPECT_FALSE(app_dispatch(code)) << code;
+  }
+}
+
+TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
+  use_messages({{kMsgNotAvailable, "This function is not available in this version"},
+                {8500, "No order file"}, {8501, "No route file"}});
+  const struct {
+    int code;
+    const char* shown;
+  } cases[] = {{1, "not available"}, {33, "not available"}, {93, "not available"},
+               {62, "No order file"}, {72, "No route file"}};
+  for (const auto& c : cases) {
+    seen_.clear();
+    watch_screens();
+    display::push_key(key::Enter);
+    EXPECT_TRUE(app_dispatch(c.code));
+    ASSERT_FALSE(seen_.empty());
+    EXPECT_NE(seen_[0].find(c.shown), std::string::npos) << c.code << "\n" << seen_[0];
+  }
+  EXPECT_TRUE(app_item_not_available(1));
+  EXPECT_FALSE(app_item_not_available(11));
+  EXPECT_FALSE(app_item_not_available(31));
+}
+
+TEST_F(desk_loop, ExitAnsweredNoKeepsTheLoopAndYesEndsIt) {
+  display::push_key(key::Esc);
+  app_dispatch(11);
+  EXPECT_FALSE(desk_state().exit_requested);
+  display::push_key(key::Enter);
+  app_dispatch(11);
+  EXPECT_TRUE(desk_state().exit_requested);
+}
+
+TEST_F(desk_loop, ColourModeIsKeptInTheGraphicsRecord) {
+  std::memset(desk_state().zone_ring, 'Z', kZoneRingSize);
+  desk_state().zone_ring_count = 3;
+  for (std::int16_t mode : {1, 2}) {
+    app_set_location_colour_mode(mode);
+    std::int16_t stored = 0;
+    std::memcpy(&stored, env_state().grenv + 188, 2);
+    EXPECT_EQ(stored, mode);
+    EXPECT_EQ(desk_state().colour_mode, mode);
+    EXPECT_EQ(std::string(desk_state().zone_ring, kZoneRingSize), std::string(kZoneRingSize, ' '));
+    EXPECT_EQ(desk_state().zone_ring_count, 0);
+  }
+}
+
+}  // namespace

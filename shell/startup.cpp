@@ -1,0 +1,450 @@
+#include "shell/startup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "mapview/binding/gk_binding.h"
+#include "platform/display/display.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_process.h"
+#include "platform/kit/pcx.h"
+#include "records/edition.h"
+#include "records/env_file.h"
+#include "records/file_names.h"
+#include "records/kf.h"
+#include "records/rec_access.h"
+#include "records/rec_param.h"
+#include "records/state_stack.h"
+#include "shell/base/app_process.h"
+#include "shell/dlg_dialogs.h"
+#include "shell/file_manager.h"
+#include "shell/main_loop.h"
+#include "shell/menu_dialogs.h"
+#include "shell/msg_library.h"
+#include "shell/report/help_file.h"
+#include "shell/startup_map.h"
+#include "shell/startup_state.h"
+#include "shell/title_bar.h"
+
+namespace {
+
+constexpr int kCommandRecordSize = 220;
+constexpr int kRouterMessageAt = 214;
+constexpr std::int16_t kRequestEnvironmentOpened = 14;
+
+bool blank(const char* p, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (p[i] != ' ') return false;
+  }
+  return true;
+}
+
+bool blank_or_empty(const char* p, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (p[i] != ' ' && p[i] != '\0') return false;
+  }
+  return true;
+}
+
+bool version_is_ours(const char* v) { return std::memcmp(v, kProgramVersion, kVersionLength) == 0; }
+
+template <std::size_t N>
+void copy_terminated(char (&to)[N], const char* from, std::size_t width) {
+  std::memset(to, 0, N);
+  std::memcpy(to, from, strnlen(from, std::min(width, N - 1)));
+}
+
+// The context a resumed start restored goes back into the environment's state.
+void take_context(const ProgramContext& c) {
+  EnvState& e = env_state();
+  DeskState& d = desk_state();
+  std::memcpy(e.env_name, c.env_name, 8);
+  std::memcpy(e.order_name, c.order_name, 8);
+  std::memcpy(e.route_name, c.route_name, 8);
+  copy_terminated(e.env_dir, c.env_dir, 80);
+  copy_terminated(e.order_dir, c.order_dir, 80);
+  copy_terminated(e.route_dir, c.route_dir, 80);
+  std::memcpy(d.version, c.version, kVersionLength);
+  e.auto_attach = c.auto_attach;
+  app_set_break_flag(c.break_flag);
+  EditionSettings& ed = edition_settings();
+  std::memcpy(ed.write_flags, c.write_flags, sizeof ed.write_flags);
+  ed.letter = c.edition;
+  app_status() = c.status;
+}
+
+void reopen_map() {
+  startup_map_initial_extent();
+  startup_map_setup_record();
+  desk_state().reset_view = desk_state().view;
+}
+
+void leave_display() { display::close(); }
+
+}  // namespace
+
+void desk_install_hooks() {
+  EnvHooks& h = env_state().hooks;
+  h.ask_yes_no = [](const std::string& q) { return desk_yes_no(q); };
+  h.show_message = [](const std::string& t) { desk_message(t); };
+  h.file_box = [](const std::string& title, const std::string& start_dir,
+                  const std::string& pattern, std::string& chosen) {
+    // With no environment yet the choice starts in the current directory.
+    const std::string start = start_dir.empty() ? std::string("C:\\") : start_dir;
+    return !desk_state().close_requested && fil_env_file_box(title, start, pattern, chosen);
+  };
+  h.map_reopen = reopen_map;
+  PstHooks& p = pst_state().hooks;
+  p.close_files = app_close_files;
+  p.leave_graphics = leave_display;
+}
+
+void app_alloc_work_areas() {
+  DeskState& d = desk_state();
+  std::memset(d.path_trace, ' ', sizeof d.path_trace);
+  d.order_work.assign(kOrderWorkSize, 0);
+  d.route_work.assign(kRouteWorkSize, 0);
+}
+
+void app_free_work_areas() {
+  DeskState& d = desk_state();
+  d.order_work = {};
+  d.route_work = {};
+  d.build_area = {};
+}
+
+void app_fresh_start_defaults() {
+  DeskState& d = desk_state();
+  EnvState& e = env_state();
+  std::memcpy(d.version, kProgramVersion, kVersionLength);
+  app_status() = 0;
+  d.context.hand_back = 0;
+  std::memset(e.env_dir, 0, sizeof e.env_dir);
+  std::memset(e.order_dir, 0, sizeof e.order_dir);
+  std::memset(e.route_dir, 0, sizeof e.route_dir);
+  std::memset(e.env_name, ' ', 8);
+  std::memset(e.order_name, ' ', 8);
+  std::memset(e.route_name, ' ', 8);
+}
+
+void app_route_list_setup() {
+  DeskState& d = desk_state();
+  d.route_ids.assign(std::size_t(kRouteListCapacity) * kRouteIdLength, ' ');
+  d.route_points.assign(kRouteListCapacity, nullptr);
+  d.route_loaded = '0';
+  d.route_file_open = 0;
+  d.route_display = '1';
+}
+
+int app_start_graphics_device() { return startup_map_start_graphics(); }
+
+void app_check_versions() {
+  DeskState& d = desk_state();
+  EnvState& e = env_state();
+  if (!version_is_ours(d.version)) app_fatal_exit(kFatalVersion);
+  e.file = e.order_file = e.route_file = nullptr;
+  if (!msg_library_is_open()) msg_library_open_close(d.deflib_path);
+  if (!blank_or_empty(e.env_name, 8)) {
+    char path[kFilPathSize];
+    fil_make_path(e.env_dir, e.env_name, 'e', path);
+    if (path[0] == '\0' || env_open(path) == -1) app_fatal_exit(kFatalEnvironment);
+  }
+  msg_read_edition_settings();
+  char version[kVersionLength];
+  msg_text(0, version, kVersionLength);
+  std::memcpy(d.version, version, kVersionLength);
+  if (!version_is_ours(d.version)) app_fatal_exit(kFatalVersion);
+  const EditionSettings& ed = edition_settings();
+  std::memcpy(d.context.write_flags, ed.write_flags, sizeof ed.write_flags);
+  d.context.edition = ed.letter;
+}
+
+std::string app_splash_banner(const std::string& version, const std::string& release,
+                              const std::string& year) {
+  std::string t =
+      "Karven Systems\n"
+      "\n"
+      "        KARVEN\n"
+      "        Truck Routing and Scheduling\n"
+      "        Interactive Planning Desk\n"
+      "\n"
+      "        Version xxxx   Release xx/xx/xx\n"
+      "\n"
+      "        Karven Systems, 1 Depot Road, Springfield\n"
+      "        Copyright (C) xxxx Karven Systems.  All rights reserved.";
+  const auto put = [&t](const char* placeholder, const std::string& value) {
+    const std::size_t at = t.find(placeholder);
+    if (at != std::string::npos) t.replace(at, std::strlen(placeholder), value);
+  };
+  put("xxxx", version);
+  put("xx/xx/xx", release);
+  put("xxxx", year);
+  return t;
+}
+
+void app_splash_picture(const std::string& dos_path, const std::string& version,
+                        const std::string& release, const std::string& year) {
+  constexpr std::uint8_t kColour = 31;
+  kit::Form f;
+  f.c_field = f.c_window = f.c_current = kColour;
+  const char* lines[] = {
+      "Karven Systems",
+      "KARVEN",
+      "Truck Routing and Scheduling",
+      "Interactive Planning Desk",
+  };
+  for (int i = 0; i < 4; ++i) f.put_text(i, 3, lines[i], kColour);
+  f.put_text(7, 4, "Version", kColour);
+  f.put_text(8, 4, "Release", kColour);
+  f.put_text(7, 15, version.substr(0, 4), kColour);
+  f.put_text(8, 13, release.substr(0, 8), kColour);
+  f.put_text(13, 3, "Karven Systems", kColour);
+  f.put_text(14, 3, "All rights reserved.", kColour);
+  f.put_text(15, 3, "Copyright (C)", kColour);
+  f.put_text(15, 17, year.substr(0, 4), kColour);
+  f.put_text(25, 3, "Press any key to continue...", kColour);
+
+  auto box = std::make_unique<kit::PictureBox>(16, 45);
+  box->attr = kColour;
+  const auto host = dos::host_path(dos_path, dos::Resolve::Existing);
+  kit::Picture picture;
+  std::string error;
+  if (!host) {
+    box->message = " File Not Found ";
+  } else if (kit::pcx_load(*host, picture, error)) {
+    box->set_picture(picture);
+  } else {
+    box->message = "Unable to load PCX file";
+  }
+  const int field = f.add_field(" ", -1, 6, 28);
+  f.field(field).protect = true;
+  f.attach(field, std::move(box));
+
+  f.win.border = kit::Border::Single;
+  f.win.attr = f.win.border_attr = kColour;
+  f.win.rows = kit::kRows - 4;
+  f.win.cols = kit::kColumns - 4;
+  f.rows = f.win.rows, f.cols = f.win.cols;
+  kit::win_centre(f.win);
+  kit::form_paint(f);
+  // One key (or a click) goes on.
+  for (;;) {
+    if (desk_state().close_requested) break;
+    const kit::Input in = kit::read_input();
+    if (in.code == -1) break;
+    if (in.code == -2) continue;
+    if (in.code == kit::result::MouseEvent && !(in.mouse.mask & (2 | 8 | 32))) continue;
+    break;
+  }
+  kit::form_close(f);
+}
+
+void app_splash() {
+  const DeskState& d = desk_state();
+  const std::string version(d.version, 4);
+  const std::string release(d.version + 5, 8);
+  char message7[79];
+  msg_text(-7, message7, 79);
+  const std::string year(message7 + 3, 4);
+  if (const auto pcx = dos::search_path("KARVEN.PCX")) {
+    app_splash_picture(*pcx, version, release, year);
+  } else {
+    desk_message(app_splash_banner(version, release, year));
+  }
+}
+
+void app_open_environment_at_start() {
+  DeskState& d = desk_state();
+  EnvState& e = env_state();
+  const bool resumed = d.resume == '1';
+  if (resumed && e.file != nullptr) {
+    std::uint8_t record[kCommandRecordSize];
+    std::memset(record, 0, sizeof record);
+    std::memcpy(record, "comrtr  ", 8);
+    if (kf_read(e.file, record, sizeof record, 8, 8) <= 0) {
+      std::memset(record, 0, sizeof record);
+      std::memcpy(record, "comrtr  ", 8);
+      rec_command_defaults(record, e.header);
+    }
+    std::int16_t number = 0;
+    std::memcpy(&number, record + kRouterMessageAt, 2);
+    if (number > 0) {
+      if (!d.close_requested) dlg_note(1, 8522, 8523, number);
+      number = 0;
+      std::memcpy(record + kRouterMessageAt, &number, 2);
+      kf_write(e.file, record, 8, kCommandRecordSize);
+    }
+  }
+  if (resumed && d.context.hand_back < 2) {
+    d.context.hand_back = 0;
+    app_status() = 0;
+  }
+  d.build_area.assign(kBuildAreaSize, 0);
+
+  if (resumed && d.context.hand_back != 0) {
+    app_status() = -1;
+  } else if (e.file == nullptr) {
+    for (;;) {
+      char directory[81] = {};
+      char name[10] = {};
+      if (!d.close_requested && env_select_file(directory, name) == 1) {
+        if (env_open_or_create(directory, name) == 1) {
+          env_reset_names(name, directory);
+          env_reset_file_names(name, directory);
+          if (e.grenv_file != nullptr) rec_param_access('x', 'w', e.grenv_file, e.grenv, 6, 0);
+          break;
+        }
+        desk_message("Unable to open environment file...Possible version conflict ");
+        continue;
+      }
+      // A closed window is an answer too: nobody is left to choose an environment.
+      if (d.close_requested || desk_yes_no("No environment file is active.  Do you want to exit?")) {
+        display::close();
+        gk_leave_graphics();
+        app_fatal_exit(kFatalNoEnvironment);
+      }
+    }
+    d.context.request = kRequestEnvironmentOpened;
+    app_status() = 0;
+  }
+  if (app_status() != 0) return;
+
+  startup_map_open_graphics_env(0);
+  if (resumed) {
+    const std::uint8_t* g = e.grenv;
+    if (std::memcmp(g + 98, e.route_name, 8) != 0 && !blank_or_empty(reinterpret_cast<const char*>(g + 98), 8)) {
+      std::memcpy(e.route_name, g + 98, 8);
+    }
+    if (std::memcmp(g + 106, e.order_name, 8) != 0 && !blank_or_empty(reinterpret_cast<const char*>(g + 106), 8)) {
+      std::memcpy(e.order_name, g + 106, 8);
+    }
+  }
+  for (auto& entry : d.travel_path) std::memset(entry, ' ', kTravelPathEntrySize);
+  d.location_work.assign(kLocationWorkSize, 0);
+  d.node_work.assign(kNodeWorkSize, 0);
+  std::memset(d.zone_ring, ' ', kZoneRingSize);
+  d.zone_ring_count = 0;
+  d.route_class_index = 0;
+  app_status() = 0;
+  d.goto_record = -50;
+}
+
+void app_close_files() {
+  EnvState& e = env_state();
+  if (e.file != nullptr) env_close(e.file);
+  e.file = nullptr;
+  if (e.order_file != nullptr) kf_close(e.order_file);
+  if (e.route_file != nullptr) kf_close(e.route_file);
+  e.order_file = e.route_file = nullptr;
+  msg_library_open_close("");
+}
+
+void desk_main() {
+  DeskState& d = desk_state();
+  EnvState& e = env_state();
+  desk_install_hooks();
+  desk_watch_close();
+
+  const auto library = dos::search_path("KVDEF.LIB");
+  if (!library || library->size() > std::size_t(kDefLibPathLength)) app_fatal_exit(kFatalNoLibrary);
+  copy_terminated(d.deflib_path, library->c_str(), kDefLibPathLength);
+
+  app_install_break_handler();
+
+  if (!display::open()) {
+    std::fputs(kNoDisplay, stdout);
+    std::fputs("\n", stdout);
+    dos::dos_exit(kExitNoDisplay);
+  }
+
+  if (app_start_graphics_device() != 0) {
+    msg_library_open_close("");
+    display::close();
+    dos::dos_exit(0);
+  }
+  display::mouse_show();
+
+  app_alloc_work_areas();
+
+  d.resume = pst_take_desk_state(d.context, d.saved);
+  if (d.resume != '1') {
+    d.resume = '0';
+    d.program_state.assign(sizeof(ProgramStateRecord), 0);
+    app_fresh_start_defaults();
+    d.saved.hand_back_a = d.saved.hand_back_b = d.saved.hand_back_c = 0;
+    startup_map_open_graphics_env(1);
+  } else {
+    const auto& block = pst_state().popped.block;
+    d.program_state.assign(block.begin(), block.begin() + sizeof(ProgramStateRecord));
+    take_context(d.context);
+  }
+
+  switch (hlp_start(kHlpTextLimit)) {
+    case kHlpLoaded:
+      kit::set_help_lookup(hlp_lookup_text);
+      d.help_open = true;
+      break;
+    case -1: desk_message_number(132); break;
+    default: desk_message_number(131); break;
+  }
+
+  if (blank(reinterpret_cast<const char*>(e.grenv + 90), 8)) {
+    e.header = EnvHeader{};
+    e.header.key = 'g';
+    env_header_defaults(e.header);
+    app_status() = 101;
+    std::memset(e.env_name, ' ', 8);
+  }
+
+  app_check_versions();
+  if (d.resume == '0') app_splash();
+
+  app_open_environment_at_start();
+  if (app_status() != 0) dos::dos_exit(0);
+
+  startup_map_initial_extent();
+  startup_map_setup_record();
+  if (d.resume == '0') {
+    d.label_kinds[0] = d.label_kinds[1] = d.label_kinds[2] = 40;
+    d.reset_view = d.view;
+  } else {
+    std::memcpy(&d.reset_view, d.saved.reset_view, sizeof d.reset_view);
+    d.click_x = d.saved.cursor_x;
+    d.click_y = std::int16_t(d.saved.cursor_y - 20);
+  }
+
+  app_route_list_setup();
+  if (e.route_file != nullptr) {
+    const char* remembered = reinterpret_cast<const char*>(e.grenv + 130);
+    if (!blank(remembered, kRouteIdLength)) {
+      std::memset(d.route_work.data(), ' ', 10);
+      std::memcpy(d.route_work.data(), remembered, kRouteIdLength);
+      if (rec_access('r', 'r', e.route_file, d.route_work.data(), kRouteIdLength, kRouteIdLength) > 0) {
+        d.route_loaded = '1';
+      }
+    }
+    d.route_file_open = 1;
+  }
+
+  app_main_loop();
+
+  if (d.help_open) hlp_stop();
+  d.help_open = false;
+  app_bars_destroy();
+  display::close();
+  if (e.grenv_file != nullptr) kf_close(e.grenv_file);
+  e.grenv_file = nullptr;
+  app_free_work_areas();
+  // The data files are closed too: a handle left to the end of the process keeps nothing safer.
+  app_close_files();
+  bool failed = false;
+  pst_exit_to_caller(kExitPlain, failed);
+  dos::dos_exit(kExitPlain);
+}
+
+DeskState& desk_state() {
+  static DeskState state;
+  return state;
+}
+
+void desk_state_reset() { desk_state() = DeskState{}; }

@@ -1,0 +1,149 @@
+# Desk scenarios: the real kvdesk on the headless display, driven by scripts of keys and clicks,
+# its screen read back from text dumps. Included by tests/scenarios/CMakeLists.txt at configure
+# time; the same file is the test's script when run with cmake -P.
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  if(TARGET kvdesk AND TARGET kvtool)
+    foreach(case fresh pulldowns resume no_library version)
+      add_test(NAME scenario.desk.${case}
+        COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
+          -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
+          -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/desk -DSOURCE=${PROJECT_SOURCE_DIR}
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/desk_${case}
+          -P ${CMAKE_CURRENT_LIST_FILE})
+      set_tests_properties(scenario.desk.${case} PROPERTIES TIMEOUT 120)
+    endforeach()
+  endif()
+  return()
+endif()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/c ${WORK}/out)
+
+# Runs the desk in the working directory with a script; sets rc, out, err.
+function(run_desk script drive_d)
+  configure_file(${SCRIPTS}/${script} ${WORK}/${script} @ONLY)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env KVDESK_DISPLAY=headless KVDESK_SCRIPT=${WORK}/${script}
+      KVDESK_DRIVE_D=${drive_d} KVDESK_PATH=D:\\ ${DESK}
+    WORKING_DIRECTORY ${WORK}/c
+    RESULT_VARIABLE r OUTPUT_VARIABLE o ERROR_VARIABLE e TIMEOUT 60)
+  set(rc "${r}" PARENT_SCOPE)
+  set(out "${o}" PARENT_SCOPE)
+  set(err "${e}" PARENT_SCOPE)
+endfunction()
+
+function(expect_rc want)
+  if(NOT rc STREQUAL "${want}")
+    message(FATAL_ERROR "${CASE}: the desk ended with ${rc}, expected ${want}\n${out}\n${err}")
+  endif()
+endfunction()
+
+# The screen dump `name` holds every text of the list.
+function(expect_screen name)
+  set(path ${WORK}/out/${name}.txt)
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "${CASE}: no screen ${name} was written\n${err}")
+  endif()
+  file(READ ${path} screen)
+  foreach(text IN LISTS ARGN)
+    string(FIND "${screen}" "${text}" at)
+    if(at LESS 0)
+      message(FATAL_ERROR "${CASE}: screen ${name} lacks \"${text}\":\n${screen}")
+    endif()
+  endforeach()
+endfunction()
+
+function(expect_not_screen name)
+  file(READ ${WORK}/out/${name}.txt screen)
+  foreach(text IN LISTS ARGN)
+    string(FIND "${screen}" "${text}" at)
+    if(NOT at LESS 0)
+      message(FATAL_ERROR "${CASE}: screen ${name} shows \"${text}\":\n${screen}")
+    endif()
+  endforeach()
+endfunction()
+
+set(OUT ${WORK}/out)
+# The title's first message, as the catalogue has it.
+file(STRINGS ${SOURCE}/data/kvdef/messages.txt title3 REGEX "^0003 ")
+string(SUBSTRING "${title3}" 5 -1 title3)
+set(bar_titles "Display  Map  Environment  Network  Location  Order  Route  Operations")
+
+if(CASE STREQUAL "fresh")
+  # No environment anywhere: the splash, the file box, a new DEMO.ENV, the main loop, Exit.
+  run_desk(fresh.txt ${PROGDATA})
+  expect_rc(99)
+  expect_screen(splash "Version    10.0" "Release  09/29/95" "Copyright (C) 1995" "Press any key to continue...")
+  expect_screen(filebox "Select an Environment File")
+  expect_screen(create "C:\\DEMO.ENV does not exist...Create new file?")
+  expect_screen(main " ${title3} " "${bar_titles}" " Env:DEMO      Rou:          Ord:   " "Scale:")
+  expect_screen(exit " Exit to DOS? ")
+  expect_screen(stays "${bar_titles}")
+  expect_not_screen(stays " Exit to DOS? ")
+  if(NOT EXISTS ${WORK}/c/DEMO.ENV OR NOT EXISTS ${WORK}/c/KVENV.GRF)
+    message(FATAL_ERROR "fresh: DEMO.ENV and KVENV.GRF were not both created")
+  endif()
+  # The next fresh start takes the remembered environment without asking.
+  run_desk(again.txt ${PROGDATA})
+  expect_rc(99)
+  expect_screen(again " Env:DEMO  " "${bar_titles}")
+  expect_not_screen(again "Select an Environment File")
+
+elseif(CASE STREQUAL "pulldowns")
+  run_desk(pulldowns.txt ${PROGDATA})
+  expect_rc(99)
+  set(firsts "Current Settings" "File           " "Trailer Types" "Travel Path   >"
+      "Connect to Network" "Zone Information" "Locate Truck" "Export to DBF")
+  set(n 0)
+  foreach(first IN LISTS firsts)
+    math(EXPR n "${n} + 1")
+    expect_screen(open${n} "${first}")
+    expect_screen(closed${n} "${bar_titles}")
+    expect_not_screen(closed${n} "${first}")
+  endforeach()
+  expect_screen(not_available "This function is not available in this version")
+  expect_screen(no_orders "No order file is open")
+  expect_screen(zoom " ZOOM IN...Click Left Mouse Button to Zoom In")
+  expect_screen(zoomed "Scale: 16.8")
+
+elseif(CASE STREQUAL "resume")
+  # Router Run hands over (exit 72) with the state on the stack; the next start resumes it.
+  run_desk(fresh_to_router.txt ${PROGDATA})
+  expect_rc(72)
+  if(NOT EXISTS ${WORK}/c/KVSTACK.TMP)
+    message(FATAL_ERROR "resume: no state stack after the switch")
+  endif()
+  # The remembered environment must come from the stack, not from KVENV.GRF.
+  file(REMOVE ${WORK}/c/KVENV.GRF)
+  run_desk(resumed.txt ${PROGDATA})
+  expect_rc(99)
+  expect_screen(resumed " Env:DEMO  " "${bar_titles}")
+  expect_not_screen(resumed "Press any key to continue" "Select an Environment File")
+
+elseif(CASE STREQUAL "no_library")
+  file(MAKE_DIRECTORY ${WORK}/empty)
+  run_desk(none.txt ${WORK}/empty)
+  expect_rc(160)
+  string(FIND "${err}" "(4015) KARVEN DEFINITION (KVDEF.LIB) LIBRARY NOT FOUND" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "no_library: fatal message missing: ${err}")
+  endif()
+
+elseif(CASE STREQUAL "version")
+  # A definition library of another release, beside a copy of everything else.
+  file(MAKE_DIRECTORY ${WORK}/d)
+  file(GLOB data ${PROGDATA}/*)
+  file(COPY ${data} DESTINATION ${WORK}/d)
+  file(WRITE ${WORK}/messages.txt "0000 10.1*03/01/96*\n0001 AWWWWWW\n")
+  execute_process(COMMAND ${KVTOOL} kvdef build ${WORK}/messages.txt ${WORK}/d/KVDEF.LIB
+    RESULT_VARIABLE built)
+  if(NOT built EQUAL 0)
+    message(FATAL_ERROR "version: kvtool kvdef build failed")
+  endif()
+  run_desk(none.txt ${WORK}/d)
+  expect_rc(160)
+  string(FIND "${err}" "(4017) CONFLICTING KARVEN PROGRAM/LIBRARY VERSION/RELEASE" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "version: fatal message missing: ${err}")
+  endif()
+endif()
