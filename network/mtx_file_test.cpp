@@ -10,8 +10,11 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include "network/mtx_load.h"
 #include "network/net_bytes.h"
+#include "shell/base/app_process.h"
 
 namespace {
 
@@ -150,6 +153,42 @@ TEST(mtx_file, CancelledBuildLeavesAnUnusableFile) {
     EXPECT_FALSE(mtx_open_host(path));
   }
   EXPECT_EQ(mtx_build_file(net, 'C', {"NOPE    "}, 'T', path, 1), kMtxNoNeighborhood);
+}
+
+// Ctrl-C in the middle of a build: the break is polled after each row, the build ends with 900
+// in the status word and the file it leaves does not open as a matrix.
+TEST(mtx_file, BreakDuringABuildEndsItWithStatus900) {
+  auto nodes = grid(5);
+  MtxNetwork net;
+  ASSERT_EQ(mtx_load_network_records(reader(nodes), NetSettings{}, net), 0);
+  app_install_break_handler();
+  const std::string path = temp_path("broken.mtx");
+  for (int threads : {1, 3}) {
+    app_status() = 0;
+    int rows_seen = 0;
+    MtxBuildCounters c;
+    // The key press arrives while the third row is being handed over.
+    auto press_ctrl_c = [&] {
+      if (++rows_seen == 3) std::raise(SIGINT);
+      return false;
+    };
+    EXPECT_EQ(mtx_build_file(net, 'F', {}, 'T', path, threads, &c, press_ctrl_c), kMtxUserBreak);
+    EXPECT_EQ(app_status(), kMtxUserBreak);
+    EXPECT_EQ(app_break_flag(), 0);  // the poll took the break
+    EXPECT_EQ(c.rows, 4) << threads;
+    EXPECT_FALSE(mtx_open_host(path));
+  }
+  // A break while the nodes are read ends the loading the same way.
+  app_status() = 0;
+  auto inner = reader(nodes);
+  int read = 0;
+  auto breaking_reader = [&](NodeRecord& n) {
+    if (++read == 2) std::raise(SIGINT);
+    return inner(n);
+  };
+  EXPECT_EQ(mtx_load_network_records(breaking_reader, NetSettings{}, net), kMtxUserBreak);
+  EXPECT_EQ(app_status(), kMtxUserBreak);
+  app_status() = 0;
 }
 
 TEST(mtx_file, InMemoryRowsHaveEveryNode) {

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "network/mtx_rows.h"
+#include "network/net_break.h"
 #include "network/net_formulas.h"
+#include "shell/base/app_process.h"
 
 namespace {
 
@@ -35,8 +37,16 @@ const char* net_node_fault(const NodeRecord& n) {
   return nullptr;
 }
 
-int mtx_load_network_records(const MtxNodeReader& next, const NetSettings& s, MtxNetwork& out,
-                             const std::function<bool()>& cancelled, std::string* detail) {
+namespace {
+
+// A failure stays in the status word for the desk to show, besides being returned.
+int leave_status(int rc) {
+  if (rc != 0) app_status() = static_cast<std::int16_t>(rc);
+  return rc;
+}
+
+int load_network(const MtxNodeReader& next, const NetSettings& s, MtxNetwork& out,
+                 const std::function<bool()>& cancelled, std::string* detail) {
   out = MtxNetwork{};
   std::vector<NodeRecord> nodes;
   NodeRecord rec;
@@ -55,7 +65,7 @@ int mtx_load_network_records(const MtxNodeReader& next, const NetSettings& s, Mt
       return kMtxCorruptNode;
     }
     nodes.push_back(rec);
-    if (cancelled && cancelled()) return kMtxUserBreak;
+    if (net_user_break(cancelled)) return kMtxUserBreak;
   }
   if (nodes.empty()) return kMtxNoNode;
 
@@ -111,9 +121,9 @@ int mtx_load_network_records(const MtxNodeReader& next, const NetSettings& s, Mt
   return 0;
 }
 
-int mtx_build_file(const MtxNetwork& net, char kind, const std::vector<std::string>& neighborhood,
-                   char criterion, const std::string& host_path, int threads,
-                   MtxBuildCounters* counters, const std::function<bool()>& cancelled) {
+int build_file(const MtxNetwork& net, char kind, const std::vector<std::string>& neighborhood,
+               char criterion, const std::string& host_path, int threads, MtxBuildCounters* counters,
+               const std::function<bool()>& cancelled) {
   MtxBuildCounters local;
   MtxBuildCounters& c = counters ? *counters : local;
   MatrixHandle h;
@@ -150,7 +160,7 @@ int mtx_build_file(const MtxNetwork& net, char kind, const std::vector<std::stri
   job.layout = &h;
   job.criterion = criterion;
   job.threads = threads;
-  job.cancelled = cancelled;
+  job.cancelled = [&cancelled] { return net_user_break(cancelled); };
   job.sink = [&](int, const std::uint16_t* row) {
     int rc = mtx_file_append_row(h, row);
     if (rc == 0) ++c.rows;
@@ -158,4 +168,17 @@ int mtx_build_file(const MtxNetwork& net, char kind, const std::vector<std::stri
   };
   if (int rc = mtx_compute_rows(job)) return rc;
   return mtx_file_finish(h);
+}
+
+}  // namespace
+
+int mtx_load_network_records(const MtxNodeReader& next, const NetSettings& s, MtxNetwork& out,
+                             const std::function<bool()>& cancelled, std::string* detail) {
+  return leave_status(load_network(next, s, out, cancelled, detail));
+}
+
+int mtx_build_file(const MtxNetwork& net, char kind, const std::vector<std::string>& neighborhood,
+                   char criterion, const std::string& host_path, int threads,
+                   MtxBuildCounters* counters, const std::function<bool()>& cancelled) {
+  return leave_status(build_file(net, kind, neighborhood, criterion, host_path, threads, counters, cancelled));
 }

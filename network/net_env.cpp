@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "network/net_break.h"
 #include "network/net_state.h"
 #include "records/env_header.h"
 #include "records/location_record.h"
@@ -54,6 +55,7 @@ std::vector<std::string> net_env_neighborhood_nodes(KeyedFile* env) {
   std::int16_t rc = rec_access('l', 'r', env, loc.get(), 1, 1);
   while (rc > 0) {
     if (loc->node[0] != ' ' && loc->node[0] != '\0') out.emplace_back(loc->node, 8);
+    if (net_user_break()) break;
     rc = rec_access('l', 'n', env, loc.get(), 1, 0);
   }
   return out;

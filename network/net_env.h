@@ -17,8 +17,10 @@ bool net_env_set_in_memory(KeyedFile* env, bool in_memory);
 // A reader of the environment's node records in key order.
 MtxNodeReader net_env_node_reader(KeyedFile* env);
 
-// The neighborhood node ID (8 characters) of every location, blank ones left out.
+// The neighborhood node ID (8 characters) of every location, blank ones left out. A user break
+// ends the reading and stays in the status word, so the build that follows stops too.
 std::vector<std::string> net_env_neighborhood_nodes(KeyedFile* env);
 
-// Loads the network of the environment into a new in-memory matrix. 0 or a status.
+// Loads the network of the environment into a new in-memory matrix. 0 or a status, which is
+// also left in the status word.
 int net_env_load_in_memory(KeyedFile* env, const NetSettings& s, std::string* detail = nullptr);

@@ -4,8 +4,10 @@
 
 #include "network/mtx_file.h"
 #include "network/mtx_load.h"
+#include "network/net_break.h"
 #include "records/rec_access.h"
 #include "records/rec_util.h"
+#include "shell/base/app_process.h"
 
 namespace {
 
@@ -207,8 +209,9 @@ int net_sync_neighbour_link(KeyedFile* env, int k, char op, const char* old_ids,
 int net_sync_neighbours(KeyedFile* env, const char* old_ids, const NodeRecord& old_rec,
                         const NodeRecord& new_rec) {
   int status = 0;
+  // The node form reads the outcome from the status word before it writes the edited node.
   auto keep = [&](int rc) {
-    if (rc != 0) status = rc;
+    if (rc != 0) status = app_status() = static_cast<std::int16_t>(rc);
   };
   int old_count = 0;
   while (old_count < kNodeLinkSlots && old_ids[8 * old_count] != '\0') ++old_count;
@@ -235,14 +238,19 @@ int net_sync_neighbours(KeyedFile* env, const char* old_ids, const NodeRecord& o
 
 int net_unlink_deleted_node(KeyedFile* env, const NodeRecord& deleted) {
   int status = 0;
+  // A failed write stays reported while the clean-up goes on with the other nodes.
+  auto written = [&](const NodeRecord& n) {
+    if (write_node(env, n) != 0) status = app_status() = static_cast<std::int16_t>(kNetWriteFailed);
+  };
   for (int k = 0; k < kNodeLinkSlots && slot_used(deleted.links[k]); ++k) {
     NodeRecord nb;
     if (!read_node(env, deleted.links[k].to_node, nb)) continue;
     if (!net_find_link_slot(nb, deleted.id).found) continue;
     net_remove_link(nb, deleted.id);
-    status = write_node(env, nb);
+    written(nb);
   }
-  // One-way links into the deleted node are not listed in it: walk every node.
+  // One-way links into the deleted node are not listed in it: walk every node, until the last
+  // one or a user break.
   NodeRecord n;
   std::memset(&n, ' ', sizeof n);
   n.kind = 'n';
@@ -251,11 +259,12 @@ int net_unlink_deleted_node(KeyedFile* env, const NodeRecord& deleted) {
     if (net_find_link_slot(n, deleted.id).found) {
       NodeRecord changed = n;
       net_remove_link(changed, deleted.id);
-      status = write_node(env, changed);
+      written(changed);
       // Put the cursor back on this node before stepping on.
       std::int16_t again = rec_access('n', 'r', env, &n, 9, 9);
       if (again <= 0) break;
     }
+    if (net_user_break()) return kMtxUserBreak;
     rc = rec_access('n', 'n', env, &n, 1, 0);
   }
   return status;

@@ -32,13 +32,16 @@ void net_mirror_link(const NodeRecord& a, NodeRecord& b);
 int net_sync_reverse_link(const NodeRecord& a, NodeRecord& b, bool copy, char old_road_type);
 
 // After a node edit: brings the neighbours in step before the edited node is written.
-// `old_ids` holds up to seven 8-byte IDs, ended by a zero byte. Returns 0, 825 or 572.
+// `old_ids` holds up to seven 8-byte IDs, ended by a zero byte. Returns 0, 825 or 572; a
+// failure is also left in the status word (app_status).
 int net_sync_neighbours(KeyedFile* env, const char* old_ids, const NodeRecord& old_rec,
                         const NodeRecord& new_rec);
 int net_sync_neighbour_link(KeyedFile* env, int k, char op, const char* old_ids,
                             const NodeRecord& new_rec);
 
-// Removes every link into the deleted node from the other nodes. 0 or 572.
+// Removes every link into the deleted node from the other nodes, polling the user break after
+// each node of the walk. 0; 572 when a write failed (the others are still done; also left in the
+// status word); 900 when a user break ended the walk (in the status word).
 int net_unlink_deleted_node(KeyedFile* env, const NodeRecord& deleted);
 
 // The reverse of a direction: N-S, E-W, NE-SW, SE-NW; blanks stay.

@@ -10,6 +10,7 @@
 #include "network/net_state.h"
 #include "records/net_invalidate.h"
 #include "records/rec_access.h"
+#include "shell/base/app_process.h"
 
 namespace {
 
@@ -117,13 +118,18 @@ TEST(net_node, ReverseLinkFollowsRoadType) {
 class net_file : public testing::Test {
  protected:
   void SetUp() override {
-    path_ = (std::filesystem::path(testing::TempDir()) / "NODES.ENV").string();
+    // One file per test: ctest runs the tests of this fixture side by side.
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    path_ = (std::filesystem::path(testing::TempDir()) / (name + ".ENV")).string();
     std::filesystem::remove(path_);
     ASSERT_EQ(kf_create_host(path_.c_str(), 1024, 4), 0);
     env_ = kf_open_host(path_.c_str(), kKfNormal);
     ASSERT_NE(env_, nullptr);
   }
-  void TearDown() override { kf_close(env_); }
+  void TearDown() override {
+    kf_close(env_);
+    std::filesystem::remove(path_);
+  }
   void put(NodeRecord n) { ASSERT_EQ(rec_access('n', 'w', env_, &n, 9, 0), 0); }
   NodeRecord get(const std::string& id) {
     NodeRecord n = node(id);
@@ -194,6 +200,40 @@ TEST_F(net_file, DeletedNodeLosesEveryLinkIntoIt) {
   EXPECT_EQ(net_unlink_deleted_node(env_, get("X")), 0);
   EXPECT_EQ(to_list(get("Y")), "");
   EXPECT_EQ(to_list(get("Z")), "Y");
+}
+
+TEST_F(net_file, BreakEndsTheWalkOverEveryNode) {
+  NodeRecord a = node("A"), x = node("X"), z = node("Z");
+  add(a, "X", 10, 'O');
+  add(z, "X", 10, 'O');
+  put(a);
+  put(x);
+  put(z);
+  app_status() = 0;
+  app_set_break_flag(1);  // Ctrl-C pressed before the clean-up starts
+  EXPECT_EQ(net_unlink_deleted_node(env_, get("X")), kMtxUserBreak);
+  EXPECT_EQ(app_status(), kMtxUserBreak);
+  EXPECT_EQ(to_list(get("A")), "");   // the first node was done before the poll
+  EXPECT_EQ(to_list(get("Z")), "X");  // the walk never reached it
+  app_status() = 0;
+  EXPECT_EQ(net_unlink_deleted_node(env_, get("X")), 0);
+  EXPECT_EQ(to_list(get("Z")), "");
+}
+
+TEST_F(net_file, FailedWritesStayInTheStatusWord) {
+  NodeRecord x = node("X"), y = node("Y");
+  add(x, "Y", 10);
+  add(y, "X", 10);
+  put(x);
+  put(y);
+  kf_close(env_);
+  env_ = kf_open_host(path_.c_str(), kKfReadOnly);
+  ASSERT_NE(env_, nullptr);
+  app_status() = 0;
+  EXPECT_EQ(net_unlink_deleted_node(env_, get("X")), kNetWriteFailed);
+  EXPECT_EQ(app_status(), kNetWriteFailed);
+  EXPECT_EQ(to_list(get("Y")), "X");
+  app_status() = 0;
 }
 
 TEST_F(net_file, NodeWritesDropAnInMemoryMatrix) {

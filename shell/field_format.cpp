@@ -167,32 +167,6 @@ void fld_format_signed_hm(std::int16_t minutes, char* out, std::int16_t width) {
   if (minutes < 0) out[pos] = '-';
 }
 
-void fld_format_fixed(std::int32_t value, std::int16_t decimals, char* out, std::int16_t width) {
-  blank(out, width);
-  if (value == 0 || width <= 0) return;
-  const std::int32_t places = decimals > 0 ? decimals : 0;
-  std::uint32_t rest = fld_abs32(value);
-  std::int32_t pos = width - 1;
-  std::int32_t written = 0;
-  std::int32_t digits = 0;
-  bool point = false;
-  while (pos >= 0) {
-    if (places > 0 && !point && digits == places) {
-      out[pos--] = '.';
-      point = true;
-      ++written;
-      continue;
-    }
-    // Keep going past the value's own digits until one digit stands before the point.
-    if (rest == 0 && !(places > 0 && written < places + 2)) break;
-    out[pos--] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-    ++digits;
-    ++written;
-  }
-  if (value < 0 && pos >= 0) out[pos] = '-';
-}
-
 void fld_format_zero_padded(std::int16_t value, char* out, std::int16_t digits) {
   std::int32_t rest = value < 0 ? -std::int32_t{value} : value;
   for (std::int32_t pos = digits - 1; pos >= 0; --pos) {

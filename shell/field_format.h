@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "shell/base/fixed_point.h"
+
 // ---- Value conventions and the 16/32-bit helpers every field routine uses --------------------
 
 // Day numbers count from 1 January 1984 (day 1); 0x8000 means no date.
@@ -88,9 +90,7 @@ void fld_format_hhmm(std::int16_t minutes, char* out5);
 void fld_format_minutes_hm(std::int32_t minutes, char* out, std::int16_t width);
 // Signed hours ':' minutes, right-aligned; blank for 0; all '*' when hours and sign do not fit.
 void fld_format_signed_hm(std::int16_t minutes, char* out, std::int16_t width);
-// Right-aligned number with `decimals` implied decimals; blank for 0; when the field is too
-// narrow the leftmost digits and the sign are lost.
-void fld_format_fixed(std::int32_t value, std::int16_t decimals, char* out, std::int16_t width);
+// fld_format_fixed (shell/base/fixed_point.h): right-aligned fixed-point numbers.
 // Exactly `digits` digits of the absolute value, zero-padded; excess high digits are lost.
 void fld_format_zero_padded(std::int16_t value, char* out, std::int16_t digits);
 // Degrees with 4 decimals, longitude shown east positive; in the 'U' edition an 8-character

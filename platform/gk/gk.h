@@ -132,7 +132,9 @@ bool printer_port_write(std::string_view data);
 using FileResolver = std::function<std::string(std::string_view dos_path)>;
 void set_file_resolver(FileResolver resolver);
 
-// Parsing of the printer description files, public for the tests and the fuzz target.
+// Parsing of the device and printer description files, public for the tests and the fuzz target.
+// True when the text of "KVGRF.DEV" describes the one device this kernel drives.
+bool parse_device(std::string_view text);
 struct PrinterMode {
   std::int16_t xdpi = 0, ydpi = 0;           // dots per inch
   std::int16_t max_width = 0, max_height = 0;  // printable area in dots; -1: no limit (roll)

@@ -131,18 +131,21 @@ bool parse_int(std::string_view text, int lo, int hi, int& out) {
 
 // The device description names the one device this kernel drives; a file describing any
 // other device is refused rather than drawn on wrongly.
-std::int16_t open_device(const char* device_file) {
-  std::string text;
-  if (!read_small_file(resolve_path(device_file), 4096, text)) return fail(kSlotOpenDevice, kErrFile);
-  std::string_view rest = text, key, value;
+bool parse_device(std::string_view text) {
+  std::string_view key, value;
   int width = -1, height = -1, colours = -1, type = -1;
-  while (next_setting(rest, key, value)) {
+  while (next_setting(text, key, value)) {
     int* target = key == "width" ? &width : key == "height" ? &height
                 : key == "colours" ? &colours : key == "type" ? &type : nullptr;
     if (key == "device") continue;
-    if (!target || !parse_int(value, 0, 32767, *target)) return fail(kSlotOpenDevice, kErrFile);
+    if (!target || !parse_int(value, 0, 32767, *target)) return false;
   }
-  if (width != kDeviceWidth || height != kDeviceHeight || colours != 16 || type != kDisplayType)
+  return width == kDeviceWidth && height == kDeviceHeight && colours == 16 && type == kDisplayType;
+}
+
+std::int16_t open_device(const char* device_file) {
+  std::string text;
+  if (!read_small_file(resolve_path(device_file), 4096, text) || !parse_device(text))
     return fail(kSlotOpenDevice, kErrFile);
   state().device_open = true;
   return kOk;

@@ -10,6 +10,7 @@
 #include "records/edition.h"
 #include "records/rec_util.h"
 #include "shell/base/app_process.h"
+#include "shell/base/fixed_point.h"
 
 namespace {
 
@@ -74,36 +75,13 @@ void rpt_put_text(const char* text, int width) {
   }
 }
 
-void rpt_format_fixed(std::int32_t value, int decimals, char* out, int width) {
-  std::memset(out, ' ', static_cast<std::size_t>(width));
-  if (value == 0 || width <= 0) return;
-  // The magnitude in 64 bits: the most negative value has no 32-bit positive.
-  long long v = value < 0 ? -static_cast<long long>(value) : value;
-  int pos = width;
-  int written = 0;
-  int digits = 0;
-  bool point = false;
-  while (pos > 0) {
-    if (decimals > 0 && digits == decimals && !point) {
-      out[--pos] = '.';
-      point = true;
-    } else if (v > 0 || (decimals > 0 && written < decimals + 2)) {
-      out[--pos] = static_cast<char>('0' + v % 10);
-      v /= 10;
-      ++digits;
-    } else {
-      break;
-    }
-    ++written;
-  }
-  if (value < 0 && pos > 0) out[pos - 1] = '-';
-}
-
 void rpt_put_number(std::int32_t value, int decimals, int width) {
   char buf[32];
   if (width > 32) width = 32;
   if (width <= 0) return;
-  rpt_format_fixed(value, decimals, buf, width);
+  // Any count of decimals beyond the width prints the same as the width itself.
+  if (decimals > width) decimals = width;
+  fld_format_fixed(value, static_cast<std::int16_t>(decimals), buf, static_cast<std::int16_t>(width));
   rpt_put_text(buf, width);
 }
 

@@ -49,16 +49,13 @@ void rpt_close();
 
 int rpt_put_repeat(char c, int count);
 void rpt_put_text(const char* text, int width);
+// The number as the field formatter writes it (fld_format_fixed), at most 32 characters wide.
 void rpt_put_number(std::int32_t value, int decimals, int width);
 void rpt_put_message(int number);
 void rpt_put_newline();
 
 // 1 when the first parallel printer reports ready, else 0.
 int rpt_printer_ready();
-
-// A fixed-point number right-aligned in `width` characters: blank for 0, at least one digit
-// before the point, the leftmost digits and the sign dropped when the field is full.
-void rpt_format_fixed(std::int32_t value, int decimals, char* out, int width);
 
 // Blanks the subtitles and heads, as every log writer does before filling them.
 void rpt_blank_headings(ReportControl& c);

@@ -163,22 +163,20 @@ TEST_F(ReportTest, FailuresSetTheirStatus) {
   EXPECT_EQ(rpt_printer_ready(), 1);
 }
 
-TEST(ReportFormat, FixedPointNumbers) {
-  struct Case {
-    std::int32_t value;
-    int decimals, width;
-    const char* text;
-  } cases[] = {
-      {5, 2, 6, "  0.05"},      {12345, 2, 8, "  123.45"}, {-5, 2, 6, " -0.05"},
-      {0, 2, 6, "      "},      {7, 0, 3, "  7"},          {-7, 0, 2, "-7"},
-      {123456, 0, 4, "3456"},   {-123, 0, 3, "123"},        {50, 1, 4, " 5.0"},
-      {INT32_MIN, 0, 12, " -2147483648"},
-  };
-  for (const Case& c : cases) {
-    char buf[32];
-    rpt_format_fixed(c.value, c.decimals, buf, c.width);
-    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(c.width)), c.text) << c.value;
-  }
+// Report numbers follow the field formatter's rules; the width stops at 32 characters and any
+// count of decimals beyond the width prints as the width itself.
+TEST_F(ReportTest, NumbersAreWrittenByTheFieldRules) {
+  ASSERT_EQ(open("C:\\NUMBERS.LOG", 0, 0), 0);
+  rpt_put_number(-123, 0, 3);
+  rpt_put_number(INT32_MIN, 0, 12);
+  rpt_put_number(5, 2, 6);
+  rpt_put_number(7, 40000, 5);
+  rpt_put_number(-42, 1, 40);
+  rpt_put_number(9, 2, 0);
+  rpt_put_newline();
+  ASSERT_EQ(command('c'), 0);
+  const std::string want = "123 -2147483648  0.0500007" + std::string(28, ' ') + "-4.2\n";
+  EXPECT_EQ(dir.read("NUMBERS.LOG").substr(0, want.size()), want);
 }
 
 }  // namespace
