@@ -400,10 +400,18 @@ TEST_F(BrowseList, FindDialogLayout) {
   add_range(1, 3);
   go(loc_id(1));
   screens.clear();
+  std::vector<int> asked;
+  kit::set_help_lookup([&](int help, int, std::string&, std::string&) {
+    asked.push_back(help);
+    return false;
+  });
   kit::test::type("l2");
   display::push_key(key::Enter);  // to OK, whose prompt shows
+  display::push_key(key::F(1));
   display::push_key(key::Esc);
   dlg_find_id_form(form, *list);
+  kit::set_help_lookup(nullptr);
+  EXPECT_EQ(asked, std::vector<int>{kListFindHelp});
   ASSERT_GE(screens.size(), 4u);
   const std::string& first = screens.front();
   const std::string& on_ok = screens.back();

@@ -316,6 +316,27 @@ TEST_F(FileManager, DialogLayoutAndCancelIsCurrent) {
   }
 }
 
+// F1 asks for the help of the screen that is up: the caller's number for the dialog, 27 for
+// the Rename form.
+TEST_F(FileManager, HelpNumbers) {
+  std::vector<int> asked;
+  kit::set_help_lookup([&](int help, int, std::string&, std::string&) {
+    asked.push_back(help);
+    return false;
+  });
+  tmp.write("OLD.ENV", "e");
+  char path[kFilPathBuffer] = "C:\\";
+  display::push_key(key::F(1));
+  choose("OLD.ENV", Rename);
+  display::push_key(key::F(1));
+  display::push_key(key::Esc);  // the Rename form
+  display::push_key(key::Esc);  // the dialog
+  EXPECT_EQ(fil_file_manager(nullptr, "Select a File to View", kFilHelpView, path, kFilPathBuffer, "*.ENV"), 0);
+  kit::set_help_lookup(nullptr);
+  EXPECT_EQ(asked, (std::vector<int>{kFilHelpView, kFilHelpRename}));
+  EXPECT_TRUE(dos::file_exists("C:\\OLD.ENV"));
+}
+
 TEST_F(FileManager, PromptsFollowTheCursor) {
   const struct {
     int shift_tabs;
