@@ -63,8 +63,8 @@ char fil_kind_of_pattern(std::string_view pattern);
 bool fil_valid_base_name(std::string_view path);
 
 // The dialog. `path` (of `path_size` bytes, terminated) holds the starting directory, possibly
-// with a file name, and receives the accepted path. `style` may be null (the kit's default
-// look). 1 when a file was accepted, else 0.
+// with a file name, and receives the accepted path. `style` may be null (the pop-up look
+// of the colour scheme). 1 when a file was accepted, else 0.
 int fil_file_manager(const FilPopupStyle* style, const char* title, int help, char* path,
                      int path_size, const char* pattern);
 

@@ -17,6 +17,7 @@
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/rec_param.h"
+#include "shell/dlg_colours.h"
 #include "shell/msg_catalogue.h"
 #include "shell/msg_library.h"
 
@@ -201,6 +202,8 @@ TEST_F(FileManager, AcceptingRouteAndOrderFiles) {
        " Order file directory cannot be different from Environment file directory!"},
       {'r', "C:\\NEWR.ROU", 1, 1, "NEWR    ", true, {kBoxTexts[6]}, "File C:\\NEWR.ROU not found...Create new file?"},
       {'r', "C:\\NEWR.ROU", 2, 0, "WEEK1   ", false, {kBoxTexts[6]}, ""},
+      // '@' is a valid name character and must show as it is in the question.
+      {'r', "C:\\A@B.ROU", 2, 0, "WEEK1   ", false, {kBoxTexts[6]}, "File C:\\A@B.ROU not found...Create new file?"},
       {'o', "C:\\FEB.ORD", 1, 1, "FEB     ", true, {kBoxTexts[6]}, "File C:\\FEB.ORD not found"},
       {'r', "C:\\NEWR.TXT", 0, 0, "WEEK1   ", false, {kBoxTexts[0]}, ""},
       {'r', "C:\\O'NEIL.ROU", 0, 0, "WEEK1   ", false, {kBoxTexts[0]}, ""},
@@ -335,6 +338,29 @@ TEST_F(FileManager, HelpNumbers) {
   kit::set_help_lookup(nullptr);
   EXPECT_EQ(asked, (std::vector<int>{kFilHelpView, kFilHelpRename}));
   EXPECT_TRUE(dos::file_exists("C:\\OLD.ENV"));
+}
+
+// The caller's pop-up style colours the dialog; without one the colour scheme does.
+TEST_F(FileManager, PopupStyle) {
+  FilPopupStyle blue = fil_scheme_style();
+  blue.window = 0x1E;
+  const struct {
+    const FilPopupStyle* style;
+    std::uint8_t label;
+  } cases[] = {{&blue, 0x1E}, {nullptr, dlg_colours().popup[popup_byte::Window]}};
+  for (const auto& c : cases) {
+    std::uint8_t seen_attr = 0;
+    kit::set_input_hook([&](const kit::Input&) {
+      const std::string sc = display::screen_text();
+      const int row = row_of(sc, "  Dir C:"), col = column_of(sc, "  Dir C:");
+      if (row >= 0) seen_attr = display::cell(col + 2, row).attr;
+      return false;
+    });
+    display::push_key(key::Esc);
+    char path[kFilPathBuffer] = "C:\\";
+    EXPECT_EQ(fil_file_manager(c.style, "Select", 71, path, kFilPathBuffer, "*.ROU"), 0);
+    EXPECT_EQ(seen_attr, c.label);
+  }
 }
 
 TEST_F(FileManager, PromptsFollowTheCursor) {
