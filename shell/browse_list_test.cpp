@@ -380,6 +380,15 @@ TEST_F(BrowseList, FindThroughTheDialog) {
     display::Event left;
     EXPECT_FALSE(display::poll_event(left));
   }
+  // F3 accepts from the ID field.
+  list->mode = kListMarked;
+  go(loc_id(8));
+  dlg_list_fill_page(*list, form, 'f');
+  kit::test::type("l017");
+  display::push_key(0x3D00);
+  dlg_find_id_form(form, *list);
+  ASSERT_FALSE(page().empty());
+  EXPECT_EQ(page().front(), "L017");
   // Cancel, Esc and an Alt+letter leave everything alone.
   const std::vector<std::uint16_t> leave[] = {{key::Tab, key::Tab, key::Enter}, {key::Esc}, {key::Alt('X')}};
   for (const auto& keys : leave) {

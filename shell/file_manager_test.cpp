@@ -462,6 +462,7 @@ TEST_F(FileManager, RenameKeepsDirectoryAndExtension) {
                {"A.B", {key::Enter, key::Enter}, false, "C:\\OLD.ENV"},
                {"", {key::Enter, key::Enter}, false, "C:\\OLD.ENV"},        // no name at all
                {"fresh", {key::Enter, key::Tab, key::Enter}, false, "C:\\OLD.ENV"},  // Cancel
+               {"fresh", {0x3D00}, true, "C:\\FRESH.ENV"},                            // F3 accepts
                {"fresh", {key::Esc}, false, "C:\\OLD.ENV"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.keys.size()));
