@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/kit/dialog.h"
 #include "platform/kit/fields.h"
 #include "records/edition.h"
 #include "records/env_file.h"
@@ -15,8 +14,10 @@
 #include "records/rec_access.h"
 #include "records/rec_util.h"
 #include "records/route_record.h"
+#include "shell/dlg_colours.h"
+#include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
-#include "shell/msg_library.h"
+#include "shell/frm_language.h"
 
 BrowseState& browse_state() {
   static BrowseState state;
@@ -76,10 +77,7 @@ void discard_input() {
   else rec_drain_keyboard();
 }
 
-void show_number(int n) {
-  if (auto f = browse_state().hooks.show_message_number) f(n);
-  else kit::message_box(msg_text_trimmed(n, kMsgTextMax));
-}
+void show_number(int n) { dlg_message_number(n); }
 
 // ---- Rows -------------------------------------------------------------------------------
 
@@ -98,9 +96,9 @@ void set_row(kit::Form& f, int row, const char* text, bool has_record, bool mark
   else fl.text.assign(t);
   fl.protect = !has_record;
   fl.own_colours = true;
-  const BrowseState& b = browse_state();
-  fl.colour = marked ? kListMarkedColour : b.background;
-  fl.colour_current = marked ? kListMarkedCurrent : b.highlight;
+  const DlgColourScheme& scheme = dlg_colours();
+  fl.colour = marked ? kListMarkedColour : scheme.background;
+  fl.colour_current = marked ? kListMarkedCurrent : scheme.highlight;
   if (f.painted) kit::form_paint_field(f, row);
 }
 
@@ -512,28 +510,18 @@ std::int16_t dlg_list_locate(RecordList& l) {
 void dlg_find_id_form(kit::Form& form, RecordList& l) {
   char typed[10];
   std::memset(typed, ' ', sizeof typed);
-  kit::Form f;
-  f.c_window = f.win.attr = 0x1F, f.c_field = 0x70, f.c_current = 0x3F;
-  f.put_text(2, 2, "Enter the ID to Find", f.c_window);
-  const int field = f.add_field(std::string(10, kit::kEditable), -1, 2, 24, 3);
-  f.field(field).funcs = &kit::string_field;
-  f.field(field).var = typed;
-  f.field(field).data = {"", "", "U<_"};
-  const int ok = f.add_field("   OK   ", -1, 5, 5, 2);
-  f.field(ok).funcs = &kit::button_field, f.field(ok).data = {"Save Changes and Exit", "1"};
-  const int cancel = f.add_field(" Cancel ", -1, 5, 23, 2);
-  f.field(cancel).funcs = &kit::button_field, f.field(cancel).data = {"Exit Without Saving", "0"};
-  f.help = 82;
-  f.win.border = kit::Border::TitlePrompt;
-  f.win.border_attr = 0x1F;
-  f.win.title = " Find ";
-  f.win.rows = 6, f.win.cols = 36;
-  f.rows = 6;
-  kit::win_centre(f.win);
-  kit::form_load_all(f);
-  const int r = kit::form_run(f);
-  kit::form_store_all(f);
-  kit::form_close(f);
+  FormPtr f(frm_menu_new());
+  if (!f) return;
+  if (!frm_printf(f.get(), "\n\n  Enter the ID to Find") ||
+      !frm_printf(f.get(), "@p[2,24]@fd3[@[10,#]]", typed, &kit::string_field, nullptr, nullptr, "U<_") ||
+      !frm_printf(f.get(), "@p[5,5]@fd2[   OK   ]", nullptr, &dlg_button_class, "Save Changes and Exit", "1") ||
+      !frm_printf(f.get(), "@p[5,23]@fd2[ Cancel ]", nullptr, &dlg_button_class, "Exit Without Saving", "0"))
+    return;
+  frm_menu_end(f.get());
+  dlg_setup_popup(*f, " Find ", 6, 36, kListFindHelp);
+  f->special_keys = dlg_common_keys;
+  const int r = kit::form_run(*f);
+  kit::form_close(*f);
   if (r != 1) return;
 
   if (!row_empty(form, 0)) kit::form_goto(form, 0);

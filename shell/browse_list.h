@@ -38,6 +38,8 @@ inline constexpr std::int16_t kListMarksFull = 575;
 inline constexpr std::int16_t kListNotFound = 625;
 inline constexpr std::int16_t kListCurrentGone = 746;
 
+inline constexpr int kListFindHelp = 82;  // help number of the Find dialog
+
 struct RecordList {
   void* record = nullptr;          // one record of the list's kind, filled by every read
   char* key = nullptr;             // key_len bytes; may point into the record (orders, routes)
@@ -57,11 +59,11 @@ struct RecordList {
   std::vector<char> page_storage;  // what `page_ids` points into, when the list owns it
 };
 
-// What the lists need from the layers around them; unset hooks leave their part out.
+// What the lists need from the layers around them; unset hooks leave their part out. Rows that
+// are not marked take the Background and Highlight colours of the scheme (dlg_colours()).
 struct BrowseHooks {
   // The Rename dialog of the list windows for the list's current key: nonzero when renamed.
   int (*rename_id)(kit::Form& list_form, RecordList& list) = nullptr;
-  void (*show_message_number)(int number) = nullptr;  // unset: the kit's message box
   // Route totals of the environment: total minutes and second total (tenths) of a route.
   void (*route_time_totals)(const void* route, std::int16_t* minutes, std::int16_t* distance) = nullptr;
   // The dispatch time rounded as for dispatch, 5 characters; unset: the time as it is.
@@ -76,8 +78,6 @@ struct BrowseHooks {
 
 struct BrowseState {
   BrowseHooks hooks;
-  // Row colours of the scheme: background and highlight of a row that is not marked.
-  std::uint8_t background = 0x1F, highlight = 0x3F;
   // The order-selection list, its work record and the route-building work area.
   std::unique_ptr<RecordList> order_list;
   std::vector<std::uint8_t> order_work;   // one order record

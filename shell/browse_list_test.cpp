@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,13 +19,15 @@
 #include "records/order_record.h"
 #include "records/rec_access.h"
 #include "records/route_record.h"
+#include "shell/dlg_colours.h"
+#include "shell/msg_catalogue.h"
+#include "shell/msg_library.h"
 
 namespace {
 
-std::vector<int>& numbers() {
-  static std::vector<int> n;
-  return n;
-}
+// Texts of the messages the lists show, in the order boxes() reports them.
+const char* const kNotMarkedText = "Not among the marked IDs.";
+const char* const kNotFoundText = "ID not found.";
 
 std::string pad(const std::string& s, std::size_t n) {
   std::string r = s.substr(0, n);
@@ -52,7 +55,8 @@ void build_list_form(kit::Form& f) {
 
 class BrowseList : public kit::test::Screen {
  protected:
-  dos::testing::TempDir tmp;
+  dos::testing::TempDir tmp, lib;
+  std::vector<std::string> screens;  // the screen at every key read
   KeyedFile* env = nullptr;
   LocationRecord rec{};
   char key[9] = {};
@@ -65,9 +69,14 @@ class BrowseList : public kit::test::Screen {
     ASSERT_EQ(kf_create("C:\\PLAN.ENV", 1536, 10), 0);
     env = kf_open("C:\\PLAN.ENV", kKfNormal);
     ASSERT_NE(env, nullptr);
-    numbers().clear();
+    ASSERT_TRUE(dos::set_drive('T', lib.path()));
+    ASSERT_EQ(msg_catalogue_build({{200, kNotMarkedText, 0}, {625, kNotFoundText, 0}}, lib.path() + "/TEST.LIB"), "");
+    msg_library_open_close("T:\\TEST.LIB");
+    kit::set_input_hook([this](const kit::Input&) {
+      screens.push_back(display::screen_text());
+      return false;
+    });
     BrowseHooks& h = browse_state().hooks;
-    h.show_message_number = [](int n) { numbers().push_back(n); };
     h.discard_input = [] {};  // scripted keys must survive a page move
     list = app_new_record_list('l', 8, 1, env, 100);
     list->record = &rec;
@@ -77,10 +86,24 @@ class BrowseList : public kit::test::Screen {
   void TearDown() override {
     kf_close(env);
     browse_state().hooks = BrowseHooks{};
+    dlg_colours() = DlgColourScheme();
     kit::set_input_hook(nullptr);
+    msg_library_open_close("");
+    dos::remove_drive('T');
     Screen::TearDown();
   }
 
+  // The message boxes that were up while keys were read.
+  std::vector<std::string> boxes() const {
+    std::vector<std::string> out;
+    for (const char* t : {kNotMarkedText, kNotFoundText})
+      for (const std::string& sc : screens)
+        if (sc.find(t) != std::string::npos) {
+          out.push_back(t);
+          break;
+        }
+    return out;
+  }
   void add(const std::string& id, const std::string& name = "NAME", const std::string& city = "AUSTIN") {
     LocationRecord r;
     std::memset(&r, ' ', sizeof r);
@@ -259,7 +282,15 @@ TEST_F(BrowseList, MarksStepAndShow) {
   EXPECT_EQ(page(), ids(1, 19));
   EXPECT_EQ(form.field(2).colour, kListMarkedColour);
   EXPECT_EQ(form.field(2).colour_current, kListMarkedCurrent);
-  EXPECT_EQ(form.field(1).colour, browse_state().background);
+  EXPECT_EQ(form.field(1).colour, dlg_colours().background);
+  EXPECT_EQ(form.field(1).colour_current, dlg_colours().highlight);
+  // The scheme's colours as they are when the page is filled.
+  dlg_colours().background = 0x1E, dlg_colours().highlight = 0x4F;
+  go(loc_id(1));
+  dlg_list_fill_page(*list, form, 'f');
+  EXPECT_EQ(form.field(1).colour, 0x1E);
+  EXPECT_EQ(form.field(1).colour_current, 0x4F);
+  EXPECT_EQ(form.field(2).colour, kListMarkedColour);
   // Mode 2: only the marked IDs.
   list->mode = kListOnlyMarked;
   go(loc_id(3));
@@ -307,20 +338,29 @@ TEST_F(BrowseList, NextFreeId) {
   }
 }
 
+int column_of(const std::string& screen, const std::string& text) {
+  const std::size_t at = screen.find(text);
+  return at == std::string::npos ? -1 : int(at - (screen.rfind('\n', at) + 1));
+}
+int row_of(const std::string& screen, const std::string& text) {
+  const std::size_t at = screen.find(text);
+  return at == std::string::npos ? -1 : int(std::count(screen.begin(), screen.begin() + std::ptrdiff_t(at), '\n'));
+}
+
 TEST_F(BrowseList, FindThroughTheDialog) {
   add_range(1, 30);
   const struct {
     const char* typed;
     bool only_marked;
     int first;     // first row after, 0 page unchanged
-    int message;
-  } cases[] = {{"L015", false, 15, 0}, {"l02", false, 20, 0}, {"", false, 1, 0},
-               {"ZZZ", false, 0, kListNotFound}, {"L004", true, 0, kListNotMarked},
-               {"L005", true, 5, 0}};
+    const char* box;
+  } cases[] = {{"L015", false, 15, nullptr}, {"l02", false, 20, nullptr}, {"", false, 1, nullptr},
+               {"ZZZ", false, 0, kNotFoundText}, {"L004", true, 0, kNotMarkedText},
+               {"L005", true, 5, nullptr}};
   mark(loc_id(5));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    numbers().clear();
+    screens.clear();
     list->mode = c.only_marked ? kListOnlyMarked : kListMarked;
     go(loc_id(8));
     dlg_list_fill_page(*list, form, 'f');
@@ -328,6 +368,7 @@ TEST_F(BrowseList, FindThroughTheDialog) {
     kit::test::type(c.typed);
     display::push_key(key::Enter);  // to OK
     display::push_key(key::Enter);
+    if (c.box) display::push_key(key::Enter);  // the message's Ok
     dlg_find_id_form(form, *list);
     if (c.first) {
       ASSERT_FALSE(page().empty());
@@ -335,17 +376,64 @@ TEST_F(BrowseList, FindThroughTheDialog) {
     } else {
       EXPECT_EQ(page(), before);
     }
-    EXPECT_EQ(numbers(), c.message ? std::vector<int>{c.message} : std::vector<int>{});
+    EXPECT_EQ(boxes(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+    display::Event left;
+    EXPECT_FALSE(display::poll_event(left));
   }
-  // Cancel leaves everything alone.
+  // F3 accepts from the ID field.
   list->mode = kListMarked;
   go(loc_id(8));
   dlg_list_fill_page(*list, form, 'f');
-  kit::test::type("L020");
-  display::push_key(key::Esc);
+  kit::test::type("l017");
+  display::push_key(0x3D00);
   dlg_find_id_form(form, *list);
   ASSERT_FALSE(page().empty());
-  EXPECT_EQ(page().front(), "L008");
+  EXPECT_EQ(page().front(), "L017");
+  // Cancel, Esc and an Alt+letter leave everything alone.
+  const std::vector<std::uint16_t> leave[] = {{key::Tab, key::Tab, key::Enter}, {key::Esc}, {key::Alt('X')}};
+  for (const auto& keys : leave) {
+    list->mode = kListMarked;
+    go(loc_id(8));
+    dlg_list_fill_page(*list, form, 'f');
+    kit::test::type("L020");
+    for (std::uint16_t k : keys) display::push_key(k);
+    dlg_find_id_form(form, *list);
+    ASSERT_FALSE(page().empty());
+    EXPECT_EQ(page().front(), "L008");
+    display::Event left;
+    EXPECT_FALSE(display::poll_event(left));
+  }
+}
+
+TEST_F(BrowseList, FindDialogLayout) {
+  add_range(1, 3);
+  go(loc_id(1));
+  screens.clear();
+  std::vector<int> asked;
+  kit::set_help_lookup([&](int help, int, std::string&, std::string&) {
+    asked.push_back(help);
+    return false;
+  });
+  kit::test::type("l2");
+  display::push_key(key::Enter);  // to OK, whose prompt shows
+  display::push_key(key::F(1));
+  display::push_key(key::Esc);
+  dlg_find_id_form(form, *list);
+  kit::set_help_lookup(nullptr);
+  EXPECT_EQ(asked, std::vector<int>{kListFindHelp});
+  ASSERT_GE(screens.size(), 4u);
+  const std::string& first = screens.front();
+  const std::string& on_ok = screens.back();
+  for (const char* part : {" Find ", "  Enter the ID to Find", "   OK   ", " Cancel "})
+    EXPECT_NE(first.find(part), std::string::npos) << part;
+  const int left = column_of(first, "  Enter the ID to Find"), top = row_of(first, "  Enter the ID to Find") - 2;
+  // The typed ID upper-cased at column 24 of row 2; the buttons at columns 5 and 23 of row 5.
+  EXPECT_EQ(column_of(on_ok, "L2 "), left + 24);
+  EXPECT_EQ(row_of(on_ok, "L2 "), top + 2);
+  EXPECT_EQ(column_of(first, "   OK   "), left + 5);
+  EXPECT_EQ(column_of(first, " Cancel "), left + 23);
+  EXPECT_EQ(row_of(first, " Cancel "), top + 5);
+  EXPECT_NE(on_ok.find("Save Changes and Exit"), std::string::npos);
 }
 
 TEST_F(BrowseList, RefreshAfterChanges) {

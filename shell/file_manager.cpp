@@ -7,7 +7,6 @@
 
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_path.h"
-#include "platform/kit/dialog.h"
 #include "platform/kit/fields.h"
 #include "platform/kit/filebox.h"
 #include "platform/kit/form.h"
@@ -16,7 +15,9 @@
 #include "records/kf.h"
 #include "records/rec_param.h"
 #include "records/rec_util.h"
-#include "shell/msg_library.h"
+#include "shell/dlg_colours.h"
+#include "shell/dlg_dialogs.h"
+#include "shell/frm_language.h"
 
 FilManagerState& fil_manager_state() {
   static FilManagerState state;
@@ -48,55 +49,18 @@ std::string upper(std::string s) {
   return s;
 }
 
-void show_number(int number) {
-  if (auto f = fil_manager_state().hooks.show_message_number) {
-    f(number);
-    return;
-  }
-  kit::message_box(msg_text_trimmed(number, kMsgTextMax));
-}
+// One message box and one Yes/No question for the whole program: the shell's dialogs.
+void show_number(int number) { dlg_message_number(number); }
+void show_text(const std::string& text) { dlg_message(text.c_str()); }
+bool ask(const std::string& question) { return dlg_yes_no(question.c_str()) == 1; }
 
-void show_text(const std::string& text) {
-  if (auto f = fil_manager_state().hooks.show_message) {
-    f(text);
-    return;
-  }
-  kit::message_box(text);
-}
-
-// A plain Yes/No box for when no dialog layer is registered: Yes 1, No and Esc 0.
-bool yes_no_box(const std::string& question) {
-  const std::vector<std::string> lines = kit::split_lines(question);
-  int width = 16;
-  for (const auto& l : lines) width = std::max(width, int(l.size()) + 2);
-  width = std::min(width, kit::kColumns - 2);
-  kit::Form f;
-  const std::uint8_t attr = 0x4F;
-  f.c_window = attr, f.c_field = attr, f.c_current = 0x74;
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    f.put_text(int(i), 1, lines[i].substr(0, std::size_t(width - 1)), attr);
-  const int row = int(lines.size()) + 1;
-  const int yes = f.add_field(" Yes ", -1, row, width / 2 - 7, 2);
-  f.field(yes).funcs = &kit::button_field;
-  f.field(yes).data[1].assign(1, '1');
-  f.set_hot(yes, 1);
-  const int no = f.add_field(" No ", -1, row, width / 2 + 2, 2);
-  f.field(no).funcs = &kit::button_field;
-  f.field(no).data[1].assign(1, '0');
-  f.set_hot(no, 1);
-  f.win.border = kit::Border::Double;
-  f.win.attr = attr, f.win.border_attr = attr;
-  f.win.rows = row + 1, f.win.cols = width;
-  f.rows = row + 1;
-  kit::win_centre(f.win);
-  const int r = kit::form_run(f);
-  kit::form_close(f);
-  return r == 1;
-}
-
-bool ask(const std::string& question) {
-  if (auto f = fil_manager_state().hooks.ask_yes_no) return f(question);
-  return yes_no_box(question);
+// A caller's pop-up style over what dlg_setup_popup set from the scheme.
+void apply_style(kit::Form& f, const FilPopupStyle& look) {
+  f.c_window = f.win.attr = look.window;
+  f.c_field = look.field, f.c_current = look.current;
+  f.c_hot = f.c_hot_current = look.hot;
+  f.win.border = look.border;
+  f.win.border_attr = look.border_attr;
 }
 
 // Directory part (drive and directories, with the separator that ends it) and name part.
@@ -267,6 +231,18 @@ std::string joined_path(const kit::Form& f, const kit::FileBoxParts& parts, int 
 
 }  // namespace
 
+FilPopupStyle fil_scheme_style() {
+  const DlgColourScheme& c = dlg_colours();
+  FilPopupStyle s;
+  s.window = c.popup[popup_byte::Window];
+  s.border_attr = c.popup[popup_byte::Border];
+  s.field = c.popup[popup_byte::Field];
+  s.current = c.popup[popup_byte::Current];
+  s.hot = c.popup[popup_byte::Hot];
+  s.border = kit::Border::TitlePrompt;
+  return s;
+}
+
 char fil_kind_of_pattern(std::string_view pattern) {
   if (pattern == "*.ROU") return 'r';
   if (pattern == "*.ORD") return 'o';
@@ -331,31 +307,18 @@ int fil_rename_file(const char* path) {
   char name[9];
   std::memset(name, ' ', 8);
   name[8] = '\0';
-  kit::Form f;
-  const FilPopupStyle look;
-  f.c_window = f.win.attr = look.window, f.c_field = look.field, f.c_current = look.current;
-  f.c_hot = f.c_hot_current = look.hot;
-  f.put_text(1, 1, " New File Name ", look.window);
-  const int field = f.add_field(std::string(8, kit::kEditable), -1, 1, 16, 3);
-  f.field(field).funcs = &kit::string_field;
-  f.field(field).var = name;
-  f.field(field).data = {"Enter the new name ", "", "U<_"};
-  const int ok = f.add_field("  OK  ", -1, 4, 2, 2);
-  f.field(ok).funcs = &kit::button_field, f.field(ok).data = {"", "1"};
-  const int cancel = f.add_field("Cancel", -1, 4, 15, 2);
-  f.field(cancel).funcs = &kit::button_field, f.field(cancel).data = {"", "0"};
-  f.set_hot(cancel, 0);
-  f.help = 27;
-  f.win.border = look.border;
-  f.win.border_attr = look.border_attr;
-  f.win.title = old_path;
-  f.win.rows = 6, f.win.cols = 25;
-  f.rows = 6;
-  kit::win_centre(f.win);
-  kit::form_load_all(f);
-  const int r = kit::form_run(f);
-  kit::form_store_all(f);
-  kit::form_close(f);
+  FormPtr f(frm_menu_new());
+  if (!f) return 0;
+  if (!frm_printf(f.get(), "@p[1,1] New File Name @fd3[@[8,#]]", name, &kit::string_field, "Enter the new name ",
+                  nullptr, "U<_") ||
+      !frm_printf(f.get(), "@p[4,2]@fd2[  OK  ]", nullptr, &dlg_button_class, nullptr, "1") ||
+      !frm_printf(f.get(), "@p[4,15]@fd2[Cancel]", nullptr, &dlg_button_class, nullptr, "0"))
+    return 0;
+  frm_menu_end(f.get());
+  dlg_setup_popup(*f, old_path.c_str(), 6, 25, kFilHelpRename);
+  f->special_keys = dlg_common_keys;
+  const int r = kit::form_run(*f);
+  kit::form_close(*f);
   if (r != 1) return 0;
 
   std::string dir, file;
@@ -400,7 +363,6 @@ int fil_open_selected_file(const char* path, char kind) {
 int fil_file_manager(const FilPopupStyle* style, const char* title, int help, char* path,
                      int path_size, const char* pattern) {
   if (path == nullptr || path_size <= 0) return 0;
-  const FilPopupStyle look = style != nullptr ? *style : FilPopupStyle{};
   const char kind = fil_kind_of_pattern(pattern != nullptr ? pattern : "");
 
   // The start: a directory, or a path whose name goes into the name field.
@@ -414,42 +376,25 @@ int fil_file_manager(const FilPopupStyle* style, const char* title, int help, ch
   std::memcpy(dir_var, dir.data(), std::min(dir.size(), sizeof dir_var));
   std::memcpy(file_var, file.data(), std::min(file.size(), sizeof file_var));
 
-  kit::Form f;
-  f.c_window = f.win.attr = look.window;
-  f.c_field = look.field, f.c_current = look.current;
-  f.c_hot = f.c_hot_current = look.hot;
+  FormPtr form(frm_menu_new());
+  if (!form) return 0;
+  FormRecord& f = *form;
+  dlg_setup_popup(f, title, 12, 36, help);
+  if (style != nullptr) apply_style(f, *style);
+  // The directory and name fields and the two list panes are the kit's file selector; the
+  // buttons follow them in the form.
   const kit::FileBoxParts parts =
       kit::filebox_add(f, 0, 0, dir_var, file_var, pattern != nullptr ? pattern : "*.*", kOk);
-  struct Button {
-    const char* text;
-    int col, code;
-    const char* prompt;
-  };
-  static constexpr Button kButtons[] = {
-      {"Cancel", 29, kCancel, "Cancel file selection and return"},
-      {"  OK  ", 1, kOk, "Select file and return"},
-      {" View ", 8, kView, "View contents of file"},
-      {"Rename", 15, kRename, "Rename file"},
-      {"Delete", 22, kDelete, "Delete file"},
-  };
-  static constexpr const char* kNames[] = {"cancel", "ok", "view", "rename", "del"};
-  int cancel = -1;
-  for (std::size_t i = 0; i < std::size(kButtons); ++i) {
-    const Button& b = kButtons[i];
-    const int n = f.add_field(b.text, -1, 11, b.col, 2);
-    f.field(n).funcs = &kit::button_field;
-    f.field(n).data = {b.prompt, std::to_string(b.code)};
-    f.field(n).name = f.add_name(kNames[i]);
-    if (b.code == kCancel) cancel = n;
-  }
-  f.help = help;
-  f.win.border = look.border;
-  f.win.border_attr = look.border_attr;
-  f.win.title = title != nullptr ? title : "";
-  f.win.rows = 12, f.win.cols = 36;
-  f.rows = 12;
-  kit::win_centre(f.win);
-  f.current = cancel;
+  if (!frm_printf(&f, "@p[11,29]@f{cancel}d2[Cancel]", nullptr, &dlg_button_class,
+                  "Cancel file selection and return", "0") ||
+      !frm_printf(&f, "@p[11,1]@f{ok}d2[  OK  ]", nullptr, &dlg_button_class, "Select file and return", "1") ||
+      !frm_printf(&f, "@p[11,8]@f{view}d2[ View ]", nullptr, &dlg_button_class, "View contents of file", "2") ||
+      !frm_printf(&f, "@p[11,15]@f{rename}d2[Rename]", nullptr, &dlg_button_class, "Rename file", "3") ||
+      !frm_printf(&f, "@p[11,22]@f{del}d2[Delete]", nullptr, &dlg_button_class, "Delete file", "4"))
+    return 0;
+  frm_menu_end(&f);
+  // The cursor starts on Cancel, so that Enter alone changes nothing.
+  f.current = f.find("cancel");
 
   int result = 0;
   for (;;) {

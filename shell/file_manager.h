@@ -14,23 +14,22 @@
 
 #include "platform/kit/window.h"
 
-// Colours and border of a pop-up; the callers take them from the program's colour scheme.
+// Colours and border of a pop-up. Without one the dialog takes the program's colour scheme
+// (dlg_setup_popup).
 struct FilPopupStyle {
-  std::uint8_t window = 0x1F;         // inside of the pop-up
-  std::uint8_t border_attr = 0x1F;    // frame, title and prompt
+  std::uint8_t window = 0x70;         // inside of the pop-up
+  std::uint8_t border_attr = 0x3F;    // frame, title and prompt
   std::uint8_t field = 0x70;          // fields that are not current
   std::uint8_t current = 0x3F;        // the current field
-  std::uint8_t hot = 0x1E;            // hot letters
+  std::uint8_t hot = 0x74;            // hot letters
   kit::Border border = kit::Border::TitlePrompt;
 };
+// The pop-up style of the program's colour scheme as it is now.
+FilPopupStyle fil_scheme_style();
 
-// What the dialog needs from the layers above it. A hook left unset falls back to the window
-// kit's own message box, a Yes/No box built here, and no viewer.
+// The viewers of an environment, order, route and text file (1 shown, 0 not); a viewer left
+// unset shows nothing.
 struct FilManagerHooks {
-  void (*show_message_number)(int number) = nullptr;  // numbered message of the library
-  void (*show_message)(const std::string& text) = nullptr;
-  bool (*ask_yes_no)(const std::string& question) = nullptr;
-  // The viewers of an environment, order, route and text file (1 shown, 0 not).
   int (*view_environment)(const std::string& path) = nullptr;
   int (*view_order_file)(const std::string& path) = nullptr;
   int (*view_route_file)(const std::string& path) = nullptr;
@@ -42,7 +41,7 @@ struct FilManagerState {
 };
 FilManagerState& fil_manager_state();
 
-// Numbered messages the dialog shows.
+// Numbered messages the dialog shows (texts from the definition library).
 inline constexpr int kFilMsgBadName = 613;      // invalid or missing file name
 inline constexpr int kFilMsgDeleteFailed = 615;
 inline constexpr int kFilMsgDeleteActive = 757;
@@ -52,6 +51,7 @@ inline constexpr int kFilHelpEnvironment = 70;
 inline constexpr int kFilHelpRoute = 71;
 inline constexpr int kFilHelpOrder = 72;
 inline constexpr int kFilHelpView = 73;
+inline constexpr int kFilHelpRename = 27;
 inline constexpr int kFilPathBuffer = 70;  // the path size every caller passes
 
 // The dialog's file kind from the caller's pattern, compared exactly: "*.ROU" 'r', "*.ORD" 'o',
@@ -63,8 +63,8 @@ char fil_kind_of_pattern(std::string_view pattern);
 bool fil_valid_base_name(std::string_view path);
 
 // The dialog. `path` (of `path_size` bytes, terminated) holds the starting directory, possibly
-// with a file name, and receives the accepted path. `style` may be null (the kit's default
-// look). 1 when a file was accepted, else 0.
+// with a file name, and receives the accepted path. `style` may be null (the pop-up look
+// of the colour scheme). 1 when a file was accepted, else 0.
 int fil_file_manager(const FilPopupStyle* style, const char* title, int help, char* path,
                      int path_size, const char* pattern);
 

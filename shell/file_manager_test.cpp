@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,35 +17,58 @@
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/rec_param.h"
+#include "shell/dlg_colours.h"
+#include "shell/msg_catalogue.h"
+#include "shell/msg_library.h"
 
 namespace {
 
-struct Seen {
-  std::vector<std::string> messages;
-  std::vector<int> numbers;
-  std::vector<std::string> viewed;
-};
-Seen& seen() {
-  static Seen s;
-  return s;
+std::vector<std::string>& viewed() {
+  static std::vector<std::string> v;
+  return v;
 }
 
 std::string name8(const void* p) { return std::string(static_cast<const char*>(p), 8); }
 
+// Texts of the boxes the dialog can put up, in the order boxes() reports them.
+const char* const kBoxTexts[] = {
+    "Invalid or missing file name.",
+    "The file could not be deleted.",
+    "The file to delete is in use.",
+    "File is currently active",
+    "file directory cannot be different from Environment file directory!",
+    "could not be opened",
+    "not found...Create new file?",
+    "An error has occured while opening the new file.",
+    "Rename operation failed. Invalid file name OR file already exists.",
+    "Are you sure you want to delete",
+};
+
 class FileManager : public kit::test::Screen {
  protected:
-  dos::testing::TempDir tmp;
+  dos::testing::TempDir tmp, lib;
+  std::vector<std::string> screens;  // the screen at every key the dialogs read
 
   void SetUp() override {
     Screen::SetUp();
+    setenv("KVDESK_FSYNC", "0", 1);
     ASSERT_TRUE(dos::set_drive('C', tmp.path()));
     ASSERT_TRUE(dos::set_current_drive('C'));
-    seen() = {};
+    ASSERT_TRUE(dos::set_drive('T', lib.path()));
+    ASSERT_EQ(msg_catalogue_build({{613, "Invalid or missing file name.", 0},
+                                   {615, "The file could not be deleted.", 0},
+                                   {757, "The file to delete is in use.", 0}},
+                                  lib.path() + "/TEST.LIB"),
+              "");
+    msg_library_open_close("T:\\TEST.LIB");
+    viewed().clear();
     FilManagerHooks& h = fil_manager_state().hooks;
-    h.show_message = [](const std::string& t) { seen().messages.push_back(t); };
-    h.show_message_number = [](int n) { seen().numbers.push_back(n); };
-    h.view_text_file = [](const std::string& p) { return seen().viewed.push_back("L " + p), 1; };
-    h.view_environment = [](const std::string& p) { return seen().viewed.push_back("e " + p), 1; };
+    h.view_text_file = [](const std::string& p) { return viewed().push_back("L " + p), 1; };
+    h.view_environment = [](const std::string& p) { return viewed().push_back("e " + p), 1; };
+    kit::set_input_hook([this](const kit::Input&) {
+      screens.push_back(display::screen_text());
+      return false;
+    });
 
     EnvState& st = env_state();
     std::strcpy(st.env_dir, "C:\\");
@@ -74,7 +98,36 @@ class FileManager : public kit::test::Screen {
     st = EnvState{};
     fil_manager_state() = FilManagerState{};
     kit::set_input_hook(nullptr);
+    msg_library_open_close("");
+    dos::remove_drive('T');
     Screen::TearDown();
+  }
+
+  // The boxes that were on the screen while keys were read, each once, in kBoxTexts order.
+  std::vector<std::string> boxes() const {
+    std::vector<std::string> out;
+    for (const char* t : kBoxTexts)
+      for (const std::string& sc : screens)
+        if (sc.find(t) != std::string::npos) {
+          out.push_back(t);
+          break;
+        }
+    return out;
+  }
+  bool saw(const std::string& text) const {
+    for (const std::string& sc : screens)
+      if (sc.find(text) != std::string::npos) return true;
+    return false;
+  }
+  // The first screen that showed the text, empty when none.
+  std::string screen_with(const std::string& text) const {
+    for (const std::string& sc : screens)
+      if (sc.find(text) != std::string::npos) return sc;
+    return "";
+  }
+  void forget() {
+    screens.clear();
+    viewed().clear();
   }
 
   // The record as the graphics environment file holds it now.
@@ -97,9 +150,22 @@ void choose(const std::string& name, Button b) {
 }
 void answer_yes() { display::push_key(key::Enter); }
 void answer_no() { display::push_key(key::Esc); }
+void close_box() { display::push_key(key::Enter); }  // the Ok of a message box
 
 int run_dialog(const char* pattern, char* path, const char* title = "Select") {
   return fil_file_manager(nullptr, title, 71, path, kFilPathBuffer, pattern);
+}
+
+// Column of `text` on the screen row that holds it, -1 when it is not on the screen.
+int column_of(const std::string& screen, const std::string& text) {
+  const std::size_t at = screen.find(text);
+  if (at == std::string::npos) return -1;
+  return int(at - (screen.rfind('\n', at) + 1));
+}
+int row_of(const std::string& screen, const std::string& text) {
+  const std::size_t at = screen.find(text);
+  if (at == std::string::npos) return -1;
+  return int(std::count(screen.begin(), screen.begin() + std::ptrdiff_t(at), '\n'));
 }
 
 TEST(FileManagerNames, KindAndBaseName) {
@@ -127,28 +193,29 @@ TEST_F(FileManager, AcceptingRouteAndOrderFiles) {
     int result;
     const char* name;     // current name of the kind afterwards
     bool created;         // the file exists afterwards
-    const char* message;  // start of the message shown, "" none
-    int number;           // numbered message, 0 none
+    std::vector<std::string> boxes;
+    const char* text;     // a text the box showed, "" none
   } cases[] = {
-      {'r', "C:\\SUB\\X.ROU", 0, 0, "WEEK1   ", false,
-       " Route file directory cannot be different from Environment file directory!\n"
-       " Current environment directory is: C:\\", 0},
-      {'o', "C:\\SUB\\X.ORD", 0, 0, "JAN     ", false,
-       " Order file directory cannot be different from Environment file directory!\n"
-       " Current environment directory is: C:\\", 0},
-      {'r', "C:\\NEWR.ROU", 1, 1, "NEWR    ", true, "", 0},
-      {'r', "C:\\NEWR.ROU", 2, 0, "WEEK1   ", false, "", 0},
-      {'o', "C:\\FEB.ORD", 1, 1, "FEB     ", true, "", 0},
-      {'r', "C:\\NEWR.TXT", 0, 0, "WEEK1   ", false, "", kFilMsgBadName},
-      {'r', "C:\\O'NEIL.ROU", 0, 0, "WEEK1   ", false, "", kFilMsgBadName},
-      {'r', "C:\\BAD.ROU", 0, 0, "WEEK1   ", true, "File C:\\BAD.ROU could not be opened", 0},
-      {'r', "C:\\WEEK1.ROU", 0, 1, "WEEK1   ", true, "", 0},
+      {'r', "C:\\SUB\\X.ROU", 0, 0, "WEEK1   ", false, {kBoxTexts[4]},
+       " Route file directory cannot be different from Environment file directory!"},
+      {'o', "C:\\SUB\\X.ORD", 0, 0, "JAN     ", false, {kBoxTexts[4]},
+       " Order file directory cannot be different from Environment file directory!"},
+      {'r', "C:\\NEWR.ROU", 1, 1, "NEWR    ", true, {kBoxTexts[6]}, "File C:\\NEWR.ROU not found...Create new file?"},
+      {'r', "C:\\NEWR.ROU", 2, 0, "WEEK1   ", false, {kBoxTexts[6]}, ""},
+      // '@' is a valid name character and must show as it is in the question.
+      {'r', "C:\\A@B.ROU", 2, 0, "WEEK1   ", false, {kBoxTexts[6]}, "File C:\\A@B.ROU not found...Create new file?"},
+      {'o', "C:\\FEB.ORD", 1, 1, "FEB     ", true, {kBoxTexts[6]}, "File C:\\FEB.ORD not found"},
+      {'r', "C:\\NEWR.TXT", 0, 0, "WEEK1   ", false, {kBoxTexts[0]}, ""},
+      {'r', "C:\\O'NEIL.ROU", 0, 0, "WEEK1   ", false, {kBoxTexts[0]}, ""},
+      {'r', "C:\\BAD.ROU", 0, 0, "WEEK1   ", true, {kBoxTexts[5]}, "File C:\\BAD.ROU could not be opened"},
+      {'r', "C:\\WEEK1.ROU", 0, 1, "WEEK1   ", true, {}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EnvState& st = env_state();
     KeyedFile* const before = c.kind == 'r' ? st.route_file : st.order_file;
-    seen() = {};
+    forget();
+    if (c.answer == 0 && !c.boxes.empty()) close_box();
     if (c.answer == 1) answer_yes();
     if (c.answer == 2) answer_no();
     EXPECT_EQ(fil_open_selected_file(c.path, c.kind), c.result);
@@ -160,13 +227,12 @@ TEST_F(FileManager, AcceptingRouteAndOrderFiles) {
       EXPECT_EQ(after, before);
     }
     EXPECT_NE(after, nullptr);
-    if (*c.message) {
-      ASSERT_EQ(seen().messages.size(), 1u);
-      EXPECT_EQ(seen().messages[0].rfind(c.message, 0), 0u) << seen().messages[0];
-    } else {
-      EXPECT_TRUE(seen().messages.empty());
+    EXPECT_EQ(boxes(), c.boxes);
+    if (*c.text) {
+      EXPECT_TRUE(saw(c.text)) << c.text;
     }
-    EXPECT_EQ(seen().numbers, c.number ? std::vector<int>{c.number} : std::vector<int>{});
+    display::Event left;
+    EXPECT_FALSE(display::poll_event(left));  // every box took its key
     // Back to the start for the next case.
     if (c.result == 1 && c.created && std::strcmp(c.path, "C:\\WEEK1.ROU") != 0) {
       kf_close(after);
@@ -178,6 +244,16 @@ TEST_F(FileManager, AcceptingRouteAndOrderFiles) {
   }
   // The damaged file was left as it was, not created over.
   EXPECT_EQ(tmp.read("BAD.ROU"), "not a keyed file");
+}
+
+TEST_F(FileManager, DirectoryMessageNamesTheEnvironmentDirectoryOnItsOwnLine) {
+  tmp.mkdir("SUB");
+  close_box();
+  EXPECT_EQ(fil_open_selected_file("C:\\SUB\\X.ROU", 'r'), 0);
+  const std::string sc = screen_with(" Current environment directory is: C:\\");
+  ASSERT_FALSE(sc.empty());
+  EXPECT_EQ(row_of(sc, " Current environment directory is: C:\\"),
+            row_of(sc, " Route file directory cannot be different") + 1);
 }
 
 TEST_F(FileManager, NewRouteFileForgetsTheRememberedRouteAndIsWritten) {
@@ -215,25 +291,92 @@ TEST_F(FileManager, NewRouteFileThroughTheDialog) {
   EXPECT_STREQ(path, "C:\\NEWR.ROU");
   EXPECT_EQ(name8(env_state().route_name), "NEWR    ");
   EXPECT_TRUE(dos::file_exists("C:\\NEWR.ROU"));
+  EXPECT_TRUE(saw("File C:\\NEWR.ROU not found...Create new file?"));
 }
 
-TEST_F(FileManager, DialogShowsItsPartsAndCancelIsCurrent) {
+TEST_F(FileManager, DialogLayoutAndCancelIsCurrent) {
   tmp.write("WEEK2.ROU", "");
-  std::string screen;
-  kit::set_input_hook([&](const kit::Input& in) {
-    if (in.code != key::F(12)) return false;
-    screen = display::screen_text();
-    return true;
-  });
-  display::push_key(key::F(12));
   display::push_key(key::Enter);  // on Cancel
   char path[kFilPathBuffer] = "C:\\";
   EXPECT_EQ(run_dialog("*.ROU", path, "Select a Route File"), 0);
   EXPECT_STREQ(path, "C:\\");
+  ASSERT_FALSE(screens.empty());
+  const std::string& sc = screens.front();
   for (const char* part : {"Select a Route File", "  Dir C:\\", " File", "WEEK1.ROU", "WEEK2.ROU", "  OK  ",
-                           " View ", "Rename", "Delete", "Cancel"})
-    EXPECT_NE(screen.find(part), std::string::npos) << part;
-  EXPECT_EQ(screen.find("JAN.ORD"), std::string::npos);
+                           " View ", "Rename", "Delete", "Cancel", "Cancel file selection and return"})
+    EXPECT_NE(sc.find(part), std::string::npos) << part;
+  EXPECT_EQ(sc.find("JAN.ORD"), std::string::npos);
+  // The buttons on one row at columns 1, 8, 15, 22 and 29 of the form; the labels above them.
+  const int ok = column_of(sc, "  OK  ");
+  const struct {
+    const char* text;
+    int col, row;
+  } at[] = {{" View ", 8, 11}, {"Rename", 15, 11}, {"Delete", 22, 11}, {"Cancel ", 29, 11},
+            {"  Dir ", 0, 0},  {" File ", 0, 1}};
+  for (const auto& a : at) {
+    EXPECT_EQ(column_of(sc, a.text) - (ok - 1), a.col) << a.text;
+    EXPECT_EQ(row_of(sc, a.text) - row_of(sc, "  OK  ") + 11, a.row) << a.text;
+  }
+}
+
+// F1 asks for the help of the screen that is up: the caller's number for the dialog, 27 for
+// the Rename form.
+TEST_F(FileManager, HelpNumbers) {
+  std::vector<int> asked;
+  kit::set_help_lookup([&](int help, int, std::string&, std::string&) {
+    asked.push_back(help);
+    return false;
+  });
+  tmp.write("OLD.ENV", "e");
+  char path[kFilPathBuffer] = "C:\\";
+  display::push_key(key::F(1));
+  choose("OLD.ENV", Rename);
+  display::push_key(key::F(1));
+  display::push_key(key::Esc);  // the Rename form
+  display::push_key(key::Esc);  // the dialog
+  EXPECT_EQ(fil_file_manager(nullptr, "Select a File to View", kFilHelpView, path, kFilPathBuffer, "*.ENV"), 0);
+  kit::set_help_lookup(nullptr);
+  EXPECT_EQ(asked, (std::vector<int>{kFilHelpView, kFilHelpRename}));
+  EXPECT_TRUE(dos::file_exists("C:\\OLD.ENV"));
+}
+
+// The caller's pop-up style colours the dialog; without one the colour scheme does.
+TEST_F(FileManager, PopupStyle) {
+  FilPopupStyle blue = fil_scheme_style();
+  blue.window = 0x1E;
+  const struct {
+    const FilPopupStyle* style;
+    std::uint8_t label;
+  } cases[] = {{&blue, 0x1E}, {nullptr, dlg_colours().popup[popup_byte::Window]}};
+  for (const auto& c : cases) {
+    std::uint8_t seen_attr = 0;
+    kit::set_input_hook([&](const kit::Input&) {
+      const std::string sc = display::screen_text();
+      const int row = row_of(sc, "  Dir C:"), col = column_of(sc, "  Dir C:");
+      if (row >= 0) seen_attr = display::cell(col + 2, row).attr;
+      return false;
+    });
+    display::push_key(key::Esc);
+    char path[kFilPathBuffer] = "C:\\";
+    EXPECT_EQ(fil_file_manager(c.style, "Select", 71, path, kFilPathBuffer, "*.ROU"), 0);
+    EXPECT_EQ(seen_attr, c.label);
+  }
+}
+
+TEST_F(FileManager, PromptsFollowTheCursor) {
+  const struct {
+    int shift_tabs;
+    const char* prompt;
+  } cases[] = {{3, "Enter file name to add"}, {1, "Use + on numeric keypad"}};
+  for (const auto& c : cases) {
+    forget();
+    for (int i = 0; i < c.shift_tabs; ++i) display::push_key(key::ShiftTab);
+    display::push_key(key::Esc);
+    char path[kFilPathBuffer] = "C:\\";
+    EXPECT_EQ(run_dialog("*.ROU", path), 0);
+    ASSERT_FALSE(screens.empty());
+    EXPECT_NE(screens.back().find(c.prompt), std::string::npos) << c.prompt;
+  }
 }
 
 TEST_F(FileManager, DeleteEnvironmentTakesItsMatrixFiles) {
@@ -241,6 +384,7 @@ TEST_F(FileManager, DeleteEnvironmentTakesItsMatrixFiles) {
     bool matrix_files;
   } cases[] = {{true}, {false}};
   for (const auto& c : cases) {
+    forget();
     tmp.write("OLD.ENV", "e");
     if (c.matrix_files) tmp.write("OLD.MTX", "m"), tmp.write("OLD.SLM", "s");
     tmp.write("OLD.ORD", "o");
@@ -251,7 +395,8 @@ TEST_F(FileManager, DeleteEnvironmentTakesItsMatrixFiles) {
     EXPECT_EQ(run_dialog("*.ENV", path), 0);
     for (const char* gone : {"C:\\OLD.ENV", "C:\\OLD.MTX", "C:\\OLD.SLM"}) EXPECT_FALSE(dos::file_exists(gone));
     EXPECT_TRUE(dos::file_exists("C:\\OLD.ORD"));
-    EXPECT_TRUE(seen().numbers.empty());
+    EXPECT_EQ(boxes(), std::vector<std::string>{kBoxTexts[9]});
+    EXPECT_TRUE(saw("Are you sure you want to delete C:\\OLD.ENV?"));
   }
 }
 
@@ -265,34 +410,42 @@ TEST_F(FileManager, DeleteAnsweredNoKeepsTheFile) {
   EXPECT_TRUE(dos::file_exists("C:\\OLD.ENV"));
 }
 
+TEST_F(FileManager, FailedDeleteSaysSo) {
+  tmp.mkdir("OLD.ENV");  // a directory: DOS cannot delete it as a file
+  close_box();
+  EXPECT_EQ(fil_delete_file("C:\\OLD.ENV"), 0);
+  EXPECT_EQ(boxes(), std::vector<std::string>{kBoxTexts[1]});
+}
+
 TEST_F(FileManager, OpenFilesAreNeitherDeletedRenamedNorViewed) {
   const struct {
     const char* pattern;
     const char* name;
     Button button;
-    int number;
-    const char* message;
+    const char* box;
   } cases[] = {
-      {"*.ENV", "PLAN.ENV", Delete, kFilMsgDeleteActive, ""},
-      {"*.ROU", "WEEK1.ROU", Delete, kFilMsgDeleteActive, ""},
-      {"*.ORD", "JAN.ORD", Delete, kFilMsgDeleteActive, ""},
-      {"*.ROU", "PLAN.ENV", Delete, kFilMsgDeleteActive, ""},  // the open environment from elsewhere
-      {"*.ENV", "PLAN.ENV", Rename, 0, "File is currently active"},
-      {"*.ROU", "WEEK1.ROU", Rename, 0, "File is currently active"},
-      {"*.ORD", "JAN.ORD", View, 0, "File is currently active"},
-      {"*.ENV", "MISSING.ENV", Delete, kFilMsgBadName, ""},
-      {"*.ENV", "MISSING.ENV", View, kFilMsgBadName, ""},
+      {"*.ENV", "PLAN.ENV", Delete, kBoxTexts[2]},
+      {"*.ROU", "WEEK1.ROU", Delete, kBoxTexts[2]},
+      {"*.ORD", "JAN.ORD", Delete, kBoxTexts[2]},
+      {"*.ROU", "PLAN.ENV", Delete, kBoxTexts[2]},  // the open environment from elsewhere
+      {"*.ENV", "PLAN.ENV", Rename, kBoxTexts[3]},
+      {"*.ROU", "WEEK1.ROU", Rename, kBoxTexts[3]},
+      {"*.ORD", "JAN.ORD", View, kBoxTexts[3]},
+      {"*.ENV", "MISSING.ENV", Delete, kBoxTexts[0]},
+      {"*.ENV", "MISSING.ENV", View, kBoxTexts[0]},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(c.button)));
-    seen() = {};
+    forget();
     char path[kFilPathBuffer] = "C:\\";
     choose(c.name, c.button);
+    close_box();
     display::push_key(key::Esc);
     EXPECT_EQ(run_dialog(c.pattern, path), 0);
-    EXPECT_EQ(seen().numbers, c.number ? std::vector<int>{c.number} : std::vector<int>{});
-    EXPECT_EQ(seen().messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
-    EXPECT_TRUE(seen().viewed.empty());
+    EXPECT_EQ(boxes(), std::vector<std::string>{c.box});
+    EXPECT_TRUE(viewed().empty());
+    display::Event left;
+    EXPECT_FALSE(display::poll_event(left));
   }
   for (const char* kept : {"C:\\PLAN.ENV", "C:\\WEEK1.ROU", "C:\\JAN.ORD"}) EXPECT_TRUE(dos::file_exists(kept));
 }
@@ -300,23 +453,33 @@ TEST_F(FileManager, OpenFilesAreNeitherDeletedRenamedNorViewed) {
 TEST_F(FileManager, RenameKeepsDirectoryAndExtension) {
   const struct {
     const char* typed;
+    std::vector<std::uint16_t> keys;
     bool renamed;
     const char* result;  // the file afterwards
-  } cases[] = {{"fresh", true, "C:\\FRESH.ENV"},
-               {"PLAN", false, "C:\\OLD.ENV"},      // exists already
-               {"..\\UP", false, "C:\\OLD.ENV"},    // no way out of the directory
-               {"A.B", false, "C:\\OLD.ENV"}};
+  } cases[] = {{"fresh", {key::Enter, key::Enter}, true, "C:\\FRESH.ENV"},
+               {"PLAN", {key::Enter, key::Enter}, false, "C:\\OLD.ENV"},    // exists already
+               {"..\\UP", {key::Enter, key::Enter}, false, "C:\\OLD.ENV"},  // no way out of the directory
+               {"A.B", {key::Enter, key::Enter}, false, "C:\\OLD.ENV"},
+               {"", {key::Enter, key::Enter}, false, "C:\\OLD.ENV"},        // no name at all
+               {"fresh", {key::Enter, key::Tab, key::Enter}, false, "C:\\OLD.ENV"},  // Cancel
+               {"fresh", {0x3D00}, true, "C:\\FRESH.ENV"},                            // F3 accepts
+               {"fresh", {key::Esc}, false, "C:\\OLD.ENV"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed);
-    seen() = {};
+    SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.keys.size()));
+    forget();
     tmp.write("OLD.ENV", "e");
     kit::test::type(c.typed);
-    display::push_key(key::Enter);  // to OK
-    display::push_key(key::Enter);
+    for (std::uint16_t k : c.keys) display::push_key(k);
+    const bool refused = !c.renamed && c.keys.size() == 2;
+    if (refused) close_box();
     EXPECT_EQ(fil_rename_file("C:\\OLD.ENV"), c.renamed ? 1 : 0);
     EXPECT_TRUE(dos::file_exists(c.result));
-    EXPECT_EQ(seen().messages, c.renamed ? std::vector<std::string>{}
-                                         : std::vector<std::string>{"Rename operation failed. Invalid file name OR file already exists."});
+    EXPECT_EQ(boxes(), refused ? std::vector<std::string>{kBoxTexts[8]} : std::vector<std::string>{});
+    ASSERT_FALSE(screens.empty());
+    for (const char* part : {" New File Name ", "C:\\OLD.ENV", "  OK  ", "Cancel", "Enter the new name "})
+      EXPECT_NE(screens.front().find(part), std::string::npos) << part;
+    display::Event left;
+    EXPECT_FALSE(display::poll_event(left));
     dos::delete_file(c.result);
   }
   EXPECT_TRUE(dos::file_exists("C:\\PLAN.ENV"));
@@ -333,6 +496,14 @@ TEST_F(FileManager, RenameThroughTheDialog) {
   EXPECT_EQ(run_dialog("*.ENV", path), 0);
   EXPECT_FALSE(dos::file_exists("C:\\OLD.ENV"));
   EXPECT_EQ(tmp.read("NEW.ENV"), "e");
+  // The file box lists the new name once the rename is done; the old one is left only in the
+  // name field.
+  ASSERT_FALSE(screens.empty());
+  const std::string& last = screens.back();
+  EXPECT_NE(last.find("NEW.ENV"), std::string::npos);
+  const std::size_t old = last.find("OLD.ENV");
+  ASSERT_NE(old, std::string::npos);
+  EXPECT_EQ(last.find("OLD.ENV", old + 1), std::string::npos);
 }
 
 TEST_F(FileManager, EnvironmentAndLogChoices) {
@@ -343,22 +514,24 @@ TEST_F(FileManager, EnvironmentAndLogChoices) {
     int result;
     const char* path;
     const char* viewed;
-    int number;
+    std::vector<std::string> boxes;
   } cases[] = {
-      {"*.ENV", "OTHER", 1, "C:\\OTHER.ENV", "", 0},       // the caller opens or creates it
-      {"*.ENV", "O'NEIL", 0, "C:\\", "", kFilMsgBadName},  // OK leaves with the refusal
-      {"*.LOG", "RUN.LOG", 0, "C:\\", "L C:\\RUN.LOG", 0},  // shown, and the dialog ends with 0
+      {"*.ENV", "OTHER", 1, "C:\\OTHER.ENV", "", {}},                 // the caller opens or creates it
+      {"*.ENV", "O'NEIL", 0, "C:\\", "", {kBoxTexts[0]}},             // OK leaves with the refusal
+      {"*.LOG", "RUN.LOG", 0, "C:\\", "L C:\\RUN.LOG", {}},           // shown, and the dialog ends with 0
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    seen() = {};
+    forget();
     char path[kFilPathBuffer] = "C:\\";
     choose(c.name, Ok);
+    if (!c.boxes.empty()) close_box();
     EXPECT_EQ(run_dialog(c.pattern, path), c.result);
     EXPECT_STREQ(path, c.path);
-    EXPECT_EQ(seen().viewed, *c.viewed ? std::vector<std::string>{c.viewed} : std::vector<std::string>{});
-    EXPECT_EQ(seen().numbers, c.number ? std::vector<int>{c.number} : std::vector<int>{});
-    EXPECT_TRUE(seen().messages.empty()) << seen().messages[0];
+    EXPECT_EQ(viewed(), *c.viewed ? std::vector<std::string>{c.viewed} : std::vector<std::string>{});
+    EXPECT_EQ(boxes(), c.boxes);
+    display::Event left;
+    EXPECT_FALSE(display::poll_event(left));
   }
 }
 
@@ -368,11 +541,12 @@ TEST_F(FileManager, NoNameIsRefusedAndTheDialogGoesOn) {
     Button button;
   } cases[] = {{Ok}, {View}, {Rename}, {Delete}};
   for (const auto& c : cases) {
-    seen() = {};
+    forget();
     choose("", c.button);
+    close_box();
     display::push_key(key::Esc);  // still open after the message
     EXPECT_EQ(run_dialog("*.ROU", path), 0);
-    EXPECT_EQ(seen().numbers, std::vector<int>{kFilMsgBadName});
+    EXPECT_EQ(boxes(), std::vector<std::string>{kBoxTexts[0]});
     display::Event left;
     EXPECT_FALSE(display::poll_event(left));  // the Esc ended this dialog, not a later one
   }
@@ -384,7 +558,7 @@ TEST_F(FileManager, ViewGoesToTheViewerOfTheDialogsKind) {
   choose("OTHER.ENV", View);
   display::push_key(key::Esc);
   EXPECT_EQ(run_dialog("*.ENV", path), 0);
-  EXPECT_EQ(seen().viewed, std::vector<std::string>{"e C:\\OTHER.ENV"});
+  EXPECT_EQ(viewed(), std::vector<std::string>{"e C:\\OTHER.ENV"});
 }
 
 TEST_F(FileManager, EnvironmentFileBoxHook) {
