@@ -95,8 +95,7 @@ TEST_F(EnvParamsForm, LayoutTextsAndPicture) {
   };
   for (const Place& p : places) {
     SCOPED_TRACE(p.text);
-    EXPECT_EQ(row_in_frame(title, p.text), p.row);
-    EXPECT_EQ(column_in_frame(title, p.text), p.col);
+    EXPECT_TRUE(frame_has(title, p.row, p.col, p.text));
   }
   // The company field is current first: its prompt is in the border, cut to the frame.
   EXPECT_NE(first_screen().find("Name length may be up to 32 characte"), std::string::npos);

@@ -90,6 +90,24 @@ class EnvScreen : public frm_test::Screen {
     auto row_of = [&](std::size_t p) { return int(std::count(s.begin(), s.begin() + std::ptrdiff_t(p), '\n')); };
     return row_of(t) - row_of(at) - 1;
   }
+  // Inner row `row` of the frame whose top edge shows `title` (first screen), from the column
+  // after its left edge to the end of the screen line.
+  std::string frame_line(const std::string& title, int row) const {
+    const std::string s = first_screen();
+    const std::size_t at = s.find(title);
+    if (at == std::string::npos) return "";
+    const std::size_t top = s.rfind('\n', at) + 1;
+    const std::size_t left = s.substr(top, 80).find(char(kit::glyph::DTL));
+    const std::size_t line = top + std::size_t(row + 1) * 81;
+    if (left == std::string::npos || line + 80 > s.size()) return "";
+    return s.substr(line + left + 1, 80 - left - 1);
+  }
+  // Does inner row `row` of that frame hold `text` at column `col`?
+  ::testing::AssertionResult frame_has(const std::string& title, int row, int col, const std::string& text) const {
+    const std::string l = frame_line(title, row);
+    if (l.compare(std::size_t(col), text.size(), text) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "row " << row << " is \"" << l << "\"";
+  }
   // The header record as the environment file holds it.
   EnvHeader header_on_disk() const {
     EnvHeader h;
