@@ -74,6 +74,7 @@ class EnvScreen : public frm_test::Screen {
     return false;
   }
   void forget_screens() { screens_.clear(); }
+  const std::vector<std::string>& screens() const { return screens_; }
   // Column of `text` inside the double frame whose top row shows `title` (first screen).
   int column_in_frame(const std::string& title, const std::string& text) const {
     const std::string s = first_screen();
