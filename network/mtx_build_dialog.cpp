@@ -184,7 +184,6 @@ int build(BuildDialog& d) {
 
 int mtx_build_dialog() {
   app_install_break_handler();
-  display::set_break_hook([] { app_set_break_flag(1); });
   BuildDialog d;
   d.form = describe(d);
   if (!d.form) return 0;

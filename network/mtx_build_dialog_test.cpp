@@ -117,6 +117,8 @@ TEST_F(BuildDialog, BuildsAndOutcomes) {
        "The environment has no nodes."},
       {"condensed without locations on the network", true, false, {key::Tab, key::Enter, key::Enter, key::Esc}, 0,
        false, 0, {}, "No location names a node"},
+      {"a damaged node is named", true, true, {key::Tab, key::Enter, key::Enter, key::Esc}, 0, false, 0, {},
+       "damaged. (E       : link to itself)"},
       {"Ctrl-C stops the build", true, true, {key::Space, key::Tab, key::Enter, key::CtrlC, key::Enter, key::Tab, key::Enter},
        1, false, 0, {}, "Stopped by the user."},
   };
@@ -130,6 +132,11 @@ TEST_F(BuildDialog, BuildsAndOutcomes) {
     ASSERT_EQ(env_create("C:\\TEST.ENV"), 1);
     ASSERT_EQ(env_open("C:\\TEST.ENV"), 0);
     if (c.network) small_network(c.locations);
+    if (std::string(c.name).find("damaged") != std::string::npos) {
+      NodeRecord e = node("E");
+      link(e, "E", 5);
+      ASSERT_EQ(rec_access('n', 'w', env_state().file, &e, 9, 0), 0);
+    }
     // The matrix was kept in memory: a build puts it on disk.
     env_state().header.matrix_in_memory = 1;
     ASSERT_EQ(env_write_header(), 0);
