@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kEnvParamsHelp = 19;
-constexpr int kGraphicsHelp = 18;
 constexpr char kSavePrompt[] = "Save Changes and Exit";
 constexpr char kCancelPrompt[] = "Exit Without Saving";
 constexpr char kListPrompt[] = "Press Any Key For A List";
@@ -61,32 +60,5 @@ int env_parameters_dialog() {
   // Dates typed from now on are read in the chosen order.
   fld_settings().date_format = env.header.date_format;
   if (env_write_header() != 0) dlg_message_number(kEnvWriteFailed);
-  return result;
-}
-
-int env_graphics_dialog(std::int16_t* word) {
-  char shown[3];
-  std::memset(shown, ' ', sizeof shown);
-  const char* text = env_graphics_text(word ? *word : 0);
-  std::memcpy(shown, text, std::strlen(text));
-
-  FormPtr f(frm_menu_new());
-  if (!f) return 0;
-  FormRecord* r = f.get();
-  if (!frm_printf(r, "\n Display Graphics@p[1,19]@fd2[###]", shown, &kit::pick_list_field, kListPrompt,
-                  "ON,OFF") ||
-      !frm_printf(r, "@p[3,4]@fd2[  OK  ]", nullptr, &dlg_button_class, kSavePrompt, "1") ||
-      !frm_printf(r, "@p[3,19]@fd2[Cancel]", nullptr, &dlg_button_class, kCancelPrompt, "0"))
-    return 0;
-  frm_menu_end(r);
-  dlg_setup_popup(*r, " Graphics Parameters ", 5, 30, kGraphicsHelp);
-
-  const int result = run(*r);
-  f.reset();
-  if (result == 1 && word) {
-    char value[4] = {shown[0], shown[1], shown[2], '\0'};
-    for (int i = 2; i >= 0 && value[i] == ' '; --i) value[i] = '\0';
-    *word = env_graphics_word(value);
-  }
   return result;
 }
