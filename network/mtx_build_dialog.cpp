@@ -1,0 +1,206 @@
+#include "network/mtx_build_dialog.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "network/mtx_load.h"
+#include "network/net_env.h"
+#include "network/net_state.h"
+#include "platform/display/display.h"
+#include "platform/display/keys.h"
+#include "platform/dos/dos_path.h"
+#include "platform/kit/fields.h"
+#include "records/env_file.h"
+#include "records/net_invalidate.h"
+#include "shell/base/app_process.h"
+#include "shell/dlg_dialogs.h"
+#include "shell/frm_language.h"
+#include "shell/msg_library.h"
+
+namespace {
+
+constexpr int kBuildHelp = 125;
+constexpr int kBuildCode = 259;
+constexpr int kRows = 13, kColumns = 44;
+
+struct BuildDialog {
+  char kind[1] = {'C'};
+  MtxBuildCounters counters;
+  bool built = false;
+  FormPtr form;
+};
+
+// The form language writes a tab as it is, which the screen shows as a glyph; the dialog's
+// texts mean it as a move to the next stop of eight columns, so it is laid out here as blanks.
+std::string expand_tabs(const char* text) {
+  std::string out;
+  int col = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\n') {
+      out += '\n';
+      col = 0;
+    } else if (*p == '\t') {
+      do out += ' ', ++col;
+      while (col % 8 != 0);
+    } else {
+      out += *p;
+      ++col;
+    }
+  }
+  return out;
+}
+
+// The dialog's description; after a build the Build button has become OK.
+FormPtr describe(BuildDialog& d) {
+  FormPtr f(frm_menu_new());
+  if (!f) return nullptr;
+  FormRecord* r = f.get();
+  MtxBuildCounters& c = d.counters;
+  const bool ok =
+      frm_printf(r, "\n\n@[9, ]Full or Condensed Matrix\n\n\n") &&
+      frm_printf(r, "@[14, ]Build Statistics\n\n   Number of Nodes in") &&
+      frm_printf(r, " Network\n   Number of Neighborhood Nodes\n") &&
+      frm_printf(r, expand_tabs("   Number of Nodes without a Link\n   Number of Matrix Rows Built\t \t").c_str()) &&
+      frm_printf(r, "@p[2,35]@fd2[#]", d.kind, &kit::cycle_field, "Space bar toggles", "F,C") &&
+      frm_printf(r, "@p[7,35]@f{nodes}p[#####]", &c.nodes, &kit::number16_field) &&
+      frm_printf(r, "@p[8,35]@f{neigh}p[#####]", &c.neighborhood, &kit::number16_field) &&
+      frm_printf(r, "@p[9,35]@f{links}p[#####]", &c.without_link, &kit::number16_field) &&
+      frm_printf(r, "@p[10,35]@f{rows}p[#####]", &c.rows, &kit::number16_field) &&
+      (d.built ? frm_printf(r, "@p[12,5]@f{Build}d2[   OK   ]", nullptr, &dlg_button_class,
+                            "Save Changes and Exit", "1")
+               : frm_printf(r, "@p[12,5]@f{Build}d2h1[ Build ]", nullptr, &dlg_button_class,
+                            "Build the matrix", "259")) &&
+      frm_printf(r, "@p[12,32]@fd2[ Close ]", nullptr, &dlg_button_class, "Exit Without Saving", "0");
+  if (!ok) return nullptr;
+  frm_menu_end(r);
+  dlg_setup_popup(*r, " Build Travel Matrix ", kRows, kColumns, kBuildHelp);
+  r->special_keys = dlg_common_keys;
+  return f;
+}
+
+// Shows the current value of a counter field.
+void refresh(kit::Form& f, const char* name) {
+  const int n = f.find(name);
+  if (n < 0) return;
+  kit::Field& fl = f.field(n);
+  if (fl.funcs && fl.funcs->load) fl.funcs->load(f, n);
+  kit::form_paint_field(f, n);
+  display::present();
+}
+
+// The break poll of the build loops. Nothing reads the keyboard while the build runs, so the
+// waiting input is looked through here: a Ctrl-C is the user's break (the back end may have set
+// the flag already), everything else stays queued in its order for after the build.
+bool user_break() {
+  std::vector<display::Event> keep;
+  display::Event ev;
+  while (display::poll_event(ev)) {
+    if (ev.kind == display::EventKind::Key && ev.key == key::CtrlC) app_set_break_flag(1);
+    else keep.push_back(ev);
+  }
+  for (const display::Event& e : keep) display::push_event(e);
+  app_poll_break();
+  if (app_status() != kMtxUserBreak) return false;
+  app_status() = 0;
+  return true;
+}
+
+void show_status(int status, const std::string& detail) {
+  std::string text = msg_text_trimmed(status, 80);
+  if (!detail.empty()) text += " (" + detail + ")";
+  dlg_message(text.c_str());
+}
+
+std::string trimmed(const char* field, std::size_t width) {
+  std::size_t n = strnlen(field, width);
+  while (n > 0 && field[n - 1] == ' ') --n;
+  return std::string(field, n);
+}
+
+// Builds the matrix of the open environment; the counters on the form grow as it goes. 0 or
+// the status that was shown.
+int build(BuildDialog& d) {
+  kit::Form& f = *d.form;
+  d.counters = MtxBuildCounters{};
+  for (const char* name : {"nodes", "neigh", "links", "rows"}) refresh(f, name);
+
+  // Whatever matrix was loaded goes first, and the matrix is kept on disk from now on.
+  mtx_free();
+  EnvState& env = env_state();
+  env.header.matrix_in_memory = 0;
+  int status = 0;
+  std::string detail;
+  if (env.file == nullptr) status = kMtxNoNode;
+
+  const std::string base = std::string(env.env_dir, strnlen(env.env_dir, sizeof env.env_dir)) +
+                           trimmed(env.env_name, sizeof env.env_name);
+  const std::string env_path = base + ".ENV";
+  if (status == 0) {
+    // The file derived from the network is no longer valid once the matrix is rebuilt.
+    net_set_environment_base(base);
+    net_invalidate_derived_files();
+  }
+
+  MtxNetwork net;
+  if (status == 0) {
+    MtxNodeReader read = net_env_node_reader(env.file);
+    MtxNodeReader counted = [&](NodeRecord& n) {
+      const int rc = read(n);
+      if (rc > 0) {
+        ++d.counters.nodes;
+        refresh(f, "nodes");
+      }
+      return rc;
+    };
+    const NetSettings s = net_settings_from_header(reinterpret_cast<const std::uint8_t*>(&env.header));
+    status = mtx_load_network_records(counted, s, net, user_break, &detail);
+    d.counters.without_link = static_cast<std::int16_t>(net.nodes_without_link);
+    refresh(f, "links");
+  }
+  if (status == 0) {
+    std::vector<std::string> neighborhood;
+    if (d.kind[0] == 'C') neighborhood = net_env_neighborhood_nodes(env.file);
+    const auto host = dos::host_path(mtx_path_for(env_path), dos::Resolve::Create);
+    if (!host) {
+      status = kMtxFileError;
+    } else {
+      auto progress = [&] {
+        refresh(f, "rows");
+        return user_break();
+      };
+      status = mtx_build_file(net, d.kind[0] == 'F' ? 'F' : 'C', neighborhood, env.header.network_criterion,
+                              *host, 0, &d.counters, progress);
+    }
+    for (const char* name : {"nodes", "neigh", "links", "rows"}) refresh(f, name);
+  }
+  if (status == 0 && mtx_open_file(env_path) != 0) status = kMtxFileError;
+  if (status == 0 && env_write_header() != 0) status = kEnvWriteFailed;
+  if (status != 0) show_status(status, status == kMtxCorruptNode ? detail : std::string());
+  return status;
+}
+
+}  // namespace
+
+int mtx_build_dialog() {
+  app_install_break_handler();
+  BuildDialog d;
+  d.form = describe(d);
+  if (!d.form) return 0;
+  for (;;) {
+    const int r = kit::form_run(*d.form);
+    if (r == kit::result::Esc || (r == 1 && d.built)) {
+      kit::form_close(*d.form);
+      return r == 1 ? 1 : 0;
+    }
+    if ((r == kBuildCode || r == key::Alt('B')) && !d.built) {
+      // The Build button gives way to OK before the build starts.
+      kit::form_close(*d.form);
+      d.built = true;
+      d.form = describe(d);
+      if (!d.form) return 0;
+      kit::form_paint(*d.form);
+      build(d);
+    }
+  }
+}
