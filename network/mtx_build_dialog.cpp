@@ -31,26 +31,6 @@ struct BuildDialog {
   FormPtr form;
 };
 
-// The form language writes a tab as it is, which the screen shows as a glyph; the dialog's
-// texts mean it as a move to the next stop of eight columns, so it is laid out here as blanks.
-std::string expand_tabs(const char* text) {
-  std::string out;
-  int col = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p == '\n') {
-      out += '\n';
-      col = 0;
-    } else if (*p == '\t') {
-      do out += ' ', ++col;
-      while (col % 8 != 0);
-    } else {
-      out += *p;
-      ++col;
-    }
-  }
-  return out;
-}
-
 // The dialog's description; after a build the Build button has become OK.
 FormPtr describe(BuildDialog& d) {
   FormPtr f(frm_menu_new());
@@ -61,7 +41,7 @@ FormPtr describe(BuildDialog& d) {
       frm_printf(r, "\n\n@[9, ]Full or Condensed Matrix\n\n\n") &&
       frm_printf(r, "@[14, ]Build Statistics\n\n   Number of Nodes in") &&
       frm_printf(r, " Network\n   Number of Neighborhood Nodes\n") &&
-      frm_printf(r, expand_tabs("   Number of Nodes without a Link\n   Number of Matrix Rows Built\t \t").c_str()) &&
+      frm_printf(r, "   Number of Nodes without a Link\n   Number of Matrix Rows Built\t \t") &&
       frm_printf(r, "@p[2,35]@fd2[#]", d.kind, &kit::cycle_field, "Space bar toggles", "F,C") &&
       frm_printf(r, "@p[7,35]@f{nodes}p[#####]", &c.nodes, &kit::number16_field) &&
       frm_printf(r, "@p[8,35]@f{neigh}p[#####]", &c.neighborhood, &kit::number16_field) &&

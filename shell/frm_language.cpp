@@ -253,8 +253,7 @@ class Interpreter {
   // cell at the current position.
   void flush() {
     if (len_ > 0) {
-      r_.put_text(r_.row, r_.col, std::string_view(r_.collect, len_), r_.attr);
-      r_.col = to_int16(r_.col + int(len_));
+      r_.col = to_int16(r_.put_text(r_.row, r_.col, std::string_view(r_.collect, len_), r_.attr));
       r_.last_attr = r_.attr;
       len_ = 0;
     } else if (r_.attr != r_.last_attr) {

@@ -58,6 +58,9 @@ TEST_F(FrmLanguage, LiteralTextLandsWhereTheDirectivesPutIt) {
       {"conversion in a directive", [](FormRecord* r) { return frm_printf(r, "@p[%d,%d]z", 4, 6); }, 4, 6, "z"},
       {"long text in pieces", [&](FormRecord* r) { return frm_printf(r, "%s", long_text.c_str()); }, 0, 0, long_text},
       {"second call continues", [](FormRecord* r) { return frm_printf(r, "@p[1,1]ab") & frm_printf(r, "cd"); }, 1, 1, "abcd"},
+      {"tab to the next stop of eight", [](FormRecord* r) { return frm_printf(r, "ab\tc"); }, 0, 0, "ab      c"},
+      {"tabs from a column", [](FormRecord* r) { return frm_printf(r, "@p[1,9]\t\tx"); }, 1, 9, "       " "        x"},
+      {"tab on a stop", [](FormRecord* r) { return frm_printf(r, "@p[0,8]\tz"); }, 0, 8, "        z"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);

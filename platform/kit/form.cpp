@@ -35,17 +35,23 @@ Form::~Form() {
   if (state().status_form == this) state().status_form = nullptr;
 }
 
-void Form::put_text(int row, int col, std::string_view text, std::uint8_t attr) {
-  if (row < 0 || col < 0) return;
+int Form::put_text(int row, int col, std::string_view text, std::uint8_t attr) {
+  if (row < 0 || col < 0) return col;
   if (lines.size() <= std::size_t(row)) lines.resize(std::size_t(row) + 1), attrs.resize(lines.size());
   auto& line = lines[std::size_t(row)];
   auto& at = attrs[std::size_t(row)];
-  const std::size_t end = std::size_t(col) + text.size();
-  if (line.size() < end) line.resize(end, ' '), at.resize(end, attr);
-  std::copy(text.begin(), text.end(), line.begin() + col);
-  std::fill(at.begin() + col, at.begin() + std::ptrdiff_t(end), attr);
+  std::size_t c = std::size_t(col);
+  for (const char ch : text) {
+    // Form texts line columns up with tabs, as a typewriter would.
+    const std::size_t next = ch == '\t' ? (c / 8 + 1) * 8 : c + 1;
+    if (line.size() < next) line.resize(next, ' '), at.resize(next, attr);
+    std::fill(line.begin() + std::ptrdiff_t(c), line.begin() + std::ptrdiff_t(next), ch == '\t' ? ' ' : ch);
+    std::fill(at.begin() + std::ptrdiff_t(c), at.begin() + std::ptrdiff_t(next), attr);
+    c = next;
+  }
   rows = std::max(rows, row + 1);
-  cols = std::max(cols, int(end));
+  cols = std::max(cols, int(c));
+  return int(c);
 }
 
 void Form::set_attr(int row, int col, std::uint8_t attr) {

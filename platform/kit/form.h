@@ -162,8 +162,9 @@ struct Form {
   Form& operator=(const Form&) = delete;
 
   // ---- Building ----
-  // Writes literal text with an attribute at a row and column of the description.
-  void put_text(int row, int col, std::string_view text, std::uint8_t attr);
+  // Writes literal text with an attribute at a row and column of the description; a tab moves
+  // on to the next stop of eight columns. Returns the column just after the text.
+  int put_text(int row, int col, std::string_view text, std::uint8_t attr);
   void set_attr(int row, int col, std::uint8_t attr);
   // Creates a field from a template (display width -1: the template's length) and places it;
   // -1 when memory is refused.
