@@ -50,17 +50,11 @@ int popup_menu(const std::vector<std::string>& labels, int col, int row, int cur
   m.win.border = st.border;
   m.win.border_attr = st.border_attr;
   m.win.attr = st.c_text;
-  m.win.title = std::string(title);
-  m.measure();
-  m.win.cols = std::max(m.win.cols, int(title.size()) + 2);
-  // Too tall for the screen: cut, the form scrolls.
-  m.win.rows = std::min(m.win.rows, kRows - 3);
-  if (col < 0 || row < 0) {
-    win_centre(m.win);
-  } else {
-    m.win.col = std::min(col, std::max(0, kColumns - m.win.outer_cols()));
-    m.win.row = std::min(row, std::max(0, kRows - m.win.outer_rows()));
-  }
+  // Asked for a place: kept on the screen there; else centred.
+  PopupPlacement place;
+  if (col >= 0 && row >= 0) place.x = col * kCharWidth, place.y = row * kCharHeight;
+  const std::string t(title);
+  popup_place(m, &place, t.c_str(), popup_flag::OnDisplay);
   m.current = std::clamp(current, 0, m.field_count() - 1);
   const int r = form_run(m);
   form_close(m);
