@@ -270,6 +270,7 @@ int fld_color_grid(kit::Form& form, std::int16_t* value) {
   frm_menu_end(sample.get());
   sample->win.border = kit::Border::Single;
   sample->measure();
+  sample->done = true;  // it only shows the value: no current field, no cursor
   FormRecord* sample_form = sample.get();
   if (!frm_printf(grid.get(), "@p[%d,0]@fpb[]", kSampleRow, nullptr, nullptr, std::make_unique<SampleBox>(std::move(sample))))
     return 0;
