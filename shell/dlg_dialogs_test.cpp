@@ -17,6 +17,7 @@
 #include "shell/frm_test_util.h"
 #include "shell/msg_catalogue.h"
 #include "shell/msg_library.h"
+#include "shell/popup_place.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ class Dialogs : public frm_test::Screen {
     };
     ASSERT_EQ(msg_catalogue_build(entries, dir_.path() + "/TEST.LIB"), "");
     msg_library_open_close("T:\\TEST.LIB");
+    dlg_popup_hook_install();  // as the desk runs: every pop-up placed by the desk's routine
     kit::set_input_hook([this](const kit::Input&) {
       if (seen_.empty()) seen_ = display::screen_text();
       return false;
@@ -45,6 +47,7 @@ class Dialogs : public frm_test::Screen {
   }
   void TearDown() override {
     kit::set_input_hook(nullptr);
+    kit::set_popup_placer(nullptr);
     msg_library_open_close("");
     dos::remove_drive('T');
     frm_test::Screen::TearDown();

@@ -81,9 +81,13 @@ void menu_bar_place(Form& bar) {
   for (int i = bar.field_count() - 1; i >= 0; --i) {
     Form* p = bar.field(i).child;
     if (!p) continue;
+    // Below its title, kept on the screen; a pull-down given a size keeps it.
+    const int flags = popup_flag::OnDisplay | (p->win.cols > 0 ? popup_flag::NoResize : 0);
     if (p->win.cols <= 0) p->measure();
-    p->win.row = bar.win.row + bar.win.outer_rows() - (bar.win.frame() ? 1 : 0);
-    p->win.col = std::min(form_screen_col(bar, bar.field(i).col), std::max(0, kColumns - p->win.outer_cols()));
+    PopupPlacement place;
+    place.x = form_screen_col(bar, bar.field(i).col) * kCharWidth;
+    place.y = (bar.win.row + bar.win.outer_rows() - (bar.win.frame() ? 1 : 0)) * kCharHeight;
+    popup_place(*p, &place, nullptr, flags);
   }
 }
 
