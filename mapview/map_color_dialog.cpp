@@ -7,6 +7,7 @@
 #include "platform/kit/fields.h"
 #include "platform/kit/form.h"
 #include "records/env_file.h"
+#include "shell/fld_pick_list.h"
 #include "shell/frm_language.h"
 
 void map_color_dialog_start(ColorRecord& record);  // map_colors.cpp
@@ -73,12 +74,12 @@ int map_color_dialog() {
   // Colour picks show 10 characters of names up to 16 long.
   const char* colours = map_color_name_list();
   for (int i = 0; i < 5; ++i)
-    frm_printf(r, "@p[%d,18]@fw10d2[@[16,#]]", std::int16_t(1 + i), v.colours[i], &kit::pick_list_field,
+    frm_printf(r, "@p[%d,18]@fw10d2[@[16,#]]", std::int16_t(1 + i), v.colours[i], &PickListField,
                kPickPrompt, colours);
   for (int i = 0; i < 2; ++i)
-    frm_printf(r, "@p[%d,47]@fw10d2[@[16,#]]", std::int16_t(1 + i), v.colours[5 + i], &kit::pick_list_field,
+    frm_printf(r, "@p[%d,47]@fw10d2[@[16,#]]", std::int16_t(1 + i), v.colours[5 + i], &PickListField,
                kPickPrompt, colours);
-  frm_printf(r, "@p[5,51]@fd2[######]", v.text_screen, &kit::pick_list_field, kPickPrompt, "Light,Dark");
+  frm_printf(r, "@p[5,51]@fd2[######]", v.text_screen, &PickListField, kPickPrompt, "Light,Dark");
   for (int i = 0; i < kAttrRows; ++i)
     frm_printf(r, "@p[%d,26]@fd[##]", std::int16_t(8 + i), &v.attrs[i], &kit::hex_field, kAttrPrompt);
   frm_printf(r, "@p[8,44]@f{Cancel}d2[ Cancel ]", nullptr, &kit::button_field, "Exit Without Saving", "0");

@@ -7,12 +7,14 @@
 #include "platform/display/keys.h"
 #include "platform/kit/dialog.h"
 #include "platform/kit/fields.h"
+#include "platform/kit/font.h"
 #include "platform/kit/list.h"
 #include "shell/dlg_colours.h"
 #include "shell/field_parse.h"
 #include "shell/frm_language.h"
 #include "shell/msg_library.h"
 #include "shell/msg_note.h"
+#include "shell/popup_place.h"
 
 namespace {
 
@@ -71,7 +73,8 @@ void dlg_setup_popup(kit::Form& form, const char* title, int rows, int columns, 
   form.win.title = title ? title : "";
   form.win.rows = std::max(rows, 1);
   form.win.cols = std::max(columns, 1);
-  kit::win_centre(form.win);
+  PopupStyle place = kit::popup_sized(form.win);
+  dlg_place_popup(&place, form.win.title.c_str(), form, 0);
   form.help = help;
 }
 
@@ -145,7 +148,8 @@ int dlg_pick_menu(const char* title, const char* const* labels, const int* hot, 
   m->win.title = title ? title : "";
   m->win.rows = std::max(rows, 1);
   m->win.cols = std::max(width, 1);
-  kit::win_centre(m->win);
+  PopupStyle place = kit::popup_sized(m->win);
+  dlg_place_popup(&place, m->win.title.c_str(), *m, 0);
   m->help = help;
   m->c_hot_current = 0x4F;
   m->c_hot = dlg_colours().menu_hot;
@@ -271,4 +275,25 @@ void dlg_list_scroll_to(kit::Form& list_form, int row, int column) {
     if (list->set_current(row, column)) kit::form_paint_field(list_form, i);
     return;
   }
+}
+
+FormRecord* dlg_popup_for_field(kit::Form& form, int n) {
+  if (n < 0 || n >= form.field_count()) return nullptr;
+  FormRecord* p = frm_menu_new();
+  if (!p) return nullptr;
+  const kit::Field& fl = form.field(n);
+  const std::uint8_t text = fl.own_colours ? fl.colour : form.c_field;
+  const std::uint8_t current = fl.own_colours ? fl.colour_current : form.c_current;
+  p->c_field = p->c_window = p->win.attr = p->win.border_attr = text;
+  p->c_current = current;
+  p->c_hot = std::uint8_t(text | 0x08);
+  p->c_hot_current = std::uint8_t(current | 0x08);
+  p->win.border = kit::Border::Single;
+  p->win.title = std::string(fl.datum(4));
+  const int columns = std::atoi(std::string(fl.datum(5)).c_str());
+  if (columns > 0 && columns <= kit::kColumns) p->popup.width = (columns + 2 * p->win.frame()) * kit::kCharWidth;
+  p->popup.x = kit::form_screen_col(form, fl.col) * kit::kCharWidth;
+  p->popup.y = (kit::form_screen_row(form, fl.row) + 1) * kit::kCharHeight;
+  p->help = form.help;
+  return p;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/kit/form.h"
+#include "shell/frm_language.h"
 
 // The standard button: the kit's button behaviour with dlg_button_colours as its load slot.
 extern const kit::FieldFuncs dlg_button_class;
@@ -57,6 +58,12 @@ int dlg_enter_id(char* out, int length);
 
 // Makes a row (and column) of the list window in a list form current and visible.
 void dlg_list_scroll_to(kit::Form& list_form, int row, int column);
+
+// An empty pop-up description for field n of a form, in the field's style: its colours, a
+// single border, the title from data string 4, the width in columns from data string 5 (none:
+// the content's), placed just below the field (the form's popup place). The caller describes
+// the content and ends the description. Null when memory fails.
+FormRecord* dlg_popup_for_field(kit::Form& form, int field);
 
 // Load slot of the standard button: its own colours from the scheme.
 void dlg_button_colours(kit::Form& form, int field);

@@ -17,6 +17,7 @@
 #include "shell/frm_test_util.h"
 #include "shell/msg_catalogue.h"
 #include "shell/msg_library.h"
+#include "shell/popup_place.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ class Dialogs : public frm_test::Screen {
     };
     ASSERT_EQ(msg_catalogue_build(entries, dir_.path() + "/TEST.LIB"), "");
     msg_library_open_close("T:\\TEST.LIB");
+    dlg_popup_hook_install();  // as the desk runs: every pop-up placed by the desk's routine
     kit::set_input_hook([this](const kit::Input&) {
       if (seen_.empty()) seen_ = display::screen_text();
       return false;
@@ -45,6 +47,7 @@ class Dialogs : public frm_test::Screen {
   }
   void TearDown() override {
     kit::set_input_hook(nullptr);
+    kit::set_popup_placer(nullptr);
     msg_library_open_close("");
     dos::remove_drive('T');
     frm_test::Screen::TearDown();
@@ -402,6 +405,50 @@ TEST_F(Dialogs, PollAndRelease) {
   EXPECT_TRUE(display::mouse_visible());
   dlg_mouse_hide();
   EXPECT_FALSE(display::mouse_visible());
+}
+
+TEST_F(Dialogs, PopupForAFieldTakesItsStyle) {
+  struct Case {
+    const char* name;
+    const char* title;
+    const char* width;
+    int want_width;  // outer pixels, -1: the content's
+  } cases[] = {
+      {"title and width", " Colours ", "20", 22 * 8},
+      {"no width", "", "", -1},
+      {"width beyond the display is ignored", "", "200", -1},
+      {"not a number", "", "wide", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormPtr f(frm_menu_new());
+    frm_printf(f.get(), "@p[2,5]Name @fd6[####]", nullptr, &kit::string_field, "", "", "", "", c.title, c.width);
+    frm_menu_end(f.get());
+    f->win.border = kit::Border::Single;
+    f->win.row = 3, f->win.col = 10;
+    kit::Field& fl = f->field(0);
+    fl.colour = 0x1E, fl.colour_current = 0x4F;
+    FormPtr p(dlg_popup_for_field(*f, 0));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->win.title, c.title);
+    EXPECT_EQ(p->win.border, kit::Border::Single);
+    EXPECT_EQ(p->c_field, 0x1E);
+    EXPECT_EQ(p->win.attr, 0x1E);
+    EXPECT_EQ(p->c_current, 0x4F);
+    EXPECT_EQ(p->popup.width, c.want_width);
+    EXPECT_EQ(p->popup.x, (10 + 1 + 10) * 8);  // the field's screen column
+    EXPECT_EQ(p->popup.y, (3 + 1 + 2 + 1) * 16);  // the row below the field
+    // Described and shown, it stands below the field.
+    frm_printf(p.get(), "Content");
+    frm_menu_end(p.get());
+    kit::form_paint(*p);
+    EXPECT_EQ(p->win.row, 7);
+    EXPECT_EQ(p->win.col, 21);
+    kit::form_close(*p);
+  }
+  FormPtr f(frm_menu_new());
+  frm_menu_end(f.get());
+  EXPECT_EQ(dlg_popup_for_field(*f, 0), nullptr);  // no such field
 }
 
 }  // namespace

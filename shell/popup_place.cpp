@@ -101,3 +101,5 @@ int dlg_place_popup(PopupStyle* style, const char* title, kit::Form& form, int f
   }
   return 0;
 }
+
+void dlg_popup_hook_install() { kit::set_popup_placer(dlg_place_popup); }

@@ -6,18 +6,13 @@
 #include "platform/kit/form.h"
 
 // A requested size and place in pixels; negative (or a width of 0) asks for the content's size,
-// a negative place asks for centring.
-struct PopupStyle {
-  int width = -1, height = -1;
-  int x = -1, y = -1;
-};
-
-namespace popup_flag {
-inline constexpr int TextFit = 1;     // a text pop-up whose lines are fitted to the width
-inline constexpr int KeepWidth = 2;   // the fitted width becomes the requested width
-inline constexpr int NoResize = 4;    // do not set the window's size
-inline constexpr int OnDisplay = 8;   // keep it on the display at any price, with scroll bars
-}  // namespace popup_flag
+// a negative place asks for centring. The kit's placement request, so that the kit can hand its
+// pop-ups to this routine.
+using PopupStyle = kit::PopupPlacement;
+namespace popup_flag = kit::popup_flag;
 
 // Places the form's window; the title goes on its border. Returns 0.
 int dlg_place_popup(PopupStyle* style, const char* title, kit::Form& form, int flags);
+// Makes dlg_place_popup the placement of every pop-up the kit shows; called once at start-up
+// (calling it again changes nothing).
+void dlg_popup_hook_install();

@@ -43,7 +43,8 @@ int message_box(std::string_view text, std::uint8_t attr) {
   f.win.rows = row + 1;
   f.win.cols = width;
   f.rows = row + 1;
-  win_centre(f.win);
+  PopupPlacement place = popup_sized(f.win);
+  popup_place(f, &place, nullptr, 0);
   const int r = form_run(f);
   form_close(f);
   return r;
@@ -61,7 +62,8 @@ void status_popup(std::string_view text) {
   f->win.attr = f->win.border_attr = f->c_window = 0x1F;
   f->win.rows = int(lines.size());
   f->win.cols = width;
-  win_centre(f->win);
+  PopupPlacement place = popup_sized(f->win);
+  popup_place(*f, &place, nullptr, 0);
   form_paint(*f);
   display::present();
   state().status = std::move(f);
@@ -93,7 +95,9 @@ int text_popup(std::string_view title, const std::vector<std::string>& lines, in
   int widest = 0;
   for (const auto& l : lines) widest = std::max(widest, int(l.size()));
   f.win.hscroll = widest > cols;
-  win_centre(f.win);
+  PopupPlacement place = popup_sized(f.win);
+  const std::string t(title);
+  popup_place(f, &place, t.c_str(), popup_flag::NoResize);
   f.special_keys = [tl](Form& form, std::uint16_t k) {
     if (k == key::Enter || k == key::Esc) return form_end(form, k == key::Enter ? 1 : 0), 1;
     if (tl->scroll_key(k)) {

@@ -189,63 +189,6 @@ bool cycle_key(Form& f, int n, std::uint16_t k) {
 
 bool cycle_click(Form& f, int n, bool) { return cycle_key(f, n, key::Space); }
 
-bool is_navigation(std::uint16_t k) {
-  switch (k) {
-    case key::Esc: case key::Tab: case key::ShiftTab: case key::Up: case key::Down:
-    case key::Left: case key::Right: case key::Home: case key::End: case key::PgUp:
-    case key::PgDn: case key::CtrlLeft: case key::CtrlRight: case 0x8D00: case 0x9100:
-      return true;
-    default:
-      return key::char_of(k) == 0 && k != key::GreyPlus;  // function and Alt keys
-  }
-}
-
-void open_pick_list(Form& f, int n) {
-  Field& fl = f.field(n);
-  if (fl.data.size() < 2 || fl.data[1].empty()) return;
-  std::vector<std::string> labels;
-  std::string item;
-  for (int i = 0; list_item(fl.data[1], i, item); ++i) {
-    // Keep the '@' mark so the menu can show the hot letter.
-    std::string raw;
-    int hot = -1;
-    list_item(fl.data[1], i, raw, &hot);
-    if (hot >= 0) raw.insert(std::size_t(hot), "@");
-    labels.push_back(raw);
-  }
-  if (labels.empty()) return;
-  PopupStyle st;
-  st.c_text = fl.own_colours ? fl.colour : f.c_field;
-  st.c_current = fl.own_colours ? fl.colour_current : f.c_current;
-  st.c_hot = std::uint8_t(st.c_text | 0x08);
-  st.c_hot_current = std::uint8_t(st.c_current | 0x08);
-  st.border = Border::Single;
-  st.border_attr = st.c_text;
-  const int h = int(labels.size());
-  const int srow = form_screen_row(f, fl.row), scol = form_screen_col(f, fl.col) + fl.width - 1;
-  int row = std::clamp(srow - (h + 2) / 2, 0, std::max(0, kRows - 1 - (h + 2)));
-  int width = 0;
-  for (const auto& l : labels) width = std::max(width, int(l.size()) + 2);
-  int col = std::min(scol, kColumns - 1 - (width + 2));
-  const int cur = list_index_of(fl.datum(1), fl.value());
-  const int r = popup_menu(labels, std::max(col, 0), row, cur < 0 ? 0 : cur, "", st);
-  if (r >= 1 && r <= h) set_list_value(f, n, r - 1);
-  repaint(f, n);
-}
-
-bool pick_list_key(Form& f, int n, std::uint16_t k) {
-  if (is_navigation(k) || k == key::Enter) {
-    if (k != key::Enter && k != key::GreyPlus) return false;
-  }
-  open_pick_list(f, n);
-  return true;
-}
-
-bool pick_list_click(Form& f, int n, bool) {
-  open_pick_list(f, n);
-  return true;
-}
-
 // ---- Check boxes and radio groups ----
 
 std::int16_t get16(const Field& fl) {
@@ -423,30 +366,26 @@ int field_code(const Form& f, int n) {
   return n + 1;
 }
 
-bool list_item(std::string_view list, int n, std::string& out, int* hot) {
+bool list_item_raw(std::string_view list, int n, std::string& out) {
   std::size_t i = 0;
-  int k = 0;
-  while (true) {
+  for (int k = 0;; ++k) {
     while (i < list.size() && list[i] == ',') ++i;
     if (i >= list.size()) return false;
     std::size_t j = list.find(',', i);
     if (j == std::string_view::npos) j = list.size();
     if (k == n) {
-      std::string_view item = list.substr(i, std::min<std::size_t>(j - i, 80));
-      out.clear();
-      if (hot) *hot = -1;
-      for (std::size_t q = 0; q < item.size(); ++q) {
-        if (item[q] == '@' && q + 1 < item.size()) {
-          if (hot) *hot = int(out.size());
-          continue;
-        }
-        out += item[q];
-      }
+      out.assign(list.substr(i, std::min<std::size_t>(j - i, kListItemMax)));
       return true;
     }
-    ++k;
     i = j;
   }
+}
+
+bool list_item(std::string_view list, int n, std::string& out, int* hot) {
+  std::string raw;
+  if (!list_item_raw(list, n, raw)) return false;
+  out = strip_hot(raw, hot);
+  return true;
 }
 
 void apply_format(Field& fl) {
@@ -562,8 +501,6 @@ const FieldFuncs number_field = {nullptr, number_exit<std::int32_t>, number_key,
 const FieldFuncs number16_field = {nullptr, number_exit<std::int16_t>, number_key, number_load<std::int16_t>,
                                    number_store<std::int16_t>, 2, nullptr, true};
 const FieldFuncs cycle_field = {nullptr, nullptr, cycle_key, string_load, string_store, 0, cycle_click, false};
-const FieldFuncs pick_list_field = {nullptr, nullptr, pick_list_key, string_load, string_store, 0,
-                                    pick_list_click, false};
 const FieldFuncs check_field = {nullptr, nullptr, check_key, check_load, nullptr, 2, check_click, false};
 const FieldFuncs radio_field = {nullptr, nullptr, radio_key, radio_load, nullptr, 2, radio_click, false};
 const FieldFuncs button_field = {nullptr, nullptr, button_key, nullptr, nullptr, 0, button_click, false};

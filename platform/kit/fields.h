@@ -5,9 +5,10 @@
 // the separators); number fields an int32 (number_field) or int16 (number16_field) holding the
 // value times 10^decimals, checked against the field's lo..hi; check boxes and radio groups an
 // int16 (radio fields that share one variable form a group, valued 0, 1, ... in field order);
-// hexadecimal fields an int16 of 0..255 or -1 shown as "*".
+// hexadecimal fields an int16 of 0..255 or -1 shown as "*". Fields that offer a pop-up list
+// of values are the program's own.
 //
-// Data strings: 0 the prompt shown in the border, 1 a button's code as decimal text or a pick
+// Data strings: 0 the prompt shown in the border, 1 a button's code as decimal text or a cycle
 // field's comma list, 2 format letters: U upper case, < left-justify, > right-justify,
 // 9 digits only (blanks allowed), _ keep blanks as typed.
 #pragma once
@@ -24,7 +25,6 @@ extern const FieldFuncs digits_field;     // date and time masks: digits only, s
 extern const FieldFuncs number_field;     // int32 with range and implied decimals
 extern const FieldFuncs number16_field;   // int16 with range and implied decimals
 extern const FieldFuncs cycle_field;      // a value of the comma list; Space steps through it
-extern const FieldFuncs pick_list_field;  // a value of the comma list, chosen from a pop-up list
 extern const FieldFuncs check_field;      // int16 0/1 shown as 'X'; Space toggles
 extern const FieldFuncs radio_field;      // int16 shared by the group
 extern const FieldFuncs button_field;     // ends the form with its code (data 1) or number + 1
@@ -35,8 +35,11 @@ extern const FieldFuncs label_field;      // shown only
 
 // The code a button-like field ends the form with: data string 1 as a number, else number + 1.
 int field_code(const Form& f, int field);
-// Item n of a comma list (runs of commas are one separator, leading commas skipped), with its
-// '@' hot mark removed; hot receives the mark's index or -1. False when there is no item n.
+// Item n of a comma list as written, at most kListItemMax characters (runs of commas are one
+// separator, leading commas skipped); false when there is no item n.
+inline constexpr std::size_t kListItemMax = 80;
+bool list_item_raw(std::string_view list, int n, std::string& out);
+// The same item with its '@' hot mark removed; hot receives the mark's index or -1.
 bool list_item(std::string_view list, int n, std::string& out, int* hot = nullptr);
 // Applies the field's format letters to its editable text.
 void apply_format(Field& fl);

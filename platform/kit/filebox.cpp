@@ -216,7 +216,9 @@ int file_box(std::string_view title, std::string_view pattern, std::string& path
   f.win.border_attr = 0x1F;
   f.win.title = std::string(title);
   f.win.rows = 12, f.win.cols = 36;
-  win_centre(f.win);
+  PopupPlacement place = popup_sized(f.win);
+  const std::string t(title);
+  popup_place(f, &place, t.c_str(), 0);
   f.current = parts.files;
   const int r = form_run(f);
   if (r == 1) path = filebox_path(f, parts);

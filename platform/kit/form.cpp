@@ -232,8 +232,8 @@ void form_store_all(Form& f) {
 
 void form_paint(Form& f) {
   if (f.win.cols <= 0) {
-    f.measure();
-    win_centre(f.win);
+    const std::string title = f.win.title;
+    popup_place(f, &f.popup, title.c_str(), 0);
   }
   if (!f.painted) {
     form_load_all(f);
@@ -608,6 +608,41 @@ int form_run(Form& f) {
   if (enterable(f, f.current)) form_paint_field(f, f.current);
   display::present();
   return f.exit_code;
+}
+
+// ---- Pop-up placement ------------------------------------------------------------------------
+
+void set_popup_placer(PopupPlacer placer) { state().placer = std::move(placer); }
+const PopupPlacer& popup_placer() { return state().placer; }
+
+PopupPlacement popup_sized(const Window& w) {
+  PopupPlacement p;
+  p.width = w.outer_cols() * kCharWidth;
+  p.height = w.outer_rows() * kCharHeight;
+  return p;
+}
+
+void popup_place(Form& f, PopupPlacement* style, const char* title, int flags) {
+  if (state().placer) {
+    state().placer(style, title, f, flags);
+    return;
+  }
+  // The kit's own policy: the content's size (or the one asked for), wide enough for the
+  // title, never taller or wider than the screen, centred or kept on the screen.
+  const PopupPlacement st = style ? *style : PopupPlacement{};
+  Window& w = f.win;
+  if (title) w.title = title;
+  if (!(flags & popup_flag::NoResize)) {
+    const int bw = w.outer_cols() - w.cols, bh = w.outer_rows() - w.rows;
+    w.rows = st.height > 0 ? st.height / kCharHeight - bh : std::max({f.rows, f.field_rows, 1});
+    w.cols = st.width > 0 ? st.width / kCharWidth - bw : std::max(f.cols, 1);
+    if (title && *title) w.cols = std::max(w.cols, int(std::string_view(title).size()) + 2);
+    w.rows = std::clamp(w.rows, 1, std::max(1, kRows - bh));
+    w.cols = std::clamp(w.cols, 1, std::max(1, kColumns - bw));
+  }
+  win_centre(w);
+  if (st.x >= 0) w.col = std::min(st.x / kCharWidth, std::max(0, kColumns - w.outer_cols()));
+  if (st.y >= 0) w.row = std::min(st.y / kCharHeight, std::max(0, kRows - w.outer_rows()));
 }
 
 void set_help_lookup(HelpLookup lookup) { state().help = std::move(lookup); }

@@ -121,6 +121,21 @@ Input read_input(int timeout_ms = -1);
 // true swallows it (scripts and tests use this to look at the screen at a chosen moment).
 void set_input_hook(std::function<bool(const Input&)> hook);
 
+// Where a pop-up wants to be, in screen pixels of the character box: a negative width or height
+// (or a width of 0) asks for the content's size, a negative left or top for centring.
+struct PopupPlacement {
+  int width = -1, height = -1;
+  int x = -1, y = -1;
+};
+
+// How a pop-up is placed (bits of the placement flags).
+namespace popup_flag {
+inline constexpr int TextFit = 1;     // a text pop-up whose lines are fitted to the width
+inline constexpr int KeepWidth = 2;   // the fitted width becomes the requested width
+inline constexpr int NoResize = 4;    // the window keeps the size it was given
+inline constexpr int OnDisplay = 8;   // keep it on the display at any price, with scroll bars
+}  // namespace popup_flag
+
 struct Form {
   // ---- Description ----
   int rows = 1, cols = 0;       // measured size of the description
@@ -135,6 +150,7 @@ struct Form {
   std::uint8_t c_field = 0x70, c_window = 0x07, c_current = 0x3F;
   std::uint8_t c_hot = 0x0F, c_hot_current = 0x0F;
   int help = 0;                 // help number (0: none)
+  PopupPlacement popup;         // where the form goes when it is shown without a place
 
   // ---- Run state ----
   int current = 0;
@@ -214,6 +230,17 @@ int form_field_at(const Form& f, int col, int row);
 // Screen cell of a description position.
 int form_screen_col(const Form& f, int col);
 int form_screen_row(const Form& f, int row);
+
+// Pop-up placement. The program decides how its pop-ups are sized and placed: every pop-up the
+// kit shows (menus, message boxes, the status pop-up, text pop-ups, forms shown without a place)
+// goes through the placer it registers. Without one the kit fits the window to its content and
+// title and centres it, or keeps it on the screen at the requested place.
+using PopupPlacer = std::function<int(PopupPlacement* style, const char* title, Form& form, int flags)>;
+void set_popup_placer(PopupPlacer placer);
+const PopupPlacer& popup_placer();
+void popup_place(Form& form, PopupPlacement* style, const char* title, int flags);
+// A placement that keeps the window's present outer size and asks for centring.
+PopupPlacement popup_sized(const Window& w);
 
 // Help: the look-up the run calls on F1 with the form's help number and the current field
 // number + 1; it fills a title and text, false when there is no help.

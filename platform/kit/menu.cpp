@@ -50,17 +50,11 @@ int popup_menu(const std::vector<std::string>& labels, int col, int row, int cur
   m.win.border = st.border;
   m.win.border_attr = st.border_attr;
   m.win.attr = st.c_text;
-  m.win.title = std::string(title);
-  m.measure();
-  m.win.cols = std::max(m.win.cols, int(title.size()) + 2);
-  // Too tall for the screen: cut, the form scrolls.
-  m.win.rows = std::min(m.win.rows, kRows - 3);
-  if (col < 0 || row < 0) {
-    win_centre(m.win);
-  } else {
-    m.win.col = std::min(col, std::max(0, kColumns - m.win.outer_cols()));
-    m.win.row = std::min(row, std::max(0, kRows - m.win.outer_rows()));
-  }
+  // Asked for a place: kept on the screen there; else centred.
+  PopupPlacement place;
+  if (col >= 0 && row >= 0) place.x = col * kCharWidth, place.y = row * kCharHeight;
+  const std::string t(title);
+  popup_place(m, &place, t.c_str(), popup_flag::OnDisplay);
   m.current = std::clamp(current, 0, m.field_count() - 1);
   const int r = form_run(m);
   form_close(m);
@@ -87,9 +81,13 @@ void menu_bar_place(Form& bar) {
   for (int i = bar.field_count() - 1; i >= 0; --i) {
     Form* p = bar.field(i).child;
     if (!p) continue;
+    // Below its title, kept on the screen; a pull-down given a size keeps it.
+    const int flags = popup_flag::OnDisplay | (p->win.cols > 0 ? popup_flag::NoResize : 0);
     if (p->win.cols <= 0) p->measure();
-    p->win.row = bar.win.row + bar.win.outer_rows() - (bar.win.frame() ? 1 : 0);
-    p->win.col = std::min(form_screen_col(bar, bar.field(i).col), std::max(0, kColumns - p->win.outer_cols()));
+    PopupPlacement place;
+    place.x = form_screen_col(bar, bar.field(i).col) * kCharWidth;
+    place.y = (bar.win.row + bar.win.outer_rows() - (bar.win.frame() ? 1 : 0)) * kCharHeight;
+    popup_place(*p, &place, nullptr, flags);
   }
 }
 

@@ -90,5 +90,57 @@ TEST_F(kit_menu, PopupMenuWithHotLetters) {
   }
 }
 
+// Without a placer of the program's the kit centres a menu or keeps it on the screen at the
+// requested place; with one, the placer decides. The menu is 10 wide (title " Pick " and its
+// margins) and 5 high.
+TEST_F(kit_menu, PopupPlacement) {
+  std::pair<int, int> corner{-1, -1};
+  set_input_hook([&](const Input& in) {
+    if (in.code != key::F(12)) return false;
+    for (int r = kRows - 1; r >= 0; --r)
+      for (int c = kColumns - 1; c >= 0; --c)
+        if (display::cell(c, r).ch == glyph::TL) corner = {c, r};
+    return true;
+  });
+  struct Case {
+    const char* name;
+    bool placer;
+    int col, row;
+    std::pair<int, int> want;
+  } cases[] = {
+      {"centred", false, -1, -1, {(kColumns - 10) / 2, (kRows - 5) / 2}},
+      {"at the place asked", false, 10, 4, {10, 4}},
+      {"kept on the screen", false, 78, 28, {kColumns - 10, kRows - 5}},
+      {"the program's placer", true, 10, 4, {2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int calls = 0, flags = -1;
+    PopupPlacement asked;
+    std::string title;
+    if (c.placer)
+      set_popup_placer([&](PopupPlacement* st, const char* t, Form& f, int fl) {
+        ++calls, flags = fl, asked = *st, title = t ? t : "";
+        f.measure();
+        f.win.col = 2, f.win.row = 3;
+        return 0;
+      });
+    corner = {-1, -1};
+    display::push_key(key::F(12));
+    display::push_key(key::Esc);
+    EXPECT_EQ(popup_menu({"@Local", "@Yes", "@Team"}, c.col, c.row, 0, " Pick ", PopupStyle{}), 0);
+    EXPECT_EQ(corner, c.want);
+    if (c.placer) {
+      EXPECT_EQ(calls, 1);
+      EXPECT_EQ(flags, popup_flag::OnDisplay);
+      EXPECT_EQ(asked.x, c.col * 8);
+      EXPECT_EQ(asked.y, c.row * 16);
+      EXPECT_EQ(title, " Pick ");
+    }
+    set_popup_placer(nullptr);
+  }
+  set_input_hook(nullptr);
+}
+
 }  // namespace
 }  // namespace kit

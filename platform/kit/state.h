@@ -13,6 +13,7 @@ struct KitState {
   std::unique_ptr<Form> status;  // the single status pop-up, while shown
   Form* status_form = nullptr;
   std::function<bool(const Input&)> input_hook;
+  PopupPlacer placer;
 };
 KitState& state();
 
