@@ -1,3 +1,4 @@
+#include "shell/fld_pick_list.h"
 #include "shell/display_params_form.h"
 
 #include <cstring>
@@ -63,7 +64,7 @@ int env_display_dialog() {
     const int slot = kLabelRows[i];
     const int row = 8 + i;
     ok = switch_and_scale(r, row, kLabelNames[i], &v.label_shown[slot], &v.label_scale[slot]) &&
-         frm_printf(r, "@p[%d,36]@fd2[@[8,#]]", std::int16_t(row), kinds[slot], &kit::pick_list_field,
+         frm_printf(r, "@p[%d,36]@fd2[@[8,#]]", std::int16_t(row), kinds[slot], &PickListField,
                     "Press Any Key For A List", env_label_choices(kLabelRows[i]));
   }
   ok = ok && frm_printf(r, "@p[15,9]@fd2[  OK  ]", nullptr, &dlg_button_class, "Save Changes and Exit", "1") &&

@@ -1,3 +1,4 @@
+#include "shell/fld_pick_list.h"
 #include "shell/env_params_form.h"
 
 #include <cstring>
@@ -44,7 +45,7 @@ int env_parameters_dialog() {
                   "Name length may be up to 32 characters", nullptr, "U") ||
       !frm_printf(r, "@p[4,1]Use Metric System?@p[4,21]@fd2[###]", metric, &kit::cycle_field,
                   "Space bar toggles", "Yes,No") ||
-      !frm_printf(r, "@p[5,1]Date Format@p[5,21]@fd2[########]", v.date_format, &kit::pick_list_field,
+      !frm_printf(r, "@p[5,1]Date Format@p[5,21]@fd2[########]", v.date_format, &PickListField,
                   kListPrompt, "MM/DD/YY,DD/MM/YY") ||
       !frm_printf(r, "@p[7,2]@fd2[   OK   ]", nullptr, &dlg_button_class, kSavePrompt, "1") ||
       !frm_printf(r, "@p[7,28]@fd2[ Cancel ]", nullptr, &dlg_button_class, kCancelPrompt, "0"))

@@ -1,3 +1,4 @@
+#include "shell/fld_pick_list.h"
 #include "shell/graphics_params_form.h"
 
 #include <cstring>
@@ -23,7 +24,7 @@ int env_graphics_dialog(std::int16_t* word) {
   FormPtr f(frm_menu_new());
   if (!f) return 0;
   FormRecord* r = f.get();
-  if (!frm_printf(r, "\n Display Graphics@p[1,19]@fd2[###]", shown, &kit::pick_list_field, kListPrompt,
+  if (!frm_printf(r, "\n Display Graphics@p[1,19]@fd2[###]", shown, &PickListField, kListPrompt,
                   "ON,OFF") ||
       !frm_printf(r, "@p[3,4]@fd2[  OK  ]", nullptr, &dlg_button_class, "Save Changes and Exit", "1") ||
       !frm_printf(r, "@p[3,19]@fd2[Cancel]", nullptr, &dlg_button_class, "Exit Without Saving", "0"))
