@@ -106,7 +106,15 @@ void reopen_map() {
   map_load_colors();
 }
 
-void leave_display() { display::close(); }
+// A program switch hands the screen over the way the suite's other programs expect it: the
+// kernel told, the standard palette back, out of graphics mode.
+void leave_display() {
+  gk_word variable = 0;
+  gk_op131(variable, variable);
+  map_set_palette('r');
+  gk_leave_graphics();
+  display::close();
+}
 
 }  // namespace
 
