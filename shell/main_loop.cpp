@@ -7,7 +7,6 @@
 #include "mapview/map_state.h"
 #include "platform/display/display.h"
 #include "records/env_file.h"
-#include "records/rec_param.h"
 #include "records/state_stack.h"
 #include "shell/base/app_process.h"
 #include "shell/click_mode.h"
