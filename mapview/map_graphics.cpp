@@ -1,11 +1,14 @@
 #include "mapview/map_graphics.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/display/display.h"
+#include "platform/kit/screen.h"
 #include "platform/dos/dos_path.h"
 #include "records/env_file.h"
 #include "records/file_names.h"
+#include "records/kf.h"
 #include "records/map_label_list.h"
 #include "records/rec_param.h"
 #include "shell/base/app_process.h"
@@ -203,6 +206,52 @@ void map_close_graphics_env() {
   EnvState& env = env_state();
   if (env.grenv_file != nullptr) kf_close(env.grenv_file);
   env.grenv_file = nullptr;
+}
+
+// ---- The environment's view, its map setup record and the map band ---------------------------
+
+void map_initial_extent(ViewExtent& view, char resume, const ViewExtent* saved) {
+  // A resumed start goes on with the view it handed over with, unless the saved state holds
+  // an empty or inverted window (a damaged stack), which no zoom or pan could work from.
+  if (resume == '1' && saved != nullptr && saved->x_max > saved->x_min && saved->y_max > saved->y_min) {
+    view = *saved;
+    return;
+  }
+  view = kMapDefaultView;
+  map_fit_aspect(view);
+}
+
+int map_setup_record(std::uint8_t* record, char op) {
+  record[0] = 's';
+  if (op == 'i') {
+    std::memset(record, ' ', kMapSetupSize);
+    record[0] = 's';
+    return 0;
+  }
+  KeyedFile* env = env_state().file;
+  if (env == nullptr || (op != 'r' && op != 'w')) return -1;
+  if (op == 'r') {
+    const std::int16_t got = kf_read(env, record, kMapSetupSize, 1, 1);
+    if (got < 0) app_status() = 571;
+    return got;
+  }
+  if (kf_write(env, record, 1, kMapSetupSize) != 0) {
+    app_status() = 572;
+    return -1;
+  }
+  app_status() = 100;
+  return 0;
+}
+
+void map_redraw(std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
+  const MapState& m = map_state();
+  // The band in text rows: from the first row below the menu bar to the row above the status
+  // line (the device height less 16 pixels).
+  constexpr int kCellHeight = 16, kBandTop = 32;
+  const int bottom = std::max<int>(kBandTop, m.device_h - kCellHeight);
+  const std::uint8_t bg = static_cast<std::uint8_t>(m.colors.background & 0x0F);
+  kit::fill(0, kBandTop / kCellHeight, m.device_w / 8, (bottom - kBandTop) / kCellHeight, ' ',
+            static_cast<std::uint8_t>(bg << 4 | bg));
 }
 
 // ---- Scale and reset ------------------------------------------------------------------------

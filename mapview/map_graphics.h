@@ -42,6 +42,28 @@ std::int16_t map_write_graphics_env();
 // Closes "KVENV.GRF" at shut-down.
 void map_close_graphics_env();
 
+// ---- The environment's view, its map setup record and the map band ---------------------------
+
+// The view of a freshly opened environment: a resumed start keeps `saved` (the view it handed
+// over with) when that view is sound; otherwise the default window around the depot region,
+// fitted to the screen. The extents of the street maps and of the network's coordinate index
+// come before the default once they are kept.
+void map_initial_extent(ViewExtent& view, char resume, const ViewExtent* saved);
+// The default window a view starts from when nothing gives a better one.
+inline constexpr ViewExtent kMapDefaultView{875000, 885000, 415000, 422000};
+
+// The map setup record 's' of the environment (100 bytes): byte 0 becomes 's'; 'i' blanks it as
+// an empty list of map area codes and returns 0; 'r' reads it (the read's result, > 0 the
+// length, <= 0 not there; app_status 571 when the read fails); 'w' writes it: 0 with app_status
+// 100, or -1 with app_status 572. -1 for any other letter or no open environment.
+int map_setup_record(std::uint8_t* record, char op);
+
+// Redraws the map band (pixel rows 32 up to the device height less 16, the full width): with
+// `draw` set and the map on it is painted in the background colour and the map's layers drawn
+// over it, otherwise the band is only cleared. The layers are those the map keeps; there are
+// none yet, so the band shows the background.
+void map_redraw(std::int16_t ignored, std::int16_t mode, std::int16_t keep_cache, std::int16_t draw);
+
 // Size class, marker kind and line styles from `styles.scale`.
 void map_symbol_size(MapScaleStyles& styles);
 // View scale and scale styles of `view`; reloads the symbols when the size class changed.

@@ -10,10 +10,12 @@
 #include "platform/display/display.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
+#include "platform/kit/screen.h"
 #include "records/env_file.h"
 #include "records/map_label_list.h"
 #include "records/rec_param.h"
 #include "records/rec_state.h"
+#include "shell/base/app_process.h"
 
 namespace {
 
@@ -400,3 +402,60 @@ TEST_F(mapview_graphics, ResetPutsTheMapBackAndRedraws) {
 }
 
 }  // namespace
+
+TEST_F(mapview_graphics, InitialExtentKeepsOnlyASoundSavedViewOnAResume) {
+  ViewExtent fitted = kMapDefaultView;
+  map_fit_aspect(fitted);
+  const ViewExtent sound{100000, 110000, 400000, 405000};
+  const ViewExtent inverted{110000, 100000, 400000, 405000};
+  const ViewExtent empty{100000, 110000, 405000, 405000};
+  const struct {
+    char resume;
+    const ViewExtent* saved;
+    ViewExtent want;
+  } cases[] = {{'1', &sound, sound},     {'0', &sound, fitted}, {'1', &inverted, fitted},
+               {'1', &empty, fitted},    {'1', nullptr, fitted}};
+  for (const auto& c : cases) {
+    ViewExtent v{1, 2, 3, 4};
+    map_initial_extent(v, c.resume, c.saved);
+    EXPECT_EQ(std::memcmp(&v, &c.want, sizeof v), 0) << c.resume << " " << (c.saved ? c.saved->x_min : 0);
+  }
+}
+
+TEST_F(mapview_graphics, SetupRecordBlanksReadsAndWrites) {
+  std::uint8_t r[kMapSetupSize];
+  std::memset(r, 'x', sizeof r);
+  EXPECT_EQ(map_setup_record(r, 'i'), 0);
+  EXPECT_EQ(r[0], 's');
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(r) + 1, kMapSetupSize - 1), std::string(kMapSetupSize - 1, ' '));
+  // No environment: nothing to read or write.
+  EXPECT_EQ(map_setup_record(r, 'r'), -1);
+  EXPECT_EQ(map_setup_record(r, 'w'), -1);
+
+  ASSERT_EQ(env_create("C:\\T.ENV"), 1);
+  ASSERT_EQ(env_open("C:\\T.ENV"), 0);
+  std::memcpy(r + 1, "ATBE", 4);
+  app_status() = 0;
+  EXPECT_EQ(map_setup_record(r, 'w'), 0);
+  EXPECT_EQ(app_status(), 100);
+  std::uint8_t back[kMapSetupSize] = {};
+  EXPECT_EQ(map_setup_record(back, 'r'), kMapSetupSize);
+  EXPECT_EQ(std::memcmp(back, r, kMapSetupSize), 0);
+  EXPECT_EQ(map_setup_record(back, 'q'), -1);
+  env_close(env_state().file);
+  env_state().file = nullptr;
+}
+
+TEST_F(mapview_graphics, RedrawPaintsOnlyTheBandInTheBackground) {
+  kit::fill(0, 0, display::kColumns, display::kRows, 'x', 0x07);
+  map_state().colors.background = 9;
+  map_redraw(1, 1, 1, 1);
+  EXPECT_EQ(display::pixel(0, 31), 0);   // the menu bar row keeps its picture
+  EXPECT_EQ(display::pixel(0, 32), 9);
+  EXPECT_EQ(display::pixel(639, 463), 9);
+  EXPECT_EQ(display::pixel(0, 464), 0);  // so does the status row
+  const std::string screen = display::screen_text();
+  EXPECT_EQ(screen.substr(std::size_t(2) * (display::kColumns + 1), display::kColumns),
+            std::string(display::kColumns, ' '));
+  EXPECT_EQ(screen.substr(std::size_t(29) * (display::kColumns + 1), 1), "x");
+}

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "mapview/map_graphics.h"
+#include "mapview/map_state.h"
 #include "mapview/view.h"
 #include "platform/display/display.h"
 #include "shell/menu_dialogs.h"
@@ -18,13 +20,12 @@ std::int16_t band_y(std::int16_t y) { return std::int16_t(y - kMapTop); }
 
 void after_view_change() {
   display::mouse_hide();
-  startup_map_update_scale();
+  rec_refresh_map_params(map_state().view);
   desk_map_refresh();
 }
 
 int zoom(std::int16_t mode, std::int16_t x, std::int16_t y) {
-  DeskState& d = desk_state();
-  return map_zoom(mode, x, band_y(y), d.view, kMapWidth, kMapHeight);
+  return map_zoom(mode, x, band_y(y), map_state().view, kMapWidth, kMapHeight);
 }
 
 int zoom_in_first() { return zoom(2, kMapWidth / 2, kMapTop + kMapHeight / 2); }
@@ -35,7 +36,7 @@ int zoom_out(std::int16_t x, std::int16_t y) { return zoom(4, x, y); }
 int scroll(std::int16_t x, std::int16_t y) {
   DeskState& d = desk_state();
   d.click_kind = app_scroll_click_kind(x, y);
-  return map_pan(d.click_kind, x, band_y(y), d.view, kMapWidth, kMapHeight);
+  return map_pan(d.click_kind, x, band_y(y), map_state().view, kMapWidth, kMapHeight);
 }
 
 const ClickModeDef kZoomIn{

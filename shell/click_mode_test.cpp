@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/display/keys.h"
+#include "mapview/map_graphics.h"
+#include "mapview/map_state.h"
 #include "shell/startup_map.h"
 #include "shell/startup_state.h"
 #include "shell/startup_test_util.h"
@@ -24,9 +26,11 @@ class desk_click_modes : public desk_test::Desk {
   void SetUp() override {
     desk_test::Desk::SetUp();
     use_messages({{8505, "The network is not shown"}});
-    startup_map_initial_extent();
+    desk_settings_refresh();
+    map_initial_extent(map_state().view, '0', nullptr);
+    rec_refresh_map_params(map_state().view);
   }
-  std::int64_t width() const { return std::int64_t(desk_state().view.x_max) - desk_state().view.x_min; }
+  std::int64_t width() const { return std::int64_t(map_state().view.x_max) - map_state().view.x_min; }
 };
 
 TEST_F(desk_click_modes, ZoomInZoomsAtOnceAndOncePerClick) {
@@ -53,12 +57,12 @@ TEST_F(desk_click_modes, RightButtonOrBarClickEndsTheWait) {
 }
 
 TEST_F(desk_click_modes, ScrollCentresOnTheClick) {
-  const ViewExtent before = desk_state().view;
+  const ViewExtent before = map_state().view;
   display::push_click(320, kMapTop + kMapHeight / 2);  // the middle: nothing moves
   display::push_click(480, kMapTop + kMapHeight / 2);  // a quarter to the east
   display::push_key(key::Esc);
   app_click_mode_run(app_click_scroll());
-  const ViewExtent& after = desk_state().view;
+  const ViewExtent& after = map_state().view;
   EXPECT_EQ(after.y_min, before.y_min);
   EXPECT_LT(after.x_min, before.x_min);  // east is towards smaller longitudes
   EXPECT_NEAR(double(before.x_min - after.x_min), double(before.x_max - before.x_min) / 4, 3.0);

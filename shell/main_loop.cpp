@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "mapview/map_colors.h"
+#include "mapview/map_graphics.h"
+#include "mapview/map_state.h"
 #include "platform/display/display.h"
 #include "records/env_file.h"
-#include "records/rec_param.h"
 #include "records/state_stack.h"
 #include "shell/base/app_process.h"
 #include "shell/click_mode.h"
+#include "shell/dlg_colours.h"
 #include "shell/menu_dialogs.h"
 #include "shell/menu_table.h"
 #include "shell/startup_map.h"
@@ -30,7 +33,29 @@ void environment_file() {
   if (env_change_environment(directory, name) != 0) {
     desk_map_refresh();
     app_status_refresh();
-    if (auto* bar = title_bar_state().menu_bar) app_menu_bar_hot_colours(*bar, 0x4F, MenuBarStyle{}.hot);
+    if (auto* bar = title_bar_state().menu_bar) app_menu_bar_hot_colours(*bar, 0x4F, dlg_colours().menu_hot);
+  }
+}
+
+void default_display_menu() {
+  switch (app_popup(Popup::DefaultDisplay)) {
+    case 4:
+      if (map_color_dialog() != 0) {
+        // The new scheme shows at once: the band in its background, the bar's hot letters.
+        display::mouse_hide();
+        map_redraw(1, 1, 1, 1);
+        if (auto* bar = title_bar_state().menu_bar) {
+          app_menu_bar_hot_colours(*bar, 0x4F, dlg_colours().menu_hot);
+        }
+        app_repaint_bars();
+        display::mouse_show();
+      }
+      break;
+    case 1:
+    case 2:
+    case 3:
+    case 5: app_not_available(); break;
+    default: break;
   }
 }
 
@@ -102,7 +127,7 @@ const Row* dispatch_table() {
   t[5] = {zoom_out, true};
   t[6] = {popup_not_available<Popup::Goto>, true};
   t[7] = {scroll, true};
-  t[10] = {popup_not_available<Popup::DefaultDisplay>, true};
+  t[10] = {default_display_menu, true};
   t[11] = {exit_item, true};
   t[31] = {environment_file, true};
   t[43] = {popup_not_available<Popup::Nodes>, true};
@@ -142,10 +167,11 @@ bool app_item_not_available(int code) {
 void app_main_loop() {
   DeskState& d = desk_state();
   display::mouse_hide();
-  desk_map_redraw();
+  map_redraw(1, 1, 1, 1);
   app_title_line();
   app_status_line_create();
   MenuBarStyle style;
+  style.hot = dlg_colours().menu_hot;
   std::unique_ptr<kit::Form> bar = app_menu_bar_build(app_main_menu_table(), style);
   if (!bar) app_fatal_exit("(4004) Memory allocation error");
   title_bar_state().menu_bar = bar.get();
@@ -187,7 +213,7 @@ void app_set_location_colour_mode(std::int16_t mode) {
   EnvState& e = env_state();
   d.colour_mode = mode;
   std::memcpy(e.grenv + 188, &mode, 2);
-  if (e.grenv_file != nullptr) rec_param_access('x', 'w', e.grenv_file, e.grenv, 6, 0);
+  if (e.grenv_file != nullptr) map_write_graphics_env();
   std::memset(d.zone_ring, ' ', kZoneRingSize);
   d.zone_ring_count = 0;
 }
@@ -212,11 +238,12 @@ void app_program_switch(int exit_code) {
   PstListView list;
   list.kind = 'l';
   PstMapState map;
-  std::memcpy(map.view, &d.view, sizeof map.view);
-  std::memcpy(map.reset_view, &d.reset_view, sizeof map.reset_view);
-  map.link_label_setting = d.label_kinds[0];
-  map.location_label_setting = d.label_kinds[1];
-  map.node_label_setting = d.label_kinds[2];
+  const MapState& m = map_state();
+  std::memcpy(map.view, &m.view, sizeof map.view);
+  std::memcpy(map.reset_view, &m.reset_view, sizeof map.reset_view);
+  map.link_label_setting = m.label_kinds[0];
+  map.location_label_setting = m.label_kinds[1];
+  map.node_label_setting = m.label_kinds[2];
   map.cursor_x = d.click_x;
   map.cursor_y = d.click_y;
   map.zone_ring_next = d.zone_ring_count;

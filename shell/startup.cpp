@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "mapview/binding/gk_binding.h"
+#include "mapview/map_colors.h"
+#include "mapview/map_graphics.h"
+#include "mapview/map_state.h"
 #include "platform/display/display.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_process.h"
@@ -12,6 +15,7 @@
 #include "records/env_file.h"
 #include "records/file_names.h"
 #include "records/kf.h"
+#include "records/map_label_list.h"
 #include "records/rec_access.h"
 #include "records/rec_param.h"
 #include "records/state_stack.h"
@@ -73,13 +77,44 @@ void take_context(const ProgramContext& c) {
   app_status() = c.status;
 }
 
-void reopen_map() {
-  startup_map_initial_extent();
-  startup_map_setup_record();
-  desk_state().reset_view = desk_state().view;
+// The local copy of the graphics environment record's colouring word.
+void take_colour_mode() {
+  desk_state().colour_mode = grenv::word(env_state().grenv, grenv::kLocationColouring);
 }
 
-void leave_display() { display::close(); }
+// The map set-up of a freshly opened environment: its view, its map setup record, the scale.
+void map_setup_for_environment(char resume, const ViewExtent* saved) {
+  MapState& m = map_state();
+  map_initial_extent(m.view, resume, saved);
+  std::uint8_t setup[kMapSetupSize];
+  if (map_setup_record(setup, 'r') <= 0) {
+    map_setup_record(setup, 'i');
+    map_setup_record(setup, 'w');
+  }
+  rec_refresh_map_params(m.view);
+}
+
+// After a change of environment: the new data's view becomes the home view, the map goes back
+// to its starting state, and the new environment's settings and colours are taken in.
+void reopen_map() {
+  MapState& m = map_state();
+  desk_settings_refresh();
+  map_setup_for_environment('0', nullptr);
+  m.reset_view = m.view;
+  std::int16_t w1 = 0, w2 = 0, w3 = 0;
+  map_reset_view(w1, w2, w3, 0);
+  map_load_colors();
+}
+
+// A program switch hands the screen over the way the suite's other programs expect it: the
+// kernel told, the standard palette back, out of graphics mode.
+void leave_display() {
+  gk_word variable = 0;
+  gk_op131(variable, variable);
+  map_set_palette('r');
+  gk_leave_graphics();
+  display::close();
+}
 
 }  // namespace
 
@@ -94,6 +129,7 @@ void desk_install_hooks() {
     return !desk_state().close_requested && fil_env_file_box(title, start, pattern, chosen);
   };
   h.map_reopen = reopen_map;
+  desk_map_install();
   PstHooks& p = pst_state().hooks;
   p.close_files = app_close_files;
   p.leave_graphics = leave_display;
@@ -136,7 +172,16 @@ void app_route_list_setup() {
   d.route_display = '1';
 }
 
-int app_start_graphics_device() { return startup_map_start_graphics(); }
+int app_start_graphics_device() {
+  if (map_start_graphics() != 0) return -1;
+  // The device's path crosses a program switch with the rest of the context.
+  DeskState& d = desk_state();
+  const std::string& device = map_state().device_path;
+  std::memset(d.context.device_path, 0, sizeof d.context.device_path);
+  std::memcpy(d.context.device_path, device.data(),
+              std::min(device.size(), sizeof d.context.device_path - 1));
+  return 0;
+}
 
 void app_check_versions() {
   DeskState& d = desk_state();
@@ -291,7 +336,7 @@ void app_open_environment_at_start() {
         if (env_open_or_create(directory, name) == 1) {
           env_reset_names(name, directory);
           env_reset_file_names(name, directory);
-          if (e.grenv_file != nullptr) rec_param_access('x', 'w', e.grenv_file, e.grenv, 6, 0);
+          if (e.grenv_file != nullptr) map_write_graphics_env();
           break;
         }
         desk_message("Unable to open environment file...Possible version conflict ");
@@ -306,10 +351,15 @@ void app_open_environment_at_start() {
     }
     d.context.request = kRequestEnvironmentOpened;
     app_status() = 0;
+    // The environment chosen here was not open when the colours were loaded: its own colours,
+    // date format and distance unit hold from its first screen on.
+    desk_settings_refresh();
+    map_load_colors();
   }
   if (app_status() != 0) return;
 
-  startup_map_open_graphics_env(0);
+  map_open_graphics_env(0);
+  take_colour_mode();
   if (resumed) {
     const std::uint8_t* g = e.grenv;
     if (std::memcmp(g + 98, e.route_name, 8) != 0 && !blank_or_empty(reinterpret_cast<const char*>(g + 98), 8)) {
@@ -322,6 +372,7 @@ void app_open_environment_at_start() {
   for (auto& entry : d.travel_path) std::memset(entry, ' ', kTravelPathEntrySize);
   d.location_work.assign(kLocationWorkSize, 0);
   d.node_work.assign(kNodeWorkSize, 0);
+  map_label_list('i', 0, nullptr, nullptr);
   std::memset(d.zone_ring, ' ', kZoneRingSize);
   d.zone_ring_count = 0;
   d.route_class_index = 0;
@@ -372,7 +423,8 @@ void desk_main() {
     d.program_state.assign(sizeof(ProgramStateRecord), 0);
     app_fresh_start_defaults();
     d.saved.hand_back_a = d.saved.hand_back_b = d.saved.hand_back_c = 0;
-    startup_map_open_graphics_env(1);
+    map_open_graphics_env(1);
+    take_colour_mode();
   } else {
     const auto& block = pst_state().popped.block;
     d.program_state.assign(block.begin(), block.begin() + sizeof(ProgramStateRecord));
@@ -397,18 +449,25 @@ void desk_main() {
   }
 
   app_check_versions();
+  desk_settings_refresh();
   if (d.resume == '0') app_splash();
+  map_load_colors();
 
   app_open_environment_at_start();
   if (app_status() != 0) dos::dos_exit(0);
 
-  startup_map_initial_extent();
-  startup_map_setup_record();
+  MapState& m = map_state();
+  ViewExtent saved_view;
+  std::memcpy(&saved_view, d.saved.view, sizeof saved_view);
+  map_setup_for_environment(d.resume, &saved_view);
   if (d.resume == '0') {
-    d.label_kinds[0] = d.label_kinds[1] = d.label_kinds[2] = 40;
-    d.reset_view = d.view;
+    for (std::int16_t& kind : m.label_kinds) kind = 40;
+    m.reset_view = m.view;
   } else {
-    std::memcpy(&d.reset_view, d.saved.reset_view, sizeof d.reset_view);
+    std::memcpy(&m.reset_view, d.saved.reset_view, sizeof m.reset_view);
+    m.label_kinds[0] = d.saved.link_label_setting;
+    m.label_kinds[1] = d.saved.location_label_setting;
+    m.label_kinds[2] = d.saved.node_label_setting;
     d.click_x = d.saved.cursor_x;
     d.click_y = std::int16_t(d.saved.cursor_y - 20);
   }
@@ -432,8 +491,7 @@ void desk_main() {
   d.help_open = false;
   app_bars_destroy();
   display::close();
-  if (e.grenv_file != nullptr) kf_close(e.grenv_file);
-  e.grenv_file = nullptr;
+  map_close_graphics_env();
   app_free_work_areas();
   // The data files are closed too: a handle left to the end of the process keeps nothing safer.
   app_close_files();
@@ -447,4 +505,7 @@ DeskState& desk_state() {
   return state;
 }
 
-void desk_state_reset() { desk_state() = DeskState{}; }
+void desk_state_reset() {
+  desk_state() = DeskState{};
+  map_state() = MapState{};
+}

@@ -1,27 +1,18 @@
-// What start-up and the main loop need of the map display until the map itself draws: the
-// graphics device, the graphics environment file "KVENV.GRF", the view of a freshly opened
-// environment, its map setup record, and a map band painted in the background colour.
+// What the desk hands the map display and the field layer at start-up and at every change of
+// environment, and the one refresh of the map band the main loop and its click modes use.
 #pragma once
 
-#include <cstdint>
-
-// Opens the definition library when needed, finds "KVGRF.DEV" and "AHDPLML.KRN" along the PATH,
-// loads the kernel and opens the device: 0, or -1 after showing message 133 or 134.
-int startup_map_start_graphics();
-// Opens or creates "KVENV.GRF" in the current directory and reads its record (defaults when it
-// has none). With flag 1 the remembered environment, route and order names are taken over when
-// their files exist.
-void startup_map_open_graphics_env(int flag);
-// The view of a freshly opened environment, fitted to the screen, and its scale.
-void startup_map_initial_extent();
-// Reads the environment's map setup record, writing a blank one when there is none.
-void startup_map_setup_record();
-// The scale of the current view.
-void startup_map_update_scale();
-// Binds the geometry to the street network's formulas and the environment's distance unit.
-void startup_map_bind_geometry();
-
-// The map band painted in the background colour.
-void desk_map_redraw();
-// Hide the pointer, redraw, repaint the bars, show the pointer.
+// Registers the map display's hooks that have a real step in the desk now (numbered messages,
+// the definition library, the ring of recent zone codes, reading a route, the redraw); the
+// others stay unset until their parts exist.
+void desk_map_install();
+// Fills the settings the map geometry and the field layer take from the running desk: the
+// edition letter, the environment's date format and distance unit, and the kilometre formulas
+// of the street network for grid references. Called after the version check, whenever an
+// environment is opened or changed, and after its parameters change.
+void desk_settings_refresh();
+// Takes in the environment's drawing and dialog colours (the "color" record, its defaults when
+// it has none), so forms and pop-ups from now on show the environment's scheme.
+void desk_colours_refresh();
+// Hide the pointer, redraw the map band, repaint the bars, show the pointer.
 void desk_map_refresh();

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "mapview/view.h"
 #include "records/state_stack.h"
 
 inline constexpr char kProgramVersion[] = "10.0*09/29/95*";  // 14 characters, no terminator used
@@ -60,16 +59,12 @@ struct DeskState {
   bool exit_requested = false;               // Exit confirmed
   bool close_requested = false;              // the display asked to close (window closed)
 
-  // The map's part the desk itself needs until the map display draws: the view, its scale in
-  // tenths of the distance unit, the reset view, the layer flags and the label kinds.
-  ViewExtent view{};
-  ViewExtent reset_view{};
-  std::int32_t scale = 0;
+  // The map's layer visibility words the main loop reads (the view, its scale and the label
+  // kinds are the map display's own state).
   std::uint8_t layer_flags[kLayerFlagsSize] = {};
-  std::int16_t label_kinds[3] = {40, 40, 40};  // links, locations, nodes
-  std::uint8_t background = 0;                 // colour the map band is painted in
 };
 
 DeskState& desk_state();
-// Back to the state of program start (tests run several start-ups in one process).
+// Back to the state of program start, the map display's included (tests run several start-ups
+// in one process).
 void desk_state_reset();

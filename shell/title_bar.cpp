@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mapview/map_state.h"
 #include "platform/kit/screen.h"
 #include "records/env_file.h"
 #include "shell/msg_library.h"
@@ -88,7 +89,7 @@ void app_title_line() {
 namespace {
 std::string current_status() {
   const EnvState& e = env_state();
-  return app_status_text(e.env_name, e.route_name, e.order_name, desk_state().scale);
+  return app_status_text(e.env_name, e.route_name, e.order_name, map_state().view_scale);
 }
 }  // namespace
 

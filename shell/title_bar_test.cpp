@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "mapview/map_state.h"
 #include "records/env_file.h"
 #include "shell/startup_state.h"
 #include "shell/startup_test_util.h"
@@ -68,7 +69,7 @@ TEST_F(desk_title_screen, TitleLinePlacesItsThreeMessages) {
 TEST_F(desk_title_screen, PromptTakesTheStatusRowAndRefreshGivesItBack) {
   use_messages({{3, "KARVEN"}, {4, "Desk"}, {7, "Y"}});
   std::memcpy(env_state().env_name, "DEMO    ", 8);
-  desk_state().scale = 1234;
+  map_state().view_scale = 1234;
   app_title_line();
   app_status_line_create();
   EXPECT_EQ(display::screen_line(0).substr(0, 8), " KARVEN ");

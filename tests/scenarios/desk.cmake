@@ -63,6 +63,25 @@ function(expect_not_screen name)
   endforeach()
 endfunction()
 
+# The record "xgrenv" of C:\KVENV.GRF in hex must be 200 bytes with the environment name DEMO
+# at offset 90; kept in grenv_<tag>.
+function(expect_grenv tag)
+  # "xgrenv" in hex, as the tool takes the key with --hex.
+  execute_process(COMMAND ${KVTOOL} kf get ${WORK}/c/KVENV.GRF 786772656E76 --hex
+    RESULT_VARIABLE got OUTPUT_VARIABLE record ERROR_VARIABLE why)
+  string(STRIP "${record}" record)
+  string(LENGTH "${record}" n)
+  if(NOT got EQUAL 0 OR NOT n EQUAL 400)
+    message(FATAL_ERROR "${CASE}: KVENV.GRF has no 200-byte xgrenv record (${got}, ${n}): ${why}")
+  endif()
+  string(SUBSTRING "${record}" 0 12 key)
+  string(SUBSTRING "${record}" 180 16 name)
+  if(NOT key STREQUAL "786772656E76" OR NOT name STREQUAL "44454D4F20202020")
+    message(FATAL_ERROR "${CASE}: the xgrenv record does not remember DEMO: ${record}")
+  endif()
+  set(grenv_${tag} "${record}" PARENT_SCOPE)
+endfunction()
+
 set(OUT ${WORK}/out)
 # The title's first message, as the catalogue has it.
 file(STRINGS ${SOURCE}/data/kvdef/messages.txt title3 REGEX "^0003 ")
@@ -83,11 +102,19 @@ if(CASE STREQUAL "fresh")
   if(NOT EXISTS ${WORK}/c/DEMO.ENV OR NOT EXISTS ${WORK}/c/KVENV.GRF)
     message(FATAL_ERROR "fresh: DEMO.ENV and KVENV.GRF were not both created")
   endif()
+  # The graphics environment file holds its one record, which remembers the environment.
+  expect_grenv(first)
   # The next fresh start takes the remembered environment without asking.
   run_desk(again.txt ${PROGDATA})
   expect_rc(99)
   expect_screen(again " Env:DEMO  " "${bar_titles}")
   expect_not_screen(again "Select an Environment File")
+  # ...from the same file, whose record it kept.
+  expect_grenv(second)
+  if(NOT grenv_first STREQUAL grenv_second)
+    message(FATAL_ERROR "fresh: the second start changed the graphics environment record\n"
+      "${grenv_first}\n${grenv_second}")
+  endif()
 
 elseif(CASE STREQUAL "pulldowns")
   run_desk(pulldowns.txt ${PROGDATA})
@@ -105,6 +132,11 @@ elseif(CASE STREQUAL "pulldowns")
   expect_screen(no_orders "No order file is open")
   expect_screen(zoom " ZOOM IN...Click Left Mouse Button to Zoom In")
   expect_screen(zoomed "Scale: 16.8")
+  # Default Settings > Colors opens the colour dialog over the environment's own colours.
+  expect_screen(colors " Color Selection " "Geography" "Menus/Dialog Boxes")
+  expect_not_screen(colors "not available")
+  expect_screen(colors_closed "${bar_titles}")
+  expect_not_screen(colors_closed " Color Selection ")
 
 elseif(CASE STREQUAL "resume")
   # Router Run hands over (exit 72) with the state on the stack; the next start resumes it.

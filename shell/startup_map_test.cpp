@@ -1,0 +1,142 @@
+#include "shell/startup_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "mapview/map_colors.h"
+#include "mapview/map_state.h"
+#include "mapview/view.h"
+#include "network/net_formulas.h"
+#include "platform/display/keys.h"
+#include "records/edition.h"
+#include "records/env_file.h"
+#include "records/rec_param.h"
+#include "shell/dlg_colours.h"
+#include "shell/field_format.h"
+#include "shell/startup.h"
+#include "shell/startup_test_util.h"
+
+namespace {
+
+class desk_map_wiring : public desk_test::Desk {
+ protected:
+  void SetUp() override {
+    desk_test::Desk::SetUp();
+    env_state() = EnvState{};
+    fld_settings() = FieldSettings{};
+    edition_settings() = EditionSettings{};
+    dlg_colours() = DlgColourScheme{};
+  }
+  void TearDown() override {
+    if (env_state().file != nullptr) env_close(env_state().file);
+    env_state() = EnvState{};
+    fld_settings() = FieldSettings{};
+    edition_settings() = EditionSettings{};
+    dlg_colours() = DlgColourScheme{};
+    map_geo_services() = MapGeoServices{};
+    desk_test::Desk::TearDown();
+  }
+  // A new environment, open, with the colour record given (none when null).
+  void open_environment(const char* name, const ColorRecord* colours) {
+    const std::string path = std::string("C:\\") + name + ".ENV";
+    ASSERT_EQ(env_create(path), 1);
+    ASSERT_EQ(env_open(path), 0);
+    if (colours != nullptr) {
+      ColorRecord r = *colours;
+      ASSERT_EQ(rec_param_access('c', 'w', env_state().file, &r, 5, 5), 0);
+    }
+  }
+};
+
+TEST_F(desk_map_wiring, SettingsFollowTheEditionAndTheEnvironment) {
+  edition_settings().letter = 'U';
+  env_state().header.date_format = 'D';
+  env_state().header.units = 0;
+  desk_settings_refresh();
+  const FieldSettings& f = fld_settings();
+  EXPECT_EQ(f.edition_letter, 'U');
+  EXPECT_EQ(f.date_format, 'D');
+  EXPECT_FALSE(map_geo_services().kilometres);
+  ASSERT_NE(f.grid.distance, nullptr);
+  ASSERT_NE(f.grid.offset_point, nullptr);
+  // Grid references work in kilometres even in an environment that counts miles.
+  const std::int32_t a[2] = {12000, 515000}, b[2] = {21000, 523000};
+  EXPECT_EQ(f.grid.distance(a[0], a[1], b[0], b[1]), net_straight_line_distance(a[0], a[1], b[0], b[1], true));
+  EXPECT_NE(map_geo_services().straight_line_distance(a[0], a[1], b[0], b[1]),
+            net_straight_line_distance(a[0], a[1], b[0], b[1], true));
+  std::int32_t got[2] = {}, want[2] = {};
+  const std::int32_t packed = (25 << 16) | (std::int32_t(-40) & 0xFFFF);
+  f.grid.offset_point(a[0], a[1], packed, &got[0], &got[1]);
+  net_offset_point(a[0], a[1], packed, true, &want[0], &want[1]);
+  EXPECT_EQ(got[0], want[0]);
+  EXPECT_EQ(got[1], want[1]);
+
+  // A change of environment parameters is taken in by the next refresh.
+  edition_settings().letter = 'A';
+  env_state().header.date_format = 'M';
+  env_state().header.units = 1;
+  desk_settings_refresh();
+  EXPECT_EQ(f.edition_letter, 'A');
+  EXPECT_EQ(f.date_format, 'M');
+  EXPECT_TRUE(map_geo_services().kilometres);
+  EXPECT_EQ(map_geo_services().straight_line_distance(a[0], a[1], b[0], b[1]),
+            net_straight_line_distance(a[0], a[1], b[0], b[1], true));
+}
+
+TEST_F(desk_map_wiring, MapMessagesAndTheLibraryGoThroughTheDesk) {
+  use_messages({{133, "The graphics device configuration was not found"}});
+  std::strcpy(desk_state().deflib_path, "C:\\KVDEF.LIB");
+  desk_install_hooks();
+  const MapHooks& h = map_state().hooks;
+  ASSERT_NE(h.show_message, nullptr);
+  ASSERT_NE(h.open_library, nullptr);
+  watch_screens();
+  display::push_key(key::Enter);
+  h.show_message(133);
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_NE(seen_[0].find("The graphics device configuration was not found"), std::string::npos) << seen_[0];
+
+  msg_library_open_close("");
+  ASSERT_FALSE(msg_library_is_open());
+  h.open_library();
+  EXPECT_TRUE(msg_library_is_open());
+}
+
+TEST_F(desk_map_wiring, FormsTakeTheColoursOfTheOpenEnvironmentAndOfTheNextOne) {
+  desk_install_hooks();
+  // No environment: the colour record's defaults.
+  desk_colours_refresh();
+  EXPECT_EQ(dlg_colours().popup[popup_byte::Window], 0xF0);
+  EXPECT_EQ(dlg_colours().menu_hot, 0xFC);
+
+  ColorRecord blue;
+  map_color_record_defaults(blue);
+  blue.menu_background = 0x1E;
+  blue.hot_key = 0x1C;
+  blue.background = 1;
+  open_environment("BLUE", &blue);
+  desk_colours_refresh();
+  EXPECT_EQ(dlg_colours().popup[popup_byte::Window], 0x1E);
+  EXPECT_EQ(dlg_colours().menu_hot, 0x1C);
+  EXPECT_EQ(map_state().colors.background, 1);
+
+  // An environment change reloads them: the new one has no record, which gets its defaults.
+  env_close(env_state().file);
+  env_state().file = nullptr;
+  open_environment("PLAIN", nullptr);
+  env_state().header.date_format = 'D';
+  ASSERT_NE(env_state().hooks.map_reopen, nullptr);
+  env_state().hooks.map_reopen();
+  EXPECT_EQ(dlg_colours().popup[popup_byte::Window], 0xF0);
+  EXPECT_EQ(map_state().colors.background, 7);
+  EXPECT_EQ(fld_settings().date_format, 'D');
+  ColorRecord written;
+  std::memcpy(written.key, "color", 5);
+  EXPECT_EQ(rec_param_access('c', 'r', env_state().file, &written, 5, 5), kColorRecordSize);
+  // ... and the map's view is the new environment's home view.
+  EXPECT_EQ(std::memcmp(&map_state().view, &map_state().reset_view, sizeof(ViewExtent)), 0);
+  EXPECT_GT(map_state().view_scale, 0);
+}
+
+}  // namespace
