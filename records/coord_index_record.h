@@ -17,6 +17,8 @@ using LocationIndexRecord = CoordIndexRecord;
 using NodeIndexRecord = CoordIndexRecord;
 
 static_assert(sizeof(CoordIndexRecord) == 18);
+KV_FIELD_AT(CoordIndexRecord, kind, 0);
 KV_FIELD_AT(CoordIndexRecord, id, 1);
+KV_FIELD_AT(CoordIndexRecord, unused9, 9);
 KV_FIELD_AT(CoordIndexRecord, longitude, 10);
 KV_FIELD_AT(CoordIndexRecord, latitude, 14);

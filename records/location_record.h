@@ -102,12 +102,15 @@ struct LocationRecord {
 #pragma pack(pop)
 
 static_assert(sizeof(LocationWindow) == 16);
+KV_FIELD_AT(LocationWindow, open, 0);
+KV_FIELD_AT(LocationWindow, close, 2);
 KV_FIELD_AT(LocationWindow, days, 4);
 KV_FIELD_AT(LocationWindow, primary_secondary, 11);
 KV_FIELD_AT(LocationWindow, soft_before, 12);
 KV_FIELD_AT(LocationWindow, soft_after, 14);
 
 static_assert(sizeof(RouteClassSection) == 210);
+KV_FIELD_AT(RouteClassSection, windows, 0);
 KV_FIELD_AT(RouteClassSection, dispatch, 96);
 KV_FIELD_AT(RouteClassSection, reserved112, 112);
 KV_FIELD_AT(RouteClassSection, rates, 116);
@@ -128,6 +131,7 @@ KV_FIELD_AT(RouteClassSection, dispatch_class, 159);
 KV_FIELD_AT(RouteClassSection, trailer_types, 180);
 
 static_assert(sizeof(ZoneClassSection) == 48);
+KV_FIELD_AT(ZoneClassSection, zone, 0);
 KV_FIELD_AT(ZoneClassSection, alt_origin, 3);
 KV_FIELD_AT(ZoneClassSection, alt_destination, 11);
 KV_FIELD_AT(ZoneClassSection, reserved19, 19);
@@ -138,6 +142,7 @@ KV_FIELD_AT(ZoneClassSection, street_seq, 43);
 KV_FIELD_AT(ZoneClassSection, reserved44, 44);
 
 static_assert(sizeof(RushHourWindow) == 16);
+KV_FIELD_AT(RushHourWindow, from, 0);
 KV_FIELD_AT(RushHourWindow, to, 2);
 KV_FIELD_AT(RushHourWindow, penalty, 4);
 KV_FIELD_AT(RushHourWindow, cutover, 6);
@@ -145,12 +150,16 @@ KV_FIELD_AT(RushHourWindow, days, 8);
 KV_FIELD_AT(RushHourWindow, reserved15, 15);
 
 static_assert(sizeof(DomicileBlock) == 114);
+KV_FIELD_AT(DomicileBlock, rush_direction, 104);
+KV_FIELD_AT(DomicileBlock, params_tail, 112);
 
 static_assert(sizeof(LocationRecord) == 3036);
+KV_FIELD_AT(LocationRecord, kind, 0);
 KV_FIELD_AT(LocationRecord, id, 1);
 KV_FIELD_AT(LocationRecord, plot_status, 9);
 KV_FIELD_AT(LocationRecord, body_words, 10);
 KV_FIELD_AT(LocationRecord, packed_words, 12);
+KV_FIELD_AT(LocationRecord, reserved14, 14);
 KV_FIELD_AT(LocationRecord, type, 16);
 KV_FIELD_AT(LocationRecord, address, 19);
 KV_FIELD_AT(LocationRecord, city, 115);
@@ -173,6 +182,7 @@ KV_FIELD_AT(LocationRecord, schedule_word2, 750);
 KV_FIELD_AT(LocationRecord, route_class, 752);
 KV_FIELD_AT(LocationRecord, domicile, 2642);
 KV_FIELD_AT(LocationRecord, domicile.rush_direction, 2746);
+KV_FIELD_AT(LocationRecord, domicile.params_tail, 2754);
 KV_FIELD_AT(LocationRecord, zone_class, 2756);
 KV_FIELD_AT(LocationRecord, rush_hour, 2996);
 KV_FIELD_AT(LocationRecord, reserved3028, 3028);

@@ -41,6 +41,7 @@ struct NodeRecord {
 inline constexpr int kNodeLinkSlots = 7;
 
 static_assert(sizeof(LinkSlot) == 44);
+KV_FIELD_AT(LinkSlot, reserved0, 0);
 KV_FIELD_AT(LinkSlot, road_type, 1);
 KV_FIELD_AT(LinkSlot, distance, 2);
 KV_FIELD_AT(LinkSlot, state_cross, 4);
@@ -53,9 +54,12 @@ KV_FIELD_AT(LinkSlot, direction, 39);
 KV_FIELD_AT(LinkSlot, reserved41, 41);
 
 static_assert(sizeof(NodeRecord) == 392);
+KV_FIELD_AT(NodeRecord, kind, 0);
 KV_FIELD_AT(NodeRecord, id, 1);
+KV_FIELD_AT(NodeRecord, reserved9, 9);
 KV_FIELD_AT(NodeRecord, body_words, 10);
 KV_FIELD_AT(NodeRecord, packed_words, 12);
+KV_FIELD_AT(NodeRecord, reserved14, 14);
 KV_FIELD_AT(NodeRecord, name, 16);
 KV_FIELD_AT(NodeRecord, city, 38);
 KV_FIELD_AT(NodeRecord, state, 54);

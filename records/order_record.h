@@ -38,8 +38,10 @@ struct OrderRecord {
 #pragma pack(pop)
 
 static_assert(sizeof(OrderRecord) == 116);
+KV_FIELD_AT(OrderRecord, id, 0);
 KV_FIELD_AT(OrderRecord, body_words, 10);
 KV_FIELD_AT(OrderRecord, packed_words, 12);
+KV_FIELD_AT(OrderRecord, reserved14, 14);
 KV_FIELD_AT(OrderRecord, origin, 16);
 KV_FIELD_AT(OrderRecord, destination, 24);
 KV_FIELD_AT(OrderRecord, order_class, 32);

@@ -351,6 +351,8 @@ Layout header_layout() {
   for (int i = 0; i < 9; ++i)
     L.add(idx("link_type_speed", i), static_cast<int>(offsetof(EnvHeader, link_type_speed)) + 2 * i, 2, Type::I16);
   FLD(L, EnvHeader, 0, p, neighbourhood_path, Type::Char, -1);
+  FLD(L, EnvHeader, 0, p, window_engine_flag, Type::U8, -1);
+  FLD(L, EnvHeader, 0, p, router_option, Type::U8, -1);
   FLD(L, EnvHeader, 0, p, label_picture, Type::Text, -1);
   FLD(L, EnvHeader, 0, p, include_wait, Type::Char, -1);
   FLD(L, EnvHeader, 0, p, straight_to_hybrid, Type::I16, -1);
@@ -601,28 +603,34 @@ void new_route(std::uint8_t* r) {
   rt.reserved158 = 0;
 }
 
-// A route slot or entry gets its new values the first time one of its fields is given.
+// A route slot or entry gets its new values the first time one of its fields is given: those
+// the desk gives a stop or an order entry it adds, on the 0xFF fill of a free slot, so the bytes
+// no field names (and the entry's texts when none is given) read as the desk's own would.
 void new_route_group(std::uint8_t* r, const std::string& group) {
   auto& rt = *reinterpret_cast<RouteRecord*>(r);
   int i = -1;
   if (std::sscanf(group.c_str(), "stops[%d]", &i) == 1 && i >= 0 && i < kRouteStops) {
     StopSlot& s = rt.stops[i];
-    std::memset(&s, 0, sizeof s);
+    std::memset(&s, 0xFF, sizeof s);
     std::memset(s.location, ' ', sizeof s.location);
-    std::memcpy(s.stop_type, "S ", 2);
+    s.drive_minutes = s.wait_minutes = s.stop_minutes = 0;
+    s.distance = 0;
     s.actual_date = -32768;
     s.actual_arrival = s.actual_departure = -1;
+    s.actual_delivered = s.actual_picked_up = s.actual_odometer = 0;
+    std::memcpy(s.stop_type, "S ", 2);
+    s.reserved38 = 0;
     std::memset(s.reserved40, ' ', sizeof s.reserved40);
-    s.window_mark = ' ';
   } else if (std::sscanf(group.c_str(), "orders[%d]", &i) == 1 && i >= 0 && i < kRouteOrders) {
     RouteOrderEntry& e = rt.orders[i];
-    std::memset(&e, ' ', sizeof e);
+    std::memset(&e, 0xFF, sizeof e);
     e.pickup_slot = e.delivery_slot = 0;
+    std::memset(e.order_id, ' ', sizeof e.order_id);
+    std::memset(e.order_class, ' ', sizeof e.order_class);
     e.weight = 0;
     e.volume = e.pieces = 0;
     e.pallets = 0;
     no_windows(e);
-    std::memset(e.reserved84, 0, sizeof e.reserved84);
   } else if (std::sscanf(group.c_str(), "trailers[%d]", &i) == 1 && i >= 0 && i < kRouteTrailers) {
     RouteTrailerSlot& t = rt.trailers[i];
     std::memset(t.trailer_id, ' ', sizeof t.trailer_id);
