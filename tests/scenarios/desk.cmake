@@ -3,7 +3,7 @@
 # time; the same file is the test's script when run with cmake -P.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   if(TARGET kvdesk AND TARGET kvtool)
-    foreach(case fresh pulldowns resume no_library version)
+    foreach(case fresh pulldowns resume no_library version screens)
       add_test(NAME scenario.desk.${case}
         COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
           -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
@@ -137,6 +137,30 @@ elseif(CASE STREQUAL "pulldowns")
   expect_not_screen(colors "not available")
   expect_screen(colors_closed "${bar_titles}")
   expect_not_screen(colors_closed " Color Selection ")
+
+elseif(CASE STREQUAL "screens")
+  run_desk(screens.txt ${PROGDATA})
+  expect_rc(99)
+  set(titles " Environment Parameters " " Graphics Parameters " "Environment Display Settings"
+      " Build Travel Matrix ")
+  set(lines "Use Metric System?" "Display Graphics  ON" "Route Stops" "Full or Condensed Matrix")
+  set(n 0)
+  foreach(shot env_params graphics display matrix)
+    list(GET titles ${n} title)
+    list(GET lines ${n} line)
+    math(EXPR n "${n} + 1")
+    expect_screen(${shot} "${title}" "${line}")
+    expect_not_screen(${shot} "not available")
+    expect_screen(${shot}_closed "${bar_titles}")
+    expect_not_screen(${shot}_closed "${title}" "${line}")
+  endforeach()
+  expect_not_screen(graphics_off " Graphics Parameters ")
+  # The map-on word of the graphics environment record is 0 now, the rest of it as it was.
+  expect_grenv(off)
+  string(SUBSTRING "${grenv_off}" 16 4 map_on)
+  if(NOT map_on STREQUAL "0000")
+    message(FATAL_ERROR "screens: the map is still on in the graphics environment record: ${grenv_off}")
+  endif()
 
 elseif(CASE STREQUAL "resume")
   # Router Run hands over (exit 72) with the state on the stack; the next start resumes it.
