@@ -41,7 +41,14 @@ void environment_file() {
   }
 }
 
-void environment_parameters() { env_parameters_dialog(); }
+void environment_parameters() {
+  if (env_parameters_dialog() != 1) return;
+  // A new date order or distance unit holds for the fields and the map from the next screen
+  // on; the scale on the status line is given in the new unit at once.
+  desk_settings_refresh();
+  rec_refresh_map_params(map_state().view);
+  app_status_refresh();
+}
 
 // Whether the map is drawn at all: a word of the graphics environment record, which is written
 // again at once so that the next start draws (or not) the same way.
