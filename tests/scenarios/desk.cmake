@@ -3,7 +3,7 @@
 # time; the same file is the test's script when run with cmake -P.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   if(TARGET kvdesk AND TARGET kvtool)
-    foreach(case fresh pulldowns resume no_library version screens params)
+    foreach(case fresh pulldowns resume no_library version screens params help)
       add_test(NAME scenario.desk.${case}
         COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
           -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
@@ -188,6 +188,20 @@ elseif(CASE STREQUAL "params")
   run_desk(params_again.txt ${PROGDATA})
   expect_rc(99)
   expect_screen(params_again " Environment Parameters " "ACME FREIGHT" "Use Metric System?  Yes")
+
+elseif(CASE STREQUAL "help")
+  run_desk(help.txt ${PROGDATA})
+  expect_rc(99)
+  # The help window covers the form, and Esc gives the form back.
+  expect_screen(form_help "Environment Parameters" "Settings of the current environment.")
+  expect_not_screen(form_help "Name length may be up to 32")
+  expect_screen(form_again " Environment Parameters " "Name length may be up to 32")
+  expect_not_screen(form_again "Settings of the current environment.")
+  expect_screen(menu_help "Default Display Settings" "which layers and labels the map shows.")
+  expect_screen(menu_again " Default Display Settings " " Location Type Colors ")
+  expect_not_screen(menu_again "which layers and labels the map shows.")
+  expect_screen(pulldown_f1 "Loc Zone Compatibility")
+  expect_not_screen(pulldown_f1 "Settings of the current environment.")
 
 elseif(CASE STREQUAL "resume")
   # Router Run hands over (exit 72) with the state on the stack; the next start resumes it.
