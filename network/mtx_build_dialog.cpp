@@ -117,8 +117,8 @@ int build(BuildDialog& d) {
                            trimmed(env.env_name, sizeof env.env_name);
   const std::string env_path = base + ".ENV";
   if (status == 0) {
-    // The file derived from the network is no longer valid once the matrix is rebuilt.
-    net_set_environment_base(base);
+    // The file derived from the network is no longer valid once the matrix is rebuilt; the
+    // environment layer keeps the open environment's base for it.
     net_invalidate_derived_files();
   }
 

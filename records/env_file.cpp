@@ -6,6 +6,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_process.h"
+#include "records/net_invalidate.h"
 #include "records/rec_param.h"
 #include "records/rec_util.h"
 #include "shell/base/app_process.h"
@@ -42,6 +43,15 @@ void end_program(int code) {
 
 void show(const std::string& text) {
   if (auto f = env_state().hooks.show_message) f(text);
+}
+
+// The environment's path without its extension: files derived from its network sit beside it
+// under the same name.
+std::string without_extension(const std::string& path) {
+  const std::size_t sep = path.find_last_of("\\/:");
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return path;
+  return path.substr(0, dot);
 }
 
 }  // namespace
@@ -109,6 +119,8 @@ void env_header_defaults(EnvHeader& h) {
 
 int env_open(const std::string& path) {
   EnvState& st = env_state();
+  // Until this one is open, no environment's derived files are anyone's to delete.
+  net_set_environment_base("");
   st.file = kf_open(path, kKfNormal);
   if (st.file == nullptr) return -1;
 
@@ -125,6 +137,8 @@ int env_open(const std::string& path) {
   }
   st.header = h;
   st.auto_attach = static_cast<std::uint8_t>(h.auto_attach);
+  // From now on a changed node makes the files derived from this network stale.
+  net_set_environment_base(without_extension(path));
 
   int result = 0;
   if (st.hooks.free_code_table != nullptr) st.hooks.free_code_table('0');
@@ -157,6 +171,8 @@ void env_close(KeyedFile* handle) {
   }
   if (handle != nullptr) kf_close(handle);
   if (st.hooks.free_matrix != nullptr) st.hooks.free_matrix();
+  // With no environment open, no derived file is anyone's to delete.
+  net_set_environment_base("");
 }
 
 namespace {

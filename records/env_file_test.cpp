@@ -11,6 +11,9 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
 #include "records/display_params.h"
+#include "records/net_invalidate.h"
+#include "records/node_record.h"
+#include "records/rec_access.h"
 #include "shell/base/app_process.h"
 
 namespace {
@@ -25,6 +28,7 @@ struct EnvTest : ::testing::Test {
   void TearDown() override {
     if (env_state().file != nullptr) kf_close(env_state().file);
     env_state() = EnvState{};
+    net_set_environment_base("");
   }
   long host_size(const std::string& name) const {
     struct stat st;
@@ -245,6 +249,55 @@ TEST_F(EnvTest, ChangeFallsBackToThePreviousEnvironment) {
   EXPECT_STREQ(env_state().order_dir, "C:\\");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(env_state().grenv + 90), 8), "SECOND  ");
   EXPECT_EQ(host_size("SECOND.ENV"), 15 * 1536);
+}
+
+// A changed node makes the file derived from the network stale: the one beside the environment
+// that is open, whichever that is by now, and none while no environment is open.
+TEST_F(EnvTest, NodeWritesDropTheDerivedFileOfTheOpenEnvironment) {
+  ASSERT_EQ(env_create("C:\\FIRST.ENV"), 1);
+  ASSERT_EQ(env_create("C:\\SECOND.ENV"), 1);
+  env_reset_file_names("FIRST   ", "C:\\");
+  ASSERT_EQ(env_open("C:\\FIRST.ENV"), 0);
+  EXPECT_EQ(net_environment_base(), "C:\\FIRST");
+
+  NodeRecord n;
+  std::memset(&n, ' ', sizeof n);
+  std::memcpy(n.id, "N1      ", 8);
+  n.longitude = 100;
+  n.latitude = 200;
+  auto write_node = [&] { return rec_access('n', 'w', env_state().file, &n, 9, 0); };
+  dir.write("FIRST.SLM", "stale");
+  dir.write("SECOND.SLM", "stale");
+  ASSERT_EQ(write_node(), 0);
+  EXPECT_EQ(host_size("FIRST.SLM"), -1);
+  EXPECT_EQ(host_size("SECOND.SLM"), 5);
+
+  env_state().hooks.file_box = choose;
+  char directory[80];
+  char name[10];
+  g_chosen = "c:\\second.env";
+  ASSERT_EQ(env_change_environment(directory, name), 1);
+  EXPECT_EQ(net_environment_base(), "C:\\SECOND");
+  dir.write("FIRST.SLM", "stale");
+  ASSERT_EQ(write_node(), 0);
+  EXPECT_EQ(host_size("SECOND.SLM"), -1);
+  EXPECT_EQ(host_size("FIRST.SLM"), 5);
+
+  // A choice that fails to open goes back to the environment that was open, and to its file.
+  env_state().hooks.show_message = remember;
+  env_state().hooks.ask_yes_no = answer_no;
+  g_chosen = "c:\\third.env";
+  ASSERT_EQ(env_change_environment(directory, name), 0);
+  EXPECT_EQ(net_environment_base(), "C:\\SECOND");
+
+  env_close(env_state().file);
+  env_state().file = nullptr;
+  EXPECT_EQ(net_environment_base(), "");
+  // A refused environment leaves none open either, whatever was set before.
+  net_set_environment_base("C:\\SECOND");
+  dir.write("BAD.ENV", "not an environment");
+  EXPECT_EQ(env_open("C:\\BAD.ENV"), -1);
+  EXPECT_EQ(net_environment_base(), "");
 }
 
 TEST_F(EnvTest, SplitChosenPaths) {

@@ -5,12 +5,16 @@
 #include "mapview/map_colors.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_state.h"
+#include "network/mtx_build_dialog.h"
 #include "platform/display/display.h"
 #include "records/env_file.h"
 #include "records/state_stack.h"
 #include "shell/base/app_process.h"
 #include "shell/click_mode.h"
+#include "shell/display_params_form.h"
 #include "shell/dlg_colours.h"
+#include "shell/env_params_form.h"
+#include "shell/graphics_params_form.h"
 #include "shell/menu_dialogs.h"
 #include "shell/menu_table.h"
 #include "shell/startup_map.h"
@@ -37,8 +41,41 @@ void environment_file() {
   }
 }
 
+void environment_parameters() {
+  if (env_parameters_dialog() != 1) return;
+  // A new date order or distance unit holds for the fields and the map from the next screen
+  // on; the scale on the status line is given in the new unit at once.
+  desk_settings_refresh();
+  rec_refresh_map_params(map_state().view);
+  app_status_refresh();
+}
+
+// Whether the map is drawn at all: a word of the graphics environment record, which is written
+// again at once so that the next start draws (or not) the same way.
+void graphics_parameters() {
+  std::uint8_t* g = env_state().grenv;
+  std::int16_t map_on = grenv::word(g, grenv::kMapOn);
+  if (env_graphics_dialog(&map_on) == 0) return;
+  grenv::set_word(g, grenv::kMapOn, map_on);
+  if (env_state().grenv_file != nullptr && map_write_graphics_env() != 0) {
+    desk_message_number(kEnvWriteFailed);
+  }
+  desk_map_refresh();
+}
+
+void display_settings() {
+  if (env_display_dialog() != 0) desk_map_refresh();
+}
+
+void travel_matrix() {
+  mtx_build_dialog();
+  app_repaint_bars();
+}
+
 void default_display_menu() {
   switch (app_popup(Popup::DefaultDisplay)) {
+    case 1: graphics_parameters(); break;
+    case 2: display_settings(); break;
     case 4:
       if (map_color_dialog() != 0) {
         // The new scheme shows at once: the band in its background, the bar's hot letters.
@@ -51,8 +88,6 @@ void default_display_menu() {
         display::mouse_show();
       }
       break;
-    case 1:
-    case 2:
     case 3:
     case 5: app_not_available(); break;
     default: break;
@@ -118,8 +153,8 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {1, 3, 8, 9, 21, 22, 23, 32, 33, 34, 35, 36, 37, 38, 41, 42, 51, 52, 53, 54, 55,
-                56, 58, 61, 63, 64, 65, 66, 67, 71, 73, 74, 75, 76, 77, 80, 81, 82, 93, 94}) {
+  for (int c : {1, 3, 8, 9, 21, 22, 23, 33, 34, 35, 36, 37, 38, 41, 42, 51, 52, 53, 54, 55,
+                56, 58, 61, 63, 64, 65, 66, 67, 71, 73, 74, 75, 76, 77, 80, 81, 82, 93}) {
     t[c] = kNA;
   }
   t[2] = {popup_not_available<Popup::SelectiveLabels>, true};
@@ -130,6 +165,7 @@ const Row* dispatch_table() {
   t[10] = {default_display_menu, true};
   t[11] = {exit_item, true};
   t[31] = {environment_file, true};
+  t[32] = {environment_parameters, true};
   t[43] = {popup_not_available<Popup::Nodes>, true};
   t[44] = {popup_not_available<Popup::Links>, true};
   t[45] = {popup_not_available<Popup::ShowPath>, true};
@@ -140,6 +176,7 @@ const Row* dispatch_table() {
   t[79] = {popup_not_available<Popup::Orders>, true};
   t[91] = {router_menu, true};
   t[92] = {reports_menu, true};
+  t[94] = {travel_matrix, true};
   t[95] = {import_export_menu, true};
   t[96] = {export_dbf, true};
   t[97] = {resource_module, true};

@@ -25,6 +25,7 @@
 #include "shell/main_loop.h"
 #include "shell/menu_dialogs.h"
 #include "shell/msg_library.h"
+#include "shell/popup_place.h"
 #include "shell/report/help_file.h"
 #include "shell/startup_map.h"
 #include "shell/startup_state.h"
@@ -130,6 +131,8 @@ void desk_install_hooks() {
   };
   h.map_reopen = reopen_map;
   desk_map_install();
+  // Every pop-up the kit shows, its own included, is placed by the desk's rule.
+  dlg_popup_hook_install();
   PstHooks& p = pst_state().hooks;
   p.close_files = app_close_files;
   p.leave_graphics = leave_display;

@@ -11,6 +11,7 @@
 #include "records/edition.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
+#include "shell/display_params_form.h"
 #include "shell/field_format.h"
 #include "shell/menu_dialogs.h"
 #include "shell/msg_library.h"
@@ -65,6 +66,8 @@ void desk_map_install() {
   h.clear_zone_ring = clear_zone_ring;
   h.read_route = read_route;
   h.redraw = redraw;
+  // The map keeps no display parameters of its own yet: new settings show with its next redraw.
+  env_display_form_hooks().map_reload = redraw;
   desk_settings_refresh();
 }
 

@@ -14,6 +14,7 @@
 #include "records/rec_param.h"
 #include "shell/dlg_colours.h"
 #include "shell/field_format.h"
+#include "shell/popup_place.h"
 #include "shell/startup.h"
 #include "shell/startup_test_util.h"
 
@@ -137,6 +138,46 @@ TEST_F(desk_map_wiring, FormsTakeTheColoursOfTheOpenEnvironmentAndOfTheNextOne) 
   // ... and the map's view is the new environment's home view.
   EXPECT_EQ(std::memcmp(&map_state().view, &map_state().reset_view, sizeof(ViewExtent)), 0);
   EXPECT_GT(map_state().view_scale, 0);
+}
+
+// A text pop-up of the kit's own, placed once the desk's hooks are in: as the desk's rule places
+// it, which is not how the kit alone would.
+TEST_F(desk_map_wiring, KitPopupsArePlacedByTheDesksRule) {
+  const auto text_popup = [](kit::Form& f) {
+    f.put_text(0, 0, std::string(60, 'x') + " " + std::string(60, 'y'), 0x1F);
+    f.measure();
+    f.win.border = kit::Border::Single;
+  };
+  const auto placed = [](kit::Form& f) {
+    return std::vector<int>{f.win.row, f.win.col, f.win.rows, f.win.cols, f.rows};
+  };
+  const int flags = popup_flag::TextFit;
+  kit::set_popup_placer(nullptr);
+  kit::Form own;
+  text_popup(own);
+  PopupStyle style;
+  kit::popup_place(own, &style, "Note", flags);
+
+  desk_install_hooks();
+  ASSERT_TRUE(kit::popup_placer());
+  kit::Form by_kit;
+  text_popup(by_kit);
+  PopupStyle kit_style;
+  kit::popup_place(by_kit, &kit_style, "Note", flags);
+  kit::Form by_desk;
+  text_popup(by_desk);
+  PopupStyle desk_style;
+  dlg_place_popup(&desk_style, "Note", by_desk, flags);
+  EXPECT_EQ(placed(by_kit), placed(by_desk));
+  EXPECT_NE(placed(by_kit), placed(own));
+  // Installing it again changes nothing.
+  desk_install_hooks();
+  kit::Form again;
+  text_popup(again);
+  PopupStyle again_style;
+  kit::popup_place(again, &again_style, "Note", flags);
+  EXPECT_EQ(placed(again), placed(by_desk));
+  kit::set_popup_placer(nullptr);
 }
 
 }  // namespace

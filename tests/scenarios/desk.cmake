@@ -3,7 +3,7 @@
 # time; the same file is the test's script when run with cmake -P.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   if(TARGET kvdesk AND TARGET kvtool)
-    foreach(case fresh pulldowns resume no_library version)
+    foreach(case fresh pulldowns resume no_library version screens params help)
       add_test(NAME scenario.desk.${case}
         COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
           -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
@@ -137,6 +137,71 @@ elseif(CASE STREQUAL "pulldowns")
   expect_not_screen(colors "not available")
   expect_screen(colors_closed "${bar_titles}")
   expect_not_screen(colors_closed " Color Selection ")
+
+elseif(CASE STREQUAL "screens")
+  run_desk(screens.txt ${PROGDATA})
+  expect_rc(99)
+  set(titles " Environment Parameters " " Graphics Parameters " "Environment Display Settings"
+      " Build Travel Matrix ")
+  set(lines "Use Metric System?" "Display Graphics  ON" "Route Stops" "Full or Condensed Matrix")
+  set(n 0)
+  foreach(shot env_params graphics display matrix)
+    list(GET titles ${n} title)
+    list(GET lines ${n} line)
+    math(EXPR n "${n} + 1")
+    expect_screen(${shot} "${title}" "${line}")
+    expect_not_screen(${shot} "not available")
+    expect_screen(${shot}_closed "${bar_titles}")
+    expect_not_screen(${shot}_closed "${title}" "${line}")
+  endforeach()
+  expect_not_screen(graphics_off " Graphics Parameters ")
+  # The map-on word of the graphics environment record is 0 now, the rest of it as it was.
+  expect_grenv(off)
+  string(SUBSTRING "${grenv_off}" 16 4 map_on)
+  if(NOT map_on STREQUAL "0000")
+    message(FATAL_ERROR "screens: the map is still on in the graphics environment record: ${grenv_off}")
+  endif()
+
+elseif(CASE STREQUAL "params")
+  # Changed parameters are in DEMO.ENV's header, hold at once and after a restart.
+  run_desk(params.txt ${PROGDATA})
+  expect_rc(99)
+  expect_screen(params_edited "ACME FREIGHT" "Use Metric System?  Yes")
+  # Metric from now on: the status line's scale is in kilometres at once.
+  expect_screen(params_saved "${bar_titles}" "Scale:108.")
+  expect_not_screen(params_saved " Environment Parameters ")
+  execute_process(COMMAND ${KVTOOL} kf get ${WORK}/c/DEMO.ENV 67 --hex
+    RESULT_VARIABLE got OUTPUT_VARIABLE header ERROR_VARIABLE why)
+  string(STRIP "${header}" header)
+  if(NOT got EQUAL 0)
+    message(FATAL_ERROR "params: DEMO.ENV has no header: ${why}")
+  endif()
+  # The company name at offset 8, the unit byte (1 kilometres) at offset 41.
+  string(SUBSTRING "${header}" 16 24 company)
+  string(SUBSTRING "${header}" 82 2 units)
+  if(NOT company STREQUAL "41434D452046524549474854")
+    message(FATAL_ERROR "params: the company name was not saved: ${header}")
+  endif()
+  if(NOT units STREQUAL "01")
+    message(FATAL_ERROR "params: the metric system was not saved: ${header}")
+  endif()
+  run_desk(params_again.txt ${PROGDATA})
+  expect_rc(99)
+  expect_screen(params_again " Environment Parameters " "ACME FREIGHT" "Use Metric System?  Yes")
+
+elseif(CASE STREQUAL "help")
+  run_desk(help.txt ${PROGDATA})
+  expect_rc(99)
+  # The help window covers the form, and Esc gives the form back.
+  expect_screen(form_help "Environment Parameters" "Settings of the current environment.")
+  expect_not_screen(form_help "Name length may be up to 32")
+  expect_screen(form_again " Environment Parameters " "Name length may be up to 32")
+  expect_not_screen(form_again "Settings of the current environment.")
+  expect_screen(menu_help "Default Display Settings" "which layers and labels the map shows.")
+  expect_screen(menu_again " Default Display Settings " " Location Type Colors ")
+  expect_not_screen(menu_again "which layers and labels the map shows.")
+  expect_screen(pulldown_f1 "Loc Zone Compatibility")
+  expect_not_screen(pulldown_f1 "Settings of the current environment.")
 
 elseif(CASE STREQUAL "resume")
   # Router Run hands over (exit 72) with the state on the stack; the next start resumes it.
