@@ -191,6 +191,19 @@ TEST(HelpFile, ShippedFileHasAScreenForEveryHelpNumber) {
   EXPECT_EQ(title, "Environment Parameters");
   EXPECT_NE(text.find("Company Name"), std::string::npos);
   EXPECT_FALSE(hlp_lookup_text(11, 0, title, text));
+  // Screens say what their form does.
+  struct Says {
+    int help;
+    const char* phrase;
+  } says[] = {
+      {16, "On, Off or Default"}, {16, "Order Source"}, {17, "On, Off or Default"},
+      {17, "Display Level"},
+  };
+  for (const Says& c : says) {
+    ASSERT_TRUE(hlp_lookup_text(c.help, 1, title, text)) << c.help;
+    EXPECT_NE(text.find(c.phrase), std::string::npos) << c.help << ": " << c.phrase;
+    EXPECT_EQ(text.find("Read only"), std::string::npos) << c.help;
+  }
   hlp_stop();
   ::setenv("KVDESK_PATH", "C:\\NOWHERE", 1);
   EXPECT_EQ(hlp_start(), -1);
