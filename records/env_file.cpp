@@ -288,7 +288,7 @@ int env_change_environment(char* directory, char* name) {
     return 1;
   }
 
-  show("File [" + terminated(directory, 80) + "]" + trimmed(name, 9) +
+  show("File [" + terminated(directory, 80) + "]" + terminated(name, 10) +
        " selection aborted... Using current file");
   app_status() = 0;
   if (env_open(old_path) == -1) {

@@ -241,7 +241,8 @@ TEST_F(EnvTest, ChangeFallsBackToThePreviousEnvironment) {
   EXPECT_STREQ(directory, "C:\\");
   EXPECT_EQ(std::string(name, 8), "FIRST   ");
   ASSERT_EQ(g_messages.size(), 1u);
-  EXPECT_EQ(g_messages[0], "File [C:\\]SECOND selection aborted... Using current file");
+  // The name as the file box gave it: blank-padded to 9 characters.
+  EXPECT_EQ(g_messages[0], "File [C:\\]SECOND    selection aborted... Using current file");
 
   env_state().hooks.ask_yes_no = answer_yes;
   EXPECT_EQ(env_change_environment(directory, name), 1);

@@ -8,28 +8,45 @@
 
 namespace {
 
-// Longest part of a line that is kept; the rest of a longer line is read and dropped. No line
-// of use is this long (a title shows 99 characters, a screen holds at most the text limit).
-constexpr std::size_t kLineKeep = 8192;
-constexpr std::size_t kTitleMax = 99;
+// The reader takes a line in pieces of at most 99 bytes, as the help file has always been read:
+// a longer line is several lines to it. The help texts keep their lines shorter than that.
+constexpr std::size_t kPieceMax = 99;
 // The index table is a plain matrix; a hostile file naming huge numbers must not make the
 // desk try to allocate gigabytes.
 constexpr long long kIndexCellsMax = 1 << 22;
 
-// Reads one line without its line end ("\n", "\r\n"). False at the end of the file when
-// nothing was read.
-bool read_line(std::FILE* f, std::string& line) {
+// Reads one piece of a line: up to its line end ("\n", "\r\n", not kept) or 99 bytes, whichever
+// comes first. `ended` tells whether the piece finishes its line (the line end or the end of the
+// file follows it). False at the end of the file when nothing was read.
+bool read_line(std::FILE* f, std::string& line, bool& ended) {
   line.clear();
+  ended = false;
   int c = 0;
-  bool any = false;
-  while ((c = std::fgetc(f)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    if (line.size() < kLineKeep) line.push_back(static_cast<char>(c));
+  while (line.size() < kPieceMax) {
+    c = std::fgetc(f);
+    if (c == EOF) {
+      if (line.empty()) return false;
+      ended = true;
+      break;
+    }
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
+    line.push_back(static_cast<char>(c));
   }
-  if (!any) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!ended) {
+    // A full piece: its line goes on unless the file ends here.
+    c = std::fgetc(f);
+    if (c == EOF) ended = true; else std::ungetc(c, f);
+  }
+  if (ended && !line.empty() && line.back() == '\r') line.pop_back();
   return true;
+}
+
+bool read_line(std::FILE* f, std::string& line) {
+  bool ended = false;
+  return read_line(f, line, ended);
 }
 
 bool is_section_mark(const std::string& line) { return line.size() >= 2 && line[0] == '%' && line[1] == '%'; }
@@ -178,17 +195,19 @@ bool hlp_read_screen(HelpFile& h, int number, HelpScreen& out) {
   std::string line;
   read_line(h.file, line);  // the start line itself
   bool have_title = false;
-  while (read_line(h.file, line)) {
+  bool ended = false;
+  while (read_line(h.file, line, ended)) {
     if (is_screen_comment(line)) continue;
     if (!line.empty() && line[0] == '.') break;  // the next screen (or an end mark)
     if (!have_title) {
-      s.title = line.substr(0, kTitleMax);
+      s.title = line;  // one piece: at most 99 characters
       have_title = true;
       continue;
     }
-    if (s.text.size() + line.size() + 1 >= static_cast<std::size_t>(h.text_limit)) break;
+    const std::size_t add = line.size() + (ended ? 1 : 0);
+    if (s.text.size() + add >= static_cast<std::size_t>(h.text_limit)) break;
     s.text += line;
-    s.text += '\n';
+    if (ended) s.text += '\n';
   }
   h.last = s;
   out = std::move(s);

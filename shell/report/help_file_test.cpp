@@ -117,14 +117,33 @@ TEST(HelpFile, TextStopsBelowTheLimit) {
   EXPECT_EQ(s.text, "abcdefgh0\nabcdefgh1\nabcdefgh2\nabcdefgh3\n");
 }
 
-TEST(HelpFile, LongTitleIsCut) {
-  TempFile t("%%\n1,0:1\n%%\n.1\n" + std::string(150, 'T') + "\nbody\n");
+TEST(HelpFile, LongLinesAreReadInPiecesOf99) {
+  struct Case {
+    std::string screen;  // the lines after ".1"
+    std::string title, text;
+  } cases[] = {
+      // The title is the first piece; the rest of its line is the first text line.
+      {std::string(150, 'T') + "\nbody\n", std::string(99, 'T'), std::string(51, 'T') + "\nbody\n"},
+      // A long text line comes back whole: its pieces follow one another.
+      {"Title\n" + std::string(150, 'x') + "\r\nend\n", "Title", std::string(150, 'x') + "\nend\n"},
+      // A piece that begins with '.' after a long run is a line of its own to the reader.
+      {"Title\n" + std::string(99, 'y') + ".! dropped\nend", "Title", std::string(99, 'y') + "end\n"},
+  };
+  for (const Case& c : cases) {
+    TempFile t("%%\n1,0:1\n%%\n.1\n" + c.screen);
+    HelpFile h;
+    ASSERT_EQ(hlp_load(h, t.f, kHlpTextLimit), kHlpLoaded);
+    HelpScreen s;
+    ASSERT_TRUE(hlp_find(h, 1, 0, s));
+    EXPECT_EQ(s.title, c.title);
+    EXPECT_EQ(s.text, c.text);
+  }
+  // An index line is read in pieces too: the second piece of this one is an entry of its own.
+  TempFile t("%%\n1,0:1" + std::string(94, ' ') + "2,0:1\n%%\n.1\nT\nx\n");
   HelpFile h;
   ASSERT_EQ(hlp_load(h, t.f, kHlpTextLimit), kHlpLoaded);
-  HelpScreen s;
-  ASSERT_TRUE(hlp_find(h, 1, 0, s));
-  EXPECT_EQ(s.title, std::string(99, 'T'));
-  EXPECT_EQ(s.text, "body\n");
+  EXPECT_EQ(h.a_max, 2);
+  EXPECT_EQ(hlp_lookup(h, 2, 0), 1);
 }
 
 }  // namespace
@@ -172,6 +191,19 @@ TEST(HelpFile, ShippedFileHasAScreenForEveryHelpNumber) {
   EXPECT_EQ(title, "Environment Parameters");
   EXPECT_NE(text.find("Company Name"), std::string::npos);
   EXPECT_FALSE(hlp_lookup_text(11, 0, title, text));
+  // Screens say what their form does.
+  struct Says {
+    int help;
+    const char* phrase;
+  } says[] = {
+      {16, "On, Off or Default"}, {16, "Order Source"}, {17, "On, Off or Default"},
+      {17, "Display Level"},
+  };
+  for (const Says& c : says) {
+    ASSERT_TRUE(hlp_lookup_text(c.help, 1, title, text)) << c.help;
+    EXPECT_NE(text.find(c.phrase), std::string::npos) << c.help << ": " << c.phrase;
+    EXPECT_EQ(text.find("Read only"), std::string::npos) << c.help;
+  }
   hlp_stop();
   ::setenv("KVDESK_PATH", "C:\\NOWHERE", 1);
   EXPECT_EQ(hlp_start(), -1);

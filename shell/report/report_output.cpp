@@ -8,6 +8,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_printer.h"
 #include "records/edition.h"
+#include "records/env_file.h"
 #include "records/rec_util.h"
 #include "shell/base/app_process.h"
 #include "shell/base/fixed_point.h"
@@ -35,12 +36,13 @@ void put_string(const char* s) {
 
 int width_of_block() { return rpt_block().width; }
 
-// Today's date in the heading's order and the time as hours and minutes.
+// Today's date in the heading's order and the time as hours and minutes. The order is the open
+// environment's, read from its header when the heading is written, so a change made in the
+// Environment Parameters shows in the next report.
 void put_date_time() {
-  const ReportState& st = rpt_state();
   dos::DosDate d = dos::get_date();
   dos::DosTime t = dos::get_time();
-  bool day_first = edition_settings().letter == 'U' || st.date_order == 'D';
+  bool day_first = edition_settings().letter == 'U' || env_state().header.date_format == 'D';
   int first = day_first ? d.day : d.month;
   int second = day_first ? d.month : d.day;
   char text[32];

@@ -29,7 +29,6 @@ struct ReportState {
   std::int16_t status = 0;       // the failure of the last command: 122, 137, 523 or 0 (a
                                  // failure is also left in app_status)
   std::string version = "10.0";  // the program version, as fixed at start-up
-  char date_order = 'M';         // the environment's date order, 'M' or 'D'
   // The text of a message of the definition library, read left-aligned into `width`
   // characters; false when there is none. Set by the message layer.
   bool (*message_text)(int number, char* out, int width) = nullptr;

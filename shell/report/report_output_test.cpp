@@ -13,6 +13,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
 #include "records/edition.h"
+#include "records/env_file.h"
 
 namespace {
 
@@ -39,8 +40,12 @@ struct ReportTest : ::testing::Test {
     edition_settings().letter = 'S';
     rpt_state() = ReportState{};
     rpt_block() = ReportControl{};
+    env_state().header.date_format = 'M';
   }
-  void TearDown() override { dos::set_fixed_time(std::nullopt); }
+  void TearDown() override {
+    dos::set_fixed_time(std::nullopt);
+    env_state().header.date_format = 0;
+  }
 
   // The log writers' set-up: title, subtitles and heads, width 80, then 'o'.
   std::int16_t open(const char* name, int subtitles, int heads) {
@@ -97,17 +102,18 @@ TEST_F(ReportTest, TwoPageReportMatchesTheGoldenFile) {
 
 TEST_F(ReportTest, HeadingLinesAndDateOrder) {
   struct Case {
-    char edition, date_order;
+    char edition, date_order;  // the open environment's date format
     const char* first_line_start;
     const char* date;
   } cases[] = {
       {'S', 'M', "Q-V&K v10.0   ", "12/25/95 14:05"},
       {'S', 'D', "Q-V&K v10.0   ", "25/12/95 14:05"},
       {'U', 'M', "VELCOMP 10.   ", "25/12/95 14:05"},
+      {'S', 0, "Q-V&K v10.0   ", "12/25/95 14:05"},  // no environment open yet
   };
   for (const Case& c : cases) {
     edition_settings().letter = c.edition;
-    rpt_state().date_order = c.date_order;
+    env_state().header.date_format = c.date_order;
     ASSERT_EQ(open("C:\\HEAD.LOG", 2, 1), 0);
     command('w');
     command('c');
