@@ -28,6 +28,10 @@ TEST_F(ColorFieldTest, TypingStoringAndNone) {
       {"third digit only after a zero", 7, {key::of_char('1'), key::of_char('2'), key::of_char('3')}, "12", 0x12},
       {"blank gives 00", 0x4E, {key::Space}, "00", 0},
       {"other keys are ignored", 0x4E, {key::of_char('z')}, "4E", 0x4E},
+      {"Backspace clears the last digit typed", -1, {key::of_char('1'), key::of_char('F'), key::Backspace}, "10", 0x10},
+      {"Backspace after one digit", 7, {key::of_char('5'), key::Backspace}, "00", 0},
+      {"Del takes the digit under the cursor", 0x4E, {key::Del}, "E0", 0xE0},
+      {"Backspace at the start changes nothing", 0x4E, {key::Backspace}, "4E", 0x4E},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

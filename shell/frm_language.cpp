@@ -347,8 +347,7 @@ class Interpreter {
         return to_int(t);
       }
       if (!((c >= '0' && c <= '9') || (minus_ok && c == '-'))) syntax(77, r_.calls);
-      t += char(c);
-      if (t.size() > 12) syntax(77, r_.calls);
+      t += char(c);  // however long, the number saturates
     }
   }
 

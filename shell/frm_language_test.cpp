@@ -148,6 +148,7 @@ TEST_F(FrmLanguage, FieldHeads) {
       {"d without number is one", [&](FormRecord* r) { return frm_printf(r, "@fd[#]", &value, &kit::hex_field, "one"); }, editable(1), 1, -1, 1, true, false, ""},
       {"d0 is one", [&](FormRecord* r) { return frm_printf(r, "@fd0[#]", &value, &kit::hex_field, "one"); }, editable(1), 1, -1, 1, true, false, ""},
       {"m is ignored", [](FormRecord* r) { return frm_printf(r, "@fm[x]", nullptr, nullptr); }, "x", 1, -1, 1, true, false, ""},
+      {"leading zeros in a width", [](FormRecord* r) { return frm_printf(r, "@fw00000000000000000003[abcdef]", nullptr, nullptr); }, "abcdef", 3, -1, 1, true, false, ""},
       {"29-character name", [](FormRecord* r) { return frm_printf(r, "@f{abcdefghijklmnopqrstuvwxyzABC}[x]", nullptr, nullptr); }, "x", 1, -1, 1, true, false, "abcdefghijklmnopqrstuvwxyzABC"},
   };
   for (const Case& c : cases) {
