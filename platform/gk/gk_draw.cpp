@@ -159,6 +159,25 @@ void draw_segment(int x0, int y0, int x1, int y1, int width, std::uint8_t colour
   const int lo = -(width - 1) / 2, hi = lo + width - 1;
   constexpr int kW = display::kWidth;
   const int dx = x1 - x0, dy = y1 - y0;
+  // Most segments lie wholly inside the viewport, band and all: every step is drawn from the
+  // first, with no clipping to work out.
+  if (width >= 1 && width <= 9) {
+    const int xa = std::min(x0, x1), xb = std::max(x0, x1), ya = std::min(y0, y1), yb = std::max(y0, y1);
+    const int n = xb - xa, m = yb - ya;
+    if (n >= m) {
+      if (xa >= c.x1 && xb <= c.x2 && ya + lo >= c.y1 && yb + hi <= c.y2) {
+        if (mark) display::mark_dirty(xa, ya + lo, xb, yb + hi);
+        kColumnWalkers[width - 1](fb() + (y0 + lo) * kW + x0, n + 1, dx < 0 ? -1 : 1, dy < 0 ? -kW : kW, n,
+                                  2 * m, n == 0 ? 1 : 2 * n, colour);
+        return;
+      }
+    } else if (xa + lo >= c.x1 && xb + hi <= c.x2 && ya >= c.y1 && yb <= c.y2) {
+      if (mark) display::mark_dirty(xa + lo, ya, xb + hi, yb);
+      kRowWalkers[width - 1](fb() + y0 * kW + x0 + lo, m + 1, dy < 0 ? -kW : kW, dx < 0 ? -1 : 1, m, 2 * n,
+                             2 * m, colour);
+      return;
+    }
+  }
   const bool xmajor = std::abs(dx) >= std::abs(dy);
   const int a0 = xmajor ? x0 : y0, b0 = xmajor ? y0 : x0;
   const int da = xmajor ? dx : dy, db = xmajor ? dy : dx;
@@ -273,11 +292,19 @@ std::int16_t fill_polygon(const std::int16_t* xs, const std::int16_t* ys, std::i
   // fills from ceil(xa) to floor(xb). The sort key 2 * floor(x) + (x not whole) orders the
   // crossings as their exact values do, except among crossings with the same floor and ceiling,
   // whose order decides no pixel; and both ends come back from it.
-  auto& edges = s.poly_edges;
-  auto& active = s.poly_active;
-  auto& keys = s.poly_keys;
-  edges.clear();
-  active.clear();
+  // Small figures (nearly all) keep their edges on the stack; the rest use the kernel's scratch.
+  constexpr int kSmall = 32;
+  PolyEdge small_edges[kSmall], small_active[kSmall];
+  std::int32_t small_keys[kSmall];
+  PolyEdge *edges = small_edges, *active = small_active;
+  std::int32_t* keys = small_keys;
+  if (count > kSmall) {
+    s.poly_edges.resize(static_cast<std::size_t>(count));
+    s.poly_active.resize(static_cast<std::size_t>(count));
+    s.poly_keys.resize(static_cast<std::size_t>(count));
+    edges = s.poly_edges.data(), active = s.poly_active.data(), keys = s.poly_keys.data();
+  }
+  int n_edges = 0, n_active = 0, n_keys = 0;
   auto floor_div = [](std::int64_t a, std::int64_t b) {  // b > 0
     std::int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
@@ -299,25 +326,23 @@ std::int16_t fill_polygon(const std::int16_t* xs, const std::int16_t* ys, std::i
     }
     e.dx = static_cast<std::int32_t>(floor_div(run, den));
     e.drem = run - e.dx * den;
-    edges.push_back(e);
+    edges[n_edges++] = e;
   }
-  std::sort(edges.begin(), edges.end(), [](const PolyEdge& a, const PolyEdge& b) { return a.r0 < b.r0; });
+  std::sort(edges, edges + n_edges, [](const PolyEdge& a, const PolyEdge& b) { return a.r0 < b.r0; });
   std::uint8_t* const base = fb();
-  std::size_t next = 0;
-  for (int y = edges.empty() ? 0 : edges[0].r0; next < edges.size() || !active.empty();) {
-    while (next < edges.size() && edges[next].r0 == y) active.push_back(edges[next++]);
-    keys.clear();
-    for (std::size_t k = 0; k < active.size();) {
+  int next = 0;
+  for (int y = n_edges == 0 ? 0 : edges[0].r0; next < n_edges || n_active > 0;) {
+    while (next < n_edges && edges[next].r0 == y) active[n_active++] = edges[next++];
+    n_keys = 0;
+    for (int k = 0; k < n_active;) {
       PolyEdge& e = active[k];
-      std::int32_t key = 2 * e.x + (e.rem != 0);
+      const std::int32_t key = 2 * e.x + (e.rem != 0);
       // insertion into the row's sorted keys: a row has few crossings
-      std::size_t at = keys.size();
-      keys.push_back(key);
+      int at = n_keys++;
       while (at > 0 && keys[at - 1] > key) keys[at] = keys[at - 1], --at;
       keys[at] = key;
       if (e.r1 == y) {  // its last row: the last active edge takes its place
-        e = active.back();
-        active.pop_back();
+        e = active[--n_active];
         continue;
       }
       e.x += e.dx;
@@ -327,12 +352,12 @@ std::int16_t fill_polygon(const std::int16_t* xs, const std::int16_t* ys, std::i
     }
     // pairs of crossings; an odd one left over (cannot happen for a closed figure) is dropped
     std::uint8_t* const row = base + y * display::kWidth;
-    for (std::size_t k = 0; k + 1 < keys.size(); k += 2) {
+    for (int k = 0; k + 1 < n_keys; k += 2) {
       const int left = std::max((keys[k] + 1) >> 1, s.viewport.x1);
       const int right = std::min(keys[k + 1] >> 1, s.viewport.x2);
       if (left <= right) std::memset(row + left, c, static_cast<std::size_t>(right - left + 1));
     }
-    if (active.empty() && next < edges.size()) y = edges[next].r0;
+    if (n_active == 0 && next < n_edges) y = edges[next].r0;
     else ++y;
   }
   for (int i = 0; i < count; ++i) {
