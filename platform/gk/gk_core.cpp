@@ -30,11 +30,6 @@ constexpr int kSlotOpenDevice = 133, kSlotSetMode = 13, kSlotPalette = 176, kSlo
 int clamp_int(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 }  // namespace
 
-KernelState& state() {
-  static KernelState s;
-  return s;
-}
-
 void reset_drawing_state(KernelState& s) {
   s.viewport = ClipRect{};
   s.cur_x = s.cur_y = 0;

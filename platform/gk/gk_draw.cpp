@@ -6,8 +6,10 @@
 // i * minor / major), which lets a clipped line start at its first visible step and still hit
 // exactly the pixels the unclipped line would.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/display/display.h"
 #include "platform/gk/gk_internal.h"
@@ -102,14 +104,80 @@ void plot_span(int x1, int x2, int y, std::uint8_t colour) {
 
 // A line of `width` pixels: at every step of the walk a span of that many pixels across the
 // major direction, centred on the walked pixel (the extra pixel of an even width goes to the
-// right or below). This is the hot path of every redraw, so it walks with a pointer and marks
-// one dirty rectangle per segment.
-void draw_segment(int x0, int y0, int x1, int y1, int width, std::uint8_t colour) {
+// right or below). This is the hot path of every redraw. The walk is clipped along the major
+// direction once; when the whole band of the line's visible steps is also inside the viewport
+// across it (nearly always), the steps are walked with a pointer and no per-pixel checks.
+// One dirty rectangle is marked per segment.
+namespace {
+
+// The unchecked walk: `count` steps from p, moving `pa` bytes a step along the major direction
+// and `pb` more whenever the minor coordinate moves on. Each step's span of kWidth pixels is a
+// row (y-major lines), written with overlapping word stores, or a column (x-major lines).
+template <bool kRow, int kWidth>
+void walk_spans(std::uint8_t* p, int count, std::ptrdiff_t pa, std::ptrdiff_t pb, std::int32_t rem,
+                std::int32_t step, std::int32_t wrap, std::uint8_t colour) {
+  const std::uint64_t pattern = 0x0101010101010101ull * colour;
+  const auto p32 = static_cast<std::uint32_t>(pattern);
+  const auto p16 = static_cast<std::uint16_t>(pattern);
+  for (int i = 0; i < count; ++i) {
+    if constexpr (kWidth == 1) {
+      *p = colour;
+    } else if constexpr (!kRow) {
+      for (int k = 0; k < kWidth; ++k) p[k * display::kWidth] = colour;
+    } else if constexpr (kWidth >= 8) {
+      std::memcpy(p, &pattern, 8);
+      std::memcpy(p + kWidth - 8, &pattern, 8);  // width 9: the two overlap
+    } else if constexpr (kWidth >= 4) {
+      std::memcpy(p, &p32, 4);
+      std::memcpy(p + kWidth - 4, &p32, 4);
+    } else {
+      std::memcpy(p, &p16, 2);
+      std::memcpy(p + kWidth - 2, &p16, 2);
+    }
+    p += pa;
+    rem += step;
+    const bool carry = rem >= wrap;
+    rem -= carry ? wrap : 0;
+    p += carry ? pb : 0;
+  }
+}
+
+using Walker = void (*)(std::uint8_t*, int, std::ptrdiff_t, std::ptrdiff_t, std::int32_t, std::int32_t,
+                        std::int32_t, std::uint8_t);
+template <bool kRow, int... kWidths>
+constexpr std::array<Walker, sizeof...(kWidths)> walkers(std::integer_sequence<int, kWidths...>) {
+  return {&walk_spans<kRow, kWidths + 1>...};
+}
+// by line width 1 to 9, for x-major and y-major lines
+constexpr auto kColumnWalkers = walkers<false>(std::make_integer_sequence<int, 9>{});
+constexpr auto kRowWalkers = walkers<true>(std::make_integer_sequence<int, 9>{});
+
+}  // namespace
+
+void draw_segment(int x0, int y0, int x1, int y1, int width, std::uint8_t colour, bool mark) {
   const ClipRect& c = state().viewport;
   const int lo = -(width - 1) / 2, hi = lo + width - 1;
-  std::uint8_t* const base = fb();
   constexpr int kW = display::kWidth;
   const int dx = x1 - x0, dy = y1 - y0;
+  // Most segments lie wholly inside the viewport, band and all: every step is drawn from the
+  // first, with no clipping to work out.
+  if (width >= 1 && width <= 9) {
+    const int xa = std::min(x0, x1), xb = std::max(x0, x1), ya = std::min(y0, y1), yb = std::max(y0, y1);
+    const int n = xb - xa, m = yb - ya;
+    if (n >= m) {
+      if (xa >= c.x1 && xb <= c.x2 && ya + lo >= c.y1 && yb + hi <= c.y2) {
+        if (mark) display::mark_dirty(xa, ya + lo, xb, yb + hi);
+        kColumnWalkers[width - 1](fb() + (y0 + lo) * kW + x0, n + 1, dx < 0 ? -1 : 1, dy < 0 ? -kW : kW, n,
+                                  2 * m, n == 0 ? 1 : 2 * n, colour);
+        return;
+      }
+    } else if (xa + lo >= c.x1 && xb + hi <= c.x2 && ya >= c.y1 && yb <= c.y2) {
+      if (mark) display::mark_dirty(xa + lo, ya, xb + hi, yb);
+      kRowWalkers[width - 1](fb() + y0 * kW + x0 + lo, m + 1, dy < 0 ? -kW : kW, dx < 0 ? -1 : 1, m, 2 * n,
+                             2 * m, colour);
+      return;
+    }
+  }
   const bool xmajor = std::abs(dx) >= std::abs(dy);
   const int a0 = xmajor ? x0 : y0, b0 = xmajor ? y0 : x0;
   const int da = xmajor ? dx : dy, db = xmajor ? dy : dx;
@@ -122,18 +190,36 @@ void draw_segment(int x0, int y0, int x1, int y1, int width, std::uint8_t colour
   else first = std::max<std::int64_t>(0, a0 - ahi), last = std::min<std::int64_t>(n, a0 - alo);
   if (first > last) return;
   const std::int64_t two_n = n == 0 ? 1 : 2 * n;
+  // an unclipped start (step 0) and end (step n) need no division: their offsets are 0 and m
   const std::int64_t t = 2 * first * m + n;
-  int b = static_cast<int>(b0 + sb * (t / two_n));
-  std::int32_t rem = static_cast<std::int32_t>(t % two_n);
+  int b = first == 0 ? b0 : static_cast<int>(b0 + sb * (t / two_n));
+  std::int32_t rem = static_cast<std::int32_t>(first == 0 ? t : t % two_n);
   const std::int32_t step = static_cast<std::int32_t>(2 * m), wrap = static_cast<std::int32_t>(two_n);
-  int a = static_cast<int>(a0 + sa * first);
+  const int a = static_cast<int>(a0 + sa * first);
   const int count = static_cast<int>(last - first) + 1;
-  int bmin = b, bmax = b;
+  // the minor coordinate of the last visible step, in the same closed form as the first
+  const int b_last = last == n ? b0 + db : static_cast<int>(b0 + sb * ((2 * last * m + n) / two_n));
+  const int bmin = std::min(b, b_last), bmax = std::max(b, b_last);
+  const int a_last = a + sa * (count - 1);
+  if (!mark) {
+  } else if (xmajor) {
+    display::mark_dirty(a, bmin + lo, a_last, bmax + hi);
+  } else {
+    display::mark_dirty(bmin + lo, a, bmax + hi, a_last);
+  }
+  std::uint8_t* const base = fb();
   // x-major: a column span per step; y-major: a row span per step
   const int stride = xmajor ? kW : 1, along = xmajor ? 1 : kW;
-  for (int i = 0; i < count; ++i, a += sa) {
+  if (bmin + lo >= blo && bmax + hi <= bhi && width >= 1 && width <= 9) {
+    std::uint8_t* p = base + a * along + (b + lo) * stride;
+    const std::ptrdiff_t pa = sa * along, pb = sb * stride;
+    (xmajor ? kColumnWalkers : kRowWalkers)[width - 1](p, count, pa, pb, rem, step, wrap, colour);
+    return;
+  }
+  // the band crosses the viewport's edge across the line: each step's span is cut to it
+  for (int i = 0, ai = a; i < count; ++i, ai += sa) {
     const int ba = std::max(b + lo, blo), bb = std::min(b + hi, bhi);
-    std::uint8_t* p = base + a * along + ba * stride;
+    std::uint8_t* p = base + ai * along + ba * stride;
     for (int k = ba; k <= bb; ++k, p += stride) *p = colour;
     rem += step;
     if (rem >= wrap) {
@@ -141,11 +227,6 @@ void draw_segment(int x0, int y0, int x1, int y1, int width, std::uint8_t colour
       b += sb;
     }
   }
-  const int b_end = b;
-  bmin = std::min(bmin, b_end), bmax = std::max(bmax, b_end);
-  const int a_first = static_cast<int>(a0 + sa * first), a_last = a - sa;
-  if (xmajor) display::mark_dirty(a_first, bmin + lo, a_last, bmax + hi);
-  else display::mark_dirty(bmin + lo, a_first, bmax + hi, a_last);
 }
 
 std::size_t rect_bytes(int width, int height) {
@@ -205,51 +286,83 @@ std::int16_t fill_polygon(const std::int16_t* xs, const std::int16_t* ys, std::i
   int ymin = ys[0], ymax = ys[0];
   for (int i = 1; i < count; ++i) ymin = std::min<int>(ymin, ys[i]), ymax = std::max<int>(ymax, ys[i]);
   const int ya = std::max(ymin, s.viewport.y1), yb = std::min(ymax, s.viewport.y2);
-  // Each edge adds its crossing of every row it spans (half-open in y), in 1/65536 pixel rounded
-  // down, walked exactly with quotient and remainder; sorting the (row, x) keys pairs them up.
-  auto& keys = s.crossings;
-  keys.clear();
-  auto floor_div = [](std::int64_t a, std::int64_t b) {
+  // Each edge crosses the rows it spans half-open in y (its lower end point's row is not
+  // counted). The crossings are kept exact, as a whole part and a remainder over the edge's
+  // height, and walked row by row through an active edge list. A pair of crossings at xa <= xb
+  // fills from ceil(xa) to floor(xb). The sort key 2 * floor(x) + (x not whole) orders the
+  // crossings as their exact values do, except among crossings with the same floor and ceiling,
+  // whose order decides no pixel; and both ends come back from it.
+  // Small figures (nearly all) keep their edges on the stack; the rest use the kernel's scratch.
+  constexpr int kSmall = 32;
+  PolyEdge small_edges[kSmall], small_active[kSmall];
+  std::int32_t small_keys[kSmall];
+  PolyEdge *edges = small_edges, *active = small_active;
+  std::int32_t* keys = small_keys;
+  if (count > kSmall) {
+    s.poly_edges.resize(static_cast<std::size_t>(count));
+    s.poly_active.resize(static_cast<std::size_t>(count));
+    s.poly_keys.resize(static_cast<std::size_t>(count));
+    edges = s.poly_edges.data(), active = s.poly_active.data(), keys = s.poly_keys.data();
+  }
+  int n_edges = 0, n_active = 0, n_keys = 0;
+  auto floor_div = [](std::int64_t a, std::int64_t b) {  // b > 0
     std::int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
   };
   for (int i = 0; i < count; ++i) {
     int j = (i + 1) % count;
-    std::int64_t x0 = xs[i], y0 = ys[i], x1 = xs[j], y1 = ys[j];
+    int x0 = xs[i], y0 = ys[i], x1 = xs[j], y1 = ys[j];
     if (y0 == y1) continue;
     if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1);
-    const std::int64_t r0 = std::max<std::int64_t>(y0, ya), r1 = std::min<std::int64_t>(y1 - 1, yb);
+    const int r0 = std::max(y0, ya), r1 = std::min(y1 - 1, yb);
     if (r0 > r1) continue;
-    const std::int64_t den = y1 - y0;
-    const std::int64_t num = (x0 * den + (r0 - y0) * (x1 - x0)) * 65536;
-    std::int64_t q = floor_div(num, den), r = num - q * den;
-    const std::int64_t step = (x1 - x0) * 65536;
-    const std::int64_t dq = floor_div(step, den), dr = step - dq * den;
-    for (std::int64_t y = r0; y <= r1; ++y) {
-      keys.push_back(((y - ya) << 34) | (q + (std::int64_t{1} << 32)));
-      q += dq;
-      r += dr;
-      if (r >= den) r -= den, ++q;
+    const std::int32_t den = y1 - y0, run = x1 - x0;  // at most 65535 each way
+    PolyEdge e{r0, r1, x0, 0, 0, 0, den};
+    if (r0 > y0) {  // starts above the viewport: its crossing of the first visible row
+      const std::int64_t num = static_cast<std::int64_t>(r0 - y0) * run;
+      const std::int64_t q = floor_div(num, den);
+      e.x = static_cast<std::int32_t>(x0 + q);
+      e.rem = static_cast<std::int32_t>(num - q * den);
     }
+    e.dx = static_cast<std::int32_t>(floor_div(run, den));
+    e.drem = run - e.dx * den;
+    edges[n_edges++] = e;
   }
-  std::sort(keys.begin(), keys.end());
-  for (std::size_t k = 0; k + 1 < keys.size();) {
-    const std::int64_t row = keys[k] >> 34;
-    if ((keys[k + 1] >> 34) != row) {  // an odd crossing left on this row (cannot happen for a closed figure)
+  std::sort(edges, edges + n_edges, [](const PolyEdge& a, const PolyEdge& b) { return a.r0 < b.r0; });
+  std::uint8_t* const base = fb();
+  int next = 0;
+  for (int y = n_edges == 0 ? 0 : edges[0].r0; next < n_edges || n_active > 0;) {
+    while (next < n_edges && edges[next].r0 == y) active[n_active++] = edges[next++];
+    n_keys = 0;
+    for (int k = 0; k < n_active;) {
+      PolyEdge& e = active[k];
+      const std::int32_t key = 2 * e.x + (e.rem != 0);
+      // insertion into the row's sorted keys: a row has few crossings
+      int at = n_keys++;
+      while (at > 0 && keys[at - 1] > key) keys[at] = keys[at - 1], --at;
+      keys[at] = key;
+      if (e.r1 == y) {  // its last row: the last active edge takes its place
+        e = active[--n_active];
+        continue;
+      }
+      e.x += e.dx;
+      e.rem += e.drem;
+      if (e.rem >= e.den) e.rem -= e.den, ++e.x;
       ++k;
-      continue;
     }
-    const std::int64_t mask = (std::int64_t{1} << 34) - 1;
-    const std::int64_t xa = (keys[k] & mask) - (std::int64_t{1} << 32), xb = (keys[k + 1] & mask) - (std::int64_t{1} << 32);
-    const std::int64_t left = (xa + 65535) >> 16, right = xb >> 16;
-    if (left <= right)
-      plot_span(static_cast<int>(std::max<std::int64_t>(left, -1)),
-                static_cast<int>(std::min<std::int64_t>(right, kDeviceWidth)), static_cast<int>(row + ya), c);
-    k += 2;
+    // pairs of crossings; an odd one left over (cannot happen for a closed figure) is dropped
+    std::uint8_t* const row = base + y * display::kWidth;
+    for (int k = 0; k + 1 < n_keys; k += 2) {
+      const int left = std::max((keys[k] + 1) >> 1, s.viewport.x1);
+      const int right = std::min(keys[k + 1] >> 1, s.viewport.x2);
+      if (left <= right) std::memset(row + left, c, static_cast<std::size_t>(right - left + 1));
+    }
+    if (n_active == 0 && next < n_edges) y = edges[next].r0;
+    else ++y;
   }
   for (int i = 0; i < count; ++i) {
     int j = (i + 1) % count;
-    draw_segment(xs[i], ys[i], xs[j], ys[j], 1, c);
+    draw_segment(xs[i], ys[i], xs[j], ys[j], 1, c, false);  // inside the rectangle marked below
   }
   int xmin = xs[0], xmax = xs[0];
   for (int i = 1; i < count; ++i) xmin = std::min<int>(xmin, xs[i]), xmax = std::max<int>(xmax, xs[i]);

@@ -20,6 +20,13 @@ struct RubberBand {
   std::vector<std::int32_t> pixels;
 };
 
+// An edge of a filled polygon while its rows are scanned: its crossing of the current row is
+// x + rem / den exactly (0 <= rem < den), moved on by dx + drem / den each row.
+struct PolyEdge {
+  int r0, r1;  // first and last row it crosses, inside the viewport
+  std::int32_t x, rem, dx, drem, den;
+};
+
 struct KernelState {
   bool device_open = false;
   bool graphics = false;  // false after leave_graphics / text_screen until set_mode
@@ -42,11 +49,16 @@ struct KernelState {
   std::int16_t print_block[kPrintWords] = {};
   // error word (slot 20)
   std::int16_t error_function = 0, error_code = 0;
-  // scratch for polygon fills, kept to avoid an allocation per polygon
-  std::vector<std::int64_t> crossings;
+  // scratch for polygon fills, kept to avoid allocations per polygon
+  std::vector<PolyEdge> poly_edges, poly_active;
+  std::vector<std::int32_t> poly_keys;
 };
 
-KernelState& state();
+// Inline: every primitive asks for it, several times per line segment.
+inline KernelState& state() {
+  static KernelState s;
+  return s;
+}
 void reset_drawing_state(KernelState& s);
 
 // Records a failure in the error word and returns it, so operations can `return fail(n, e)`.
@@ -57,6 +69,7 @@ std::string resolve_path(const char* dos_path);
 
 // Low-level pixel helpers (clipped to the viewport).
 void plot_span(int x1, int x2, int y, std::uint8_t colour);  // one row, x1 <= x2
-void draw_segment(int x0, int y0, int x1, int y1, int width, std::uint8_t colour);
+// `mark` false: the caller marks a dirty rectangle covering the segment itself.
+void draw_segment(int x0, int y0, int x1, int y1, int width, std::uint8_t colour, bool mark = true);
 
 }  // namespace gk
