@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <queue>
 #include <random>
+#include <set>
 #include <tuple>
+
+#include "network/mtx_load.h"
+#include "network/net_formulas.h"
 
 namespace {
 
@@ -149,6 +155,148 @@ TEST(mtx_search, MatchesPlainDijkstraAndTheDeskQueue) {
         ASSERT_EQ(got.time, desk.time) << round << c << s;
         ASSERT_EQ(got.cost, desk.cost) << round << c << s;
         ASSERT_EQ(got.pred, desk.pred) << round << c << s;
+      }
+    }
+  }
+}
+
+// Random node records: standard, dual-way and one-way streets, barriers stored in one or both
+// nodes, links into nodes that are not there, and small distances so that many paths tie.
+std::vector<NodeRecord> random_records(std::mt19937& rng, int n) {
+  auto id = [](int i) {
+    char b[9];
+    std::snprintf(b, sizeof b, "R%03d    ", i);
+    return std::string(b, 8);
+  };
+  std::vector<NodeRecord> v(static_cast<std::size_t>(n));
+  std::vector<std::map<std::string, LinkSlot>> slots(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    std::memset(&v[i], ' ', sizeof(NodeRecord));
+    v[i].kind = 'n';
+    std::memcpy(v[i].id, id(i).data(), 8);
+  }
+  std::uniform_int_distribution<int> node(0, n - 1), kind(0, 5), dist(0, 4), speed(0, 40),
+      type(0, 10);
+  auto slot = [&](int to) {
+    LinkSlot s;
+    std::memset(&s, ' ', sizeof s);
+    s.distance = static_cast<std::int16_t>(dist(rng) * 10);
+    s.state_cross = 0;
+    const int t = type(rng);
+    s.link_type = t < 9 ? ' ' : static_cast<char>('1' + t % 9);
+    s.speed = static_cast<std::int16_t>(s.link_type == ' ' ? 20 + speed(rng) / 10 * 10 : 0);
+    s.toll = static_cast<std::int16_t>(dist(rng) == 0 ? 50 : 0);
+    std::memcpy(s.to_node, id(to).data(), 8);
+    return s;
+  };
+  auto room = [&](int a) { return slots[static_cast<std::size_t>(a)].size() < 7; };
+  for (int k = 0; k < 3 * n; ++k) {
+    const int a = node(rng), b = node(rng);
+    if (a == b || !room(a) || !room(b) || slots[a].count(id(b)) || slots[b].count(id(a))) continue;
+    LinkSlot s = slot(b);
+    switch (kind(rng)) {
+      case 0:  // one-way
+        s.road_type = 'O';
+        slots[a][id(b)] = s;
+        break;
+      case 1: {  // dual-way: each end its own values
+        s.road_type = 'D';
+        slots[a][id(b)] = s;
+        LinkSlot r = slot(a);
+        r.road_type = 'D';
+        slots[b][id(a)] = r;
+        break;
+      }
+      case 2:  // barrier in both nodes
+      case 3: {  // barrier in one node only
+        s.link_type = 'B';
+        slots[a][id(b)] = s;
+        if (kind(rng) % 2 == 0) {
+          LinkSlot r = s;
+          std::memcpy(r.to_node, id(a).data(), 8);
+          slots[b][id(a)] = r;
+        }
+        break;
+      }
+      default: {  // standard
+        slots[a][id(b)] = s;
+        LinkSlot r = s;
+        std::memcpy(r.to_node, id(a).data(), 8);
+        slots[b][id(a)] = r;
+      }
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    int k = 0;
+    for (const auto& [to, sl] : slots[static_cast<std::size_t>(i)]) v[i].links[k++] = sl;
+    // Now and then a link into a node of another network, which the matrix leaves out.
+    if (k < 7 && node(rng) == 0) {
+      LinkSlot s = slot(0);
+      std::memcpy(s.to_node, "ZZZZZZZZ", 8);
+      v[i].links[k] = s;
+    }
+  }
+  return v;
+}
+
+// The links of the records as this test reads them: every used slot in slot order, barriers and
+// links to missing nodes left out, times and costs by the link formulas.
+std::vector<Link> links_of(const std::vector<NodeRecord>& v, const NetSettings& s) {
+  std::vector<Link> out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    for (const LinkSlot& sl : v[i].links) {
+      if (sl.to_node[0] == ' ') break;
+      if (sl.link_type == 'B' || sl.to_node[0] == 'Z') continue;
+      const int to = std::atoi(std::string(sl.to_node + 1, 3).c_str());
+      const std::int32_t t = net_link_travel_time(sl.distance, sl.link_type, sl.speed, s);
+      out.push_back({static_cast<int>(i), to, static_cast<std::uint16_t>(t),
+                     static_cast<std::uint16_t>(sl.distance),
+                     static_cast<std::uint16_t>(net_link_cost(sl.distance, t, sl.toll, s))});
+    }
+  }
+  return out;
+}
+
+TEST(mtx_search, NetworkFromRecordsMatchesPlainDijkstra) {
+  std::mt19937 rng(2024);
+  NetSettings s;
+  MtxSearch search;
+  MtxLabels got;
+  for (int round = 0; round < 12; ++round) {
+    const int n = 6 + round * 4;
+    const std::vector<NodeRecord> v = random_records(rng, n);
+    std::size_t at = 0;
+    MtxNetwork net;
+    ASSERT_EQ(mtx_load_network_records(
+                  [&](NodeRecord& out) {
+                    if (at == v.size()) return 0;
+                    out = v[at++];
+                    return 1;
+                  },
+                  s, net),
+              0);
+    // One barrier pair per barrier held by its lower node.
+    std::set<std::pair<int, int>> pairs;
+    for (int i = 0; i < n; ++i)
+      for (const LinkSlot& sl : v[i].links)
+        if (sl.to_node[0] != ' ' && sl.to_node[0] != 'Z' && sl.link_type == 'B') {
+          const int to = std::atoi(std::string(sl.to_node + 1, 3).c_str());
+          if (i < to) pairs.insert({i, to});
+        }
+    EXPECT_EQ(net.barriers.size(), pairs.size());
+    for (const MtxPair& p : net.barriers) EXPECT_TRUE(pairs.count({p.lo, p.hi}));
+    const std::vector<Link> links = links_of(v, s);
+    for (char c : {'T', 'D', 'C'}) {
+      for (int src = 0; src < n; ++src) {
+        search.run(net.graph, src, c, got);
+        std::vector<std::uint16_t> key, tie;
+        plain_dijkstra(n, links, src, c, key, tie);
+        ASSERT_EQ(c == 'D' ? got.distance : c == 'C' ? got.cost : got.time, key)
+            << "round " << round << " criterion " << c << " source " << src;
+        ASSERT_EQ(c == 'T' ? got.distance : got.time, tie)
+            << "round " << round << " criterion " << c << " source " << src;
+        ASSERT_EQ(got.pred, desk_search(n, links, src, c).pred)
+            << "round " << round << " criterion " << c << " source " << src;
       }
     }
   }

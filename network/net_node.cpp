@@ -47,6 +47,16 @@ bool insert_reverse(NodeRecord& nb, const LinkSlot& s, const char* back_to) {
   return true;
 }
 
+// Removes `nb`'s link back to `to` as the reverse of a link that no longer runs both ways. A
+// one-way link of its own is never a reverse (reverses copy a two-way road type), so it stays:
+// two opposite one-way streets are independent links.
+bool remove_reverse(NodeRecord& nb, const char* to) {
+  NetSlotFind f = net_find_link_slot(nb, to);
+  if (!f.found || nb.links[f.index].road_type == 'O') return false;
+  net_remove_link(nb, to);
+  return true;
+}
+
 }  // namespace
 
 void net_reverse_direction(const char in[2], char out[2]) {
@@ -157,7 +167,7 @@ int net_sync_reverse_link(const NodeRecord& a, NodeRecord& b, bool copy, char ol
     if (slot_used(b.links[kNodeLinkSlots - 1])) return 0;
     if (!net_find_link_slot(b, a.id).found) insert_reverse(b, s, a.id);
   } else if (old_road != 'O' && now == 'O') {
-    net_remove_link(b, a.id);
+    remove_reverse(b, a.id);
   }
   return 1;
 }
@@ -180,8 +190,7 @@ int net_sync_neighbour_link(KeyedFile* env, int k, char op, const char* old_ids,
       if (!insert_reverse(nb, s, n.id)) return kNetNeighbourFull;
       changed = true;
     } else if (back.found && s.road_type == 'O') {
-      net_remove_link(nb, n.id);
-      changed = true;
+      changed = remove_reverse(nb, n.id);
     } else if (back.found && s.road_type == 'D') {
       nb.links[back.index].road_type = 'D';
       changed = true;
@@ -198,10 +207,7 @@ int net_sync_neighbour_link(KeyedFile* env, int k, char op, const char* old_ids,
       changed = true;
     }
   } else if (op == 'd') {
-    if (back.found) {
-      net_remove_link(nb, n.id);
-      changed = true;
-    }
+    changed = remove_reverse(nb, n.id);
   }
   return changed ? write_node(env, nb) : 0;
 }

@@ -115,6 +115,17 @@ TEST(net_node, ReverseLinkFollowsRoadType) {
   EXPECT_EQ(to_list(b), "CDEFGHI");
 }
 
+// Opposite one-way streets are two links of their own: turning or keeping A's link one-way
+// never takes B's one-way link for a reverse.
+TEST(net_node, OppositeOneWayLinkIsNoReverse) {
+  NodeRecord a = node("A"), b = node("B");
+  add(a, "B", 100, 'O');
+  add(b, "A", 7, 'O');
+  EXPECT_EQ(net_sync_reverse_link(a, b, false, ' '), 1);
+  EXPECT_EQ(to_list(b), "A");
+  EXPECT_EQ(b.links[0].distance, 7);
+}
+
 class net_file : public testing::Test {
  protected:
   void SetUp() override {
@@ -186,6 +197,36 @@ TEST_F(net_file, NeighboursFollowAnEdit) {
   ASSERT_EQ(to_list(c2), "A");
   EXPECT_EQ(c2.links[0].distance, 50);
   EXPECT_EQ(c2.links[0].state_cross, 30);
+}
+
+TEST_F(net_file, EditsKeepTheNeighboursOwnOneWayLink) {
+  NodeRecord a = node("A"), b = node("B"), c = node("C");
+  add(a, "B", 40, 'O');
+  add(a, "C", 30, 'O');
+  add(b, "A", 45, 'O');  // the other direction, a street of its own
+  add(c, "A", 30);       // a stale standard reverse of A's one-way link
+  put(a);
+  put(b);
+  put(c);
+  NodeRecord old = get("A");
+  char old_ids[8 * 7 + 1] = {};
+  std::memcpy(old_ids, old.links[0].to_node, 8);
+  std::memcpy(old_ids + 8, old.links[1].to_node, 8);
+  // A's link to B gets a new distance ('u'), its link to C goes ('d').
+  NodeRecord edited = old;
+  edited.links[0].distance = 41;
+  net_remove_link(edited, pad("C").data());
+  EXPECT_EQ(net_sync_neighbours(env_, old_ids, old, edited), 0);
+  NodeRecord b2 = get("B");
+  ASSERT_EQ(to_list(b2), "A");
+  EXPECT_EQ(b2.links[0].distance, 45);
+  EXPECT_EQ(to_list(get("C")), "");
+  // Deleting A's one-way link to B leaves B's own link too.
+  NodeRecord old2 = get("A");
+  NodeRecord e2 = old2;
+  net_remove_link(e2, pad("B").data());
+  EXPECT_EQ(net_sync_neighbours(env_, old_ids, old2, e2), 0);
+  EXPECT_EQ(to_list(get("B")), "A");
 }
 
 TEST_F(net_file, DeletedNodeLosesEveryLinkIntoIt) {
