@@ -32,7 +32,8 @@ int build(const std::string& env_path, char kind, int threads) {
   if (rc == 0 && kind == 'C') neigh = net_env_neighborhood_nodes(env);
   if (rc == 0) {
     // The street graph file derives from the network too and is stale after a build.
-    std::filesystem::remove(beside(env_path, ".SLM"));
+    std::error_code gone;
+    std::filesystem::remove(beside(env_path, ".SLM"), gone);
     MtxBuildCounters c;
     rc = mtx_build_file(net, kind, neigh, s.criterion, beside(env_path, ".MTX"), threads, &c);
     if (rc == 0) {

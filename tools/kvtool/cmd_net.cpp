@@ -17,16 +17,25 @@
 
 namespace {
 
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 std::vector<std::string> split(const std::string& line) {
   std::vector<std::string> out;
   std::stringstream in(line);
   std::string f;
   while (std::getline(in, f, ',')) {
-    while (!f.empty() && (f.back() == ' ' || f.back() == '\r')) f.pop_back();
-    while (!f.empty() && f.front() == ' ') f.erase(f.begin());
+    while (!f.empty() && blank(f.back())) f.pop_back();
+    while (!f.empty() && blank(f.front())) f.erase(f.begin());
     out.push_back(f);
   }
   return out;
+}
+
+// Control bytes (a NUL among them) would end up in keys and blank-looking IDs.
+bool has_control(const std::string& s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
 }
 
 std::string pad8(std::string s) {
@@ -38,7 +47,7 @@ std::string pad8(std::string s) {
 bool number(const std::string& s, double* v) {
   char* end = nullptr;
   *v = std::strtod(s.c_str(), &end);
-  return !s.empty() && end && *end == '\0' && std::isfinite(*v);
+  return !s.empty() && end == s.c_str() + s.size() && std::isfinite(*v);
 }
 
 int import(const std::string& env_path, const std::string& csv_path) {
@@ -54,11 +63,13 @@ int import(const std::string& env_path, const std::string& csv_path) {
   std::vector<Link> links;
   std::string line;
   for (int no = 1; std::getline(in, line); ++no) {
-    if (line.empty() || line[0] == '#') continue;
     auto f = split(line);
+    if (f.empty() || (f.size() == 1 && f[0].empty()) || f[0][0] == '#') continue;
     auto bad = [&](const std::string& why) {
       return kvtool::fail(csv_path + ":" + std::to_string(no) + ": " + why);
     };
+    for (const std::string& field : f)
+      if (has_control(field)) return bad("control character in a field");
     double a, b, c;
     if (f[0] == "N" || f[0] == "n") {
       if (f.size() != 4 || f[1].empty() || f[1].size() > 8 || !number(f[2], &a) || !number(f[3], &b))
@@ -93,6 +104,7 @@ int import(const std::string& env_path, const std::string& csv_path) {
       return bad("lines start with N or L");
     }
   }
+  if (in.bad()) return kvtool::fail("cannot read " + csv_path);
   auto place = [&](NodeRecord& n, const Link& l, const std::string& to, bool reverse) -> bool {
     if (net_find_link_slot(n, to.data()).found || net_count_links(n) == kNodeLinkSlots) return false;
     NetSlotFind s = net_insert_link_slot(n, to.data());
@@ -120,6 +132,15 @@ int import(const std::string& env_path, const std::string& csv_path) {
     return kvtool::fail("cannot create " + env_path);
   KeyedFile* env = kf_open_host(env_path.c_str(), kKfNormal);
   if (!env) return kvtool::fail("cannot open " + env_path);
+  // The links of a node already there would lose their reverse links when it was written over,
+  // so the import only adds nodes; nothing is written when one exists.
+  for (const auto& [id, n] : nodes) {
+    NodeRecord probe = n;
+    if (rec_access('n', 'r', env, &probe, 9, 9) > 0) {
+      kf_close(env);
+      return kvtool::fail("node " + id + " is already in " + env_path + "; nothing imported");
+    }
+  }
   int written = 0;
   for (auto& [id, n] : nodes) {
     NodeRecord copy = n;
@@ -146,7 +167,8 @@ KVTOOL_GROUP(net, "net",
              "                              N,id,latitude,longitude        (degrees, east positive)\n"
              "                              L,from,to,distance,speed-or-type[,road[,toll]]\n"
              "                            distance in miles or km (one decimal), speed 1..999 or a\n"
-             "                            link type 1..9 or B (barrier); road O one-way (stored in\n"
+             "                            link type 1..9 or B (barrier; one digit is a link type,\n"
+             "                            5.0 is speed 5); road O one-way (stored in\n"
              "                            the from-node only), D dual-way or empty standard (stored\n"
              "                            in both nodes); toll 0..300.00; '#' starts a comment",
              run);
