@@ -1,0 +1,72 @@
+#include "network/net_label.h"
+
+#include <cstring>
+
+#include "records/map_label_list.h"
+#include "shell/base/fixed_point.h"
+
+namespace {
+
+// Cuts trailing blanks and terminates.
+void finish(char* text, int width) {
+  int n = width;
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
+  text[n] = '\0';
+}
+
+}  // namespace
+
+void net_link_label_text(const NodeRecord& n, int slot, std::int16_t kind, char out[21]) {
+  std::memset(out, ' ', 21);
+  out[20] = '\0';
+  if (slot < 0 || slot >= kNodeLinkSlots) {
+    out[0] = '\0';
+    return;
+  }
+  const LinkSlot& s = n.links[slot];
+  char key[16];
+  std::memcpy(key, n.id, 8);
+  std::memcpy(key + 8, s.to_node, 8);
+  map_label_list('g', 'k', key, &kind);
+  switch (static_cast<char>(kind & 0xFF)) {
+    case '*':
+      std::memcpy(out, s.name, 20);
+      break;
+    case '-':
+      out[0] = s.link_type;
+      break;
+    case '.': {
+      // Five places hold up to 999.9; a longer link takes one more rather than losing its
+      // leading digit.
+      const std::int16_t width = s.distance >= 10000 || s.distance <= -1000 ? 6 : 5;
+      char field[6];
+      fld_format_fixed(s.distance, 1, field, width);
+      int lead = 0;
+      while (lead < width && field[lead] == ' ') ++lead;
+      std::memcpy(out, field + lead, static_cast<std::size_t>(width - lead));
+      break;
+    }
+    default:
+      break;
+  }
+  finish(out, 20);
+}
+
+void net_node_label_text(const NodeRecord& n, std::int16_t kind, char out[23]) {
+  std::memset(out, ' ', 23);
+  map_label_list('g', 'n', n.id, &kind);
+  switch (static_cast<char>(kind & 0xFF)) {
+    case ')':
+      std::memcpy(out, n.id, 8);
+      break;
+    case '*':
+      std::memcpy(out, n.name, 22);
+      break;
+    case '+':
+      std::memcpy(out, n.city, 16);
+      break;
+    default:
+      break;
+  }
+  finish(out, 22);
+}
