@@ -207,3 +207,45 @@ TEST_F(BuildDialog, LayoutTextsAndPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The environment opens its built matrix, closes it again, and without one the first use loads
+// the network into memory.
+TEST_F(BuildDialog, MatrixFollowsTheEnvironment) {
+  net_install_env_hooks();
+  small_network(false);
+  keys({key::Space, key::Tab, key::Enter, key::Tab, key::Enter});
+  ASSERT_EQ(mtx_build_dialog(), 1);
+  ASSERT_TRUE(net_state().matrix);
+  env_close(env_state().file);
+  env_state().file = nullptr;
+  EXPECT_FALSE(net_state().matrix);
+  ASSERT_EQ(env_open("C:\\TEST.ENV"), 0);
+  ASSERT_TRUE(net_state().matrix);
+  EXPECT_FALSE(net_state().matrix->in_memory);
+  EXPECT_EQ(net_state().matrix->rows, 4);
+
+  // Kept in memory: opening leaves the handle null until the first use loads the network.
+  env_state().header.matrix_in_memory = 1;
+  ASSERT_EQ(env_write_header(), 0);
+  env_close(env_state().file);
+  env_state().file = nullptr;
+  ASSERT_EQ(env_open("C:\\TEST.ENV"), 0);
+  EXPECT_FALSE(net_state().matrix);
+  EXPECT_EQ(mtx_load_network(), 0);
+  ASSERT_TRUE(net_state().matrix);
+  EXPECT_TRUE(net_state().matrix->in_memory);
+  EXPECT_EQ(net_state().matrix->nodes, 4);
+  EXPECT_EQ(env_state().header.matrix_in_memory, 1);
+  // A node write makes it stale; the next use loads it again.
+  NodeRecord e = node("E");
+  ASSERT_EQ(rec_access('n', 'w', env_state().file, &e, 9, 0), 0);
+  EXPECT_FALSE(net_state().matrix);
+  EXPECT_EQ(mtx_load_network(), 0);
+  EXPECT_EQ(net_state().matrix->nodes, 5);
+  env_state().hooks.open_matrix = nullptr;
+  env_state().hooks.free_matrix = nullptr;
+}
+
+}  // namespace

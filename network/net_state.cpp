@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
+#include "network/net_env.h"
 #include "platform/dos/dos_path.h"
+#include "records/env_file.h"
 #include "records/rec_state.h"
+#include "shell/base/app_process.h"
 
 namespace {
 
@@ -45,4 +48,26 @@ int mtx_open_file(std::string_view dos_path) {
   if (!h) return -1;
   mtx_set(std::move(h));
   return 0;
+}
+
+int mtx_load_network() {
+  if (net_state().matrix) return 0;
+  EnvState& env = env_state();
+  env.header.matrix_in_memory = 1;
+  app_status() = 0;
+  app_install_break_handler();
+  if (env.file == nullptr) {
+    app_status() = kMtxNoNode;
+    return kMtxNoNode;
+  }
+  const NetSettings s = net_settings_from_header(reinterpret_cast<const std::uint8_t*>(&env.header));
+  return net_env_load_in_memory(env.file, s);
+}
+
+void net_install_env_hooks() {
+  EnvHooks& h = env_state().hooks;
+  // A missing or unusable file leaves the environment without a matrix, without a message:
+  // the first trip loads the network instead.
+  h.open_matrix = [](const std::string& env_path) { mtx_open_file(env_path); };
+  h.free_matrix = [] { mtx_free(); };
 }

@@ -18,3 +18,10 @@ void mtx_set(std::unique_ptr<MatrixHandle> h);
 int mtx_free();
 // Opens the matrix file beside an environment (DOS path of the ".ENV" or the ".MTX"). 0 or -1.
 int mtx_open_file(std::string_view dos_path);
+// First use without a matrix: loads the open environment's network into an in-memory matrix
+// and sets the in-memory flag of the environment header held in memory. 0, or the status also
+// left in the status word (190 no node, 900 user break, ...); the handle stays null then.
+int mtx_load_network();
+// Lets the environment open its matrix file when it is opened and release the matrix when it
+// is closed.
+void net_install_env_hooks();

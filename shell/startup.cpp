@@ -7,6 +7,7 @@
 #include "mapview/map_colors.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_state.h"
+#include "network/net_state.h"
 #include "platform/display/display.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_process.h"
@@ -130,6 +131,7 @@ void desk_install_hooks() {
     return !desk_state().close_requested && fil_env_file_box(title, start, pattern, chosen);
   };
   h.map_reopen = reopen_map;
+  net_install_env_hooks();
   desk_map_install();
   // Every pop-up the kit shows, its own included, is placed by the desk's rule.
   dlg_popup_hook_install();
