@@ -157,6 +157,8 @@ int build(BuildDialog& d) {
   if (status == 0 && mtx_open_file(env_path) != 0) status = kMtxFileError;
   if (status == 0 && env_write_header() != 0) status = kEnvWriteFailed;
   if (status != 0) show_status(status, status == kMtxCorruptNode ? detail : std::string());
+  // Shown now; left in the status word a break would stop the next build or load at once.
+  app_status() = 0;
   return status;
 }
 

@@ -11,6 +11,7 @@
 #include "records/location_record.h"
 #include "records/node_record.h"
 #include "records/rec_access.h"
+#include "shell/base/app_process.h"
 #include "shell/param_form_test_util.h"
 
 namespace {
@@ -158,6 +159,8 @@ TEST_F(BuildDialog, BuildsAndOutcomes) {
     if (std::string(c.name).find("Ctrl-C") != std::string::npos) {
       EXPECT_NE(mtx_open_file("C:\\TEST.ENV"), 0);  // an unfinished file is refused
     }
+    // The outcome was shown; nothing is left in the status word to stop the next build.
+    EXPECT_EQ(app_status(), 0);
     display::Event left;
     EXPECT_FALSE(display::poll_event(left));  // every key was used
   }
