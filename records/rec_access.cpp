@@ -145,6 +145,8 @@ std::int16_t write_op(const RecordKind& kind, KeyedFile* f, std::uint8_t* record
   return result == 0 ? 0 : kRecWriteFailed;
 }
 
+std::int16_t erase_with_companion(KeyedFile* f, std::uint8_t* record, int n, char companion);
+
 std::int16_t erase_op(const RecordKind& kind, KeyedFile* f, std::uint8_t* record, int n) {
   if (edition_settings().write_flags[kind.write_flag] == 0) return kRecReadOnly;
   char companion = 0;
@@ -153,6 +155,13 @@ std::int16_t erase_op(const RecordKind& kind, KeyedFile* f, std::uint8_t* record
   if (kind.letter == 'r') companion = 'm';
   if (companion == 0) return kf_erase(f, record, n) == 0 ? 0 : kRecEraseFailed;
 
+  // A node gone changes the network as much as a node written.
+  const std::int16_t result = erase_with_companion(f, record, n, companion);
+  if (kind.letter == 'n') net_invalidate_derived_files();
+  return result;
+}
+
+std::int16_t erase_with_companion(KeyedFile* f, std::uint8_t* record, int n, char companion) {
   // The record and its companion go in one held update, so a failure leaves no orphan.
   if (kf_update(f, 'h') != 0) return kRecEraseFailed;
   if (kf_erase(f, record, n) != 0) {

@@ -294,9 +294,11 @@ TEST_F(RecAccess, NodeWritesDropTheDerivedFile) {
   kf_close(ro);
   EXPECT_EQ(stored_length("nN2      ", 9), 0);
   EXPECT_EQ(stored_length("bN2      ", 9), 0);
-  // Erasing a node takes its index record along.
+  // Erasing a node takes its index record along and drops the derived file too.
+  std::ofstream(base + ".SLM") << "stale";
   ASSERT_EQ(rec_access('n', 'e', f_, &n, 9, 0), 0);
   EXPECT_EQ(stored_length("bN1      ", 9), 0);
+  EXPECT_FALSE(std::filesystem::exists(base + ".SLM"));
 }
 
 }  // namespace
