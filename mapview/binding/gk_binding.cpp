@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/dos/dos_path.h"
@@ -104,6 +105,9 @@ std::int16_t gk_read_kernel() {
   const std::string dos_name = s.use_default_name ? std::string(kGkDefaultKernel) : s.name;
   auto host = resolve(dos_name);
   if (!host) return loader_fail(kGkLoadDosError + kDosFileNotFound);
+  // DOS refuses to open a directory as a file: access denied.
+  std::error_code ec;
+  if (std::filesystem::is_directory(*host, ec)) return loader_fail(kGkLoadDosError + kDosAccessDenied);
   std::ifstream in(*host, std::ios::binary);
   if (!in) return loader_fail(kGkLoadDosError + (std::ifstream(*host).good() ? kDosAccessDenied : kDosFileNotFound));
   std::uint8_t bytes[sizeof(KernelFileHeader)] = {};
