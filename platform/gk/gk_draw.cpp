@@ -219,8 +219,10 @@ void draw_segment(int x0, int y0, int x1, int y1, int width, std::uint8_t colour
   // the band crosses the viewport's edge across the line: each step's span is cut to it
   for (int i = 0, ai = a; i < count; ++i, ai += sa) {
     const int ba = std::max(b + lo, blo), bb = std::min(b + hi, bhi);
-    std::uint8_t* p = base + ai * along + ba * stride;
-    for (int k = ba; k <= bb; ++k, p += stride) *p = colour;
+    if (ba <= bb) {  // a span wholly outside is not even pointed at
+      std::uint8_t* p = base + ai * along + ba * stride;
+      for (int k = ba; k <= bb; ++k, p += stride) *p = colour;
+    }
     rem += step;
     if (rem >= wrap) {
       rem -= wrap;
