@@ -415,10 +415,12 @@ std::int16_t marker(std::int16_t kind) {
   return kOk;
 }
 
-// Reading is not clipped by the viewport; a point off the device answers 0 and an error.
+// Reading is not clipped by the viewport. A point off the device has no colour: it answers -1
+// and an error, so a caller that scans a square around a click near the edge for a map colour
+// (black included) never finds one outside the screen.
 std::int16_t read_pixel(std::int16_t x, std::int16_t y, std::int16_t& colour) {
   if (x < 0 || y < 0 || x >= kDeviceWidth || y >= kDeviceHeight) {
-    colour = 0;
+    colour = -1;
     return fail(kSlotReadPixel, kErrArgument);
   }
   colour = fb()[y * display::kWidth + x];
