@@ -199,6 +199,56 @@ TEST_F(gk_kernel, MarkersBySizeClass) {
   EXPECT_EQ(lit(), rect(0, 0, 2, 2));
 }
 
+// Markers, restored blocks, filled bars, rubber bands and text stop at the viewport's edges.
+TEST_F(gk_kernel, OperationsClipAtTheViewportEdges) {
+  std::vector<std::uint8_t> block(gk::rect_bytes(4, 4));
+  gk::set_color(9);
+  gk::fill_bar(0, 0, 3, 3);
+  ASSERT_EQ(gk::save_rect(0, 0, 3, 3, block.data(), block.size()), gk::kOk);
+  SetUp();
+  gk::set_viewport(50, 50, 60, 60, -1, -1);
+  gk::set_color(14);
+  gk::move_to(50, 50);
+  gk::marker(2);
+  EXPECT_EQ(lit(), rect(50, 50, 52, 52));
+
+  SetUp();
+  gk::set_viewport(50, 50, 60, 60, -1, -1);
+  ASSERT_EQ(gk::restore_rect(58, 48, block.data(), block.size(), gk::kPutCopy), gk::kOk);
+  EXPECT_EQ(lit(), rect(58, 50, 60, 51));
+  EXPECT_EQ(at(60, 51), 9);
+
+  SetUp();
+  gk::set_viewport(50, 50, 60, 60, -1, -1);
+  gk::set_color(6);
+  gk::fill_bar(55, 45, 80, 52);
+  EXPECT_EQ(lit(), rect(55, 50, 60, 52));
+
+  SetUp();
+  gk::set_viewport(50, 50, 60, 60, -1, -1);
+  gk::set_color(5);
+  gk::xor_box(55, 55, 70, 70);  // only the top and left edges fall inside
+  Pixels band = rect(55, 55, 60, 55);
+  for (auto p : rect(55, 56, 55, 60)) band.insert(p);
+  EXPECT_EQ(lit(), band);
+  gk::move_to(40, 58);
+  gk::xor_line(70, 58);
+  for (auto p : rect(50, 58, 60, 58)) band.insert(p);
+  band.erase({55, 58});  // XORed twice: the box's left edge and the line cross there
+  EXPECT_EQ(lit(), band);
+  gk::xor_line_end();
+  gk::xor_box_end();
+  EXPECT_TRUE(lit().empty());
+
+  SetUp();
+  gk::set_viewport(50, 50, 60, 60, -1, -1);
+  gk::text_colors(3, 4);
+  gk::text_style(1, 1, 0, 1);
+  gk::text_pos(56, 53);  // cell rows 46..53, columns 56..63
+  gk::draw_text("\xDB");
+  EXPECT_EQ(lit(), rect(56, 50, 60, 53));
+}
+
 TEST_F(gk_kernel, ReadPixel) {
   display::pixel(7, 8) = 11;
   std::int16_t c = -1;
