@@ -109,7 +109,8 @@ std::int16_t gk_read_kernel() {
   std::error_code ec;
   if (std::filesystem::is_directory(*host, ec)) return loader_fail(kGkLoadDosError + kDosAccessDenied);
   std::ifstream in(*host, std::ios::binary);
-  if (!in) return loader_fail(kGkLoadDosError + (std::ifstream(*host).good() ? kDosAccessDenied : kDosFileNotFound));
+  // a file that is there but cannot be opened is denied access, as DOS says of it
+  if (!in) return loader_fail(kGkLoadDosError + (std::filesystem::exists(*host, ec) ? kDosAccessDenied : kDosFileNotFound));
   std::uint8_t bytes[sizeof(KernelFileHeader)] = {};
   in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
   if (in.bad()) return loader_fail(kGkLoadDosError + kDosReadFault);

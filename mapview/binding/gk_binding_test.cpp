@@ -146,6 +146,13 @@ TEST_F(gk_binding, HostileKernelFilesAreRefused) {
   EXPECT_EQ(gk_binding_state().table, nullptr);
   put("C:\\JUNK.KRN", std::vector<std::uint8_t>(14, 0xFF));
   EXPECT_EQ(gk_load_kernel("C:\\JUNK.KRN"), kGkLoadBadHeader);
+  files_["C:\\GONE.KRN"] = (dir_ / "gone").string();  // named, but no file there
+  EXPECT_EQ(gk_load_kernel("C:\\GONE.KRN"), 12);
+  if (geteuid() != 0) {  // the superuser reads any file
+    put("C:\\LOCKED.KRN", header(0x4841, 0x136, 0x8801));
+    fs::permissions(files_["C:\\LOCKED.KRN"], fs::perms::none);
+    EXPECT_EQ(gk_load_kernel("C:\\LOCKED.KRN"), 15);
+  }
   EXPECT_EQ(gk_load_kernel("C:\\NONE.KRN"), 12);
   EXPECT_EQ(gk_binding_state().last_error, 12);
   EXPECT_EQ(gk_binding_state().table, nullptr);
