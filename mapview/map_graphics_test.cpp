@@ -110,6 +110,39 @@ TEST_F(mapview_graphics, StartUpFindsBothFilesOrReportsTheMissingOne) {
   }
 }
 
+// A kernel file that is found but refused is not reported by the start-up itself: the first
+// kernel operation tries the default file, and every operation that finds no kernel says so.
+TEST_F(mapview_graphics, StartUpWithARefusedKernelGoesOnAndEachOperationSaysSo) {
+  struct Case {
+    std::string kernel;
+    std::int16_t code;
+  };
+  std::string old_version = kKernel, wrong_word6 = kKernel, bad_magic = kKernel;
+  old_version[2] = 0x35;
+  wrong_word6[7] = 0x08;
+  bad_magic[0] = 'X';
+  const Case cases[] = {{old_version, 16}, {wrong_word6, 16}, {bad_magic, 16}, {"AH", 16}};
+  for (const Case& c : cases) {
+    dos::testing::TempDir d;
+    ASSERT_TRUE(dos::set_drive('C', d.path()));
+    d.write("KVGRF.DEV", kDevice);
+    d.write("AHDPLML.KRN", c.kernel);
+    gk_binding_reset();
+    std::string printed;
+    gk_set_print_string([&](std::string_view t) { printed += t; });
+    EXPECT_EQ(map_start_graphics(), 0);
+    gk_set_print_string(nullptr);
+    EXPECT_EQ(gk_binding_state().table, nullptr);
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.find_first_not_of("Kernel error.\r\n"), std::string::npos);
+    EXPECT_EQ(printed.substr(0, 15), "Kernel error.\r\n");
+    std::int16_t fn = 0, code = 0;
+    gk_error_info(fn, code);
+    EXPECT_EQ(fn, 180);
+    EXPECT_EQ(code, c.code);
+  }
+}
+
 TEST_F(mapview_graphics, StartUpEmptiesTheKeyboard) {
   dir.write("KVGRF.DEV", kDevice);
   dir.write("AHDPLML.KRN", kKernel);

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/display/display.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_test_util.h"
+
 namespace {
 
 std::int16_t flat_scale(std::int32_t) { return 10000; }
@@ -201,6 +205,49 @@ TEST_F(mapview_geometry, IntegerSquareRoot) {
     const double r = std::sqrt(static_cast<double>(n));
     EXPECT_EQ(map_isqrt(n), static_cast<std::uint16_t>(std::lround(r))) << n;
   }
+}
+
+// The zoom box follows the pointer while the button is held, drawn in the zoom-box colour
+// combined with the background so that it shows yellow on it; the box comes back ordered, and
+// removing the last band gives the screen back byte for byte.
+TEST(mapview_zoom_box, DragDrawsRubberBandsAndOrdersTheBox) {
+  dos::testing::TempDir dir;
+  ASSERT_TRUE(dos::set_drive('C', dir.path()));
+  dir.write("AHDPLML.KRN", std::string("\x41\x48\x36\x01\0\0\x01\x88\0\0\0\0\0\0", 14));
+  display::open(display::Backend::Headless);
+  gk_binding_reset();
+  ASSERT_EQ(gk_load_kernel("C:\\AHDPLML.KRN"), 0);
+  ASSERT_EQ(gk_set_mode(3), 0);
+  const std::int16_t bg = 7;
+  gk_set_color(bg);
+  gk_fill_bar(0, 0, 639, 479);
+  const std::vector<std::uint8_t> before(display::framebuffer(), display::framebuffer() + 640 * 480);
+
+  const std::vector<std::pair<std::int16_t, std::int16_t>> held = {{120, 90}, {150, 130}, {80, 60}};
+  std::size_t polls = 0;
+  ZoomBox box{};
+  map_zoom_box_drag(100, 100, box, bg, [&](std::int16_t& x, std::int16_t& y) {
+    if (polls < held.size()) {
+      x = held[polls].first, y = held[polls].second;
+      ++polls;
+      return true;
+    }
+    x = 70, y = 50;  // released here
+    return false;
+  });
+  EXPECT_EQ(box.x1, 70);
+  EXPECT_EQ(box.x2, 100);
+  EXPECT_EQ(box.y1, 50);
+  EXPECT_EQ(box.y2, 100);
+  // the band on screen is the last one drawn while held: (100, 100) to (80, 60)
+  EXPECT_EQ(display::pixel(80, 60), kZoomBoxColour);
+  EXPECT_EQ(display::pixel(100, 80), kZoomBoxColour);
+  EXPECT_EQ(display::pixel(90, 80), bg);
+  EXPECT_EQ(display::pixel(150, 130), bg);  // earlier bands came off
+  gk_xor_box_end();
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), display::framebuffer()));
+  gk_binding_reset();
+  display::close();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/dos/dos_path.h"
@@ -104,8 +105,12 @@ std::int16_t gk_read_kernel() {
   const std::string dos_name = s.use_default_name ? std::string(kGkDefaultKernel) : s.name;
   auto host = resolve(dos_name);
   if (!host) return loader_fail(kGkLoadDosError + kDosFileNotFound);
+  // DOS refuses to open a directory as a file: access denied.
+  std::error_code ec;
+  if (std::filesystem::is_directory(*host, ec)) return loader_fail(kGkLoadDosError + kDosAccessDenied);
   std::ifstream in(*host, std::ios::binary);
-  if (!in) return loader_fail(kGkLoadDosError + (std::ifstream(*host).good() ? kDosAccessDenied : kDosFileNotFound));
+  // a file that is there but cannot be opened is denied access, as DOS says of it
+  if (!in) return loader_fail(kGkLoadDosError + (std::filesystem::exists(*host, ec) ? kDosAccessDenied : kDosFileNotFound));
   std::uint8_t bytes[sizeof(KernelFileHeader)] = {};
   in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
   if (in.bad()) return loader_fail(kGkLoadDosError + kDosReadFault);

@@ -137,6 +137,27 @@ TEST_F(gk_binding, UnloadAndEmptyNames) {
   EXPECT_EQ(gk_fill_at(1), 0);  // after the unload, the default file again
 }
 
+// Whatever stands under the kernel's name is refused without a crash: a directory, a file
+// of the header's size with nothing valid in it.
+TEST_F(gk_binding, HostileKernelFilesAreRefused) {
+  fs::create_directories(dir_ / "krn_dir");
+  files_["C:\\DIR.KRN"] = (dir_ / "krn_dir").string();
+  EXPECT_EQ(gk_load_kernel("C:\\DIR.KRN"), 15);  // 10 + DOS "access denied"
+  EXPECT_EQ(gk_binding_state().table, nullptr);
+  put("C:\\JUNK.KRN", std::vector<std::uint8_t>(14, 0xFF));
+  EXPECT_EQ(gk_load_kernel("C:\\JUNK.KRN"), kGkLoadBadHeader);
+  files_["C:\\GONE.KRN"] = (dir_ / "gone").string();  // named, but no file there
+  EXPECT_EQ(gk_load_kernel("C:\\GONE.KRN"), 12);
+  if (geteuid() != 0) {  // the superuser reads any file
+    put("C:\\LOCKED.KRN", header(0x4841, 0x136, 0x8801));
+    fs::permissions(files_["C:\\LOCKED.KRN"], fs::perms::none);
+    EXPECT_EQ(gk_load_kernel("C:\\LOCKED.KRN"), 15);
+  }
+  EXPECT_EQ(gk_load_kernel("C:\\NONE.KRN"), 12);
+  EXPECT_EQ(gk_binding_state().last_error, 12);
+  EXPECT_EQ(gk_binding_state().table, nullptr);
+}
+
 TEST_F(gk_binding, SlotsWithoutAnOperation) {
   put("ahdplml.krn", header(0x4841, 0x136, 0x8801));
   void* none[] = {nullptr};

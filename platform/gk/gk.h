@@ -122,8 +122,8 @@ const Entry* entry_table();
 void set_error_word(std::int16_t function, std::int16_t code);
 
 // ---- Printer port and host services ---------------------------------------------------------
-// Where print_screen sends its page. By default the host file named by KVDESK_PRINTER, or
-// "PRINTER.OUT" in the working directory, opened for appending.
+// Where print_screen sends its page. By default the DOS layer's printer port: the host file or
+// command named by KVDESK_PRINTER, or C:\PRINTER.OUT; a file is appended to.
 using PortWriter = std::function<bool(std::string_view data)>;
 void set_printer_port(PortWriter writer);   // empty: back to the default
 bool printer_port_write(std::string_view data);

@@ -219,8 +219,10 @@ void draw_segment(int x0, int y0, int x1, int y1, int width, std::uint8_t colour
   // the band crosses the viewport's edge across the line: each step's span is cut to it
   for (int i = 0, ai = a; i < count; ++i, ai += sa) {
     const int ba = std::max(b + lo, blo), bb = std::min(b + hi, bhi);
-    std::uint8_t* p = base + ai * along + ba * stride;
-    for (int k = ba; k <= bb; ++k, p += stride) *p = colour;
+    if (ba <= bb) {  // a span wholly outside is not even pointed at
+      std::uint8_t* p = base + ai * along + ba * stride;
+      for (int k = ba; k <= bb; ++k, p += stride) *p = colour;
+    }
     rem += step;
     if (rem >= wrap) {
       rem -= wrap;
@@ -413,10 +415,12 @@ std::int16_t marker(std::int16_t kind) {
   return kOk;
 }
 
-// Reading is not clipped by the viewport; a point off the device answers 0 and an error.
+// Reading is not clipped by the viewport. A point off the device has no colour: it answers -1
+// and an error, so a caller that scans a square around a click near the edge for a map colour
+// (black included) never finds one outside the screen.
 std::int16_t read_pixel(std::int16_t x, std::int16_t y, std::int16_t& colour) {
   if (x < 0 || y < 0 || x >= kDeviceWidth || y >= kDeviceHeight) {
-    colour = 0;
+    colour = -1;
     return fail(kSlotReadPixel, kErrArgument);
   }
   colour = fb()[y * display::kWidth + x];

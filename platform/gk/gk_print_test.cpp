@@ -163,6 +163,74 @@ void paint_blocks() {
     for (int x = 0; x < 640; ++x) display::pixel(x, y) = static_cast<std::uint8_t>((x / 16 + 3 * (y / 16)) & 15);
 }
 
+// The desk's page set-up with every shipped driver: select, count the modes and take the last,
+// read the page block, scale the 640 x 480 screen to the page keeping its proportions, and
+// hand the print block over. The page the kernel then writes holds a picture of the screen's
+// proportions, turned when the set-up asked for it, inside the page.
+TEST(gk_printer, DesksSetUpGivesAPictureOfTheScreensProportions) {
+  display::open(display::Backend::Headless);
+  int checked = 0;
+  for (const auto& e : fs::directory_iterator(kData)) {
+    if (e.path().extension() != ".PRT") continue;
+    const std::string file = e.path().filename().string();
+    gk::terminate();
+    ASSERT_EQ(gk::select_printer(dos_name(file).c_str()), gk::kOk) << file;
+    std::int16_t info[gk::kInfoWords] = {};
+    ASSERT_EQ(gk::printer_info(info), gk::kOk);
+    const std::int16_t n = info[3];
+    info[3] = 1;
+    info[4] = static_cast<std::int16_t>(n - 1);
+    ASSERT_EQ(gk::printer_info(info), gk::kOk);
+    std::int16_t page[gk::kPageWords];
+    ASSERT_EQ(gk::printer_page(page), gk::kOk);
+    float r = 0;
+    std::memcpy(&r, page, sizeof r);
+    const int m1 = page[8], m2 = page[9], p1 = page[10], p2 = page[11];
+    const float q = static_cast<float>(p2) / static_cast<float>(p1);
+    float W = 640, H = 480;
+    const int o = (m1 < m2 || m2 == -1) ? 1 : -1;
+    if (o == 1) std::swap(W, H), r = 1 / r;
+    float X, Y;
+    if (r >= q) {
+      Y = m2 == -1 ? 10.0f * p2 : static_cast<float>(m2);
+      X = W * r * Y / (H * q);
+      if (X > m1) X = static_cast<float>(m1), Y = X * q * H / (W * r);
+    } else {
+      X = static_cast<float>(m1);
+      Y = H * q * X / (W * r);
+      if (Y > m2) Y = static_cast<float>(m2), X = Y * r * W / (H * q);
+    }
+    const auto x = static_cast<std::int16_t>(X), y = static_cast<std::int16_t>(Y);
+    std::int16_t block[gk::kPrintWords];
+    std::fill(block, block + gk::kPrintWords, std::int16_t{-1});
+    block[0] = o == -1 ? x : y, block[1] = o == -1 ? y : x;
+    block[2] = static_cast<std::int16_t>(o), block[3] = 1, block[6] = 0, block[7] = static_cast<std::int16_t>(n - 1),
+    block[16] = 0;
+    ASSERT_EQ(gk::print_params(block), gk::kOk) << file;
+    std::string sent;
+    gk::set_printer_port([&](std::string_view data) {
+      sent.append(data);
+      return true;
+    });
+    ASSERT_EQ(gk::print_screen(), gk::kOk) << file;
+    gk::set_printer_port(nullptr);
+    double bx1, by1, bx2, by2, pw, ph;
+    ASSERT_EQ(std::sscanf(sent.c_str() + sent.find("%%BoundingBox:"), "%%%%BoundingBox: %lf %lf %lf %lf", &bx1, &by1,
+                          &bx2, &by2), 4);
+    ASSERT_EQ(std::sscanf(sent.c_str() + sent.find("/PageSize ["), "/PageSize [%lf %lf]", &pw, &ph), 2);
+    const double w = bx2 - bx1, h = by2 - by1;
+    // the screen's width runs across the paper upright, along it when turned
+    const double along = o == -1 ? w : h, across = o == -1 ? h : w;
+    EXPECT_NEAR(along / across, 4.0 / 3.0, 0.02) << file;
+    EXPECT_GE(bx1, -1) << file;
+    EXPECT_GE(by1, -1) << file;
+    EXPECT_LE(bx2, pw + 1) << file;
+    EXPECT_LE(by2, ph + 1) << file;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 27);
+}
+
 TEST(gk_printer, PostScriptMatchesTheScreen) {
   if (!have_gs()) GTEST_SKIP() << "gs not installed";
   display::open(display::Backend::Headless);

@@ -199,6 +199,56 @@ TEST_F(gk_kernel, MarkersBySizeClass) {
   EXPECT_EQ(lit(), rect(0, 0, 2, 2));
 }
 
+// Markers, restored blocks, filled bars, rubber bands and text stop at the viewport's edges.
+TEST_F(gk_kernel, OperationsClipAtTheViewportEdges) {
+  std::vector<std::uint8_t> block(gk::rect_bytes(4, 4));
+  gk::set_color(9);
+  gk::fill_bar(0, 0, 3, 3);
+  ASSERT_EQ(gk::save_rect(0, 0, 3, 3, block.data(), block.size()), gk::kOk);
+  SetUp();
+  gk::set_viewport(50, 50, 60, 60, -1, -1);
+  gk::set_color(14);
+  gk::move_to(50, 50);
+  gk::marker(2);
+  EXPECT_EQ(lit(), rect(50, 50, 52, 52));
+
+  SetUp();
+  gk::set_viewport(50, 50, 60, 60, -1, -1);
+  ASSERT_EQ(gk::restore_rect(58, 48, block.data(), block.size(), gk::kPutCopy), gk::kOk);
+  EXPECT_EQ(lit(), rect(58, 50, 60, 51));
+  EXPECT_EQ(at(60, 51), 9);
+
+  SetUp();
+  gk::set_viewport(50, 50, 60, 60, -1, -1);
+  gk::set_color(6);
+  gk::fill_bar(55, 45, 80, 52);
+  EXPECT_EQ(lit(), rect(55, 50, 60, 52));
+
+  SetUp();
+  gk::set_viewport(50, 50, 60, 60, -1, -1);
+  gk::set_color(5);
+  gk::xor_box(55, 55, 70, 70);  // only the top and left edges fall inside
+  Pixels band = rect(55, 55, 60, 55);
+  for (auto p : rect(55, 56, 55, 60)) band.insert(p);
+  EXPECT_EQ(lit(), band);
+  gk::move_to(40, 58);
+  gk::xor_line(70, 58);
+  for (auto p : rect(50, 58, 60, 58)) band.insert(p);
+  band.erase({55, 58});  // XORed twice: the box's left edge and the line cross there
+  EXPECT_EQ(lit(), band);
+  gk::xor_line_end();
+  gk::xor_box_end();
+  EXPECT_TRUE(lit().empty());
+
+  SetUp();
+  gk::set_viewport(50, 50, 60, 60, -1, -1);
+  gk::text_colors(3, 4);
+  gk::text_style(1, 1, 0, 1);
+  gk::text_pos(56, 53);  // cell rows 46..53, columns 56..63
+  gk::draw_text("\xDB");
+  EXPECT_EQ(lit(), rect(56, 50, 60, 53));
+}
+
 TEST_F(gk_kernel, ReadPixel) {
   display::pixel(7, 8) = 11;
   std::int16_t c = -1;
@@ -206,7 +256,7 @@ TEST_F(gk_kernel, ReadPixel) {
   EXPECT_EQ(c, 11);
   for (auto [x, y] : std::vector<std::pair<int, int>>{{-1, 0}, {640, 0}, {0, 480}, {-32768, 32767}}) {
     EXPECT_EQ(gk::read_pixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), c), gk::kErrArgument);
-    EXPECT_EQ(c, 0);
+    EXPECT_EQ(c, -1);  // not black: no colour at all
   }
 }
 
@@ -428,6 +478,43 @@ TEST_F(gk_kernel, TextScreenBeforeAFatalMessage) {
   EXPECT_EQ(display::cell(5, 5).attr, 7);
   EXPECT_TRUE(lit().empty());
   EXPECT_EQ(gk::text_screen(0, 0, 1, 25, 80, 7), gk::kErrArgument);
+}
+
+// The last set-up step puts every drawing attribute back; leaving graphics leaves nothing of
+// the picture, the palette or the text cells; the centre moves the pointer onto the device.
+TEST_F(gk_kernel, SetUpStepLeaveGraphicsAndCentre) {
+  gk::set_color(3);
+  gk::line_style(5);
+  gk::set_viewport(100, 100, 110, 110, -1, -1);
+  gk::text_style(2, 2, 0, 0);
+  gk::text_colors(1, 2);
+  gk::move_to(105, 105);
+  ASSERT_EQ(gk::setup_done(0, 0, 0), gk::kOk);
+  gk::line_to(3, 0);  // from (0, 0), one pixel wide, colour 15, not clipped
+  gk::move_to(630, 470);
+  gk::line_to(632, 470);
+  Pixels want = rect(0, 0, 3, 0);
+  for (auto p : rect(630, 470, 632, 470)) want.insert(p);
+  EXPECT_EQ(lit(), want);
+  EXPECT_EQ(at(1, 0), 15);
+  std::int16_t w = 0, h = 0;
+  gk::text_extent("a", w, h);
+  EXPECT_EQ(w, 8);
+  EXPECT_EQ(h, 8);
+
+  gk::set_palette(2, 42);
+  display::cell(3, 3).ch = 'X';
+  ASSERT_EQ(gk::leave_graphics(), gk::kOk);
+  EXPECT_TRUE(lit().empty());
+  EXPECT_EQ(display::palette_register(2), 2);
+  EXPECT_EQ(display::cell(3, 3).ch, ' ');
+
+  ASSERT_EQ(gk::set_center(320, 240), gk::kOk);
+  EXPECT_EQ(display::mouse_x(), 320);
+  EXPECT_EQ(display::mouse_y(), 240);
+  gk::set_center(-32768, 32767);
+  EXPECT_EQ(display::mouse_x(), 0);
+  EXPECT_EQ(display::mouse_y(), 479);
 }
 
 TEST_F(gk_kernel, EntryTableAndErrorWord) {

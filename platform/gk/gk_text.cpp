@@ -62,14 +62,15 @@ std::int16_t draw_text(const char* text) {
       const int cx0 = static_cast<int>(std::max<long>(0, c.x1 - left));
       const int cx1 = static_cast<int>(std::min<long>(7, c.x2 - left));
       for (int py = std::max(0, c.y1 - top); py < 8 && top + py <= c.y2; ++py) {
-        std::uint8_t* row = fb + (top + py) * display::kWidth + left;
+        // `row` points at the first visible column, so it never points outside the framebuffer
+        std::uint8_t* row = fb + (top + py) * display::kWidth + left + cx0;
         if (s.text_opaque)
-          for (int px = cx0; px <= cx1; ++px) row[px] = s.text_bg;
+          for (int px = cx0; px <= cx1; ++px) row[px - cx0] = s.text_bg;
         // only the set bits of the visible columns: bit 7 - px is column px
         unsigned bits = glyph[py] & ((0xFFu >> cx0) & (0xFFu << (7 - cx1)));
         while (bits) {
           const int px = 7 - __builtin_ctz(bits);
-          row[px] = s.text_fg;
+          row[px - cx0] = s.text_fg;
           bits &= bits - 1;
         }
       }
