@@ -131,6 +131,16 @@ void desk_install_hooks() {
   };
   h.map_reopen = reopen_map;
   desk_map_install();
+  // The file viewers are not part of this version: View says so instead of doing nothing.
+  FilManagerHooks& v = fil_manager_state().hooks;
+  const auto not_yet = [](const std::string&) {
+    app_not_available();
+    return 0;
+  };
+  if (v.view_environment == nullptr) v.view_environment = not_yet;
+  if (v.view_order_file == nullptr) v.view_order_file = not_yet;
+  if (v.view_route_file == nullptr) v.view_route_file = not_yet;
+  if (v.view_text_file == nullptr) v.view_text_file = not_yet;
   // Every pop-up the kit shows, its own included, is placed by the desk's rule.
   dlg_popup_hook_install();
   PstHooks& p = pst_state().hooks;

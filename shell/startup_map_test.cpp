@@ -14,6 +14,8 @@
 #include "records/rec_param.h"
 #include "shell/dlg_colours.h"
 #include "shell/field_format.h"
+#include "shell/file_manager.h"
+#include "shell/main_loop.h"
 #include "shell/popup_place.h"
 #include "shell/startup.h"
 #include "shell/startup_test_util.h"
@@ -177,6 +179,26 @@ TEST_F(desk_map_wiring, KitPopupsArePlacedByTheDesksRule) {
   PopupStyle again_style;
   kit::popup_place(again, &again_style, "Note", flags);
   EXPECT_EQ(placed(again), placed(by_desk));
+  kit::set_popup_placer(nullptr);
+}
+
+// The file viewers are not built yet: View in the file dialog says so rather than nothing.
+TEST_F(desk_map_wiring, FileViewersSayTheyAreNotAvailable) {
+  use_messages({{kMsgNotAvailable, "This function is not available in this version"}});
+  const FilManagerHooks saved = fil_manager_state().hooks;
+  fil_manager_state().hooks = FilManagerHooks{};
+  desk_install_hooks();
+  for (char kind : {'e', 'o', 'r', 'L'}) {
+    SCOPED_TRACE(kind);
+    seen_.clear();
+    watch_screens();
+    display::push_key(key::Enter);
+    fil_view_file("C:\\PLAN.ENV", kind);
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_NE(seen_[0].find("not available in this version"), std::string::npos) << seen_[0];
+  }
+  kit::set_input_hook(nullptr);
+  fil_manager_state().hooks = saved;
   kit::set_popup_placer(nullptr);
 }
 

@@ -56,6 +56,8 @@ struct DeskState {
   std::int16_t zone_ring_count = 0;
   std::int16_t route_class_index = 0;
   std::int16_t goto_record = -50;
+  // The three words the map reset keeps between one Reset and the next.
+  std::int16_t reset_words[3] = {1, 0, 0};
   bool exit_requested = false;               // Exit confirmed
   bool close_requested = false;              // the display asked to close (window closed)
 
