@@ -182,6 +182,18 @@ TEST_F(desk_map_wiring, KitPopupsArePlacedByTheDesksRule) {
   kit::set_popup_placer(nullptr);
 }
 
+// A resumed start brings its own version field back: one of another release ends the desk
+// before the remembered environment is even looked for (a missing one would end it with 4014).
+TEST_F(desk_map_wiring, RestoredVersionOfAnotherReleaseEndsBeforeAnyFileIsOpened) {
+  use_messages({});
+  std::memcpy(desk_state().version, "10.1*03/01/96*", kVersionLength);
+  std::memcpy(env_state().env_name, "GONE    ", 8);
+  std::strcpy(env_state().env_dir, "C:\\");
+  EXPECT_EXIT(app_check_versions(), ::testing::ExitedWithCode(160), "\\(4017\\) CONFLICTING");
+  std::memcpy(desk_state().version, kProgramVersion, kVersionLength);
+  EXPECT_EXIT(app_check_versions(), ::testing::ExitedWithCode(160), "\\(4014\\) ENVIRONMENT");
+}
+
 // The file viewers are not built yet: View in the file dialog says so rather than nothing.
 TEST_F(desk_map_wiring, FileViewersSayTheyAreNotAvailable) {
   use_messages({{kMsgNotAvailable, "This function is not available in this version"}});
