@@ -20,6 +20,7 @@
 #include "records/rec_param.h"
 #include "records/state_stack.h"
 #include "shell/base/app_process.h"
+#include "shell/browse_list.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/file_manager.h"
 #include "shell/main_loop.h"
@@ -159,7 +160,10 @@ void app_free_work_areas() {
   DeskState& d = desk_state();
   d.order_work = {};
   d.route_work = {};
-  d.build_area = {};
+  BrowseState& b = browse_state();
+  b.route_work = {};
+  b.order_list.reset();
+  b.order_work = {};
 }
 
 void app_fresh_start_defaults() {
@@ -337,7 +341,8 @@ void app_open_environment_at_start() {
     d.context.hand_back = 0;
     app_status() = 0;
   }
-  d.build_area.assign(kBuildAreaSize, 0);
+  // The order-selection list and the route-building work area, with the order file as it is.
+  app_new_order_list();
 
   if (resumed && d.context.hand_back != 0) {
     app_status() = -1;
@@ -389,6 +394,7 @@ void app_open_environment_at_start() {
   std::memset(d.zone_ring, ' ', kZoneRingSize);
   d.zone_ring_count = 0;
   d.route_class_index = 0;
+  if (const auto& orders = browse_state().order_list) orders->file = e.order_file;
   app_status() = 0;
   d.goto_record = -50;
 }

@@ -5,13 +5,16 @@
 #include <cstring>
 
 #include "mapview/map_colors.h"
+#include "mapview/map_graphics.h"
 #include "mapview/map_state.h"
 #include "mapview/view.h"
 #include "network/net_formulas.h"
 #include "platform/display/keys.h"
 #include "records/edition.h"
 #include "records/env_file.h"
+#include "records/kf.h"
 #include "records/rec_param.h"
+#include "shell/browse_list.h"
 #include "shell/dlg_colours.h"
 #include "shell/field_format.h"
 #include "shell/file_manager.h"
@@ -180,6 +183,32 @@ TEST_F(desk_map_wiring, KitPopupsArePlacedByTheDesksRule) {
   kit::popup_place(again, &again_style, "Note", flags);
   EXPECT_EQ(placed(again), placed(by_desk));
   kit::set_popup_placer(nullptr);
+}
+
+// Opening the environment at start-up sets up the order-selection list over the order file and
+// the route-building work area; shut-down frees them.
+TEST_F(desk_map_wiring, StartUpSetsUpTheOrderListAndTheBuildingArea) {
+  open_environment("PLAN", nullptr);
+  ASSERT_EQ(kf_create("C:\\JAN.ORD", 1024, 10), 0);
+  env_state().order_file = kf_open("C:\\JAN.ORD", kKfNormal);
+  ASSERT_NE(env_state().order_file, nullptr);
+  app_alloc_work_areas();
+  app_open_environment_at_start();
+  const BrowseState& b = browse_state();
+  ASSERT_TRUE(b.order_list);
+  EXPECT_EQ(b.order_list->kind, 'o');
+  EXPECT_EQ(b.order_list->file, env_state().order_file);
+  ASSERT_EQ(b.route_work.size(), std::size_t(kRouteWorkAreaSize));
+  EXPECT_EQ(std::memcmp(b.route_work.data() + 64800, "***0", 4), 0);
+  std::int16_t state = 0;
+  std::memcpy(&state, b.route_work.data() + 64804, 2);
+  EXPECT_EQ(state, 1);
+  app_free_work_areas();
+  EXPECT_FALSE(browse_state().order_list);
+  EXPECT_TRUE(browse_state().route_work.empty());
+  kf_close(env_state().order_file);
+  env_state().order_file = nullptr;
+  map_close_graphics_env();
 }
 
 // A resumed start brings its own version field back: one of another release ends the desk

@@ -16,7 +16,6 @@ inline constexpr int kOrderWorkSize = 116;
 inline constexpr int kRouteWorkSize = 12492;
 inline constexpr int kLocationWorkSize = 3036;
 inline constexpr int kNodeWorkSize = 392;
-inline constexpr int kBuildAreaSize = 64832;
 inline constexpr int kRouteListCapacity = 1500;
 inline constexpr int kRouteIdLength = 6;
 inline constexpr int kTravelPathEntries = 10;
@@ -39,7 +38,7 @@ struct DeskState {
   bool help_open = false;
 
   // Work records and lists (allocated at start-up, freed at shut-down).
-  std::vector<std::uint8_t> order_work, route_work, location_work, node_work, build_area;
+  std::vector<std::uint8_t> order_work, route_work, location_work, node_work;
   std::vector<std::uint8_t> route_ids;       // identifiers of the route list, 6 bytes each
   std::vector<void*> route_points;           // per-route point lists the map draws (all null)
   char path_trace[4] = {' ', ' ', ' ', ' '};
