@@ -160,6 +160,7 @@ void app_free_work_areas() {
   DeskState& d = desk_state();
   d.order_work = {};
   d.route_work = {};
+  d.route_list.reset();
   BrowseState& b = browse_state();
   b.route_work = {};
   b.order_list.reset();
@@ -182,7 +183,10 @@ void app_fresh_start_defaults() {
 
 void app_route_list_setup() {
   DeskState& d = desk_state();
-  d.route_ids.assign(std::size_t(kRouteListCapacity) * kRouteIdLength, ' ');
+  // The route work record is both its record and its key: a route's key is its identifier.
+  d.route_list = app_new_record_list('r', kRouteIdLength, 0, env_state().route_file, kRouteListCapacity);
+  d.route_list->record = d.route_work.data();
+  d.route_list->key = reinterpret_cast<char*>(d.route_work.data());
   d.route_points.assign(kRouteListCapacity, nullptr);
   d.route_loaded = '0';
   d.route_file_open = 0;

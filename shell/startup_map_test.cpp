@@ -185,9 +185,9 @@ TEST_F(desk_map_wiring, KitPopupsArePlacedByTheDesksRule) {
   kit::set_popup_placer(nullptr);
 }
 
-// Opening the environment at start-up sets up the order-selection list over the order file and
-// the route-building work area; shut-down frees them.
-TEST_F(desk_map_wiring, StartUpSetsUpTheOrderListAndTheBuildingArea) {
+// Start-up sets up the order-selection list over the order file, the route-building work area
+// and the route list; shut-down frees them.
+TEST_F(desk_map_wiring, StartUpSetsUpTheOrderAndRouteListsAndTheBuildingArea) {
   open_environment("PLAN", nullptr);
   ASSERT_EQ(kf_create("C:\\JAN.ORD", 1024, 10), 0);
   env_state().order_file = kf_open("C:\\JAN.ORD", kKfNormal);
@@ -203,7 +203,20 @@ TEST_F(desk_map_wiring, StartUpSetsUpTheOrderListAndTheBuildingArea) {
   std::int16_t state = 0;
   std::memcpy(&state, b.route_work.data() + 64804, 2);
   EXPECT_EQ(state, 1);
+  // The route list browses the route file with the route work record as record and key.
+  app_route_list_setup();
+  const RecordList* routes = desk_state().route_list.get();
+  ASSERT_NE(routes, nullptr);
+  EXPECT_EQ(routes->kind, 'r');
+  EXPECT_EQ(routes->id_len, 6);
+  EXPECT_EQ(routes->key_len, 6);
+  EXPECT_EQ(routes->prefix_len, 0);
+  EXPECT_EQ(routes->ids_capacity, 9000);
+  EXPECT_EQ(routes->file, env_state().route_file);
+  EXPECT_EQ(routes->record, desk_state().route_work.data());
+  EXPECT_EQ(static_cast<const void*>(routes->key), routes->record);
   app_free_work_areas();
+  EXPECT_FALSE(desk_state().route_list);
   EXPECT_FALSE(browse_state().order_list);
   EXPECT_TRUE(browse_state().route_work.empty());
   kf_close(env_state().order_file);

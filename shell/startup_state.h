@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "records/state_stack.h"
+#include "shell/browse_list.h"
 
 inline constexpr char kProgramVersion[] = "10.0*09/29/95*";  // 14 characters, no terminator used
 inline constexpr int kVersionLength = 14;
@@ -39,7 +41,7 @@ struct DeskState {
 
   // Work records and lists (allocated at start-up, freed at shut-down).
   std::vector<std::uint8_t> order_work, route_work, location_work, node_work;
-  std::vector<std::uint8_t> route_ids;       // identifiers of the route list, 6 bytes each
+  std::unique_ptr<RecordList> route_list;    // the route browse list over the route file
   std::vector<void*> route_points;           // per-route point lists the map draws (all null)
   char path_trace[4] = {' ', ' ', ' ', ' '};
   char route_loaded = '0';
