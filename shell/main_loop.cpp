@@ -153,6 +153,7 @@ void import_export_menu() {
   app_program_switch(kProgImportExport, ' ');
 }
 
+void zoom_box() { app_click_mode_run(app_click_zoom_box()); }
 void zoom_in() { app_click_mode_run(app_click_zoom_in()); }
 void zoom_out() { app_click_mode_run(app_click_zoom_out()); }
 void scroll() { app_click_mode_run(app_click_scroll()); }
@@ -172,11 +173,12 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {1, 3, 9, 21, 22, 23, 33, 34, 35, 36, 37, 38, 41, 42, 51, 52, 53, 54, 55,
+  for (int c : {1, 9, 21, 22, 23, 33, 34, 35, 36, 37, 38, 41, 42, 51, 52, 53, 54, 55,
                 56, 58, 61, 63, 64, 65, 66, 67, 71, 73, 74, 75, 76, 77, 80, 81, 82, 93}) {
     t[c] = kNA;
   }
   t[2] = {selective_labels_menu, true};
+  t[3] = {zoom_box, true};
   t[4] = {zoom_in, true};
   t[5] = {zoom_out, true};
   t[6] = {popup_not_available<Popup::Goto>, true};
