@@ -167,7 +167,7 @@ void format_node(const NodeRecord& r, char* row) {
   // The list always shows degrees, also in the edition that types grid references.
   char lat[10], lon[10];
   const char saved = fld_settings().edition_letter;
-  fld_settings().edition_letter = 'U';
+  if (saved == 'U') fld_settings().edition_letter = ' ';
   fld_format_latlong(r.latitude, r.longitude, lat, lon);
   fld_settings().edition_letter = saved;
   put(row, 53, lat, 10);

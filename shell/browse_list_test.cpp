@@ -16,10 +16,12 @@
 #include "platform/kit/kit_test_util.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
+#include "records/node_record.h"
 #include "records/order_record.h"
 #include "records/rec_access.h"
 #include "records/route_record.h"
 #include "shell/dlg_colours.h"
+#include "shell/field_format.h"
 #include "shell/msg_catalogue.h"
 #include "shell/msg_library.h"
 
@@ -586,6 +588,34 @@ TEST(BrowseRows, OrderAndRouteRows) {
   EXPECT_EQ(rr[13], 'L');
   EXPECT_EQ(rr.substr(30, 39), std::string(39, ' '));  // no stops: no totals
   EXPECT_EQ(rr.substr(69, 6), "TR0001");
+}
+
+TEST(BrowseRows, NodeRowsShowDegreesInEveryEdition) {
+  auto nodes = app_new_record_list('n', 8, 1, nullptr, 1);
+  NodeRecord n;
+  std::memset(&n, ' ', sizeof n);
+  n.kind = 'n';
+  std::memcpy(n.id, "N0000001", 8);
+  std::memcpy(n.name, "MAIN AND FIRST", 14);
+  std::memcpy(n.city, "SPRINGFIELD", 11);
+  std::memcpy(n.state, "IL", 2);
+  n.latitude = 418781, n.longitude = 876298;  // stored positive west
+  const char saved = fld_settings().edition_letter;
+  for (char edition : {'A', 'U'}) {
+    SCOPED_TRACE(edition);
+    fld_settings().edition_letter = edition;
+    char row[kListRowWidth];
+    dlg_list_format_row(*nodes, &n, row, nullptr);
+    const std::string r(row, kListRowWidth);
+    EXPECT_EQ(r.substr(0, 8), "N0000001");
+    EXPECT_EQ(r.substr(11, 14), "MAIN AND FIRST");
+    EXPECT_EQ(r.substr(34, 11), "SPRINGFIELD");
+    EXPECT_EQ(r.substr(51, 2), "IL");
+    EXPECT_EQ(r.substr(53, 10), "   41.8781");
+    EXPECT_EQ(r.substr(64, 10), "  -87.6298");
+    EXPECT_EQ(fld_settings().edition_letter, edition);  // given back after the row
+  }
+  fld_settings().edition_letter = saved;
 }
 
 TEST_F(BrowseList, RenameWorksOnTheRealRouteId) {

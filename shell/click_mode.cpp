@@ -6,6 +6,7 @@
 #include "mapview/map_state.h"
 #include "mapview/view.h"
 #include "platform/display/display.h"
+#include "platform/kit/form.h"
 #include "shell/menu_dialogs.h"
 #include "shell/startup_map.h"
 #include "shell/startup_state.h"
@@ -18,10 +19,13 @@ constexpr int kEdge = 20;
 // The zoom and pan handlers work in the map window's own pixels, whose top is the band's top.
 std::int16_t band_y(std::int16_t y) { return std::int16_t(y - kMapTop); }
 
+// The pointer is hidden while the view parameters change and shown again after: every hide
+// has its show, or the pointer would stay hidden after a few zooms.
 void after_view_change() {
   display::mouse_hide();
   rec_refresh_map_params(map_state().view);
   desk_map_refresh();
+  display::mouse_show();
 }
 
 int zoom(std::int16_t mode, std::int16_t x, std::int16_t y) {
@@ -39,6 +43,51 @@ int scroll(std::int16_t x, std::int16_t y) {
   return map_pan(d.click_kind, x, band_y(y), map_state().view, kMapWidth, kMapHeight);
 }
 
+// The pointer while the left button is held, for the rubber band: false once it is let go
+// (with the place it was let go), or when input ends.
+bool drag_poll(std::int16_t& x, std::int16_t& y) {
+  for (;;) {
+    if (desk_state().close_requested) return false;
+    const kit::Input in = kit::read_input();
+    if (in.code == -1) return false;
+    if (in.code != kit::result::MouseEvent) continue;
+    x = std::int16_t(in.mouse.x);
+    y = std::int16_t(in.mouse.y);
+    return (in.mouse.mask & display::kMaskLeftUp) == 0;
+  }
+}
+
+constexpr char kZoomBoxConfirm[] =
+    " ZOOM BOX...Click the left button to confirm. Press any other key to cancel ";
+
+// A box dragged from the click, then one more click to confirm it. The band is taken off
+// before the map is drawn again, so no trace of it is left on the new picture; a box without
+// width or height would shrink the view to nothing and is taken as cancelled.
+int zoom_box(std::int16_t x, std::int16_t y) {
+  MapState& m = map_state();
+  display::mouse_hide();
+  ZoomBox box{};
+  map_zoom_box_drag(x, y, box, m.colors.background, drag_poll);
+  app_status_prompt(kZoomBoxConfirm);
+  std::int16_t cx = 0, cy = 0;
+  const bool confirmed = desk_wait_click(cx, cy) == 1 && box.x1 < box.x2 && box.y1 < box.y2;
+  gk_xor_box_end();
+  int changed = 0;
+  if (confirmed) {
+    const ZoomBox in_band{box.x1, box.x2, band_y(box.y1), band_y(box.y2)};
+    map_zoom_rect(in_band, m.view, kMapWidth, kMapHeight);
+    map_fit_aspect(m.view);
+    changed = 1;
+  }
+  app_repaint_bars();
+  display::mouse_show();
+  desk_wait_button_release();
+  return changed;
+}
+
+const ClickModeDef kZoomBox{
+    " ZOOM BOX...Click and drag the mouse to specify area to zoom on ",
+    ClickNeeds::None, false, PromptAgain::Always, nullptr, zoom_box, after_view_change};
 const ClickModeDef kZoomIn{
     " ZOOM IN...Click Left Mouse Button to Zoom In... Use Right Button to Cancel ",
     ClickNeeds::None, false, PromptAgain::Never, zoom_in_first, zoom_in, after_view_change};
@@ -90,6 +139,7 @@ void app_click_mode_run(const ClickModeDef& m) {
   app_status_refresh();
 }
 
+const ClickModeDef& app_click_zoom_box() { return kZoomBox; }
 const ClickModeDef& app_click_zoom_in() { return kZoomIn; }
 const ClickModeDef& app_click_zoom_out() { return kZoomOut; }
 const ClickModeDef& app_click_scroll() { return kScroll; }

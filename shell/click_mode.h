@@ -24,6 +24,7 @@ struct ClickModeDef {
 void app_click_mode_run(const ClickModeDef& mode);
 
 // The modes the desk runs itself.
+const ClickModeDef& app_click_zoom_box();
 const ClickModeDef& app_click_zoom_in();
 const ClickModeDef& app_click_zoom_out();
 const ClickModeDef& app_click_scroll();

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/display/keys.h"
+#include "mapview/binding/gk_binding.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_state.h"
+#include "mapview/view.h"
 #include "shell/startup_map.h"
 #include "shell/startup_state.h"
 #include "shell/startup_test_util.h"
@@ -43,6 +46,69 @@ TEST_F(desk_click_modes, ZoomInZoomsAtOnceAndOncePerClick) {
   EXPECT_NEAR(double(width()), double(w0) / 8, 2.0);
   // The status row shows the status line again, with the new scale.
   EXPECT_EQ(display::screen_line(29).substr(0, 5), " Env:");
+}
+
+// However often the view changed, the pointer is back when the mode ends.
+TEST_F(desk_click_modes, PointerIsShownAgainWhenTheModeEnds) {
+  display::mouse_show();
+  ASSERT_TRUE(display::mouse_visible());
+  for (const ClickModeDef* mode : {&app_click_zoom_in(), &app_click_zoom_out(), &app_click_scroll()}) {
+    display::push_click(100, 100);
+    display::push_click(300, 300);
+    display::push_key(key::Esc);
+    app_click_mode_run(*mode);
+    EXPECT_TRUE(display::mouse_visible()) << mode->prompt;
+  }
+}
+
+// A box dragged on the map and confirmed becomes the view; the rubber band leaves no trace.
+// Cancelled, or without width or height, the view stays as it was.
+TEST_F(desk_click_modes, ZoomBoxZoomsOnTheDraggedBox) {
+  const struct {
+    int x2, y2;
+    bool confirm;
+    bool zooms;
+  } cases[] = {{300, 200, true, true}, {300, 200, false, false}, {100, 100, true, false},
+               {300, 100, true, false}};
+  // The kernel draws the band and the map.
+  {
+    std::FILE* k = std::fopen((dir_ + "/AHDPLML.KRN").c_str(), "wb");
+    ASSERT_NE(k, nullptr);
+    std::fwrite("\x41\x48\x36\x01\0\0\x01\x88\0\0\0\0\0\0", 1, 14, k);
+    std::fclose(k);
+  }
+  gk_binding_reset();
+  ASSERT_EQ(gk_load_kernel("C:\\AHDPLML.KRN"), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x2 * 1000 + c.y2 * 10 + c.confirm);
+    map_initial_extent(map_state().view, '0', nullptr);
+    const ViewExtent before = map_state().view;
+    map_redraw(1, 1, 1, 1);
+    const std::uint8_t background = display::pixel(100, 100);
+    display::push_press(100, 100, display::kLeft);
+    display::push_move(200, 150);
+    display::push_release(c.x2, c.y2, display::kLeft);
+    if (c.confirm) display::push_click(400, 300);
+    else display::push_key(key::Esc);
+    display::push_key(key::Esc);  // ends the mode
+    app_click_mode_run(app_click_zoom_box());
+    const ViewExtent& after = map_state().view;
+    if (!c.zooms) {
+      EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0);
+      continue;
+    }
+    // The box's middle (200, 150 on the screen) is the new view's middle.
+    std::int32_t mx = 0, my = 0;
+    map_screen_to_world(200, std::int16_t(150 - kMapTop), mx, my, before, kMapWidth, kMapHeight);
+    EXPECT_NEAR((double(after.x_min) + after.x_max) / 2, mx, 3.0);
+    EXPECT_NEAR((double(after.y_min) + after.y_max) / 2, my, 3.0);
+    EXPECT_LT(double(after.y_max) - after.y_min, (double(before.y_max) - before.y_min) / 3);
+    // The band's corners show the map's background again.
+    EXPECT_EQ(display::pixel(100, 100), background);
+    EXPECT_EQ(display::pixel(300, 200), background);
+    EXPECT_EQ(display::pixel(200, 100), background);
+  }
+  gk_binding_reset();
 }
 
 TEST_F(desk_click_modes, RightButtonOrBarClickEndsTheWait) {

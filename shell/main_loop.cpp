@@ -63,6 +63,16 @@ void graphics_parameters() {
   desk_map_refresh();
 }
 
+// Back to the view the environment came up with, its labels and route display too.
+void reset_view() {
+  std::int16_t* w = desk_state().reset_words;
+  display::mouse_hide();
+  map_reset_view(w[0], w[1], w[2], 1);
+  app_status_refresh();
+  app_repaint_bars();
+  display::mouse_show();
+}
+
 void display_settings() {
   if (env_display_dialog() != 0) desk_map_refresh();
 }
@@ -100,6 +110,15 @@ void popup_not_available() {
   if (app_popup(P) != 0) app_not_available();
 }
 
+// Map Data opens a pop-up of its own, whose choices belong to the map labels.
+void selective_labels_menu() {
+  const int r = app_popup(Popup::SelectiveLabels);
+  if (r == 0) return;
+  if (r != 6) return app_not_available();
+  popup_not_available<Popup::SelectiveLabeling>();
+  app_repaint_bars();
+}
+
 void order_list() {
   if (env_state().order_file == nullptr) return desk_message_number(8500);
   app_not_available();
@@ -123,7 +142,7 @@ void reports_menu() {
   const int r = app_popup(Popup::Reports);
   if (r < 1 || r > 3) return;
   app_status() = kStatus[r - 1];
-  app_program_switch(kProgReports);
+  app_program_switch(kProgReports, ' ');
 }
 
 void import_export_menu() {
@@ -131,9 +150,10 @@ void import_export_menu() {
   const int r = app_popup(Popup::ImportExport);
   if (r < 1 || r > 4) return;
   app_status() = kStatus[r - 1];
-  app_program_switch(kProgImportExport);
+  app_program_switch(kProgImportExport, ' ');
 }
 
+void zoom_box() { app_click_mode_run(app_click_zoom_box()); }
 void zoom_in() { app_click_mode_run(app_click_zoom_in()); }
 void zoom_out() { app_click_mode_run(app_click_zoom_out()); }
 void scroll() { app_click_mode_run(app_click_scroll()); }
@@ -153,15 +173,17 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {1, 3, 8, 9, 21, 22, 23, 33, 34, 35, 36, 37, 38, 41, 42, 51, 52, 53, 54, 55,
+  for (int c : {1, 9, 21, 22, 23, 33, 34, 35, 36, 37, 38, 41, 42, 51, 52, 53, 54, 55,
                 56, 58, 61, 63, 64, 65, 66, 67, 71, 73, 74, 75, 76, 77, 80, 81, 82, 93}) {
     t[c] = kNA;
   }
-  t[2] = {popup_not_available<Popup::SelectiveLabels>, true};
+  t[2] = {selective_labels_menu, true};
+  t[3] = {zoom_box, true};
   t[4] = {zoom_in, true};
   t[5] = {zoom_out, true};
   t[6] = {popup_not_available<Popup::Goto>, true};
   t[7] = {scroll, true};
+  t[8] = {reset_view, true};
   t[10] = {default_display_menu, true};
   t[11] = {exit_item, true};
   t[31] = {environment_file, true};
@@ -255,7 +277,7 @@ void app_set_location_colour_mode(std::int16_t mode) {
   d.zone_ring_count = 0;
 }
 
-void app_program_switch(int exit_code) {
+void app_program_switch(int exit_code, char list_kind) {
   DeskState& d = desk_state();
   EnvState& e = env_state();
   ProgramContext c = d.context;
@@ -273,7 +295,7 @@ void app_program_switch(int exit_code) {
   ProgramStateRecord record{};
   if (d.program_state.size() >= sizeof record) std::memcpy(&record, d.program_state.data(), sizeof record);
   PstListView list;
-  list.kind = 'l';
+  list.kind = list_kind;
   PstMapState map;
   const MapState& m = map_state();
   std::memcpy(map.view, &m.view, sizeof map.view);

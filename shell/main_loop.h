@@ -25,4 +25,5 @@ void app_toggle_path_route(const char* route_id);
 void app_set_location_colour_mode(std::int16_t mode);
 
 // Ends the desk with the exit code of another program of the suite, its state on the stack.
-[[noreturn]] void app_program_switch(int exit_code);
+// The report writer and import/export are handed the environment list with a blank kind.
+[[noreturn]] void app_program_switch(int exit_code, char list_kind = 'l');

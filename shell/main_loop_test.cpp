@@ -5,6 +5,8 @@
 #include <cstring>
 #include <set>
 
+#include "mapview/map_state.h"
+#include "mapview/view.h"
 #include "platform/display/keys.h"
 #include "shell/base/app_process.h"
 #include "shell/menu_table.h"
@@ -90,8 +92,47 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
     EXPECT_NE(seen_[0].find(c.shown), std::string::npos) << c.code << "\n" << seen_[0];
   }
   EXPECT_TRUE(app_item_not_available(1));
+  EXPECT_FALSE(app_item_not_available(8));
   EXPECT_FALSE(app_item_not_available(11));
   EXPECT_FALSE(app_item_not_available(31));
+}
+
+// Map Data opens the Selective Labeling pop-up; its choices are not built yet, Esc does nothing.
+TEST_F(desk_loop, MapDataOpensItsOwnPopup) {
+  use_messages({{kMsgNotAvailable, "This function is not available in this version"}});
+  const struct {
+    std::vector<std::uint16_t> keys;
+    std::vector<const char*> shown;  // one text per screen read
+  } cases[] = {
+      {{'m', key::Enter, key::Enter}, {" Selective Labels ", " Selective Labeling ", "not available"}},
+      {{'m', key::Esc}, {" Selective Labels ", " Selective Labeling "}},
+      {{'n', key::Enter}, {" Selective Labels ", "not available"}},
+      {{key::Esc}, {" Selective Labels "}},
+  };
+  for (const auto& c : cases) {
+    seen_.clear();
+    watch_screens();
+    for (std::uint16_t k : c.keys) display::push_key(k);
+    EXPECT_TRUE(app_dispatch(2));
+    ASSERT_EQ(seen_.size(), c.shown.size());
+    for (std::size_t i = 0; i < c.shown.size(); ++i) {
+      EXPECT_NE(seen_[i].find(c.shown[i]), std::string::npos) << i << "\n" << seen_[i];
+    }
+  }
+}
+
+// Reset takes the map back to the view it was reset to, with no box shown.
+TEST_F(desk_loop, ResetGoesBackToTheResetView) {
+  MapState& m = map_state();
+  m.reset_view = ViewExtent{100, 200, 300, 400};
+  m.view = ViewExtent{1, 2, 3, 4};
+  desk_state().reset_words[0] = 7;
+  watch_screens();
+  EXPECT_TRUE(app_dispatch(8));
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_EQ(std::memcmp(&m.view, &m.reset_view, sizeof m.view), 0);
+  EXPECT_EQ(m.reset_view.x_min, 100);
+  EXPECT_EQ(desk_state().reset_words[0], 1);
 }
 
 TEST_F(desk_loop, ExitAnsweredNoKeepsTheLoopAndYesEndsIt) {

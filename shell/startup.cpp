@@ -21,6 +21,7 @@
 #include "records/rec_param.h"
 #include "records/state_stack.h"
 #include "shell/base/app_process.h"
+#include "shell/browse_list.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/file_manager.h"
 #include "shell/main_loop.h"
@@ -133,6 +134,16 @@ void desk_install_hooks() {
   h.map_reopen = reopen_map;
   net_install_env_hooks();
   desk_map_install();
+  // The file viewers are not part of this version: View says so instead of doing nothing.
+  FilManagerHooks& v = fil_manager_state().hooks;
+  const auto not_yet = [](const std::string&) {
+    app_not_available();
+    return 0;
+  };
+  if (v.view_environment == nullptr) v.view_environment = not_yet;
+  if (v.view_order_file == nullptr) v.view_order_file = not_yet;
+  if (v.view_route_file == nullptr) v.view_route_file = not_yet;
+  if (v.view_text_file == nullptr) v.view_text_file = not_yet;
   // Every pop-up the kit shows, its own included, is placed by the desk's rule.
   dlg_popup_hook_install();
   PstHooks& p = pst_state().hooks;
@@ -151,7 +162,11 @@ void app_free_work_areas() {
   DeskState& d = desk_state();
   d.order_work = {};
   d.route_work = {};
-  d.build_area = {};
+  d.route_list.reset();
+  BrowseState& b = browse_state();
+  b.route_work = {};
+  b.order_list.reset();
+  b.order_work = {};
 }
 
 void app_fresh_start_defaults() {
@@ -170,7 +185,10 @@ void app_fresh_start_defaults() {
 
 void app_route_list_setup() {
   DeskState& d = desk_state();
-  d.route_ids.assign(std::size_t(kRouteListCapacity) * kRouteIdLength, ' ');
+  // The route work record is both its record and its key: a route's key is its identifier.
+  d.route_list = app_new_record_list('r', kRouteIdLength, 0, env_state().route_file, kRouteListCapacity);
+  d.route_list->record = d.route_work.data();
+  d.route_list->key = reinterpret_cast<char*>(d.route_work.data());
   d.route_points.assign(kRouteListCapacity, nullptr);
   d.route_loaded = '0';
   d.route_file_open = 0;
@@ -329,7 +347,8 @@ void app_open_environment_at_start() {
     d.context.hand_back = 0;
     app_status() = 0;
   }
-  d.build_area.assign(kBuildAreaSize, 0);
+  // The order-selection list and the route-building work area, with the order file as it is.
+  app_new_order_list();
 
   if (resumed && d.context.hand_back != 0) {
     app_status() = -1;
@@ -381,6 +400,7 @@ void app_open_environment_at_start() {
   std::memset(d.zone_ring, ' ', kZoneRingSize);
   d.zone_ring_count = 0;
   d.route_class_index = 0;
+  if (const auto& orders = browse_state().order_list) orders->file = e.order_file;
   app_status() = 0;
   d.goto_record = -50;
 }

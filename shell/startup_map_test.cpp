@@ -5,15 +5,20 @@
 #include <cstring>
 
 #include "mapview/map_colors.h"
+#include "mapview/map_graphics.h"
 #include "mapview/map_state.h"
 #include "mapview/view.h"
 #include "network/net_formulas.h"
 #include "platform/display/keys.h"
 #include "records/edition.h"
 #include "records/env_file.h"
+#include "records/kf.h"
 #include "records/rec_param.h"
+#include "shell/browse_list.h"
 #include "shell/dlg_colours.h"
 #include "shell/field_format.h"
+#include "shell/file_manager.h"
+#include "shell/main_loop.h"
 #include "shell/popup_place.h"
 #include "shell/startup.h"
 #include "shell/startup_test_util.h"
@@ -177,6 +182,77 @@ TEST_F(desk_map_wiring, KitPopupsArePlacedByTheDesksRule) {
   PopupStyle again_style;
   kit::popup_place(again, &again_style, "Note", flags);
   EXPECT_EQ(placed(again), placed(by_desk));
+  kit::set_popup_placer(nullptr);
+}
+
+// Start-up sets up the order-selection list over the order file, the route-building work area
+// and the route list; shut-down frees them.
+TEST_F(desk_map_wiring, StartUpSetsUpTheOrderAndRouteListsAndTheBuildingArea) {
+  open_environment("PLAN", nullptr);
+  ASSERT_EQ(kf_create("C:\\JAN.ORD", 1024, 10), 0);
+  env_state().order_file = kf_open("C:\\JAN.ORD", kKfNormal);
+  ASSERT_NE(env_state().order_file, nullptr);
+  app_alloc_work_areas();
+  app_open_environment_at_start();
+  const BrowseState& b = browse_state();
+  ASSERT_TRUE(b.order_list);
+  EXPECT_EQ(b.order_list->kind, 'o');
+  EXPECT_EQ(b.order_list->file, env_state().order_file);
+  ASSERT_EQ(b.route_work.size(), std::size_t(kRouteWorkAreaSize));
+  EXPECT_EQ(std::memcmp(b.route_work.data() + 64800, "***0", 4), 0);
+  std::int16_t state = 0;
+  std::memcpy(&state, b.route_work.data() + 64804, 2);
+  EXPECT_EQ(state, 1);
+  // The route list browses the route file with the route work record as record and key.
+  app_route_list_setup();
+  const RecordList* routes = desk_state().route_list.get();
+  ASSERT_NE(routes, nullptr);
+  EXPECT_EQ(routes->kind, 'r');
+  EXPECT_EQ(routes->id_len, 6);
+  EXPECT_EQ(routes->key_len, 6);
+  EXPECT_EQ(routes->prefix_len, 0);
+  EXPECT_EQ(routes->ids_capacity, 9000);
+  EXPECT_EQ(routes->file, env_state().route_file);
+  EXPECT_EQ(routes->record, desk_state().route_work.data());
+  EXPECT_EQ(static_cast<const void*>(routes->key), routes->record);
+  app_free_work_areas();
+  EXPECT_FALSE(desk_state().route_list);
+  EXPECT_FALSE(browse_state().order_list);
+  EXPECT_TRUE(browse_state().route_work.empty());
+  kf_close(env_state().order_file);
+  env_state().order_file = nullptr;
+  map_close_graphics_env();
+}
+
+// A resumed start brings its own version field back: one of another release ends the desk
+// before the remembered environment is even looked for (a missing one would end it with 4014).
+TEST_F(desk_map_wiring, RestoredVersionOfAnotherReleaseEndsBeforeAnyFileIsOpened) {
+  use_messages({});
+  std::memcpy(desk_state().version, "10.1*03/01/96*", kVersionLength);
+  std::memcpy(env_state().env_name, "GONE    ", 8);
+  std::strcpy(env_state().env_dir, "C:\\");
+  EXPECT_EXIT(app_check_versions(), ::testing::ExitedWithCode(160), "\\(4017\\) CONFLICTING");
+  std::memcpy(desk_state().version, kProgramVersion, kVersionLength);
+  EXPECT_EXIT(app_check_versions(), ::testing::ExitedWithCode(160), "\\(4014\\) ENVIRONMENT");
+}
+
+// The file viewers are not built yet: View in the file dialog says so rather than nothing.
+TEST_F(desk_map_wiring, FileViewersSayTheyAreNotAvailable) {
+  use_messages({{kMsgNotAvailable, "This function is not available in this version"}});
+  const FilManagerHooks saved = fil_manager_state().hooks;
+  fil_manager_state().hooks = FilManagerHooks{};
+  desk_install_hooks();
+  for (char kind : {'e', 'o', 'r', 'L'}) {
+    SCOPED_TRACE(kind);
+    seen_.clear();
+    watch_screens();
+    display::push_key(key::Enter);
+    fil_view_file("C:\\PLAN.ENV", kind);
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_NE(seen_[0].find("not available in this version"), std::string::npos) << seen_[0];
+  }
+  kit::set_input_hook(nullptr);
+  fil_manager_state().hooks = saved;
   kit::set_popup_placer(nullptr);
 }
 

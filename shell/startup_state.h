@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "records/state_stack.h"
+#include "shell/browse_list.h"
 
 inline constexpr char kProgramVersion[] = "10.0*09/29/95*";  // 14 characters, no terminator used
 inline constexpr int kVersionLength = 14;
@@ -16,7 +18,6 @@ inline constexpr int kOrderWorkSize = 116;
 inline constexpr int kRouteWorkSize = 12492;
 inline constexpr int kLocationWorkSize = 3036;
 inline constexpr int kNodeWorkSize = 392;
-inline constexpr int kBuildAreaSize = 64832;
 inline constexpr int kRouteListCapacity = 1500;
 inline constexpr int kRouteIdLength = 6;
 inline constexpr int kTravelPathEntries = 10;
@@ -39,8 +40,8 @@ struct DeskState {
   bool help_open = false;
 
   // Work records and lists (allocated at start-up, freed at shut-down).
-  std::vector<std::uint8_t> order_work, route_work, location_work, node_work, build_area;
-  std::vector<std::uint8_t> route_ids;       // identifiers of the route list, 6 bytes each
+  std::vector<std::uint8_t> order_work, route_work, location_work, node_work;
+  std::unique_ptr<RecordList> route_list;    // the route browse list over the route file
   std::vector<void*> route_points;           // per-route point lists the map draws (all null)
   char path_trace[4] = {' ', ' ', ' ', ' '};
   char route_loaded = '0';
@@ -56,6 +57,8 @@ struct DeskState {
   std::int16_t zone_ring_count = 0;
   std::int16_t route_class_index = 0;
   std::int16_t goto_record = -50;
+  // The three words the map reset keeps between one Reset and the next.
+  std::int16_t reset_words[3] = {1, 0, 0};
   bool exit_requested = false;               // Exit confirmed
   bool close_requested = false;              // the display asked to close (window closed)
 

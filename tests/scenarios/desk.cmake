@@ -132,6 +132,9 @@ elseif(CASE STREQUAL "pulldowns")
   expect_screen(no_orders "No order file is open")
   expect_screen(zoom " ZOOM IN...Click Left Mouse Button to Zoom In")
   expect_screen(zoomed "Scale: 16.8")
+  # Reset goes back to the view the environment came up with.
+  expect_screen(reset "${bar_titles}" "Scale: 67.3")
+  expect_not_screen(reset "not available")
   # Default Settings > Colors opens the colour dialog over the environment's own colours.
   expect_screen(colors " Color Selection " "Geography" "Menus/Dialog Boxes")
   expect_not_screen(colors "not available")
