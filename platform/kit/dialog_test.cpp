@@ -23,6 +23,27 @@ TEST_F(kit_dialog, MessageBoxShowsTextAndRestoresScreen) {
   EXPECT_TRUE(test::snapshot() == before);
 }
 
+TEST_F(kit_dialog, WindowsOverWindowsRestoreInTurn) {
+  put_text(0, 3, "the map is here, under a form and a box", 0x02);
+  const auto before = test::snapshot();
+  Form f;
+  f.put_text(0, 1, "Stop Info", 0x1F);
+  f.win.border = Border::Double;
+  f.win.row = 2, f.win.col = 5, f.win.rows = 6, f.win.cols = 30;
+  f.win.attr = f.c_window = 0x1F;
+  form_paint(f);
+  const auto with_form = test::snapshot();
+  display::push_key(key::Enter);
+  EXPECT_EQ(message_box("A box over the form and the map"), 1);
+  EXPECT_TRUE(test::snapshot() == with_form);
+  f.win.row = 12, f.win.col = 40;  // the next click puts it elsewhere
+  form_paint(f);
+  EXPECT_TRUE(test::line_has(13, 42, "Stop Info"));
+  EXPECT_TRUE(test::line_has(3, 0, "the map is here"));
+  form_close(f);
+  EXPECT_TRUE(test::snapshot() == before);
+}
+
 TEST_F(kit_dialog, MessageBoxLayout) {
   // Paint by running with no input (the run ends when nothing more can come) and keep the
   // picture by taking the screen text from a status pop-up of the same text for comparison.

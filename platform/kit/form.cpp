@@ -239,6 +239,8 @@ void form_paint(Form& f) {
     form_load_all(f);
     f.painted = true;
   }
+  // A form moved or resized while on screen is shown afresh at its new place.
+  if (f.win.shown && !win_in_place(f.win)) win_hide(f.win);
   if (!f.win.shown) win_show(f.win);
   if (f.current >= 0 && f.current < f.field_count()) ensure_visible(f, f.current);
   paint_content(f);
