@@ -23,13 +23,20 @@ void ListWin::insert_row(int at, ListRow row) {
   for (std::size_t i = 0; i < columns.size(); ++i) row.cells[i].resize(std::size_t(columns[i].width), ' ');
   data.insert(data.begin() + at, std::move(row));
   if (at <= cur && row_count() > 1) ++cur;
+  keep_current_shown();
+}
+
+void ListWin::keep_current_shown() {
+  if (cur < top) top = cur;
+  if (cur >= top + view_rows) top = cur - view_rows + 1;
+  top = std::clamp(top, 0, std::max(0, row_count() - view_rows));
 }
 
 void ListWin::delete_row(int at) {
   if (at < 0 || at >= row_count()) return;
   data.erase(data.begin() + at);
   if (cur > at || cur >= row_count()) cur = std::max(0, cur - 1);
-  top = std::clamp(top, 0, std::max(0, row_count() - view_rows));
+  keep_current_shown();
 }
 
 bool ListWin::set_current(int row, int col) {

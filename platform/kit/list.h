@@ -49,6 +49,7 @@ struct ListWin : Embedded {
 
   // A blank row as wide as the columns.
   ListRow blank_row() const;
+  // Insertion and deletion keep the same row current where it still exists, and in view.
   void insert_row(int at, ListRow row);
   void delete_row(int at);
   // Makes a row (and column) current and scrolls it into view; false when there is no such row.
@@ -63,6 +64,8 @@ struct ListWin : Embedded {
   bool click(Form& form, int field, int row, int col, bool double_click) override;
 
  private:
+  // Scrolls so that the current row is among the visible ones.
+  void keep_current_shown();
   bool leave_cell(Form& form);
   bool move_to(Form& form, int field, int row, int col);
   void repaint(Form& form, int field);

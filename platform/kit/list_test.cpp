@@ -121,6 +121,34 @@ TEST_F(kit_list, GridOf72RowsScrollsInsertsAndDeletes) {
   EXPECT_EQ(std::uint8_t(line(3, 14)[77]), glyph::Thumb);
 }
 
+TEST(kit_list_rows, InsertAndDeleteKeepTheCurrentRowInView) {
+  struct Case {
+    const char* what;
+    int current;       // made current from the top of the list
+    bool insert;
+    int at;
+    int cur, top;      // afterwards
+  } cases[] = {
+      {"delete above a current row at the top of the view", 25, false, 0, 24, 24},
+      {"insert above a current row at the bottom of the view", 40, true, 0, 41, 26},
+      {"delete the current last row", 79, false, 79, 78, 63},
+      {"delete below the view", 25, false, 70, 25, 25},
+      {"insert inside the view", 25, true, 30, 25, 25},
+  };
+  for (const auto& c : cases) {
+    ListWin l({{0, 4, false}}, 16, 4);
+    for (int i = 0; i < 80; ++i) l.insert_row(i, l.blank_row());
+    l.set_current(40);
+    l.set_current(c.current);  // rows 25..40 keep the view of row 40: top 25
+    if (c.insert) l.insert_row(c.at, l.blank_row());
+    else l.delete_row(c.at);
+    EXPECT_EQ(l.cur, c.cur) << c.what;
+    EXPECT_EQ(l.top, c.top) << c.what;
+    EXPECT_GE(l.cur, l.top) << c.what;
+    EXPECT_LT(l.cur, l.top + l.view_rows) << c.what;
+  }
+}
+
 TEST_F(kit_list, ClickHitsCellAndMarksShowTheirColours) {
   StopGrid g(30);
   g.list->data[1].marked = true;
