@@ -1,8 +1,8 @@
 #include "platform/kit/pcx.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/kit/font.h"
 
@@ -96,9 +96,21 @@ bool pcx_decode(const std::vector<std::uint8_t>& f, Picture& out, std::string& e
 }
 
 bool pcx_load(const std::string& host_path, Picture& out, std::string& error) {
+  out = Picture{};
+  // Only a plain file is read, and only up to a size no picture the screen can show needs: a
+  // pipe would block the desk and a huge file would fill the memory.
+  std::error_code ec;
+  const auto status = std::filesystem::status(host_path, ec);
+  if (ec || !std::filesystem::exists(status)) return error = "File Not Found", false;
+  if (!std::filesystem::is_regular_file(status)) return error = "not a PCX file", false;
+  const auto size = std::filesystem::file_size(host_path, ec);
+  if (ec) return error = "cannot read the PCX file", false;
+  if (size > kMaxFileBytes) return error = "PCX file too large", false;
   std::ifstream in(host_path, std::ios::binary);
   if (!in) return error = "File Not Found", false;
-  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+  data.resize(std::size_t(in.gcount()));
   return pcx_decode(data, out, error);
 }
 

@@ -19,6 +19,8 @@ struct Picture {
 // Decodes a PCX file held in memory. False with a reason in `error` for anything it cannot read
 // (short, corrupt or hostile files never read or write outside their buffers).
 bool pcx_decode(const std::vector<std::uint8_t>& file, Picture& out, std::string& error);
+// Reads a file of at most kMaxFileBytes; anything but a plain file is refused unread.
+inline constexpr std::uintmax_t kMaxFileBytes = 32u << 20;
 bool pcx_load(const std::string& host_path, Picture& out, std::string& error);
 
 // Converts a picture for the 16-colour screen: every colour number becomes the palette register

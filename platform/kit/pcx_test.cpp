@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/display/keys.h"
 #include "platform/kit/fields.h"
@@ -124,6 +128,34 @@ TEST_F(kit_pcx, HostileFilesGiveErrors) {
     EXPECT_FALSE(err.empty()) << c.what;
     EXPECT_TRUE(p.pixels.empty()) << c.what;
   }
+}
+
+TEST_F(kit_pcx, LoadsOnlyPlainFilesOfASaneSize) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kit_pcx_load";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const auto good = ega_16();
+  {
+    std::ofstream(dir / "GOOD.PCX", std::ios::binary).write(reinterpret_cast<const char*>(good.data()),
+                                                           std::streamsize(good.size()));
+    std::ofstream huge(dir / "HUGE.PCX", std::ios::binary);
+    huge.write(reinterpret_cast<const char*>(good.data()), std::streamsize(good.size()));
+  }
+  fs::resize_file(dir / "HUGE.PCX", kMaxFileBytes + 1);  // sparse: costs no disk
+  ASSERT_EQ(::mkfifo((dir / "PIPE.PCX").c_str(), 0600), 0);
+  Picture p;
+  std::string err;
+  EXPECT_TRUE(pcx_load((dir / "GOOD.PCX").string(), p, err)) << err;
+  EXPECT_EQ(p.width, 16);
+  const char* refused[] = {"MISSING.PCX", "HUGE.PCX", "PIPE.PCX", ""};  // "" is the directory
+  for (const char* name : refused) {
+    err.clear();
+    EXPECT_FALSE(pcx_load((dir / name).string(), p, err)) << name;
+    EXPECT_FALSE(err.empty()) << name;
+    EXPECT_TRUE(p.pixels.empty()) << name;
+  }
+  fs::remove_all(dir);
 }
 
 TEST_F(kit_pcx, PictureWindowShowsPictureOrMessage) {
