@@ -157,6 +157,10 @@ TEST_F(kit_form, ResultCodes) {
       {"Shift-Tab off the first field, linked", {key::ShiftTab}, true, result::NeighbourUp},
       {"Tab off the last field, linked", {key::End, key::Tab}, true, result::NeighbourNext},
       {"Ctrl-Left with nothing left, linked", {key::CtrlLeft}, true, result::NeighbourLeft},
+      {"Ctrl-Up with nothing above, linked", {key::CtrlUp}, true, result::NeighbourUp},
+      {"Ctrl-Down with nothing below, linked", {key::End, key::CtrlDown}, true, result::NeighbourDown},
+      {"Ctrl-Right with nothing right, linked", {key::End, key::CtrlRight}, true, result::NeighbourRight},
+      {"Ctrl arrows move within the row first", {key::End, key::CtrlLeft, key::CtrlRight, key::CtrlLeft, key::Enter}, true, 1},
       {"Shift-Tab off the first field, alone", {key::ShiftTab, key::Esc}, false, 0},
       {"nothing more to read", {}, false, 0},
   };
@@ -199,6 +203,34 @@ TEST_F(kit_form, HooksNamesAndRetyping) {
   EXPECT_EQ(form_run(e.f), 1);
   EXPECT_EQ(entered.front(), e.ok);
   EXPECT_EQ(refusals, 2);
+}
+
+TEST_F(kit_form, BeforeLeavingHookAndOwnColours) {
+  EveryKind e;
+  std::vector<int> asked;
+  e.f.before_field_leave = [&](Form&, int n) {
+    asked.push_back(n);
+    return n == e.name && asked.size() == 1 ? 1 : 0;  // keeps the cursor in Name once
+  };
+  Field& price = e.f.field(e.price);
+  price.own_colours = true, price.colour = 0x4E, price.colour_current = 0x2F;
+  e.f.c_hot = 0x1E;
+  e.f.special_keys = [&](Form& f, std::uint16_t k) {
+    if (k != key::F(10)) return 0;
+    EXPECT_EQ(f.current, e.date);  // the second Tab got through
+    EXPECT_EQ(display::cell(e.c(11), e.r(2)).attr, 0x4E);            // Price, not current
+    EXPECT_EQ(display::cell(e.c(15), e.r(12)).attr, f.c_hot);        // the hot C of Cancel
+    EXPECT_EQ(display::cell(e.c(16), e.r(12)).attr, f.c_field);
+    form_goto(f, e.price);
+    EXPECT_EQ(display::cell(e.c(11), e.r(2)).attr, 0x2F);            // Price, current
+    form_end(f, 9);
+    return 1;
+  };
+  display::push_key(key::Tab);  // refused by the hook
+  display::push_key(key::Tab);
+  display::push_key(key::F(10));
+  EXPECT_EQ(form_run(e.f), 9);
+  EXPECT_EQ(asked, (std::vector<int>{e.name, e.name, e.date}));
 }
 
 TEST_F(kit_form, MouseClickPressesButtonAndPlacesCursor) {

@@ -207,5 +207,29 @@ TEST_F(kit_list, TextListScrollsBothWays) {
   EXPECT_FALSE(t.scroll_key(key::Enter));
 }
 
+TEST_F(kit_list, TextListWindowShowsWhatItScrolledTo) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i) lines.push_back("line " + std::to_string(i) + std::string(60, '.') + "end" + std::to_string(i));
+  Form f;
+  const int n = f.add_field("", 0, 0, 0);
+  f.field(n).funcs = &label_field;
+  auto list = std::make_unique<TextList>(lines, 10, 30);
+  TextList* t = list.get();
+  f.attach(n, std::move(list));
+  f.win.border = Border::Single;
+  f.win.row = 2, f.win.col = 5, f.win.rows = 10, f.win.cols = 30;
+  form_paint(f);
+  const int r = f.win.inner_row(), c = f.win.inner_col();
+  EXPECT_TRUE(test::line_has(r, c, "line 0....."));
+  for (std::uint16_t k : {key::Down, key::Down, key::End}) EXPECT_TRUE(t->key(f, n, k));
+  // Scrolled so the widest lines (72 characters) end at the right edge; line 2 is 2 shorter.
+  EXPECT_TRUE(test::line_has(r, c + 24, "end2  "));
+  EXPECT_TRUE(test::line_has(r + 9, c + 25, "end11"));
+  EXPECT_EQ(display::cell(c + 30, r).ch, glyph::V);    // nothing spills over the frame
+  EXPECT_TRUE(t->key(f, n, key::Home));
+  EXPECT_TRUE(test::line_has(r, c, "line 2....."));
+  form_close(f);
+}
+
 }  // namespace
 }  // namespace kit
