@@ -60,6 +60,19 @@ TEST_F(display_sdl_window, KeysArriveAsBiosCodes) {
   display::set_break_hook(nullptr);
 }
 
+TEST_F(display_sdl_window, OtherLayoutsTypeTheirTextAndKeepAltByPosition) {
+  if (!display::xtest::have_program("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed";
+  ASSERT_EQ(display::xtest::run({"setxkbmap", "-layout", "de"}), 0);
+  display::xtest::collect(100, 300, true);  // the window learns the new map
+  // On the German board Z and Y swap places and a-umlaut sits where the US apostrophe is: typed
+  // text follows the layout (in code page 437), Alt combinations the key's place.
+  ASSERT_EQ(display::xtest::xdotool({"key", "--delay", "10", "z", "adiaeresis", "alt+z", "ctrl+z"}), 0);
+  const std::vector<std::uint16_t> want = {0x157A, 0x2884, key::Alt('Y'), key::Ctrl('Y')};
+  std::vector<std::uint16_t> codes;
+  for (const auto& ev : display::xtest::collect(want.size())) codes.push_back(ev.key);
+  EXPECT_EQ(codes, want);
+}
+
 TEST_F(display_sdl_window, ClicksArriveInScreenPixels) {
   ASSERT_EQ(display::xtest::xdotool({"mousemove", "--window", window_, "240", "90", "click", "1",
                                      "mousemove", "--window", window_, "1001", "801", "click", "3"}),
