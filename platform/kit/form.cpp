@@ -561,6 +561,16 @@ void field_mouse(Form& f, const MouseEvent& m) {
     if (top != f.top) f.top = top, paint_content(f);
     return;
   }
+  // The horizontal one moves the description sideways: a column at a time from the arrows,
+  // a window's width from the rest of the bar.
+  if (f.win.hscroll && row == f.win.inner_row() + f.win.rows && col >= f.win.inner_col() &&
+      col < f.win.inner_col() + f.win.cols) {
+    const int c = col - f.win.inner_col();
+    const int step = c == 0 ? -1 : c == f.win.cols - 1 ? 1 : c < f.win.cols / 2 ? -f.win.cols : f.win.cols;
+    const int left = std::clamp(f.left + step, 0, std::max(0, f.cols - f.win.cols));
+    if (left != f.left) f.left = left, paint_content(f);
+    return;
+  }
   const int n = form_field_at(f, col, row);
   if (n < 0 || !enterable(f, n)) return;
   f.leaving_by_mouse = true;

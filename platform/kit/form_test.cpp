@@ -280,6 +280,18 @@ TEST_F(kit_form, WideFormScrollsSideways) {
   display::push_key(key::F(10));
   EXPECT_EQ(form_run(f), 5);
   EXPECT_EQ(std::string(b, 4), "zz  ");
+
+  // The scroll row's arrows and bar move it back by mouse.
+  const int bar = f.win.inner_row() + f.win.rows, c0 = f.win.inner_col();
+  const int right_end = f.left;
+  f.special_keys = [](Form& form, std::uint16_t k) { return k == key::F(10) ? (form_end(form, form.left), 1) : 0; };
+  test::click_cell(c0, bar);               // left arrow: one column
+  display::push_key(key::F(10));
+  EXPECT_EQ(form_run(f), right_end - 1);
+  test::click_cell(c0 + 10, bar);          // the bar left of the middle: a window's width
+  display::push_key(key::F(10));
+  EXPECT_EQ(form_run(f), 0);
+  EXPECT_TRUE(test::line_has(1, 1, "Left end"));
 }
 
 TEST(kit_field_text, FixedPointParsingAndLists) {
