@@ -4,6 +4,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <string>
+
 #include "platform/display/display.h"
 #include "platform/display/keys.h"
 #include "platform/display/sdl/xvfb_harness.h"
@@ -121,6 +124,30 @@ TEST_F(display_sdl_window, WindowShowsTheFramebufferAndThePointer) {
   display::present();
   ASSERT_TRUE(display::xtest::capture(window_, img, err)) << err;
   EXPECT_TRUE(display::xtest::matches_screen(img, 2, err)) << err;
+}
+
+TEST_F(display_sdl_window, TheToneIsHeard) {
+  // SDL's file "sound card" stands in for a speaker: the square wave lands in the file.
+  const std::string out = ::testing::TempDir() + "kvdesk_tone.raw";
+  std::remove(out.c_str());
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  display::tone(1500, 1);
+  display::tone(1500, 1);  // while the first still plays: not stacked
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  EXPECT_EQ(display::tone_count(), 2);
+  bool heard = false;
+  for (int i = 0; i < 100 && !heard; ++i) {
+    display::wait_event(50);
+    std::FILE* f = std::fopen(out.c_str(), "rb");
+    if (!f) continue;
+    std::int16_t s = 0;
+    while (!heard && std::fread(&s, sizeof s, 1, f) == 1) heard = s != 0;
+    std::fclose(f);
+  }
+  EXPECT_TRUE(heard);
+  std::remove(out.c_str());
 }
 
 TEST_F(display_sdl_window, ClosingTheWindowAsksTheDeskToClose) {
