@@ -10,7 +10,8 @@
 
 namespace kit {
 
-// A modal box with the text (lines split at '\n') and an " Ok " button, sized and centred
+// A modal box with the text (lines split at '\n', and at a blank where a line is wider than the
+// screen allows) and an " Ok " button, sized and centred
 // automatically, colour 0x4F with a double border. Returns the run's result (1 Ok, 0 Esc).
 int message_box(std::string_view text, std::uint8_t attr = 0x4F);
 

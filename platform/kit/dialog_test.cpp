@@ -44,6 +44,25 @@ TEST_F(kit_dialog, WindowsOverWindowsRestoreInTurn) {
   EXPECT_TRUE(test::snapshot() == before);
 }
 
+TEST_F(kit_dialog, LongMessagesAreWrappedNotCut) {
+  // 80 characters, as a message read from the definition library may be.
+  const std::string text =
+      "The route file directory cannot be the same as the order file directory (C:\\ROU)";
+  ASSERT_EQ(text.size(), 80u);
+  std::string while_open;
+  set_help_lookup([&](int, int, std::string&, std::string&) {
+    while_open = display::screen_text();
+    return false;
+  });
+  display::push_key(key::F(1));
+  display::push_key(key::Enter);
+  EXPECT_EQ(message_box(text), 1);
+  set_help_lookup(nullptr);
+  EXPECT_NE(while_open.find("The route file directory cannot be the same as the order file directory "),
+            std::string::npos);
+  EXPECT_NE(while_open.find("(C:\\ROU)"), std::string::npos);
+}
+
 TEST_F(kit_dialog, MessageBoxLayout) {
   // Paint by running with no input (the run ends when nothing more can come) and keep the
   // picture by taking the screen text from a status pop-up of the same text for comparison.
