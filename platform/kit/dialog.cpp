@@ -98,7 +98,7 @@ void status_close() {
 bool status_shown() { return state().status != nullptr; }
 
 int text_popup(std::string_view title, const std::vector<std::string>& lines, int rows, int cols,
-               std::uint8_t attr, Border border) {
+               std::uint8_t attr, Border border, bool bars) {
   Form f;
   f.c_window = f.c_field = f.c_current = attr;
   auto list = std::make_unique<TextList>(lines, rows, cols);
@@ -112,10 +112,10 @@ int text_popup(std::string_view title, const std::vector<std::string>& lines, in
   f.win.title = std::string(title);
   f.win.rows = rows;
   f.win.cols = cols;
-  f.win.vscroll = int(lines.size()) > rows;
+  f.win.vscroll = bars || int(lines.size()) > rows;
   int widest = 0;
   for (const auto& l : lines) widest = std::max(widest, int(l.size()));
-  f.win.hscroll = widest > cols;
+  f.win.hscroll = bars || widest > cols;
   PopupPlacement place = popup_sized(f.win);
   const std::string t(title);
   popup_place(f, &place, t.c_str(), popup_flag::NoResize);

@@ -26,7 +26,9 @@ std::vector<std::string> split_lines(std::string_view text);
 
 // A modal pop-up that shows lines of text in a window of at most rows x cols, scrolling both
 // ways with the arrow and page keys, until Esc or Enter.
+// With `bars` both scroll bars are shown whether the text needs them or not, so the window has
+// the same size for every text.
 int text_popup(std::string_view title, const std::vector<std::string>& lines, int rows, int cols,
-               std::uint8_t attr = 0x1F, Border border = Border::TitlePrompt);
+               std::uint8_t attr = 0x1F, Border border = Border::TitlePrompt, bool bars = false);
 
 }  // namespace kit

@@ -132,6 +132,12 @@ TEST_F(kit_dialog, HelpWindowScrollsThroughScreenText) {
   EXPECT_EQ(seen[0].find("Help line 13"), std::string::npos);  // below the window
   EXPECT_EQ(seen[1].find("Help line 1 "), std::string::npos);  // scrolled off the top
   EXPECT_NE(seen[1].find("Help line 26"), std::string::npos);
+  // 15 rows by 70 columns: the double frame's corners.
+  const std::size_t tl = seen[0].find('\xC9'), br = seen[0].find('\xBC');
+  ASSERT_NE(tl, std::string::npos);
+  ASSERT_NE(br, std::string::npos);
+  EXPECT_EQ(br / 81 - tl / 81 + 1, std::size_t(kHelpRows));
+  EXPECT_EQ(br % 81 - tl % 81 + 1, std::size_t(kHelpCols));
   form_close(f);
   EXPECT_TRUE(test::snapshot() == before);
 }
