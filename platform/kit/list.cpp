@@ -49,7 +49,22 @@ bool ListWin::set_current(int row, int col) {
   return true;
 }
 
+void ListWin::normalise() {
+  const int n = row_count();
+  cur = std::clamp(cur, 0, std::max(0, n - 1));
+  top = std::clamp(top, 0, std::max(0, n - view_rows));
+  cur_col = std::clamp(cur_col, 0, std::max(0, int(columns.size()) - 1));
+  if (n == 0 || columns.empty()) return;
+  // A row the program put into `data` itself may lack cells or have them too short.
+  ListRow& r = data[std::size_t(cur)];
+  if (r.cells.size() < columns.size()) r.cells.resize(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (int(r.cells[i].size()) < columns[i].width) r.cells[i].resize(std::size_t(columns[i].width), ' ');
+  cursor = std::clamp(cursor, 0, std::max(0, columns[std::size_t(cur_col)].width - 1));
+}
+
 void ListWin::paint(Form& f, int, int sc, int sr, bool current) {
+  normalise();
   const int clip_l = f.win.inner_col(), clip_r = f.win.inner_col() + f.win.cols;
   const int row_lo = f.win.inner_row(), row_hi = f.win.inner_row() + f.win.rows;
   for (int r = 0; r < view_rows; ++r) {
@@ -63,7 +78,7 @@ void ListWin::paint(Form& f, int, int sc, int sr, bool current) {
     else if (is_cur) a = attr_current;
     std::string line(std::size_t(width), ' ');
     if (has)
-      for (std::size_t c = 0; c < columns.size(); ++c) {
+      for (std::size_t c = 0; c < columns.size() && c < data[std::size_t(i)].cells.size(); ++c) {
         const std::string& t = data[std::size_t(i)].cells[c];
         for (int k = 0; k < columns[c].width && columns[c].col + k < width; ++k)
           line[std::size_t(columns[c].col + k)] = k < int(t.size()) ? t[std::size_t(k)] : ' ';
@@ -126,7 +141,9 @@ int next_editable_column(const std::vector<ListColumn>& cols, int from, int dir)
 }  // namespace
 
 bool ListWin::key(Form& f, int n, std::uint16_t k) {
+  normalise();
   if (on_key && on_key(f, *this, k)) return true;
+  normalise();  // the hook may have changed the rows
   if (data.empty()) return false;
   switch (k) {
     case key::Up:
@@ -191,6 +208,7 @@ bool ListWin::key(Form& f, int n, std::uint16_t k) {
 }
 
 bool ListWin::click(Form& f, int n, int row, int col, bool double_click) {
+  normalise();
   if (scroll_column && col == width) {
     if (row == 0) top = std::max(0, top - 1);
     else if (row == view_rows - 1) top = std::clamp(top + 1, 0, std::max(0, row_count() - view_rows));

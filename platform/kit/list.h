@@ -67,6 +67,9 @@ struct ListWin : Embedded {
  private:
   // Scrolls so that the current row is among the visible ones.
   void keep_current_shown();
+  // Brings the current row, column and cursor back inside the rows and columns there are, for
+  // a program that changed `data` directly.
+  void normalise();
   bool leave_cell(Form& form);
   bool move_to(Form& form, int field, int row, int col);
   void repaint(Form& form, int field);

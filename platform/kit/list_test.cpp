@@ -149,6 +149,33 @@ TEST(kit_list_rows, InsertAndDeleteKeepTheCurrentRowInView) {
   }
 }
 
+TEST_F(kit_list, RowsChangedBehindTheListsBackAreSafe) {
+  StopGrid g(40);
+  g.list->set_current(39, 6);
+  form_paint(g.f);
+  // The program shortens the list and adds a row of its own, without the list's help.
+  g.list->data.resize(3);
+  ListRow bare;
+  bare.cells = {"7"};  // fewer cells than columns, and too short
+  g.list->data.push_back(bare);
+  form_paint(g.f);
+  EXPECT_EQ(g.list->cur, 3);
+  EXPECT_EQ(g.list->top, 0);
+  test::type("12");  // into the Drive cell of the bare row
+  display::push_key(key::Up);
+  display::push_key(key::Esc);
+  g.f.current = g.grid;
+  EXPECT_EQ(form_run(g.f), 0);
+  EXPECT_EQ(g.list->cell(3, 6), "12   ");
+  EXPECT_EQ(g.list->cur, 2);
+  g.list->data.clear();
+  form_paint(g.f);
+  display::push_key(key::Down);
+  test::type("x");
+  display::push_key(key::Esc);
+  EXPECT_EQ(form_run(g.f), 0);
+}
+
 TEST_F(kit_list, ClickHitsCellAndMarksShowTheirColours) {
   StopGrid g(30);
   g.list->data[1].marked = true;
