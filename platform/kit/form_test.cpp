@@ -19,6 +19,7 @@ struct Vars {
   std::int32_t price = 1250;    // 12.50
   std::int16_t count = 7;
   char kind[6];
+  char time[4];
   std::int16_t check = 0;
   std::int16_t radio = 0;
   std::int16_t attr = -1;
@@ -28,12 +29,13 @@ struct Vars {
 struct EveryKind {
   Form f;
   Vars v;
-  int name, date, price, count, kind, check, radio0, radio1, attr, total, sel, ok, cancel;
+  int name, date, price, count, kind, time, check, radio0, radio1, attr, total, sel, ok, cancel;
 
   EveryKind() {
     std::memcpy(v.name, "        ", 8);
     std::memcpy(v.date, "070496", 6);
     std::memcpy(v.kind, "Local ", 6);
+    std::memcpy(v.time, "    ", 4);
     f.put_text(0, 1, "Name", 0x1F);
     f.put_text(1, 1, "Date", 0x1F);
     f.put_text(2, 1, "Price", 0x1F);
@@ -48,6 +50,7 @@ struct EveryKind {
     f.field(count).lo = 1, f.field(count).hi = 500;
     kind = add(&cycle_field, edits(6), 4, 10, v.kind, "Space bar toggles");
     f.field(kind).data.resize(2), f.field(kind).data[1] = "Local,SMOTR,Team";
+    time = add(&digits_field, edits(2) + ":" + edits(2), 5, 10, v.time, "Enter a time");
     check = add(&check_field, "[" + edits(1) + "]", 6, 10, &v.check, "Check");
     radio0 = add(&radio_field, "(" + edits(1) + ") Left", 7, 10, &v.radio, "Radio");
     radio1 = add(&radio_field, "(" + edits(1) + ") Right", 7, 22, &v.radio, "Radio");
@@ -99,6 +102,8 @@ TEST_F(kit_form, EveryFieldKindEndToEnd) {
   display::push_key(key::Tab);
   display::push_key(key::Space), display::push_key(key::Space);  // Local -> SMOTR -> Team
   display::push_key(key::Tab);
+  test::type("09x30");                      // a letter in a time: refused on the spot
+  display::push_key(key::Tab);
   display::push_key(key::Space);       // check box on
   display::push_key(key::Tab);
   display::push_key(key::Tab);         // radio: second choice
@@ -116,6 +121,7 @@ TEST_F(kit_form, EveryFieldKindEndToEnd) {
       EXPECT_TRUE(test::line_has(e.r(2), e.c(10), "    3.50"));
       EXPECT_TRUE(test::line_has(e.r(3), e.c(10), " 42"));
       EXPECT_TRUE(test::line_has(e.r(4), e.c(10), "Team  "));
+      EXPECT_TRUE(test::line_has(e.r(5), e.c(10), "09:30"));
       EXPECT_TRUE(test::line_has(e.r(6), e.c(10), "[X]"));
       EXPECT_TRUE(test::line_has(e.r(7), e.c(10), "( ) Left    (\x07) Right"));
       EXPECT_TRUE(test::line_has(e.r(8), e.c(10), "1F"));
@@ -135,6 +141,7 @@ TEST_F(kit_form, EveryFieldKindEndToEnd) {
   EXPECT_EQ(e.v.price, 350);
   EXPECT_EQ(e.v.count, 42);
   EXPECT_EQ(std::string(e.v.kind, 6), "Team  ");
+  EXPECT_EQ(std::string(e.v.time, 4), "0930");  // the separator is not stored
   EXPECT_EQ(e.v.check, 1);
   EXPECT_EQ(e.v.radio, 1);
   EXPECT_EQ(e.v.attr, 0x1F);
