@@ -201,6 +201,23 @@ TEST_F(kit_pcx, PictureWindowShowsPictureOrMessage) {
   b->message = " File Not Found ";
   form_paint(f);
   EXPECT_NE(display::screen_text().find(" File Not Found "), std::string::npos);
+
+  // With a single border round it the message stands in the frame's top edge.
+  form_hide(f);
+  b->border = Border::Single;
+  b->view_rows = 6, b->view_cols = 28;
+  form_paint(f);
+  const int top = f.win.inner_row() + 2, left = f.win.inner_col() + 2;
+  EXPECT_EQ(display::cell(left, top).ch, glyph::TL);
+  EXPECT_EQ(display::cell(left + 29, top + 7).ch, glyph::BR);
+  EXPECT_TRUE(test::line_has(top, left + 7, " File Not Found "));  // centred in the top edge
+  b->set_picture(pic);
+  form_paint(f);
+  EXPECT_EQ(display::cell(left, top).ch, glyph::TL);
+  EXPECT_EQ(display::pixel((left + 1) * 8 + 14, (top + 1) * 16 + 1), 1);  // the picture inside
+  EXPECT_EQ(display::screen_text().find("File Not Found"), std::string::npos);
+  form_hide(f);
+  EXPECT_TRUE(test::snapshot() == before);
 }
 
 }  // namespace
