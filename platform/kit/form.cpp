@@ -31,6 +31,9 @@ int Field::editable_count() const { return int(std::count(tmpl.begin(), tmpl.end
 
 Form::Form() { win.cols = 0; }
 Form::~Form() {
+  // Child forms stand over their owner on the screen: they go first, so what each gives back
+  // is what lay under it.
+  owned.clear();
   if (win.shown) win_hide(win);
   if (state().status_form == this) state().status_form = nullptr;
 }
@@ -116,9 +119,9 @@ void Form::measure() {
 }
 
 void Form::destroy() {
+  owned.clear();  // children first, as in the destructor
   if (win.shown) win_hide(win);
   if (state().status_form == this) state().status_form = nullptr;
-  owned.clear();
   fields.clear();
   names.clear();
   lines.clear();

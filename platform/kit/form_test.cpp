@@ -263,6 +263,28 @@ TEST_F(kit_form, PaintedButNotRunAndHiddenWhileAlive) {
   EXPECT_TRUE(test::snapshot() == before);
 }
 
+TEST_F(kit_form, DestroyingAFormTakesItsShownChildrenOffFirst) {
+  put_text(0, 4, "map under both", 0x02);
+  const auto before = test::snapshot();
+  for (const bool by_destructor : {false, true}) {
+    auto parent = std::make_unique<Form>();
+    parent->put_text(0, 0, "parent", 0x1F);
+    parent->win.border = Border::Single;
+    parent->win.row = 2, parent->win.col = 2, parent->win.rows = 6, parent->win.cols = 30;
+    auto child = std::make_unique<Form>();
+    child->put_text(0, 0, "sample", 0x4F);
+    child->win.border = Border::Double;
+    child->win.row = 5, child->win.col = 20, child->win.rows = 3, child->win.cols = 20;  // overlaps
+    Form* c = child.get();
+    parent->owned.push_back(std::move(child));
+    form_paint(*parent);
+    form_paint(*c);
+    if (by_destructor) parent.reset();
+    else parent->destroy();
+    EXPECT_TRUE(test::snapshot() == before) << (by_destructor ? "destructor" : "destroy");
+  }
+}
+
 TEST_F(kit_form, WideFormScrollsSideways) {
   Form f;
   char a[4] = {' ', ' ', ' ', ' '}, b[4] = {' ', ' ', ' ', ' '};
