@@ -272,8 +272,11 @@ void app_splash_picture(const std::string& dos_path, const std::string& version,
   f.put_text(15, 17, year.substr(0, 4), kColour);
   f.put_text(25, 3, "Press any key to continue...", kColour);
 
-  auto box = std::make_unique<kit::PictureBox>(16, 45);
+  // 16 rows by 45 columns with its single border; a message stands in the border.
+  auto box = std::make_unique<kit::PictureBox>(14, 43);
   box->attr = kColour;
+  box->border = kit::Border::Single;
+  box->border_attr = kColour;
   const auto host = dos::host_path(dos_path, dos::Resolve::Existing);
   kit::Picture picture;
   std::string error;

@@ -346,7 +346,10 @@ std::uint32_t ticks_ms() {
          st().clock_offset;
 }
 
-void tone(int, int) { ++st().tones; }
+void tone(int frequency_hz, int duration_ms) {
+  ++st().tones;
+  if (auto* d = st().driver.get()) d->tone(frequency_hz, duration_ms);
+}
 int tone_count() { return st().tones; }
 
 }  // namespace display

@@ -173,8 +173,10 @@ void raise_break();  // what the back ends call on Ctrl-C / Ctrl-Break
 // Monotonic milliseconds. On the headless back end, timed-out waits and script waits add
 // their time without sleeping, so scripted runs are quick and yet see the time go by.
 std::uint32_t ticks_ms();
+// In the window the tone is a square wave on the sound device (when there is one), at least
+// 60 ms long so the desk's shortest error beep is heard; the headless back end records it.
 void tone(int frequency_hz, int duration_ms);
-int tone_count();  // tones sounded since open (the headless back end records, not plays)
+int tone_count();  // tones sounded since open
 
 // ---- Pictures -----------------------------------------------------------------------------
 // Writes the framebuffer through the palette as an RGB PNG; false on failure.

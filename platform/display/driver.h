@@ -20,6 +20,8 @@ class Driver {
   virtual int scale() const { return 1; }
   // The program put the pointer somewhere (screen pixels): the host pointer follows.
   virtual void warp(int, int) {}
+  // Sounds a tone (the headless back end only counts it).
+  virtual void tone(int, int) {}
 };
 
 std::unique_ptr<Driver> make_sdl_driver(std::string& error);

@@ -24,8 +24,29 @@ std::vector<std::string> split_lines(std::string_view text) {
   return lines;
 }
 
+namespace {
+
+// Lines longer than a box on the screen can hold are broken at their last blank that fits (or
+// at the width when there is none), so a long message is shown whole.
+std::vector<std::string> wrap_lines(const std::vector<std::string>& in, std::size_t width) {
+  std::vector<std::string> out;
+  for (std::string line : in) {
+    while (line.size() > width) {
+      std::size_t cut = line.rfind(' ', width);
+      if (cut == std::string::npos || cut == 0) cut = width;
+      out.push_back(line.substr(0, cut));
+      line.erase(0, cut < line.size() && line[cut] == ' ' ? cut + 1 : cut);
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+}  // namespace
+
 int message_box(std::string_view text, std::uint8_t attr) {
-  const std::vector<std::string> lines = split_lines(text);
+  // The text stands one column in from the frame on both sides.
+  const std::vector<std::string> lines = wrap_lines(split_lines(text), std::size_t(kColumns - 4));
   int width = 10;
   for (const auto& l : lines) width = std::max(width, int(l.size()) + 2);
   width = std::min(width, kColumns - 2);
@@ -33,7 +54,7 @@ int message_box(std::string_view text, std::uint8_t attr) {
   f.c_window = attr, f.c_field = attr;
   f.c_current = std::uint8_t((attr & 0xF0) == 0x70 ? 0x0F : 0x70 | (attr >> 4));
   f.c_hot = f.c_hot_current = attr;
-  for (std::size_t i = 0; i < lines.size(); ++i) f.put_text(int(i), 1, lines[i].substr(0, std::size_t(width - 1)), attr);
+  for (std::size_t i = 0; i < lines.size(); ++i) f.put_text(int(i), 1, lines[i], attr);
   const int row = int(lines.size()) + 1;
   const int b = f.add_field(" Ok ", -1, row, (width - 4) / 2, 2);
   f.field(b).funcs = &button_field;
@@ -77,7 +98,7 @@ void status_close() {
 bool status_shown() { return state().status != nullptr; }
 
 int text_popup(std::string_view title, const std::vector<std::string>& lines, int rows, int cols,
-               std::uint8_t attr, Border border) {
+               std::uint8_t attr, Border border, bool bars) {
   Form f;
   f.c_window = f.c_field = f.c_current = attr;
   auto list = std::make_unique<TextList>(lines, rows, cols);
@@ -91,10 +112,10 @@ int text_popup(std::string_view title, const std::vector<std::string>& lines, in
   f.win.title = std::string(title);
   f.win.rows = rows;
   f.win.cols = cols;
-  f.win.vscroll = int(lines.size()) > rows;
+  f.win.vscroll = bars || int(lines.size()) > rows;
   int widest = 0;
   for (const auto& l : lines) widest = std::max(widest, int(l.size()));
-  f.win.hscroll = widest > cols;
+  f.win.hscroll = bars || widest > cols;
   PopupPlacement place = popup_sized(f.win);
   const std::string t(title);
   popup_place(f, &place, t.c_str(), popup_flag::NoResize);

@@ -10,7 +10,8 @@
 
 namespace kit {
 
-// A modal box with the text (lines split at '\n') and an " Ok " button, sized and centred
+// A modal box with the text (lines split at '\n', and at a blank where a line is wider than the
+// screen allows) and an " Ok " button, sized and centred
 // automatically, colour 0x4F with a double border. Returns the run's result (1 Ok, 0 Esc).
 int message_box(std::string_view text, std::uint8_t attr = 0x4F);
 
@@ -25,7 +26,9 @@ std::vector<std::string> split_lines(std::string_view text);
 
 // A modal pop-up that shows lines of text in a window of at most rows x cols, scrolling both
 // ways with the arrow and page keys, until Esc or Enter.
+// With `bars` both scroll bars are shown whether the text needs them or not, so the window has
+// the same size for every text.
 int text_popup(std::string_view title, const std::vector<std::string>& lines, int rows, int cols,
-               std::uint8_t attr = 0x1F, Border border = Border::TitlePrompt);
+               std::uint8_t attr = 0x1F, Border border = Border::TitlePrompt, bool bars = false);
 
 }  // namespace kit

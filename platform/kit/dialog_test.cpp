@@ -23,6 +23,46 @@ TEST_F(kit_dialog, MessageBoxShowsTextAndRestoresScreen) {
   EXPECT_TRUE(test::snapshot() == before);
 }
 
+TEST_F(kit_dialog, WindowsOverWindowsRestoreInTurn) {
+  put_text(0, 3, "the map is here, under a form and a box", 0x02);
+  const auto before = test::snapshot();
+  Form f;
+  f.put_text(0, 1, "Stop Info", 0x1F);
+  f.win.border = Border::Double;
+  f.win.row = 2, f.win.col = 5, f.win.rows = 6, f.win.cols = 30;
+  f.win.attr = f.c_window = 0x1F;
+  form_paint(f);
+  const auto with_form = test::snapshot();
+  display::push_key(key::Enter);
+  EXPECT_EQ(message_box("A box over the form and the map"), 1);
+  EXPECT_TRUE(test::snapshot() == with_form);
+  f.win.row = 12, f.win.col = 40;  // the next click puts it elsewhere
+  form_paint(f);
+  EXPECT_TRUE(test::line_has(13, 42, "Stop Info"));
+  EXPECT_TRUE(test::line_has(3, 0, "the map is here"));
+  form_close(f);
+  EXPECT_TRUE(test::snapshot() == before);
+}
+
+TEST_F(kit_dialog, LongMessagesAreWrappedNotCut) {
+  // 80 characters, as a message read from the definition library may be.
+  const std::string text =
+      "The route file directory cannot be the same as the order file directory (C:\\ROU)";
+  ASSERT_EQ(text.size(), 80u);
+  std::string while_open;
+  set_help_lookup([&](int, int, std::string&, std::string&) {
+    while_open = display::screen_text();
+    return false;
+  });
+  display::push_key(key::F(1));
+  display::push_key(key::Enter);
+  EXPECT_EQ(message_box(text), 1);
+  set_help_lookup(nullptr);
+  EXPECT_NE(while_open.find("The route file directory cannot be the same as the order file directory "),
+            std::string::npos);
+  EXPECT_NE(while_open.find("(C:\\ROU)"), std::string::npos);
+}
+
 TEST_F(kit_dialog, MessageBoxLayout) {
   // Paint by running with no input (the run ends when nothing more can come) and keep the
   // picture by taking the screen text from a status pop-up of the same text for comparison.
@@ -92,6 +132,12 @@ TEST_F(kit_dialog, HelpWindowScrollsThroughScreenText) {
   EXPECT_EQ(seen[0].find("Help line 13"), std::string::npos);  // below the window
   EXPECT_EQ(seen[1].find("Help line 1 "), std::string::npos);  // scrolled off the top
   EXPECT_NE(seen[1].find("Help line 26"), std::string::npos);
+  // 15 rows by 70 columns: the double frame's corners.
+  const std::size_t tl = seen[0].find('\xC9'), br = seen[0].find('\xBC');
+  ASSERT_NE(tl, std::string::npos);
+  ASSERT_NE(br, std::string::npos);
+  EXPECT_EQ(br / 81 - tl / 81 + 1, std::size_t(kHelpRows));
+  EXPECT_EQ(br % 81 - tl % 81 + 1, std::size_t(kHelpCols));
   form_close(f);
   EXPECT_TRUE(test::snapshot() == before);
 }

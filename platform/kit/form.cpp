@@ -31,6 +31,9 @@ int Field::editable_count() const { return int(std::count(tmpl.begin(), tmpl.end
 
 Form::Form() { win.cols = 0; }
 Form::~Form() {
+  // Child forms stand over their owner on the screen: they go first, so what each gives back
+  // is what lay under it.
+  owned.clear();
   if (win.shown) win_hide(win);
   if (state().status_form == this) state().status_form = nullptr;
 }
@@ -116,9 +119,9 @@ void Form::measure() {
 }
 
 void Form::destroy() {
+  owned.clear();  // children first, as in the destructor
   if (win.shown) win_hide(win);
   if (state().status_form == this) state().status_form = nullptr;
-  owned.clear();
   fields.clear();
   names.clear();
   lines.clear();
@@ -239,6 +242,8 @@ void form_paint(Form& f) {
     form_load_all(f);
     f.painted = true;
   }
+  // A form moved or resized while on screen is shown afresh at its new place.
+  if (f.win.shown && !win_in_place(f.win)) win_hide(f.win);
   if (!f.win.shown) win_show(f.win);
   if (f.current >= 0 && f.current < f.field_count()) ensure_visible(f, f.current);
   paint_content(f);
@@ -557,6 +562,16 @@ void field_mouse(Form& f, const MouseEvent& m) {
     if (row == f.win.inner_row() + f.win.rows - 1) ++top;
     top = std::clamp(top, 0, std::max(0, total - f.win.rows));
     if (top != f.top) f.top = top, paint_content(f);
+    return;
+  }
+  // The horizontal one moves the description sideways: a column at a time from the arrows,
+  // a window's width from the rest of the bar.
+  if (f.win.hscroll && row == f.win.inner_row() + f.win.rows && col >= f.win.inner_col() &&
+      col < f.win.inner_col() + f.win.cols) {
+    const int c = col - f.win.inner_col();
+    const int step = c == 0 ? -1 : c == f.win.cols - 1 ? 1 : c < f.win.cols / 2 ? -f.win.cols : f.win.cols;
+    const int left = std::clamp(f.left + step, 0, std::max(0, f.cols - f.win.cols));
+    if (left != f.left) f.left = left, paint_content(f);
     return;
   }
   const int n = form_field_at(f, col, row);

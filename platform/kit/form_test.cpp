@@ -19,6 +19,7 @@ struct Vars {
   std::int32_t price = 1250;    // 12.50
   std::int16_t count = 7;
   char kind[6];
+  char time[4];
   std::int16_t check = 0;
   std::int16_t radio = 0;
   std::int16_t attr = -1;
@@ -28,12 +29,13 @@ struct Vars {
 struct EveryKind {
   Form f;
   Vars v;
-  int name, date, price, count, kind, check, radio0, radio1, attr, total, sel, ok, cancel;
+  int name, date, price, count, kind, time, check, radio0, radio1, attr, total, sel, ok, cancel;
 
   EveryKind() {
     std::memcpy(v.name, "        ", 8);
     std::memcpy(v.date, "070496", 6);
     std::memcpy(v.kind, "Local ", 6);
+    std::memcpy(v.time, "    ", 4);
     f.put_text(0, 1, "Name", 0x1F);
     f.put_text(1, 1, "Date", 0x1F);
     f.put_text(2, 1, "Price", 0x1F);
@@ -48,6 +50,7 @@ struct EveryKind {
     f.field(count).lo = 1, f.field(count).hi = 500;
     kind = add(&cycle_field, edits(6), 4, 10, v.kind, "Space bar toggles");
     f.field(kind).data.resize(2), f.field(kind).data[1] = "Local,SMOTR,Team";
+    time = add(&digits_field, edits(2) + ":" + edits(2), 5, 10, v.time, "Enter a time");
     check = add(&check_field, "[" + edits(1) + "]", 6, 10, &v.check, "Check");
     radio0 = add(&radio_field, "(" + edits(1) + ") Left", 7, 10, &v.radio, "Radio");
     radio1 = add(&radio_field, "(" + edits(1) + ") Right", 7, 22, &v.radio, "Radio");
@@ -99,6 +102,8 @@ TEST_F(kit_form, EveryFieldKindEndToEnd) {
   display::push_key(key::Tab);
   display::push_key(key::Space), display::push_key(key::Space);  // Local -> SMOTR -> Team
   display::push_key(key::Tab);
+  test::type("09x30");                      // a letter in a time: refused on the spot
+  display::push_key(key::Tab);
   display::push_key(key::Space);       // check box on
   display::push_key(key::Tab);
   display::push_key(key::Tab);         // radio: second choice
@@ -116,6 +121,7 @@ TEST_F(kit_form, EveryFieldKindEndToEnd) {
       EXPECT_TRUE(test::line_has(e.r(2), e.c(10), "    3.50"));
       EXPECT_TRUE(test::line_has(e.r(3), e.c(10), " 42"));
       EXPECT_TRUE(test::line_has(e.r(4), e.c(10), "Team  "));
+      EXPECT_TRUE(test::line_has(e.r(5), e.c(10), "09:30"));
       EXPECT_TRUE(test::line_has(e.r(6), e.c(10), "[X]"));
       EXPECT_TRUE(test::line_has(e.r(7), e.c(10), "( ) Left    (\x07) Right"));
       EXPECT_TRUE(test::line_has(e.r(8), e.c(10), "1F"));
@@ -135,6 +141,7 @@ TEST_F(kit_form, EveryFieldKindEndToEnd) {
   EXPECT_EQ(e.v.price, 350);
   EXPECT_EQ(e.v.count, 42);
   EXPECT_EQ(std::string(e.v.kind, 6), "Team  ");
+  EXPECT_EQ(std::string(e.v.time, 4), "0930");  // the separator is not stored
   EXPECT_EQ(e.v.check, 1);
   EXPECT_EQ(e.v.radio, 1);
   EXPECT_EQ(e.v.attr, 0x1F);
@@ -157,6 +164,10 @@ TEST_F(kit_form, ResultCodes) {
       {"Shift-Tab off the first field, linked", {key::ShiftTab}, true, result::NeighbourUp},
       {"Tab off the last field, linked", {key::End, key::Tab}, true, result::NeighbourNext},
       {"Ctrl-Left with nothing left, linked", {key::CtrlLeft}, true, result::NeighbourLeft},
+      {"Ctrl-Up with nothing above, linked", {key::CtrlUp}, true, result::NeighbourUp},
+      {"Ctrl-Down with nothing below, linked", {key::End, key::CtrlDown}, true, result::NeighbourDown},
+      {"Ctrl-Right with nothing right, linked", {key::End, key::CtrlRight}, true, result::NeighbourRight},
+      {"Ctrl arrows move within the row first", {key::End, key::CtrlLeft, key::CtrlRight, key::CtrlLeft, key::Enter}, true, 1},
       {"Shift-Tab off the first field, alone", {key::ShiftTab, key::Esc}, false, 0},
       {"nothing more to read", {}, false, 0},
   };
@@ -201,6 +212,34 @@ TEST_F(kit_form, HooksNamesAndRetyping) {
   EXPECT_EQ(refusals, 2);
 }
 
+TEST_F(kit_form, BeforeLeavingHookAndOwnColours) {
+  EveryKind e;
+  std::vector<int> asked;
+  e.f.before_field_leave = [&](Form&, int n) {
+    asked.push_back(n);
+    return n == e.name && asked.size() == 1 ? 1 : 0;  // keeps the cursor in Name once
+  };
+  Field& price = e.f.field(e.price);
+  price.own_colours = true, price.colour = 0x4E, price.colour_current = 0x2F;
+  e.f.c_hot = 0x1E;
+  e.f.special_keys = [&](Form& f, std::uint16_t k) {
+    if (k != key::F(10)) return 0;
+    EXPECT_EQ(f.current, e.date);  // the second Tab got through
+    EXPECT_EQ(display::cell(e.c(11), e.r(2)).attr, 0x4E);            // Price, not current
+    EXPECT_EQ(display::cell(e.c(15), e.r(12)).attr, f.c_hot);        // the hot C of Cancel
+    EXPECT_EQ(display::cell(e.c(16), e.r(12)).attr, f.c_field);
+    form_goto(f, e.price);
+    EXPECT_EQ(display::cell(e.c(11), e.r(2)).attr, 0x2F);            // Price, current
+    form_end(f, 9);
+    return 1;
+  };
+  display::push_key(key::Tab);  // refused by the hook
+  display::push_key(key::Tab);
+  display::push_key(key::F(10));
+  EXPECT_EQ(form_run(e.f), 9);
+  EXPECT_EQ(asked, (std::vector<int>{e.name, e.name, e.date}));
+}
+
 TEST_F(kit_form, MouseClickPressesButtonAndPlacesCursor) {
   EveryKind e;
   form_paint(e.f);
@@ -222,6 +261,28 @@ TEST_F(kit_form, PaintedButNotRunAndHiddenWhileAlive) {
   EXPECT_TRUE(test::line_has(e.r(3), e.c(1), "Count"));
   form_hide(e.f);
   EXPECT_TRUE(test::snapshot() == before);
+}
+
+TEST_F(kit_form, DestroyingAFormTakesItsShownChildrenOffFirst) {
+  put_text(0, 4, "map under both", 0x02);
+  const auto before = test::snapshot();
+  for (const bool by_destructor : {false, true}) {
+    auto parent = std::make_unique<Form>();
+    parent->put_text(0, 0, "parent", 0x1F);
+    parent->win.border = Border::Single;
+    parent->win.row = 2, parent->win.col = 2, parent->win.rows = 6, parent->win.cols = 30;
+    auto child = std::make_unique<Form>();
+    child->put_text(0, 0, "sample", 0x4F);
+    child->win.border = Border::Double;
+    child->win.row = 5, child->win.col = 20, child->win.rows = 3, child->win.cols = 20;  // overlaps
+    Form* c = child.get();
+    parent->owned.push_back(std::move(child));
+    form_paint(*parent);
+    form_paint(*c);
+    if (by_destructor) parent.reset();
+    else parent->destroy();
+    EXPECT_TRUE(test::snapshot() == before) << (by_destructor ? "destructor" : "destroy");
+  }
 }
 
 TEST_F(kit_form, WideFormScrollsSideways) {
@@ -248,6 +309,18 @@ TEST_F(kit_form, WideFormScrollsSideways) {
   display::push_key(key::F(10));
   EXPECT_EQ(form_run(f), 5);
   EXPECT_EQ(std::string(b, 4), "zz  ");
+
+  // The scroll row's arrows and bar move it back by mouse.
+  const int bar = f.win.inner_row() + f.win.rows, c0 = f.win.inner_col();
+  const int right_end = f.left;
+  f.special_keys = [](Form& form, std::uint16_t k) { return k == key::F(10) ? (form_end(form, form.left), 1) : 0; };
+  test::click_cell(c0, bar);               // left arrow: one column
+  display::push_key(key::F(10));
+  EXPECT_EQ(form_run(f), right_end - 1);
+  test::click_cell(c0 + 10, bar);          // the bar left of the middle: a window's width
+  display::push_key(key::F(10));
+  EXPECT_EQ(form_run(f), 0);
+  EXPECT_TRUE(test::line_has(1, 1, "Left end"));
 }
 
 TEST(kit_field_text, FixedPointParsingAndLists) {

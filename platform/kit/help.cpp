@@ -11,9 +11,9 @@ KitState& state() {
 }
 
 void help_show(const std::string& title, const std::string& text) {
-  // The window keeps its size; the text scrolls inside it (a scroll-bar column and row are
-  // inside the frame, so the text area is one smaller each way).
-  text_popup(title, split_lines(text), kHelpRows - 3, kHelpCols - 3, 0x1F, Border::TitlePrompt);
+  // The window keeps its size for every screen; the text scrolls inside it (a scroll-bar
+  // column and row are inside the frame, so the text area is one smaller each way).
+  text_popup(title, split_lines(text), kHelpRows - 3, kHelpCols - 3, 0x1F, Border::TitlePrompt, true);
 }
 
 void show_help_text(const std::string& title, const std::string& text) { help_show(title, text); }

@@ -23,13 +23,20 @@ void ListWin::insert_row(int at, ListRow row) {
   for (std::size_t i = 0; i < columns.size(); ++i) row.cells[i].resize(std::size_t(columns[i].width), ' ');
   data.insert(data.begin() + at, std::move(row));
   if (at <= cur && row_count() > 1) ++cur;
+  keep_current_shown();
+}
+
+void ListWin::keep_current_shown() {
+  if (cur < top) top = cur;
+  if (cur >= top + view_rows) top = cur - view_rows + 1;
+  top = std::clamp(top, 0, std::max(0, row_count() - view_rows));
 }
 
 void ListWin::delete_row(int at) {
   if (at < 0 || at >= row_count()) return;
   data.erase(data.begin() + at);
   if (cur > at || cur >= row_count()) cur = std::max(0, cur - 1);
-  top = std::clamp(top, 0, std::max(0, row_count() - view_rows));
+  keep_current_shown();
 }
 
 bool ListWin::set_current(int row, int col) {
@@ -42,7 +49,22 @@ bool ListWin::set_current(int row, int col) {
   return true;
 }
 
+void ListWin::normalise() {
+  const int n = row_count();
+  cur = std::clamp(cur, 0, std::max(0, n - 1));
+  top = std::clamp(top, 0, std::max(0, n - view_rows));
+  cur_col = std::clamp(cur_col, 0, std::max(0, int(columns.size()) - 1));
+  if (n == 0 || columns.empty()) return;
+  // A row the program put into `data` itself may lack cells or have them too short.
+  ListRow& r = data[std::size_t(cur)];
+  if (r.cells.size() < columns.size()) r.cells.resize(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (int(r.cells[i].size()) < columns[i].width) r.cells[i].resize(std::size_t(columns[i].width), ' ');
+  cursor = std::clamp(cursor, 0, std::max(0, columns[std::size_t(cur_col)].width - 1));
+}
+
 void ListWin::paint(Form& f, int, int sc, int sr, bool current) {
+  normalise();
   const int clip_l = f.win.inner_col(), clip_r = f.win.inner_col() + f.win.cols;
   const int row_lo = f.win.inner_row(), row_hi = f.win.inner_row() + f.win.rows;
   for (int r = 0; r < view_rows; ++r) {
@@ -56,7 +78,7 @@ void ListWin::paint(Form& f, int, int sc, int sr, bool current) {
     else if (is_cur) a = attr_current;
     std::string line(std::size_t(width), ' ');
     if (has)
-      for (std::size_t c = 0; c < columns.size(); ++c) {
+      for (std::size_t c = 0; c < columns.size() && c < data[std::size_t(i)].cells.size(); ++c) {
         const std::string& t = data[std::size_t(i)].cells[c];
         for (int k = 0; k < columns[c].width && columns[c].col + k < width; ++k)
           line[std::size_t(columns[c].col + k)] = k < int(t.size()) ? t[std::size_t(k)] : ' ';
@@ -119,7 +141,9 @@ int next_editable_column(const std::vector<ListColumn>& cols, int from, int dir)
 }  // namespace
 
 bool ListWin::key(Form& f, int n, std::uint16_t k) {
+  normalise();
   if (on_key && on_key(f, *this, k)) return true;
+  normalise();  // the hook may have changed the rows
   if (data.empty()) return false;
   switch (k) {
     case key::Up:
@@ -184,6 +208,7 @@ bool ListWin::key(Form& f, int n, std::uint16_t k) {
 }
 
 bool ListWin::click(Form& f, int n, int row, int col, bool double_click) {
+  normalise();
   if (scroll_column && col == width) {
     if (row == 0) top = std::max(0, top - 1);
     else if (row == view_rows - 1) top = std::clamp(top + 1, 0, std::max(0, row_count() - view_rows));
@@ -254,6 +279,113 @@ void TextList::paint(Form& f, int, int sc, int sr, bool) {
 bool TextList::key(Form& f, int n, std::uint16_t k) {
   if (!scroll_key(k)) return false;
   form_paint_field(f, n);
+  return true;
+}
+
+// ---- FormView ----
+
+FormView::FormView(std::unique_ptr<Form> form, int rows, int cols)
+    : content(std::move(form)), view_rows(std::max(rows, 1)), view_cols(std::max(cols, 1)) {}
+
+int FormView::content_rows() const {
+  return content ? std::max({content->rows, int(content->lines.size()), content->field_rows}) : 0;
+}
+
+int FormView::content_cols() const {
+  if (!content) return 0;
+  int w = std::max(content->cols, 0);
+  for (const auto& l : content->lines) w = std::max(w, int(l.size()));
+  return w;
+}
+
+bool FormView::scroll_to(int t, int l) {
+  t = std::clamp(t, 0, std::max(0, content_rows() - view_rows));
+  l = std::clamp(l, 0, std::max(0, content_cols() - view_cols));
+  if (t == top && l == left) return false;
+  top = t, left = l;
+  return true;
+}
+
+bool FormView::scroll_key(std::uint16_t k) {
+  switch (k) {
+    case key::Up: return scroll_to(top - 1, left);
+    case key::Down: return scroll_to(top + 1, left);
+    case key::PgUp: return scroll_to(top - view_rows, left);
+    case key::PgDn: return scroll_to(top + view_rows, left);
+    case key::Left: return scroll_to(top, left - 1);
+    case key::Right: return scroll_to(top, left + 1);
+    case key::Home: return scroll_to(top, 0);
+    case key::End: return scroll_to(top, content_cols());
+    case key::CtrlHome: return scroll_to(0, 0);
+    case key::CtrlEnd: return scroll_to(content_rows(), left);
+    default: return false;
+  }
+}
+
+namespace {
+
+// One scroll bar of `len` cells: arrows at both ends, the thumb where pos lies in 0..range.
+std::uint8_t bar_glyph(int i, int len, int pos, int range, std::uint8_t first, std::uint8_t last) {
+  if (i == 0) return first;
+  if (i == len - 1) return last;
+  const int span = len - 2;
+  if (span > 0 && range > 0 && i - 1 == std::clamp(pos * (span - 1) / range, 0, span - 1)) return glyph::Thumb;
+  return glyph::Shade;
+}
+
+}  // namespace
+
+void FormView::paint(Form& f, int, int sc, int sr, bool) {
+  const int clip_l = f.win.inner_col(), clip_r = f.win.inner_col() + f.win.cols;
+  const int row_lo = f.win.inner_row(), row_hi = f.win.inner_row() + f.win.rows;
+  scroll_to(top, left);  // the content may have shrunk since the last paint
+  for (int r = 0; r < view_rows; ++r) {
+    const int y = sr + r;
+    if (y < row_lo || y >= row_hi) continue;
+    const std::size_t dr = std::size_t(top + r);
+    const std::string* line = content && dr < content->lines.size() ? &content->lines[dr] : nullptr;
+    for (int c = 0; c < view_cols; ++c) {
+      const int x = sc + c;
+      if (x < clip_l || x >= clip_r) continue;
+      const std::size_t dc = std::size_t(left + c);
+      std::uint8_t ch = ' ', a = attr;
+      if (line && dc < line->size()) {
+        ch = std::uint8_t((*line)[dc]);
+        const auto& ats = content->attrs[dr];
+        if (dc < ats.size() && ats[dc]) a = ats[dc];
+      }
+      put_char(x, y, ch, a);
+    }
+    if (vbar() && sc + view_cols >= clip_l && sc + view_cols < clip_r)
+      put_char(sc + view_cols, y,
+               bar_glyph(r, view_rows, top, content_rows() - view_rows, glyph::Up, glyph::Down), bar_attr);
+  }
+  const int y = sr + view_rows;
+  if (hbar() && y >= row_lo && y < row_hi) {
+    for (int c = 0; c < view_cols; ++c)
+      if (sc + c >= clip_l && sc + c < clip_r)
+        put_char(sc + c, y, bar_glyph(c, view_cols, left, content_cols() - view_cols, glyph::Left, glyph::Right),
+                 bar_attr);
+    if (vbar() && sc + view_cols >= clip_l && sc + view_cols < clip_r) put_char(sc + view_cols, y, ' ', bar_attr);
+  }
+}
+
+bool FormView::key(Form& f, int n, std::uint16_t k) {
+  if (!scroll_key(k)) return false;
+  form_paint_field(f, n);
+  return true;
+}
+
+bool FormView::click(Form& f, int n, int row, int col, bool) {
+  bool moved = false;
+  if (vbar() && col == view_cols && row < view_rows) {
+    const int step = row == 0 ? -1 : row == view_rows - 1 ? 1 : row < view_rows / 2 ? -view_rows : view_rows;
+    moved = scroll_to(top + step, left);
+  } else if (hbar() && row == view_rows && col < view_cols) {
+    const int step = col == 0 ? -1 : col == view_cols - 1 ? 1 : col < view_cols / 2 ? -view_cols : view_cols;
+    moved = scroll_to(top, left + step);
+  }
+  if (moved) form_paint_field(f, n);
   return true;
 }
 

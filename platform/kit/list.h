@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ struct ListWin : Embedded {
 
   // A blank row as wide as the columns.
   ListRow blank_row() const;
+  // Insertion and deletion keep the same row current where it still exists, and in view.
   void insert_row(int at, ListRow row);
   void delete_row(int at);
   // Makes a row (and column) current and scrolls it into view; false when there is no such row.
@@ -63,6 +65,11 @@ struct ListWin : Embedded {
   bool click(Form& form, int field, int row, int col, bool double_click) override;
 
  private:
+  // Scrolls so that the current row is among the visible ones.
+  void keep_current_shown();
+  // Brings the current row, column and cursor back inside the rows and columns there are, for
+  // a program that changed `data` directly.
+  void normalise();
   bool leave_cell(Form& form);
   bool move_to(Form& form, int field, int row, int col);
   void repaint(Form& form, int field);
@@ -84,6 +91,37 @@ struct TextList : Embedded {
   int cols() const override { return view_cols; }
   void paint(Form& form, int field, int screen_col, int screen_row, bool current) override;
   bool key(Form& form, int field, std::uint16_t k) override;
+};
+
+// A form's description (its text and attributes; fields of its own are not shown) in a field's
+// area: a window of view_rows x view_cols cells over content that may be far larger (a week
+// chart of 365 columns), scrolling both ways with the arrow and page keys and with its scroll
+// bars, a column at its right and a row below it, shown when the content does not fit. A key
+// that cannot scroll any further is left to the form, so Down at the bottom goes on to the next
+// field.
+struct FormView : Embedded {
+  std::unique_ptr<Form> content;
+  int view_rows = 1, view_cols = 1;
+  int top = 0, left = 0;
+  std::uint8_t attr = 0x1F;      // where the content has no text, or attribute 0
+  std::uint8_t bar_attr = 0x1F;
+
+  FormView(std::unique_ptr<Form> form, int rows, int cols);
+  int content_rows() const;
+  int content_cols() const;
+  bool vbar() const { return content_rows() > view_rows; }
+  bool hbar() const { return content_cols() > view_cols; }
+  // Up, Down, Left, Right, PgUp, PgDn, Home, End, Ctrl-Home, Ctrl-End; true when the view moved.
+  bool scroll_key(std::uint16_t k);
+
+  int rows() const override { return view_rows + (hbar() ? 1 : 0); }
+  int cols() const override { return view_cols + (vbar() ? 1 : 0); }
+  void paint(Form& form, int field, int screen_col, int screen_row, bool current) override;
+  bool key(Form& form, int field, std::uint16_t k) override;
+  bool click(Form& form, int field, int row, int col, bool double_click) override;
+
+ private:
+  bool scroll_to(int new_top, int new_left);
 };
 
 }  // namespace kit

@@ -121,6 +121,61 @@ TEST_F(kit_list, GridOf72RowsScrollsInsertsAndDeletes) {
   EXPECT_EQ(std::uint8_t(line(3, 14)[77]), glyph::Thumb);
 }
 
+TEST(kit_list_rows, InsertAndDeleteKeepTheCurrentRowInView) {
+  struct Case {
+    const char* what;
+    int current;       // made current from the top of the list
+    bool insert;
+    int at;
+    int cur, top;      // afterwards
+  } cases[] = {
+      {"delete above a current row at the top of the view", 25, false, 0, 24, 24},
+      {"insert above a current row at the bottom of the view", 40, true, 0, 41, 26},
+      {"delete the current last row", 79, false, 79, 78, 63},
+      {"delete below the view", 25, false, 70, 25, 25},
+      {"insert inside the view", 25, true, 30, 25, 25},
+  };
+  for (const auto& c : cases) {
+    ListWin l({{0, 4, false}}, 16, 4);
+    for (int i = 0; i < 80; ++i) l.insert_row(i, l.blank_row());
+    l.set_current(40);
+    l.set_current(c.current);  // rows 25..40 keep the view of row 40: top 25
+    if (c.insert) l.insert_row(c.at, l.blank_row());
+    else l.delete_row(c.at);
+    EXPECT_EQ(l.cur, c.cur) << c.what;
+    EXPECT_EQ(l.top, c.top) << c.what;
+    EXPECT_GE(l.cur, l.top) << c.what;
+    EXPECT_LT(l.cur, l.top + l.view_rows) << c.what;
+  }
+}
+
+TEST_F(kit_list, RowsChangedBehindTheListsBackAreSafe) {
+  StopGrid g(40);
+  g.list->set_current(39, 6);
+  form_paint(g.f);
+  // The program shortens the list and adds a row of its own, without the list's help.
+  g.list->data.resize(3);
+  ListRow bare;
+  bare.cells = {"7"};  // fewer cells than columns, and too short
+  g.list->data.push_back(bare);
+  form_paint(g.f);
+  EXPECT_EQ(g.list->cur, 3);
+  EXPECT_EQ(g.list->top, 0);
+  test::type("12");  // into the Drive cell of the bare row
+  display::push_key(key::Up);
+  display::push_key(key::Esc);
+  g.f.current = g.grid;
+  EXPECT_EQ(form_run(g.f), 0);
+  EXPECT_EQ(g.list->cell(3, 6), "12   ");
+  EXPECT_EQ(g.list->cur, 2);
+  g.list->data.clear();
+  form_paint(g.f);
+  display::push_key(key::Down);
+  test::type("x");
+  display::push_key(key::Esc);
+  EXPECT_EQ(form_run(g.f), 0);
+}
+
 TEST_F(kit_list, ClickHitsCellAndMarksShowTheirColours) {
   StopGrid g(30);
   g.list->data[1].marked = true;
@@ -177,6 +232,100 @@ TEST_F(kit_list, TextListScrollsBothWays) {
     EXPECT_EQ(t.left, c.left);
   }
   EXPECT_FALSE(t.scroll_key(key::Enter));
+}
+
+TEST_F(kit_list, TextListWindowShowsWhatItScrolledTo) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i) lines.push_back("line " + std::to_string(i) + std::string(60, '.') + "end" + std::to_string(i));
+  Form f;
+  const int n = f.add_field("", 0, 0, 0);
+  f.field(n).funcs = &label_field;
+  auto list = std::make_unique<TextList>(lines, 10, 30);
+  TextList* t = list.get();
+  f.attach(n, std::move(list));
+  f.win.border = Border::Single;
+  f.win.row = 2, f.win.col = 5, f.win.rows = 10, f.win.cols = 30;
+  form_paint(f);
+  const int r = f.win.inner_row(), c = f.win.inner_col();
+  EXPECT_TRUE(test::line_has(r, c, "line 0....."));
+  for (std::uint16_t k : {key::Down, key::Down, key::End}) EXPECT_TRUE(t->key(f, n, k));
+  // Scrolled so the widest lines (72 characters) end at the right edge; line 2 is 2 shorter.
+  EXPECT_TRUE(test::line_has(r, c + 24, "end2  "));
+  EXPECT_TRUE(test::line_has(r + 9, c + 25, "end11"));
+  EXPECT_EQ(display::cell(c + 30, r).ch, glyph::V);    // nothing spills over the frame
+  EXPECT_TRUE(t->key(f, n, key::Home));
+  EXPECT_TRUE(test::line_has(r, c, "line 2....."));
+  form_close(f);
+}
+
+// The route week chart: a heading and 12 stop lines of 29 + 336 columns, marks in their own
+// colours, shown 76 columns wide beside an OK button.
+TEST_F(kit_list, WideChartScrollsSidewaysByKeysAndBars) {
+  auto chart = std::make_unique<Form>();
+  chart->put_text(0, 0, "St Arriv Identifier", 0x00);
+  for (int d = 0; d < 7; ++d) chart->put_text(0, 29 + 48 * d, std::string("MONTUEWEDTHUFRISATSUN", std::size_t(d) * 3, 3) + "...6", 0x00);
+  for (int i = 1; i <= 12; ++i) {
+    chart->put_text(i, 0, (i < 10 ? " " : "") + std::to_string(i) + "  8:00 Customer " + std::to_string(i), 0x00);
+    chart->put_text(i, 29, std::string(336, '.'), 0x00);
+  }
+  chart->put_text(3, 34, "+", 0x0F);       // an arrival mark
+  chart->put_text(12, 29 + 335, "S", 0xC0);  // service in the last square of the week
+  Form f;
+  const int n = f.add_field("", 0, 1, 0);
+  f.field(n).funcs = &label_field;
+  auto view = std::make_unique<FormView>(std::move(chart), 12, 76);
+  FormView* v = view.get();
+  f.attach(n, std::move(view));
+  const int ok = f.add_field("  OK  ", -1, 14, 33, 2);
+  f.field(ok).funcs = &button_field;
+  f.field(ok).data[1] = "1";
+  f.win.border = Border::TitlePrompt;
+  f.win.title = " Route Detail ";
+  f.win.row = 2, f.win.col = 0, f.win.rows = 15, f.win.cols = 78;
+  f.win.attr = f.c_window = 0x1F;
+  ASSERT_EQ(f.field(n).shown_width(), 77);  // the view and its scroll column
+  ASSERT_EQ(f.field(n).height(), 13);       // and its scroll row
+  const int r0 = f.win.inner_row() + 1, c0 = f.win.inner_col();
+  struct Probe {
+    int top, left;
+    std::string line0, line12;
+  };
+  std::vector<Probe> seen;
+  set_input_hook([&](const Input& in) {
+    if (in.code != key::F(12)) return false;
+    seen.push_back({v->top, v->left, display::screen_line(r0), display::screen_line(r0 + 11)});
+    if (seen.size() == 1) test::screenshot("wide_chart");
+    return true;
+  });
+  auto probe = [] { display::push_key(key::F(12)); };
+  probe();                                             // 0: as opened
+  display::push_key(key::End), probe();                // 1: the end of the week
+  display::push_key(key::Home);
+  for (int i = 0; i < 3; ++i) display::push_key(key::Right);
+  probe();                                             // 2: three columns on
+  display::push_key(key::CtrlEnd), probe();            // 3: the last stop line in view
+  test::click_cell(c0, r0 + 12);                       // the left arrow of the scroll row
+  probe();                                             // 4
+  display::push_key(key::Down);                        // nothing more below: on to OK
+  display::push_key(key::Enter);
+  EXPECT_EQ(form_run(f), 1);
+  set_input_hook(nullptr);
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].line0.substr(std::size_t(c0), 19), "St Arriv Identifier");
+  EXPECT_EQ(std::uint8_t(seen[0].line0[std::size_t(c0 + 76)]), glyph::Up);
+  EXPECT_EQ(seen[1].left, 365 - 76);
+  EXPECT_EQ(seen[1].line0.substr(std::size_t(c0 + 48 * 6 + 29 - 289), 7), "SUN...6");
+  EXPECT_EQ(seen[2].left, 3);
+  EXPECT_EQ(seen[2].line0.substr(std::size_t(c0), 16), "Arriv Identifier");
+  EXPECT_EQ(seen[3].top, 1);
+  EXPECT_EQ(seen[3].line12.substr(std::size_t(c0), 17), " 8:00 Customer 12");  // line 12 from column 3
+  EXPECT_EQ(seen[4].left, 2);
+  // Marks keep their colours; the rest takes the view's.
+  v->top = 0, v->left = 0;
+  form_paint(f);
+  EXPECT_EQ(display::cell(c0 + 34, r0 + 3).attr, 0x0F);
+  EXPECT_EQ(display::cell(c0 + 35, r0 + 3).attr, v->attr);
+  form_close(f);
 }
 
 }  // namespace

@@ -153,10 +153,15 @@ int bar_loop(Form& bar) {
       Form& p = *title.child;
       p.done = false;
       p.current = 0;
-      p.special_keys = [](Form& f, std::uint16_t k) {
+      p.special_keys = [&bar](Form& f, std::uint16_t k) {
         if (k == key::Left) return form_end(f, kGoLeft), 1;
         if (k == key::Right) return form_end(f, kGoRight), 1;
         if (k == key::Esc) return form_end(f, kClose), 1;
+        // Alt and a title's hot letter opens that title's pull-down from inside another one.
+        if (const char c = alt_letter(k)) {
+          const int t = hot_title(bar, c);
+          if (t >= 0) return form_end(f, kSwitchBase - t), 1;
+        }
         return 0;
       };
       p.mouse_handler = [&bar](Form& f, const MouseEvent& m) {

@@ -41,6 +41,8 @@ TEST_F(kit_menu, BarWithTwoPullDowns) {
       {"hot letter of the bar then of the item", {key::of_char('n'), key::of_char('l')}, 302},
       {"Alt letter opens", {key::Alt('N'), key::Enter}, 301},
       {"Right moves an open pull-down", {key::Enter, key::Right, key::Down, key::Enter}, 302},
+      {"Alt and another title's letter inside a pull-down", {key::Enter, key::Alt('N'), key::Enter}, 301},
+      {"Alt and an item's own letter chooses it", {key::Enter, key::Alt('S')}, 102},
       {"Esc closes, Esc leaves", {key::Enter, key::Esc, key::Esc}, 0},
   };
   for (const auto& c : cases) {

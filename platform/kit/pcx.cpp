@@ -1,8 +1,8 @@
 #include "platform/kit/pcx.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/kit/font.h"
 
@@ -96,9 +96,21 @@ bool pcx_decode(const std::vector<std::uint8_t>& f, Picture& out, std::string& e
 }
 
 bool pcx_load(const std::string& host_path, Picture& out, std::string& error) {
+  out = Picture{};
+  // Only a plain file is read, and only up to a size no picture the screen can show needs: a
+  // pipe would block the desk and a huge file would fill the memory.
+  std::error_code ec;
+  const auto status = std::filesystem::status(host_path, ec);
+  if (ec || !std::filesystem::exists(status)) return error = "File Not Found", false;
+  if (!std::filesystem::is_regular_file(status)) return error = "not a PCX file", false;
+  const auto size = std::filesystem::file_size(host_path, ec);
+  if (ec) return error = "cannot read the PCX file", false;
+  if (size > kMaxFileBytes) return error = "PCX file too large", false;
   std::ifstream in(host_path, std::ios::binary);
   if (!in) return error = "File Not Found", false;
-  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+  data.resize(std::size_t(in.gcount()));
   return pcx_decode(data, out, error);
 }
 
@@ -128,12 +140,26 @@ void PictureBox::set_picture(const Picture& p) {
 }
 
 void PictureBox::paint(Form& f, int, int sc, int sr, bool) {
+  if (border != Border::None) {
+    // The frame is drawn only where the whole box is inside the form's window (a scrolled form
+    // shows the picture without it rather than drawing over its own frame).
+    Window w;
+    w.row = sr, w.col = sc, w.rows = view_rows, w.cols = view_cols;
+    w.border = border, w.border_attr = border_attr;
+    w.title = has_picture ? std::string() : message;
+    const bool whole = sr >= f.win.inner_row() && sc >= f.win.inner_col() &&
+                       sr + w.outer_rows() <= f.win.inner_row() + f.win.rows &&
+                       sc + w.outer_cols() <= f.win.inner_col() + f.win.cols;
+    if (whole) win_paint_frame(w);
+    sc += 1, sr += 1;
+  }
   // Clip to the form window's inside and to the box.
   const int c0 = std::max(sc, f.win.inner_col()), c1 = std::min({sc + view_cols, f.win.inner_col() + f.win.cols, kColumns});
   const int r0 = std::max({sr, f.win.inner_row(), 0}), r1 = std::min({sr + view_rows, f.win.inner_row() + f.win.rows, kRows});
   for (int r = r0; r < r1; ++r)
     for (int c = c0; c < c1; ++c) put_char(c, r, ' ', attr);
   if (!has_picture) {
+    if (border != Border::None) return;  // the message is in the frame
     const int mr = sr + view_rows / 2;
     if (mr >= r0 && mr < r1)
       put_text_clipped(sc + std::max(0, (view_cols - int(message.size())) / 2), mr, message, attr, c0, c1);

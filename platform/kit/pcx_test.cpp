@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/display/keys.h"
 #include "platform/kit/fields.h"
@@ -126,6 +130,34 @@ TEST_F(kit_pcx, HostileFilesGiveErrors) {
   }
 }
 
+TEST_F(kit_pcx, LoadsOnlyPlainFilesOfASaneSize) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kit_pcx_load";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const auto good = ega_16();
+  {
+    std::ofstream(dir / "GOOD.PCX", std::ios::binary).write(reinterpret_cast<const char*>(good.data()),
+                                                           std::streamsize(good.size()));
+    std::ofstream huge(dir / "HUGE.PCX", std::ios::binary);
+    huge.write(reinterpret_cast<const char*>(good.data()), std::streamsize(good.size()));
+  }
+  fs::resize_file(dir / "HUGE.PCX", kMaxFileBytes + 1);  // sparse: costs no disk
+  ASSERT_EQ(::mkfifo((dir / "PIPE.PCX").c_str(), 0600), 0);
+  Picture p;
+  std::string err;
+  EXPECT_TRUE(pcx_load((dir / "GOOD.PCX").string(), p, err)) << err;
+  EXPECT_EQ(p.width, 16);
+  const char* refused[] = {"MISSING.PCX", "HUGE.PCX", "PIPE.PCX", ""};  // "" is the directory
+  for (const char* name : refused) {
+    err.clear();
+    EXPECT_FALSE(pcx_load((dir / name).string(), p, err)) << name;
+    EXPECT_FALSE(err.empty()) << name;
+    EXPECT_TRUE(p.pixels.empty()) << name;
+  }
+  fs::remove_all(dir);
+}
+
 TEST_F(kit_pcx, PictureWindowShowsPictureOrMessage) {
   // A bigger picture: 16 colour bands, 200 x 96 pixels.
   std::vector<std::vector<std::uint8_t>> lines;
@@ -169,6 +201,23 @@ TEST_F(kit_pcx, PictureWindowShowsPictureOrMessage) {
   b->message = " File Not Found ";
   form_paint(f);
   EXPECT_NE(display::screen_text().find(" File Not Found "), std::string::npos);
+
+  // With a single border round it the message stands in the frame's top edge.
+  form_hide(f);
+  b->border = Border::Single;
+  b->view_rows = 6, b->view_cols = 28;
+  form_paint(f);
+  const int top = f.win.inner_row() + 2, left = f.win.inner_col() + 2;
+  EXPECT_EQ(display::cell(left, top).ch, glyph::TL);
+  EXPECT_EQ(display::cell(left + 29, top + 7).ch, glyph::BR);
+  EXPECT_TRUE(test::line_has(top, left + 7, " File Not Found "));  // centred in the top edge
+  b->set_picture(pic);
+  form_paint(f);
+  EXPECT_EQ(display::cell(left, top).ch, glyph::TL);
+  EXPECT_EQ(display::pixel((left + 1) * 8 + 14, (top + 1) * 16 + 1), 1);  // the picture inside
+  EXPECT_EQ(display::screen_text().find("File Not Found"), std::string::npos);
+  form_hide(f);
+  EXPECT_TRUE(test::snapshot() == before);
 }
 
 }  // namespace

@@ -41,12 +41,19 @@ void fill(int col, int row, int cols, int rows, std::uint8_t ch, std::uint8_t at
     for (int c = col; c < col + cols; ++c) put_char(c, r, ch, attr);
 }
 
-SavedArea save_area(int col, int row, int cols, int rows) {
+SavedArea clip_area(int col, int row, int cols, int rows) {
   SavedArea a;
   const int c0 = std::max(col, 0), r0 = std::max(row, 0);
   const int c1 = std::min(col + cols, kColumns), r1 = std::min(row + rows, kRows);
   if (c1 <= c0 || r1 <= r0) return a;
   a.col = c0, a.row = r0, a.cols = c1 - c0, a.rows = r1 - r0;
+  return a;
+}
+
+SavedArea save_area(int col, int row, int cols, int rows) {
+  SavedArea a = clip_area(col, row, cols, rows);
+  if (!a.valid()) return a;
+  const int r1 = a.row + a.rows, c1 = a.col + a.cols;
   const int pw = a.cols * kCharWidth, ph = a.rows * kCharHeight;
   a.pixels.resize(std::size_t(pw) * std::size_t(ph));
   const std::uint8_t* fb = display::framebuffer();

@@ -38,6 +38,8 @@ struct SavedArea {
   bool valid() const { return cols > 0 && rows > 0; }
 };
 SavedArea save_area(int col, int row, int cols, int rows);
+// The rectangle save_area would keep, without its contents.
+SavedArea clip_area(int col, int row, int cols, int rows);
 void restore_area(const SavedArea& area);
 
 // The tone (frequency in Hz, duration in ms).

@@ -4,7 +4,16 @@
 
 namespace kit {
 
+bool win_in_place(const Window& w) {
+  const SavedArea now = clip_area(w.col, w.row, w.outer_cols(), w.outer_rows());
+  const SavedArea& a = w.under;
+  return now.col == a.col && now.row == a.row && now.cols == a.cols && now.rows == a.rows;
+}
+
 void win_show(Window& w) {
+  // A window moved or resized while shown gives back what it covered before it saves its new
+  // place, so hiding it later still restores the screen exactly.
+  if (w.shown && !win_in_place(w)) win_hide(w);
   if (!w.shown) {
     w.under = save_area(w.col, w.row, w.outer_cols(), w.outer_rows());
     w.shown = true;

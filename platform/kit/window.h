@@ -50,6 +50,8 @@ struct Window {
 
 // Saves what the window will cover (once per showing), then paints frame and blank inside.
 void win_show(Window& w);
+// True while a shown window still covers the rectangle it saved (it was not moved or resized).
+bool win_in_place(const Window& w);
 // Puts back the pixels and cells the window covered; the window keeps its contents' owner.
 void win_hide(Window& w);
 // Repaints the frame, the border messages and the scroll bars.

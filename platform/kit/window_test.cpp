@@ -76,6 +76,24 @@ TEST_F(kit_window, HidingRestoresPixelsAndCellsExactly) {
   }
 }
 
+TEST_F(kit_window, MovedOrResizedWhileShownStillRestoresExactly) {
+  put_text(0, 2, "a map row under every place the window goes", 0x2F);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 640; ++x) display::pixel(x, y) = std::uint8_t((x + 3 * y) % 16);
+  const auto before = test::snapshot();
+  Window w;
+  w.border = Border::Single;
+  w.row = 1, w.col = 1, w.rows = 4, w.cols = 20;
+  win_show(w);
+  w.row = 3, w.col = 10;  // moved beside the next map click
+  win_show(w);
+  EXPECT_EQ(display::cell(1, 1).ch, before.cells[1 * kColumns + 1].ch);  // the old place is back
+  w.rows = 8, w.cols = 30;  // and grown
+  win_show(w);
+  win_hide(w);
+  EXPECT_TRUE(test::snapshot() == before);
+}
+
 TEST_F(kit_window, FrameCarriesTitlePromptAndScrollBars) {
   Window w;
   w.border = Border::TitlePrompt, w.vscroll = true;

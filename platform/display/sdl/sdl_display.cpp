@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/display/cp437.h"
 #include "platform/display/display.h"
@@ -46,6 +47,8 @@ std::uint16_t button_of(Uint8 sdl_button) {
 class SdlDriver final : public detail::Driver {
  public:
   ~SdlDriver() override {
+    if (audio_) SDL_CloseAudioDevice(audio_);
+    if (audio_ || audio_failed_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (shadow_) SDL_FreeSurface(shadow_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -95,6 +98,21 @@ class SdlDriver final : public detail::Driver {
     if (SDL_GetMouseFocus() == window_) SDL_WarpMouseInWindow(window_, x * scale_ + scale_ / 2, y * scale_ + scale_ / 2);
   }
 
+  // The PC speaker's square wave. The desk's error beep asks for the shortest tone there is,
+  // which a sound card would make a click; every tone lasts at least kMinToneMs so it is heard.
+  // Without a sound device the tone is silently left out, as a PC without a speaker would.
+  void tone(int hz, int ms) override {
+    if (hz < 20 || hz > 20000 || !open_audio()) return;
+    // A tone still playing is not stacked on: a burst of refused keys beeps once.
+    if (SDL_GetQueuedAudioSize(audio_) > 0) return;
+    const int len_ms = std::clamp(ms, kMinToneMs, kMaxToneMs);
+    std::vector<Sint16> samples(std::size_t(audio_rate_) * std::size_t(len_ms) / 1000);
+    const double half = double(audio_rate_) / (2.0 * hz);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      samples[i] = (int(double(i) / half) % 2) ? Sint16(-kToneLevel) : Sint16(kToneLevel);
+    SDL_QueueAudio(audio_, samples.data(), Uint32(samples.size() * sizeof(Sint16)));
+  }
+
   bool pump(int timeout_ms) override {
     SDL_Event e;
     if (timeout_ms != 0) {
@@ -119,6 +137,28 @@ class SdlDriver final : public detail::Driver {
   }
 
  private:
+  static constexpr int kMinToneMs = 60, kMaxToneMs = 2000;
+  static constexpr Sint16 kToneLevel = 2500;
+
+  // Opens the sound device the first time a tone is asked for; false when there is none.
+  bool open_audio() {
+    if (audio_) return true;
+    if (audio_failed_) return false;
+    audio_failed_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{}, have{};
+    want.freq = 22050;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!audio_) return false;
+    audio_failed_ = false;
+    audio_rate_ = have.freq;
+    SDL_PauseAudioDevice(audio_, 0);
+    return true;
+  }
+
   // The picture is drawn straight into the window's own 32-bit surface when it has one of the
   // full size; any other surface gets it through a copy of ours, converted by SDL.
   SDL_Surface* begin() {
@@ -250,6 +290,9 @@ class SdlDriver final : public detail::Driver {
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* shadow_ = nullptr;
+  SDL_AudioDeviceID audio_ = 0;
+  bool audio_failed_ = false;
+  int audio_rate_ = 22050;
   int scale_ = 1;
   bool swallow_text_ = false;
   std::uint8_t pending_scan_ = 0;

@@ -4,6 +4,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <string>
+
 #include "platform/display/display.h"
 #include "platform/display/keys.h"
 #include "platform/display/sdl/xvfb_harness.h"
@@ -60,6 +63,19 @@ TEST_F(display_sdl_window, KeysArriveAsBiosCodes) {
   display::set_break_hook(nullptr);
 }
 
+TEST_F(display_sdl_window, OtherLayoutsTypeTheirTextAndKeepAltByPosition) {
+  if (!display::xtest::have_program("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed";
+  ASSERT_EQ(display::xtest::run({"setxkbmap", "-layout", "de"}), 0);
+  display::xtest::collect(100, 300, true);  // the window learns the new map
+  // On the German board Z and Y swap places and a-umlaut sits where the US apostrophe is: typed
+  // text follows the layout (in code page 437), Alt combinations the key's place.
+  ASSERT_EQ(display::xtest::xdotool({"key", "--delay", "10", "z", "adiaeresis", "alt+z", "ctrl+z"}), 0);
+  const std::vector<std::uint16_t> want = {0x157A, 0x2884, key::Alt('Y'), key::Ctrl('Y')};
+  std::vector<std::uint16_t> codes;
+  for (const auto& ev : display::xtest::collect(want.size())) codes.push_back(ev.key);
+  EXPECT_EQ(codes, want);
+}
+
 TEST_F(display_sdl_window, ClicksArriveInScreenPixels) {
   ASSERT_EQ(display::xtest::xdotool({"mousemove", "--window", window_, "240", "90", "click", "1",
                                      "mousemove", "--window", window_, "1001", "801", "click", "3"}),
@@ -108,6 +124,30 @@ TEST_F(display_sdl_window, WindowShowsTheFramebufferAndThePointer) {
   display::present();
   ASSERT_TRUE(display::xtest::capture(window_, img, err)) << err;
   EXPECT_TRUE(display::xtest::matches_screen(img, 2, err)) << err;
+}
+
+TEST_F(display_sdl_window, TheToneIsHeard) {
+  // SDL's file "sound card" stands in for a speaker: the square wave lands in the file.
+  const std::string out = ::testing::TempDir() + "kvdesk_tone.raw";
+  std::remove(out.c_str());
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  display::tone(1500, 1);
+  display::tone(1500, 1);  // while the first still plays: not stacked
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  EXPECT_EQ(display::tone_count(), 2);
+  bool heard = false;
+  for (int i = 0; i < 100 && !heard; ++i) {
+    display::wait_event(50);
+    std::FILE* f = std::fopen(out.c_str(), "rb");
+    if (!f) continue;
+    std::int16_t s = 0;
+    while (!heard && std::fread(&s, sizeof s, 1, f) == 1) heard = s != 0;
+    std::fclose(f);
+  }
+  EXPECT_TRUE(heard);
+  std::remove(out.c_str());
 }
 
 TEST_F(display_sdl_window, ClosingTheWindowAsksTheDeskToClose) {
