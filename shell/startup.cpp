@@ -19,6 +19,7 @@
 #include "records/map_label_list.h"
 #include "records/rec_access.h"
 #include "records/rec_param.h"
+#include "records/report_request.h"
 #include "records/state_stack.h"
 #include "shell/base/app_process.h"
 #include "shell/browse_list.h"
@@ -149,6 +150,10 @@ void desk_install_hooks() {
   PstHooks& p = pst_state().hooks;
   p.close_files = app_close_files;
   p.leave_graphics = leave_display;
+  // A written report request hands over to the report writer with the list it came from.
+  rpt_request_hooks().switch_program = [](std::int16_t next, const PstListView& list) {
+    app_program_switch_saving(next, list);
+  };
 }
 
 void app_alloc_work_areas() {
