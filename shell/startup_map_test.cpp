@@ -24,6 +24,7 @@
 #include "shell/file_manager.h"
 #include "shell/main_loop.h"
 #include "shell/popup_place.h"
+#include "shell/report/report_output.h"
 #include "shell/startup.h"
 #include "shell/startup_test_util.h"
 
@@ -306,6 +307,28 @@ TEST_F(desk_map_wiring, ReportRequestSwitchesToTheReportWriterSavingTheList) {
   EXPECT_EQ(r.ids_used, 16);
   EXPECT_EQ(r.ids_capacity, 800);
   EXPECT_EQ(std::memcmp(block.data() + sizeof r, ids, sizeof ids), 0);
+}
+
+// A log writer's message comes from the definition library, upper-cased as reports show it.
+TEST_F(desk_map_wiring, ReportMessagesComeFromTheLibrary) {
+  use_messages({{900, "  Stopped by the user"}});
+  desk_install_hooks();
+  ReportControl& c = rpt_block();
+  c = ReportControl{};
+  std::strcpy(c.output_name, "C:\\SITE.LOG");
+  c.width = 80;
+  c.command = 'o';
+  ASSERT_EQ(rpt_control(), 0);
+  rpt_put_message(900);
+  c.command = 'c';
+  ASSERT_EQ(rpt_control(), 0);
+  std::FILE* f = std::fopen((dir_ + "/SITE.LOG").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char got[80] = {};
+  const std::size_t n = std::fread(got, 1, sizeof got - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(got, n), "STOPPED BY THE USER" + std::string(31, ' ') + "\n");
+  rpt_state() = ReportState{};
 }
 
 }  // namespace
