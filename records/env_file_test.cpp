@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -250,6 +251,27 @@ TEST_F(EnvTest, ChangeFallsBackToThePreviousEnvironment) {
   EXPECT_STREQ(env_state().order_dir, "C:\\");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(env_state().grenv + 90), 8), "SECOND  ");
   EXPECT_EQ(host_size("SECOND.ENV"), 15 * 1536);
+}
+
+using EnvDeathTest = EnvTest;
+
+// When the previous environment cannot be opened again either, there is no environment left to
+// work in: the program says so and ends with exit code 0.
+TEST_F(EnvDeathTest, ChangeEndsTheProgramWhenThePreviousIsGoneToo) {
+  ASSERT_EQ(env_create("C:\\FIRST.ENV"), 1);
+  env_reset_file_names("FIRST   ", "C:\\");
+  ASSERT_EQ(env_open("C:\\FIRST.ENV"), 0);
+  ASSERT_EQ(std::remove((dir.path() + "/FIRST.ENV").c_str()), 0);
+  env_state().hooks.file_box = choose;
+  env_state().hooks.ask_yes_no = answer_no;
+  env_state().hooks.show_message = [](const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  };
+  g_chosen = "c:\\second.env";
+  char directory[80];
+  char name[10];
+  EXPECT_EXIT(env_change_environment(directory, name), ::testing::ExitedWithCode(0),
+              "selection aborted(.|\n)*Unable to re-establish current environment file!");
 }
 
 // A changed node makes the file derived from the network stale: the one beside the environment

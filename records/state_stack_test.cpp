@@ -195,7 +195,7 @@ struct SampleState {
     std::memcpy(ctx.route_name, "WEEK1   ", 8);
     std::strcpy(ctx.env_dir, "C:\\DATA\\");
     std::strcpy(ctx.deflib_path, "D:\\KVDEF.LIB");
-    std::strcpy(ctx.version, "10.0*09/29/95*");  // exactly fills its 14 bytes
+    std::memcpy(ctx.version, "10.0*09/29/95*", 14);  // exactly fills its 14 bytes, no terminator
     ctx.status = 2008;
     ctx.request = 7;
     ctx.write_flags[0] = 1;

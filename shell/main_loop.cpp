@@ -278,6 +278,12 @@ void app_set_location_colour_mode(std::int16_t mode) {
 }
 
 void app_program_switch(int exit_code, char list_kind) {
+  PstListView list;
+  list.kind = list_kind;
+  app_program_switch_saving(exit_code, list);
+}
+
+void app_program_switch_saving(int exit_code, const PstListView& list) {
   DeskState& d = desk_state();
   EnvState& e = env_state();
   ProgramContext c = d.context;
@@ -294,8 +300,6 @@ void app_program_switch(int exit_code, char list_kind) {
 
   ProgramStateRecord record{};
   if (d.program_state.size() >= sizeof record) std::memcpy(&record, d.program_state.data(), sizeof record);
-  PstListView list;
-  list.kind = list_kind;
   PstMapState map;
   const MapState& m = map_state();
   std::memcpy(map.view, &m.view, sizeof map.view);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "records/state_stack.h"
+
 inline constexpr int kDispatchRows = 98;           // item codes 0..97
 inline constexpr int kMsgNotAvailable = 8590;      // "not available in this version"
 
@@ -27,3 +29,5 @@ void app_set_location_colour_mode(std::int16_t mode);
 // Ends the desk with the exit code of another program of the suite, its state on the stack.
 // The report writer and import/export are handed the environment list with a blank kind.
 [[noreturn]] void app_program_switch(int exit_code, char list_kind = 'l');
+// The same, saving `list` (its kind, key and marked IDs): the list a report was asked from.
+[[noreturn]] void app_program_switch_saving(int exit_code, const PstListView& list);

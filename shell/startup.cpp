@@ -19,6 +19,8 @@
 #include "records/map_label_list.h"
 #include "records/rec_access.h"
 #include "records/rec_param.h"
+#include "records/rec_util.h"
+#include "records/report_request.h"
 #include "records/state_stack.h"
 #include "shell/base/app_process.h"
 #include "shell/browse_list.h"
@@ -29,6 +31,7 @@
 #include "shell/msg_library.h"
 #include "shell/popup_place.h"
 #include "shell/report/help_file.h"
+#include "shell/report/report_output.h"
 #include "shell/startup_map.h"
 #include "shell/startup_state.h"
 #include "shell/title_bar.h"
@@ -149,6 +152,19 @@ void desk_install_hooks() {
   PstHooks& p = pst_state().hooks;
   p.close_files = app_close_files;
   p.leave_graphics = leave_display;
+  // Keys typed ahead belong to no one once the desk hands over.
+  p.drain_keyboard = rec_drain_keyboard;
+  // Messages written into a report come from the definition library, left-aligned.
+  rpt_state().message_text = [](int number, char* out, int width) {
+    const std::string text = msg_text_trimmed(number, width);
+    std::memset(out, ' ', std::size_t(width));
+    std::memcpy(out, text.data(), std::min(text.size(), std::size_t(width)));
+    return true;
+  };
+  // A written report request hands over to the report writer with the list it came from.
+  rpt_request_hooks().switch_program = [](std::int16_t next, const PstListView& list) {
+    app_program_switch_saving(next, list);
+  };
 }
 
 void app_alloc_work_areas() {
@@ -225,6 +241,8 @@ void app_check_versions() {
   const EditionSettings& ed = edition_settings();
   std::memcpy(d.context.write_flags, ed.write_flags, sizeof ed.write_flags);
   d.context.edition = ed.letter;
+  // Report headings name the program by the version the library confirmed.
+  rpt_state().version.assign(d.version, kVersionLength);
 }
 
 std::string app_splash_banner(const std::string& version, const std::string& release,

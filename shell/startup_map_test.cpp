@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "mapview/map_colors.h"
 #include "mapview/map_graphics.h"
@@ -14,12 +16,15 @@
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/rec_param.h"
+#include "records/report_request.h"
+#include "records/state_stack.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_colours.h"
 #include "shell/field_format.h"
 #include "shell/file_manager.h"
 #include "shell/main_loop.h"
 #include "shell/popup_place.h"
+#include "shell/report/report_output.h"
 #include "shell/startup.h"
 #include "shell/startup_test_util.h"
 
@@ -254,6 +259,76 @@ TEST_F(desk_map_wiring, FileViewersSayTheyAreNotAvailable) {
   kit::set_input_hook(nullptr);
   fil_manager_state().hooks = saved;
   kit::set_popup_placer(nullptr);
+}
+
+// A location report writes its request and hands over to the report writer, the list it came
+// from saved with its marked IDs right behind the state record.
+TEST_F(desk_map_wiring, ReportRequestSwitchesToTheReportWriterSavingTheList) {
+  desk_install_hooks();
+  open_environment("PLAN", nullptr);
+  const std::string stack = dir_ + "/kvstack.tmp";
+  pst_state().stack_path = stack;
+  StackFileHeader empty{};
+  {
+    std::FILE* f = std::fopen(stack.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(&empty, sizeof empty, 1, f), 1u);
+    std::fclose(f);
+  }
+  const std::uint8_t ids[] = {'L', 'O', 'C', '0', '0', '0', '0', '1',
+                              'L', 'O', 'C', '0', '0', '0', '0', '2'};
+  const char key[8] = {'L', 'O', 'C', '0', '0', '0', '0', '1'};
+  PstListView list;
+  list.kind = 'l';
+  list.key = key;
+  list.key_len = 8;
+  list.id_len = 8;
+  list.mode = 1;
+  list.ids = ids;
+  list.ids_capacity = 800;
+  EXPECT_EXIT(rpt_request_list_report(list), ::testing::ExitedWithCode(kProgReports), "");
+  pst_state().stack_path.clear();
+
+  std::FILE* f = std::fopen(stack.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  StackFileHeader h{};
+  ASSERT_EQ(std::fread(&h, sizeof h, 1, f), 1u);
+  ASSERT_EQ(h.count, 1);
+  EXPECT_EQ(h.entry[1].id, kProgDesk);
+  ASSERT_EQ(h.entry[1].size, kStateBlockFixed + 16);
+  std::vector<std::uint8_t> block(std::size_t(h.entry[1].size));
+  ASSERT_EQ(std::fread(block.data(), block.size(), 1, f), 1u);
+  std::fclose(f);
+  ProgramStateRecord r;
+  std::memcpy(&r, block.data(), sizeof r);
+  EXPECT_EQ(r.next_program, kProgReports);
+  EXPECT_EQ(r.status, kStatusEnvReport);
+  EXPECT_EQ(r.list_kind, 'l');
+  EXPECT_EQ(r.ids_used, 16);
+  EXPECT_EQ(r.ids_capacity, 800);
+  EXPECT_EQ(std::memcmp(block.data() + sizeof r, ids, sizeof ids), 0);
+}
+
+// A log writer's message comes from the definition library, upper-cased as reports show it.
+TEST_F(desk_map_wiring, ReportMessagesComeFromTheLibrary) {
+  use_messages({{900, "  Stopped by the user"}});
+  desk_install_hooks();
+  ReportControl& c = rpt_block();
+  c = ReportControl{};
+  std::strcpy(c.output_name, "C:\\SITE.LOG");
+  c.width = 80;
+  c.command = 'o';
+  ASSERT_EQ(rpt_control(), 0);
+  rpt_put_message(900);
+  c.command = 'c';
+  ASSERT_EQ(rpt_control(), 0);
+  std::FILE* f = std::fopen((dir_ + "/SITE.LOG").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char got[80] = {};
+  const std::size_t n = std::fread(got, 1, sizeof got - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(got, n), "STOPPED BY THE USER" + std::string(31, ' ') + "\n");
+  rpt_state() = ReportState{};
 }
 
 }  // namespace

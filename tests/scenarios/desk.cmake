@@ -12,6 +12,15 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
           -P ${CMAKE_CURRENT_LIST_FILE})
       set_tests_properties(scenario.desk.${case} PROPERTIES TIMEOUT 120)
     endforeach()
+    if(TARGET kvrun)
+      add_test(NAME scenario.desk.launcher
+        COMMAND ${CMAKE_COMMAND} -DCASE=launcher -DDESK=$<TARGET_FILE:kvdesk>
+          -DKVRUN=$<TARGET_FILE:kvrun> -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
+          -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/desk -DSOURCE=${PROJECT_SOURCE_DIR}
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/desk_launcher
+          -P ${CMAKE_CURRENT_LIST_FILE})
+      set_tests_properties(scenario.desk.launcher PROPERTIES TIMEOUT 120)
+    endif()
   endif()
   return()
 endif()
@@ -219,6 +228,45 @@ elseif(CASE STREQUAL "resume")
   expect_rc(99)
   expect_screen(resumed " Env:DEMO  " "${bar_titles}")
   expect_not_screen(resumed "Press any key to continue" "Select an Environment File")
+
+elseif(CASE STREQUAL "launcher")
+  # kvrun runs the real desk: Router Run hands over (72), kvrun says the router is not installed
+  # and starts the desk again, which resumes from the stack; Exit (99) ends kvrun. Each start
+  # of the desk plays its own script.
+  configure_file(${SCRIPTS}/fresh_to_router.txt ${WORK}/run1.txt @ONLY)
+  configure_file(${SCRIPTS}/resumed.txt ${WORK}/run2.txt @ONLY)
+  # Before the second start the graphics environment file goes: the environment must come
+  # from the stack.
+  file(WRITE ${WORK}/desk.sh "#!/bin/sh
+n=$(cat ${WORK}/runs 2>/dev/null || echo 0)
+n=$((n + 1))
+echo $n > ${WORK}/runs
+[ $n -gt 1 ] && rm -f ${WORK}/c/KVENV.GRF
+KVDESK_SCRIPT=${WORK}/run$n.txt exec ${DESK}
+")
+  file(CHMOD ${WORK}/desk.sh PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env KVDESK_DISPLAY=headless KVDESK_DRIVE_D=${PROGDATA}
+      KVDESK_PATH=D:\\ KVDESK_EXE=${WORK}/desk.sh ${KVRUN}
+    WORKING_DIRECTORY ${WORK}/c
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+  expect_rc(0)
+  file(READ ${WORK}/runs runs)
+  string(STRIP "${runs}" runs)
+  if(NOT runs STREQUAL "2")
+    message(FATAL_ERROR "launcher: the desk started ${runs} times, expected 2\n${out}\n${err}")
+  endif()
+  string(FIND "${out}" "The router is not part of this installation." at)
+  if(at LESS 0)
+    message(FATAL_ERROR "launcher: no notice about the router:\n${out}")
+  endif()
+  expect_screen(resumed " Env:DEMO  " "${bar_titles}")
+  expect_not_screen(resumed "Press any key to continue" "Select an Environment File")
+  # The resumed desk took its block off: the stack is empty again.
+  file(READ ${WORK}/c/KVSTACK.TMP count LIMIT 2 HEX)
+  if(NOT count STREQUAL "0000")
+    message(FATAL_ERROR "launcher: the stack still counts ${count}")
+  endif()
 
 elseif(CASE STREQUAL "no_library")
   file(MAKE_DIRECTORY ${WORK}/empty)
