@@ -35,6 +35,10 @@ bool has_enterable(const kit::Form& f, int from, int dir) {
   return false;
 }
 
+// A question box answers 1 or 0: the other ways the common keys end a form (an Alt+letter,
+// F2) must not read as a yes to a caller that tests for non-zero.
+int confirmed(int result) { return result == 1 ? 1 : 0; }
+
 int run_and_destroy(FormPtr form) {
   const int r = kit::form_run(*form);
   kit::form_close(*form);
@@ -182,7 +186,7 @@ int note_box(const std::vector<std::string>& lines, int mode) {
   frm_menu_end(f.get());
   dlg_setup_popup(*f, " NOTE ", k + 3, w, kNoteHelp);
   f->special_keys = dlg_common_keys;
-  return run_and_destroy(std::move(f));
+  return confirmed(run_and_destroy(std::move(f)));
 }
 
 }  // namespace
@@ -222,7 +226,7 @@ int dlg_yes_no(const char* text, int, int) {
   frm_menu_end(f.get());
   dlg_setup_popup(*f, "", 4, w, kYesNoHelp);
   f->special_keys = dlg_common_keys;
-  return run_and_destroy(std::move(f));
+  return confirmed(run_and_destroy(std::move(f)));
 }
 
 int dlg_yes_no_number(int number) { return dlg_yes_no(msg_text_trimmed(number, 100).c_str()); }
