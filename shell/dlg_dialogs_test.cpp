@@ -192,6 +192,7 @@ TEST_F(Dialogs, PickMenu) {
   } cases[] = {
       {{key::of_char('g')}, 3}, {{key::Down, key::Enter}, 2}, {{key::Enter}, 1},
       {{key::Esc}, 0},          {{key::Alt('X')}, key::Alt('X')},
+      {{0x3C00}, 0},  // F2 names no item
   };
   for (const Case& c : cases) {
     reset_seen();
