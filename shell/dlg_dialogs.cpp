@@ -35,6 +35,17 @@ bool has_enterable(const kit::Form& f, int from, int dir) {
   return false;
 }
 
+// The 26 Alt+letter key codes (scan code x 256, no character).
+bool is_alt_letter(int key) {
+  if (key < 0 || key > 0xFFFF || (key & 0xFF) != 0) return false;
+  const int scan = key >> 8;
+  return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32);
+}
+
+// A question box answers 1 or 0: the other ways the common keys end a form (an Alt+letter,
+// F2) must not read as a yes to a caller that tests for non-zero.
+int confirmed(int result) { return result == 1 ? 1 : 0; }
+
 int run_and_destroy(FormPtr form) {
   const int r = kit::form_run(*form);
   kit::form_close(*form);
@@ -79,9 +90,7 @@ void dlg_setup_popup(kit::Form& form, const char* title, int rows, int columns, 
 }
 
 int dlg_alt_key_exit(kit::Form& form, std::uint16_t key) {
-  const int scan = key >> 8;
-  if ((key & 0xFF) != 0) return 0;
-  if (!((scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32))) return 0;
+  if (!is_alt_letter(key)) return 0;
   kit::form_end(form, key);
   return 1;
 }
@@ -153,7 +162,11 @@ int dlg_pick_menu(const char* title, const char* const* labels, const int* hot, 
   m->help = help;
   m->c_hot_current = 0x4F;
   m->c_hot = dlg_colours().menu_hot;
-  return run_and_destroy(std::move(m));
+  const int r = run_and_destroy(std::move(m));
+  // The common keys can end the menu with codes that name no item (F2's 320); callers take
+  // the result as an item number, so such an end counts as Esc.
+  if (r > count && !is_alt_letter(r)) return 0;
+  return r;
 }
 
 void dlg_message(const char* text) { kit::message_box(text ? text : "", 0x4F); }
@@ -182,7 +195,7 @@ int note_box(const std::vector<std::string>& lines, int mode) {
   frm_menu_end(f.get());
   dlg_setup_popup(*f, " NOTE ", k + 3, w, kNoteHelp);
   f->special_keys = dlg_common_keys;
-  return run_and_destroy(std::move(f));
+  return confirmed(run_and_destroy(std::move(f)));
 }
 
 }  // namespace
@@ -222,7 +235,7 @@ int dlg_yes_no(const char* text, int, int) {
   frm_menu_end(f.get());
   dlg_setup_popup(*f, "", 4, w, kYesNoHelp);
   f->special_keys = dlg_common_keys;
-  return run_and_destroy(std::move(f));
+  return confirmed(run_and_destroy(std::move(f)));
 }
 
 int dlg_yes_no_number(int number) { return dlg_yes_no(msg_text_trimmed(number, 100).c_str()); }

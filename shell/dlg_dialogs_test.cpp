@@ -94,6 +94,7 @@ TEST_F(Dialogs, NoteBoxWidthsAndResults) {
       {"60 characters", {12, 13, -1}, 2, {key::Enter}, 1, 62 + 2},
       {"90 characters are cut to the display", {14, -1}, 2, {key::Tab, key::Enter}, 0, 76 + 2},
       {"Esc", {12, -1}, 2, {key::Esc}, 0, 24 + 2},
+      {"Alt+letter is no OK", {12, -1}, 1, {key::Alt('Q')}, 0, 24 + 2},
       {"empty lines count", {0, -3, -1}, 1, {key::Enter}, 1, 20 + 2},
   };
   for (const Case& c : cases) {
@@ -143,7 +144,9 @@ TEST_F(Dialogs, YesNo) {
       {{key::Tab, key::Enter}, 0},
       {{key::Right, key::Space}, 0},
       {{key::Esc}, 0},
-      {{key::Alt('Q')}, 0x1000},
+      {{key::Alt('Q')}, 0},  // the form ends with 0x1000, the answer is no
+      {{0x3C00}, 0},         // F2 (320)
+      {{0x3D00}, 1},         // F3 accepts
   };
   for (const Case& c : cases) {
     reset_seen();
@@ -189,6 +192,7 @@ TEST_F(Dialogs, PickMenu) {
   } cases[] = {
       {{key::of_char('g')}, 3}, {{key::Down, key::Enter}, 2}, {{key::Enter}, 1},
       {{key::Esc}, 0},          {{key::Alt('X')}, key::Alt('X')},
+      {{0x3C00}, 0},  // F2 names no item
   };
   for (const Case& c : cases) {
     reset_seen();

@@ -58,6 +58,14 @@ void load_slot(MsgLibraryState& s, MsgCacheSlot& slot, int n) {
 
 MsgCacheSlot& fetch(int n) {
   MsgLibraryState& s = msg_state();
+  // A number beyond four digits has no key and no slot number of its own: cached, it would be
+  // stored cut to 16 bits and then answer for a real message.
+  if (n > kMsgHighestNumber) {
+    static MsgCacheSlot beyond;
+    beyond.number = -1;
+    error_text(beyond.text, n);
+    return beyond;
+  }
   for (int i = 0; i < kMsgCacheSlots; ++i) {
     if (s.slots[i].number == n) {
       s.cache_index = static_cast<std::int16_t>(i);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "records/edition.h"
 #include "shell/msg_library.h"
@@ -30,6 +32,8 @@ TEST_F(MsgLib, TextIsPlacedInItsWidth) {
       {9999, 12, " Error 9999 "},
       {-9999, 12, "Error 9999  "},
       {-12345, 11, "Error 2345 "},  // no five-digit key exists
+      {65536 + 20, 10, "Error 5556"},  // not cached as a (16-bit) message 20
+      {20, 14, k14},
       {1, 1, "A"},
   };
   for (const Case& c : cases) {
@@ -131,6 +135,55 @@ TEST_F(MsgLibDeath, MissingOrCorruptLibraryIsFatal) {
   dir_.write("BAD.LIB", std::string(700, '\x7F'));
   EXPECT_EXIT(msg_library_open_close("T:\\BAD.LIB"), ::testing::ExitedWithCode(4000 & 0xFF),
               "\\(4003\\)");
+}
+
+}  // namespace
+
+namespace {
+
+using msgtest::MsgLib;
+
+// A library whose pages were damaged after it was written still opens (its header is sound);
+// every fetch then gives a text of the asked width, never a crash or a read past a buffer.
+TEST_F(MsgLib, DamagedPagesGiveTextsOfTheWidth) {
+  std::vector<MsgEntry> entries;
+  for (int n = 10; n < 400; ++n) entries.push_back({n, "message number " + std::to_string(n)});
+  build(entries);
+  msg_library_open_close("");
+  std::string good;
+  {
+    std::FILE* in = std::fopen(host().c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) good.append(buf, n);
+    std::fclose(in);
+  }
+  unsigned seed = 7;
+  int opened = 0;
+  for (int round = 0; round < 12; ++round) {
+    std::string bad = good;
+    for (int k = 0; k < 40; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      const std::size_t at = 2048 + (seed >> 8) % (bad.size() - 2048);
+      bad[at] = static_cast<char>(seed >> 3);
+    }
+    dir_.write("TEST.LIB", bad);
+    KeyedFile* probe = kf_open_host(host().c_str(), kKfReadOnly);
+    if (!probe) continue;
+    kf_close(probe);
+    ++opened;
+    msg_library_open_close("T:\\TEST.LIB");
+    for (int n = 0; n < 420; n += 7) {
+      const std::string t = text(n % 2 ? n : -n, 30);
+      EXPECT_EQ(t.size(), 30u);
+      EXPECT_EQ(t.find('?'), std::string::npos) << n;
+    }
+    // Damage found while reading makes the close fail, which the desk reports as fatal; here
+    // only the reading is tried, so the handle is dropped directly.
+    kf_close(msg_state().library);
+    msg_state().library = nullptr;
+  }
+  EXPECT_GT(opened, 0);
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ std::string msg_format(const std::string& f, const MsgArg* args, int count) {
       spec += std::to_string(read_number(f, i));
     }
     while (i < f.size() && (f[i] == 'h' || f[i] == 'l')) ++i;  // the values carry their size
-    if (i >= f.size() || !std::strchr("diuxXcs", f[i])) {
+    // (strchr would also find a NUL of the text, as the end of its set.)
+    if (i >= f.size() || f[i] == '\0' || !std::strchr("diuxXcs", f[i])) {
       // Not a conversion this formatter knows: copy it as it stands.
       out.append(f, start, i - start);
       continue;

@@ -41,6 +41,7 @@ TEST(MsgFormat, ConversionsTakeTheValuesInOrder) {
       {"%d %s %d", {MsgArg(1)}, "1  "},
       {"%n %p %f %*d", {MsgArg(1)}, "%n %p %f %*d"},
       {"ends with %", {}, "ends with %"},
+      {std::string("a%\0b", 4), {MsgArg(1)}, std::string("a%\0b", 4)},  // a NUL is no conversion
       {"%999999999d", {MsgArg(1)}, std::string(199, ' ') + "1"},
   };
   for (const Case& c : cases) {
