@@ -584,4 +584,47 @@ TEST_F(Kf, RandomChangesAgainstAModel) {
   }
 }
 
+
+// Held changes over many leaves and index pages: each hold ends in a release that commits all of
+// it or a discard that commits none, and the file stays sound and equal to the model throughout.
+TEST_F(Kf, RandomHeldChangesAgainstAModel) {
+  KeyedFile* f = make(512, 4, "H.KF");
+  std::map<std::string, std::string> model;
+  std::mt19937 rng(7);
+  long most_index_pages = 0;
+  for (int round = 0; round < 150; ++round) {
+    std::map<std::string, std::string> held = model;
+    ASSERT_EQ(kf_update(f, 'h'), 0);
+    const int changes = 1 + static_cast<int>(rng() % 16);
+    for (int i = 0; i < changes; ++i) {
+      std::string key = "k" + std::to_string(rng() % 300);
+      key.resize(1 + rng() % 24, '_');  // long keys fill index pages soon
+      if (rng() % 3) {
+        std::size_t len = key.size() + rng() % 120;
+        if (rng() % 15 == 0) len = key.size() + 600 + rng() % 1500;
+        std::string rec = rec_of(key, len, static_cast<char>('a' + round % 20));
+        ASSERT_EQ(put(f, rec, static_cast<int>(key.size())), 0);
+        held[key] = rec;
+      } else {
+        int want = held.erase(key) ? 0 : -1;
+        ASSERT_EQ(kf_erase(f, key.data(), static_cast<int>(key.size())), want);
+      }
+    }
+    const bool keep = rng() % 4 != 0;
+    ASSERT_EQ(kf_update(f, keep ? 'r' : 'd'), 0);
+    if (keep) model = held;
+    std::vector<std::string> want;
+    for (const auto& [k, v] : model) want.push_back(v);
+    ASSERT_EQ(scan(f), want) << "round " << round;
+    KfCheckResult check = kf_check_file(file_);
+    ASSERT_TRUE(check.ok()) << "round " << round << ": " << check.errors[0];
+    most_index_pages = std::max(most_index_pages, check.index_pages);
+    KeyedFile* g = kf_open_host(file_.c_str(), kKfReadOnly);
+    ASSERT_EQ(scan(g), want) << "round " << round;
+    kf_close(g);
+  }
+  EXPECT_GT(most_index_pages, 1);  // the holds reached index splits
+  EXPECT_EQ(kf_close(f), 0);
+}
+
 }  // namespace
