@@ -3,6 +3,7 @@
 #include "records/kf.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -435,6 +436,20 @@ TEST_F(Kf, CloseWhileHeldCommitsNothing) {
   kf_close(g);
 }
 
+TEST_F(Kf, FlushWhileHeldCommitsNothing) {
+  KeyedFile* f = make(512);
+  ASSERT_EQ(put(f, "KEEP", 2), 0);
+  ASSERT_EQ(kf_update(f, 'h'), 0);
+  ASSERT_EQ(put(f, "LOSE", 2), 0);
+  EXPECT_EQ(kf_flush_header(f), 0);
+  KeyedFile* g = kf_open_host(file_.c_str(), kKfReadOnly);
+  EXPECT_EQ(scan(g), (std::vector<std::string>{"KEEP"}));
+  kf_close(g);
+  ASSERT_EQ(kf_update(f, 'd'), 0);
+  EXPECT_EQ(scan(f), (std::vector<std::string>{"KEEP"}));
+  EXPECT_EQ(kf_close(f), 0);
+}
+
 TEST_F(Kf, ReleaseCommitsOnce) {
   KeyedFile* f = make(512);
   ASSERT_EQ(kf_update(f, 'h'), 0);
@@ -460,6 +475,16 @@ TEST_F(Kf, ReadOnlyModeRefusesChanges) {
   EXPECT_EQ(kf_mode(f), 0);
   EXPECT_EQ(scan(f), (std::vector<std::string>{"ABCD"}));
   EXPECT_EQ(kf_close(f), 0);
+}
+
+TEST_F(Kf, OnlyRegularFilesOpen) {
+  const std::string fifo = path("PIPE.KF");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (int mode : {kKfReadOnly, kKfNormal}) {
+    EXPECT_EQ(kf_open_host(fifo.c_str(), mode), nullptr);  // refused, not waiting for a writer
+    EXPECT_EQ(kf_open_host(dir_.c_str(), mode), nullptr);
+  }
+  EXPECT_FALSE(kf_check_file(fifo).ok());
 }
 
 TEST_F(Kf, PathLimitIsFortyNineCharacters) {
