@@ -652,4 +652,41 @@ TEST_F(Kf, RandomHeldChangesAgainstAModel) {
   EXPECT_EQ(kf_close(f), 0);
 }
 
+
+// The header page shares its room between the root list and the free-page stack. A file whose
+// header is full refuses the change that needs more, disables the handle and keeps on disk
+// every record committed before.
+TEST_F(Kf, FullHeaderPageDisablesTheHandleAndKeepsTheFile) {
+  KeyedFile* f = make(512, 4);
+  std::map<std::string, std::string> model;
+  std::mt19937 rng(3);
+  int result = 0;
+  for (int i = 0; i < 5000 && result == 0; ++i) {
+    std::string key = std::to_string(rng());
+    key.resize(kKfMaxKey, '#');
+    std::string rec = rec_of(key, 200);
+    result = put(f, rec, kKfMaxKey);
+    if (result == 0) model[key] = rec;
+  }
+  ASSERT_EQ(result, -1);
+  const int error = kf_error_state(f);
+  EXPECT_TRUE(error == 105 || error == 107) << error;
+  const std::string probe = model.begin()->second;
+  std::string buf(kKfMaxRecord, '\0');
+  EXPECT_EQ(kf_read(f, buf.data(), buf.size(), 0, 0), -1);
+  EXPECT_EQ(kf_erase(f, probe.data(), kKfMaxKey), -1);
+  EXPECT_EQ(kf_update(f, 'h'), -1);
+  EXPECT_EQ(kf_close(f), -5);
+  KfCheckResult check = kf_check_file(file_);
+  EXPECT_TRUE(check.ok()) << check.errors.front();
+  std::vector<std::string> want;
+  for (const auto& [k, v] : model) want.push_back(v);
+  KeyedFile* g = kf_open_host(file_.c_str(), kKfNormal);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(scan(g), want);
+  // Erasing still works on the reopened file, and frees room.
+  EXPECT_EQ(kf_erase(g, probe.data(), kKfMaxKey), 0);
+  EXPECT_EQ(kf_close(g), 0);
+}
+
 }  // namespace
