@@ -845,8 +845,14 @@ std::int16_t kf_create_host(const char* host_path, int page_size, int growth) {
     return -10;
   }
   if (!host_path || !*host_path) return -20;
-  int fd = ::open(host_path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(host_path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return -20;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);  // a pipe or device cannot hold a keyed file
+    return -20;
+  }
   const int p = page_size;
   auto page = std::make_unique<u8[]>(static_cast<std::size_t>(p));
   auto put = [&](int n) {

@@ -485,6 +485,8 @@ TEST_F(Kf, OnlyRegularFilesOpen) {
     EXPECT_EQ(kf_open_host(dir_.c_str(), mode), nullptr);
   }
   EXPECT_FALSE(kf_check_file(fifo).ok());
+  EXPECT_EQ(kf_create_host(fifo.c_str(), 512, 4), -20);
+  EXPECT_EQ(kf_create_host("/dev/null", 512, 4), -20);
 }
 
 TEST_F(Kf, PathLimitIsFortyNineCharacters) {
