@@ -5,6 +5,7 @@
 // numbers inside the file), so a damaged file disables the handle instead of sending a cursor
 // outside a buffer. Walks over lists and chains are bounded by the page size and record length.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -844,8 +845,14 @@ std::int16_t kf_create_host(const char* host_path, int page_size, int growth) {
     return -10;
   }
   if (!host_path || !*host_path) return -20;
-  int fd = ::open(host_path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(host_path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return -20;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);  // a pipe or device cannot hold a keyed file
+    return -20;
+  }
   const int p = page_size;
   auto page = std::make_unique<u8[]>(static_cast<std::size_t>(p));
   auto put = [&](int n) {
@@ -891,9 +898,23 @@ std::int16_t kf_create(std::string_view path, int page_size, int growth) {
   return kf_create_host(host->c_str(), page_size, growth);
 }
 
+// Opens the system file of a keyed file. Only a regular file qualifies: opening is done without
+// blocking, so a pipe or device under a data file's name is refused instead of hanging the open.
+static int open_system_file(const char* host_path, int mode) {
+  int fd = ::open(host_path, (mode == kKfReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 KeyedFile* kf_open_host(const char* host_path, int mode) {
   if ((mode != kKfReadOnly && mode != kKfNormal) || !host_path || !*host_path) return nullptr;
-  int fd = ::open(host_path, (mode == kKfReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  int fd = open_system_file(host_path, mode);
   if (fd < 0) return nullptr;
   KeyedFile* f = open_fd(fd, mode, host_path);
   if (!f) ::close(fd);
@@ -904,7 +925,7 @@ KeyedFile* kf_open(std::string_view path, int mode) {
   if ((mode != kKfReadOnly && mode != kKfNormal) || !path_acceptable(path)) return nullptr;
   auto host = dos::host_path(path, dos::Resolve::Existing);
   if (!host) return nullptr;
-  int fd = ::open(host->c_str(), (mode == kKfReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  int fd = open_system_file(host->c_str(), mode);
   if (fd < 0) return nullptr;
   KeyedFile* f = open_fd(fd, mode, path);
   if (!f) ::close(fd);
@@ -1084,7 +1105,9 @@ std::int16_t kf_update(KeyedFile* f, char letter) {
 
 std::int16_t kf_flush_header(KeyedFile* f) {
   if (!f || f->error_state) return -1;
-  if (f->owner) return 0;
+  // A header written in the middle of a hold would commit part of the held change; the
+  // outermost release writes it.
+  if (f->owner || f->mode == 3) return 0;
   return static_cast<std::int16_t>(flush_all(f));
 }
 

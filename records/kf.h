@@ -44,6 +44,8 @@ std::int16_t kf_erase(KeyedFile* f, const void* key, int key_len);
 // discard drops everything since the outermost hold (a discard inside a nested hold also makes
 // the rest of the hold refuse changes and its outermost release fail). Refused in mode 0.
 std::int16_t kf_update(KeyedFile* f, char letter);
+// Writes what is dirty and a new header; while updates are held it writes nothing (the release
+// does), so a held change is never committed in part.
 std::int16_t kf_flush_header(KeyedFile* f);
 
 // A second, read-only cursor on the same open file.

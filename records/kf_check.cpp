@@ -1,5 +1,7 @@
 #include "records/kf_check.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
@@ -298,6 +300,12 @@ class Checker {
 
 KfCheckResult kf_check_file(const std::string& host_path) {
   KfCheckResult r;
+  // Only a regular file can be a keyed file; a device such as /dev/zero would never end.
+  struct stat st;
+  if (::stat(host_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    r.errors.push_back(host_path + " is not a regular file");
+    return r;
+  }
   std::FILE* in = std::fopen(host_path.c_str(), "rb");
   if (!in) {
     r.errors.push_back("cannot open " + host_path);

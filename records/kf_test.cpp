@@ -3,6 +3,7 @@
 #include "records/kf.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -435,6 +436,20 @@ TEST_F(Kf, CloseWhileHeldCommitsNothing) {
   kf_close(g);
 }
 
+TEST_F(Kf, FlushWhileHeldCommitsNothing) {
+  KeyedFile* f = make(512);
+  ASSERT_EQ(put(f, "KEEP", 2), 0);
+  ASSERT_EQ(kf_update(f, 'h'), 0);
+  ASSERT_EQ(put(f, "LOSE", 2), 0);
+  EXPECT_EQ(kf_flush_header(f), 0);
+  KeyedFile* g = kf_open_host(file_.c_str(), kKfReadOnly);
+  EXPECT_EQ(scan(g), (std::vector<std::string>{"KEEP"}));
+  kf_close(g);
+  ASSERT_EQ(kf_update(f, 'd'), 0);
+  EXPECT_EQ(scan(f), (std::vector<std::string>{"KEEP"}));
+  EXPECT_EQ(kf_close(f), 0);
+}
+
 TEST_F(Kf, ReleaseCommitsOnce) {
   KeyedFile* f = make(512);
   ASSERT_EQ(kf_update(f, 'h'), 0);
@@ -460,6 +475,18 @@ TEST_F(Kf, ReadOnlyModeRefusesChanges) {
   EXPECT_EQ(kf_mode(f), 0);
   EXPECT_EQ(scan(f), (std::vector<std::string>{"ABCD"}));
   EXPECT_EQ(kf_close(f), 0);
+}
+
+TEST_F(Kf, OnlyRegularFilesOpen) {
+  const std::string fifo = path("PIPE.KF");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (int mode : {kKfReadOnly, kKfNormal}) {
+    EXPECT_EQ(kf_open_host(fifo.c_str(), mode), nullptr);  // refused, not waiting for a writer
+    EXPECT_EQ(kf_open_host(dir_.c_str(), mode), nullptr);
+  }
+  EXPECT_FALSE(kf_check_file(fifo).ok());
+  EXPECT_EQ(kf_create_host(fifo.c_str(), 512, 4), -20);
+  EXPECT_EQ(kf_create_host("/dev/null", 512, 4), -20);
 }
 
 TEST_F(Kf, PathLimitIsFortyNineCharacters) {
@@ -582,6 +609,86 @@ TEST_F(Kf, RandomChangesAgainstAModel) {
     EXPECT_EQ(back, want);
     kf_close(g);
   }
+}
+
+
+// Held changes over many leaves and index pages: each hold ends in a release that commits all of
+// it or a discard that commits none, and the file stays sound and equal to the model throughout.
+TEST_F(Kf, RandomHeldChangesAgainstAModel) {
+  KeyedFile* f = make(512, 4, "H.KF");
+  std::map<std::string, std::string> model;
+  std::mt19937 rng(7);
+  long most_index_pages = 0;
+  for (int round = 0; round < 150; ++round) {
+    std::map<std::string, std::string> held = model;
+    ASSERT_EQ(kf_update(f, 'h'), 0);
+    const int changes = 1 + static_cast<int>(rng() % 16);
+    for (int i = 0; i < changes; ++i) {
+      std::string key = "k" + std::to_string(rng() % 300);
+      key.resize(1 + rng() % 24, '_');  // long keys fill index pages soon
+      if (rng() % 3) {
+        std::size_t len = key.size() + rng() % 120;
+        if (rng() % 15 == 0) len = key.size() + 600 + rng() % 1500;
+        std::string rec = rec_of(key, len, static_cast<char>('a' + round % 20));
+        ASSERT_EQ(put(f, rec, static_cast<int>(key.size())), 0);
+        held[key] = rec;
+      } else {
+        int want = held.erase(key) ? 0 : -1;
+        ASSERT_EQ(kf_erase(f, key.data(), static_cast<int>(key.size())), want);
+      }
+    }
+    const bool keep = rng() % 4 != 0;
+    ASSERT_EQ(kf_update(f, keep ? 'r' : 'd'), 0);
+    if (keep) model = held;
+    std::vector<std::string> want;
+    for (const auto& [k, v] : model) want.push_back(v);
+    ASSERT_EQ(scan(f), want) << "round " << round;
+    KfCheckResult check = kf_check_file(file_);
+    ASSERT_TRUE(check.ok()) << "round " << round << ": " << check.errors[0];
+    most_index_pages = std::max(most_index_pages, check.index_pages);
+    KeyedFile* g = kf_open_host(file_.c_str(), kKfReadOnly);
+    ASSERT_EQ(scan(g), want) << "round " << round;
+    kf_close(g);
+  }
+  EXPECT_GT(most_index_pages, 1);  // the holds reached index splits
+  EXPECT_EQ(kf_close(f), 0);
+}
+
+
+// The header page shares its room between the root list and the free-page stack. A file whose
+// header is full refuses the change that needs more, disables the handle and keeps on disk
+// every record committed before.
+TEST_F(Kf, FullHeaderPageDisablesTheHandleAndKeepsTheFile) {
+  KeyedFile* f = make(512, 4);
+  std::map<std::string, std::string> model;
+  std::mt19937 rng(3);
+  int result = 0;
+  for (int i = 0; i < 5000 && result == 0; ++i) {
+    std::string key = std::to_string(rng());
+    key.resize(kKfMaxKey, '#');
+    std::string rec = rec_of(key, 200);
+    result = put(f, rec, kKfMaxKey);
+    if (result == 0) model[key] = rec;
+  }
+  ASSERT_EQ(result, -1);
+  const int error = kf_error_state(f);
+  EXPECT_TRUE(error == 105 || error == 107) << error;
+  const std::string probe = model.begin()->second;
+  std::string buf(kKfMaxRecord, '\0');
+  EXPECT_EQ(kf_read(f, buf.data(), buf.size(), 0, 0), -1);
+  EXPECT_EQ(kf_erase(f, probe.data(), kKfMaxKey), -1);
+  EXPECT_EQ(kf_update(f, 'h'), -1);
+  EXPECT_EQ(kf_close(f), -5);
+  KfCheckResult check = kf_check_file(file_);
+  EXPECT_TRUE(check.ok()) << check.errors.front();
+  std::vector<std::string> want;
+  for (const auto& [k, v] : model) want.push_back(v);
+  KeyedFile* g = kf_open_host(file_.c_str(), kKfNormal);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(scan(g), want);
+  // Erasing still works on the reopened file, and frees room.
+  EXPECT_EQ(kf_erase(g, probe.data(), kKfMaxKey), 0);
+  EXPECT_EQ(kf_close(g), 0);
 }
 
 }  // namespace

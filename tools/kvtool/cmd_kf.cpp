@@ -2,12 +2,13 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos_path.h"
 #include "records/kf.h"
@@ -124,12 +125,39 @@ Parsed parse(const Args& a) {
   return p;
 }
 
+// A decimal number; one that does not fit is refused rather than wrapped into range.
 bool to_int(const std::string& s, int& v) {
+  if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '-')) return false;
   char* end = nullptr;
+  errno = 0;
   long x = std::strtol(s.c_str(), &end, 10);
-  if (s.empty() || *end) return false;
+  if (*end || errno != 0 || x < INT_MIN || x > INT_MAX) return false;
   v = static_cast<int>(x);
   return true;
+}
+
+// The whole content of a host file; false (with the reason) for a directory or a read error.
+bool read_whole_file(const std::string& path, std::string& out, std::string& why) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    why = path + " is a directory";
+    return false;
+  }
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) {
+    why = "cannot read " + path;
+    return false;
+  }
+  out.clear();
+  char chunk[65536];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
+    out.append(chunk, n);
+    if (out.size() > static_cast<std::size_t>(kKfMaxRecord)) break;  // too long anyway
+  }
+  const bool bad = std::ferror(in) != 0;
+  std::fclose(in);
+  if (bad) why = "cannot read " + path;
+  return !bad;
 }
 
 int cmd_create(const Parsed& p) {
@@ -158,9 +186,8 @@ int cmd_put(const Parsed& p) {
   }
   if (p.pos.size() == 3 && !decode(p.pos[2], p.hex, data)) return fail("bad hex data " + p.pos[2]);
   if (!p.data_file.empty()) {
-    std::ifstream in(p.data_file, std::ios::binary);
-    if (!in) return fail("cannot read " + p.data_file);
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string why;
+    if (!read_whole_file(p.data_file, data, why)) return fail(why);
   }
   std::string rec = key + data;
   if (rec.size() > static_cast<std::size_t>(kKfMaxRecord)) {
@@ -194,7 +221,8 @@ int cmd_get_erase(const Parsed& p, bool erase) {
   if (!f) return fail("cannot open keyed file " + p.pos[0]);
   int rc = 0;
   if (erase) {
-    int e = seek_exact(f, key) > 0 ? kf_erase(f, key.data(), static_cast<int>(key.size())) : -2;
+    int found = seek_exact(f, key);
+    int e = found > 0 ? kf_erase(f, key.data(), static_cast<int>(key.size())) : found == 0 ? -2 : -1;
     if (e == -2) rc = fail("no record with key " + show(key));
     else if (e != 0) rc = fail("erase failed (error " + std::to_string(kf_error_state(f)) + ")");
   } else {

@@ -756,6 +756,8 @@ int cmd_put(const std::string& path, const std::string& kind_arg, const std::str
 
   std::ifstream file;
   if (!input.empty() && input != "-") {
+    std::error_code ec;
+    if (std::filesystem::is_directory(input, ec)) return kvtool::fail(input + " is a directory");
     file.open(input);
     if (!file) return kvtool::fail("cannot read " + input);
   }
@@ -784,6 +786,8 @@ int cmd_put(const std::string& path, const std::string& kind_arg, const std::str
     std::string err;
     if (!parse_into(*f, value, rec.data(), err)) return kvtool::fail("line " + std::to_string(line_no) + ": " + err);
   }
+  // A read error is no end of input: a half-read description must not be written.
+  if (in.bad()) return kvtool::fail("cannot read " + (input.empty() ? std::string("the input") : input));
 
   if (!std::filesystem::exists(path)) {
     // A new data file gets the desk's page size: 1024 bytes for order files, 1536 otherwise.
