@@ -3,18 +3,8 @@
 #include <cstring>
 
 #include "records/map_label_list.h"
+#include "shell/base/app_process.h"
 #include "shell/base/fixed_point.h"
-
-namespace {
-
-// Cuts trailing blanks and terminates.
-void finish(char* text, int width) {
-  int n = width;
-  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
-  text[n] = '\0';
-}
-
-}  // namespace
 
 void net_link_label_text(const NodeRecord& n, int slot, std::int16_t kind, char out[21]) {
   std::memset(out, ' ', 21);
@@ -49,7 +39,7 @@ void net_link_label_text(const NodeRecord& n, int slot, std::int16_t kind, char 
     default:
       break;
   }
-  finish(out, 20);
+  txt_rtrim(out, 20);
 }
 
 void net_node_label_text(const NodeRecord& n, std::int16_t kind, char out[23]) {
@@ -68,5 +58,5 @@ void net_node_label_text(const NodeRecord& n, std::int16_t kind, char out[23]) {
     default:
       break;
   }
-  finish(out, 22);
+  txt_rtrim(out, 22);
 }

@@ -840,19 +840,28 @@ bool path_acceptable(std::string_view path) {
 
 // ---- interface --------------------------------------------------------------------------------
 
+// Opens the system file of a keyed file. Only a regular file qualifies: opening is done without
+// blocking, so a pipe or device under a data file's name is refused instead of hanging the open
+// (or, on create, instead of having pages written into it).
+static int open_system_file(const char* host_path, int flags) {
+  int fd = ::open(host_path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 std::int16_t kf_create_host(const char* host_path, int page_size, int growth) {
   if (page_size < 512 || page_size > 8192 || (page_size & 1) || growth < 4 || growth > 64) {
     return -10;
   }
   if (!host_path || !*host_path) return -20;
-  int fd = ::open(host_path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  int fd = open_system_file(host_path, O_RDWR | O_CREAT | O_TRUNC);
   if (fd < 0) return -20;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fd);  // a pipe or device cannot hold a keyed file
-    return -20;
-  }
   const int p = page_size;
   auto page = std::make_unique<u8[]>(static_cast<std::size_t>(p));
   auto put = [&](int n) {
@@ -898,23 +907,9 @@ std::int16_t kf_create(std::string_view path, int page_size, int growth) {
   return kf_create_host(host->c_str(), page_size, growth);
 }
 
-// Opens the system file of a keyed file. Only a regular file qualifies: opening is done without
-// blocking, so a pipe or device under a data file's name is refused instead of hanging the open.
-static int open_system_file(const char* host_path, int mode) {
-  int fd = ::open(host_path, (mode == kKfReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 KeyedFile* kf_open_host(const char* host_path, int mode) {
   if ((mode != kKfReadOnly && mode != kKfNormal) || !host_path || !*host_path) return nullptr;
-  int fd = open_system_file(host_path, mode);
+  int fd = open_system_file(host_path, mode == kKfReadOnly ? O_RDONLY : O_RDWR);
   if (fd < 0) return nullptr;
   KeyedFile* f = open_fd(fd, mode, host_path);
   if (!f) ::close(fd);
@@ -925,7 +920,7 @@ KeyedFile* kf_open(std::string_view path, int mode) {
   if ((mode != kKfReadOnly && mode != kKfNormal) || !path_acceptable(path)) return nullptr;
   auto host = dos::host_path(path, dos::Resolve::Existing);
   if (!host) return nullptr;
-  int fd = open_system_file(host->c_str(), mode);
+  int fd = open_system_file(host->c_str(), mode == kKfReadOnly ? O_RDONLY : O_RDWR);
   if (fd < 0) return nullptr;
   KeyedFile* f = open_fd(fd, mode, path);
   if (!f) ::close(fd);

@@ -154,11 +154,10 @@ void desk_install_hooks() {
   p.leave_graphics = leave_display;
   // Keys typed ahead belong to no one once the desk hands over.
   p.drain_keyboard = rec_drain_keyboard;
-  // Messages written into a report come from the definition library, left-aligned.
+  // Messages written into a report come from the definition library, left-aligned (the
+  // negative number asks for that).
   rpt_state().message_text = [](int number, char* out, int width) {
-    const std::string text = msg_text_trimmed(number, width);
-    std::memset(out, ' ', std::size_t(width));
-    std::memcpy(out, text.data(), std::min(text.size(), std::size_t(width)));
+    msg_text(-number, out, width);
     return true;
   };
   // A written report request hands over to the report writer with the list it came from.

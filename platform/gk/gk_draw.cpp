@@ -201,11 +201,9 @@ void draw_segment(int x0, int y0, int x1, int y1, int width, std::uint8_t colour
   const int b_last = last == n ? b0 + db : static_cast<int>(b0 + sb * ((2 * last * m + n) / two_n));
   const int bmin = std::min(b, b_last), bmax = std::max(b, b_last);
   const int a_last = a + sa * (count - 1);
-  if (!mark) {
-  } else if (xmajor) {
-    display::mark_dirty(a, bmin + lo, a_last, bmax + hi);
-  } else {
-    display::mark_dirty(bmin + lo, a, bmax + hi, a_last);
+  if (mark) {
+    if (xmajor) display::mark_dirty(a, bmin + lo, a_last, bmax + hi);
+    else display::mark_dirty(bmin + lo, a, bmax + hi, a_last);
   }
   std::uint8_t* const base = fb();
   // x-major: a column span per step; y-major: a row span per step

@@ -242,9 +242,9 @@ void form_paint(Form& f) {
     form_load_all(f);
     f.painted = true;
   }
-  // A form moved or resized while on screen is shown afresh at its new place.
-  if (f.win.shown && !win_in_place(f.win)) win_hide(f.win);
-  if (!f.win.shown) win_show(f.win);
+  // A form moved or resized while on screen is shown afresh at its new place (win_show gives
+  // the old place back first).
+  if (!f.win.shown || !win_in_place(f.win)) win_show(f.win);
   if (f.current >= 0 && f.current < f.field_count()) ensure_visible(f, f.current);
   paint_content(f);
 }
@@ -568,8 +568,7 @@ void field_mouse(Form& f, const MouseEvent& m) {
   // a window's width from the rest of the bar.
   if (f.win.hscroll && row == f.win.inner_row() + f.win.rows && col >= f.win.inner_col() &&
       col < f.win.inner_col() + f.win.cols) {
-    const int c = col - f.win.inner_col();
-    const int step = c == 0 ? -1 : c == f.win.cols - 1 ? 1 : c < f.win.cols / 2 ? -f.win.cols : f.win.cols;
+    const int step = scroll_step(col - f.win.inner_col(), f.win.cols);
     const int left = std::clamp(f.left + step, 0, std::max(0, f.cols - f.win.cols));
     if (left != f.left) f.left = left, paint_content(f);
     return;

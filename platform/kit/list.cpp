@@ -210,9 +210,7 @@ bool ListWin::key(Form& f, int n, std::uint16_t k) {
 bool ListWin::click(Form& f, int n, int row, int col, bool double_click) {
   normalise();
   if (scroll_column && col == width) {
-    if (row == 0) top = std::max(0, top - 1);
-    else if (row == view_rows - 1) top = std::clamp(top + 1, 0, std::max(0, row_count() - view_rows));
-    else top = std::clamp(top + (row < view_rows / 2 ? -view_rows : view_rows), 0, std::max(0, row_count() - view_rows));
+    top = std::clamp(top + scroll_step(row, view_rows), 0, std::max(0, row_count() - view_rows));
     cur = std::clamp(cur, top, std::max(top, std::min(top + view_rows - 1, row_count() - 1)));
     repaint(f, n);
     return true;
@@ -324,13 +322,11 @@ bool FormView::scroll_key(std::uint16_t k) {
 
 namespace {
 
-// One scroll bar of `len` cells: arrows at both ends, the thumb where pos lies in 0..range.
-std::uint8_t bar_glyph(int i, int len, int pos, int range, std::uint8_t first, std::uint8_t last) {
+// Cell `i` of a scroll bar of `len` cells over a view of `len` lines at `pos` in `total`.
+std::uint8_t bar_glyph(int i, int len, int pos, int total, std::uint8_t first, std::uint8_t last) {
   if (i == 0) return first;
   if (i == len - 1) return last;
-  const int span = len - 2;
-  if (span > 0 && range > 0 && i - 1 == std::clamp(pos * (span - 1) / range, 0, span - 1)) return glyph::Thumb;
-  return glyph::Shade;
+  return total > len && i - 1 == scroll_thumb(len - 2, pos, total, len) ? glyph::Thumb : glyph::Shade;
 }
 
 }  // namespace
@@ -358,13 +354,13 @@ void FormView::paint(Form& f, int, int sc, int sr, bool) {
     }
     if (vbar() && sc + view_cols >= clip_l && sc + view_cols < clip_r)
       put_char(sc + view_cols, y,
-               bar_glyph(r, view_rows, top, content_rows() - view_rows, glyph::Up, glyph::Down), bar_attr);
+               bar_glyph(r, view_rows, top, content_rows(), glyph::Up, glyph::Down), bar_attr);
   }
   const int y = sr + view_rows;
   if (hbar() && y >= row_lo && y < row_hi) {
     for (int c = 0; c < view_cols; ++c)
       if (sc + c >= clip_l && sc + c < clip_r)
-        put_char(sc + c, y, bar_glyph(c, view_cols, left, content_cols() - view_cols, glyph::Left, glyph::Right),
+        put_char(sc + c, y, bar_glyph(c, view_cols, left, content_cols(), glyph::Left, glyph::Right),
                  bar_attr);
     if (vbar() && sc + view_cols >= clip_l && sc + view_cols < clip_r) put_char(sc + view_cols, y, ' ', bar_attr);
   }
@@ -379,11 +375,9 @@ bool FormView::key(Form& f, int n, std::uint16_t k) {
 bool FormView::click(Form& f, int n, int row, int col, bool) {
   bool moved = false;
   if (vbar() && col == view_cols && row < view_rows) {
-    const int step = row == 0 ? -1 : row == view_rows - 1 ? 1 : row < view_rows / 2 ? -view_rows : view_rows;
-    moved = scroll_to(top + step, left);
+    moved = scroll_to(top + scroll_step(row, view_rows), left);
   } else if (hbar() && row == view_rows && col < view_cols) {
-    const int step = col == 0 ? -1 : col == view_cols - 1 ? 1 : col < view_cols / 2 ? -view_cols : view_cols;
-    moved = scroll_to(top, left + step);
+    moved = scroll_to(top, left + scroll_step(col, view_cols));
   }
   if (moved) form_paint_field(f, n);
   return true;

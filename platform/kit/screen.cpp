@@ -41,6 +41,19 @@ void fill(int col, int row, int cols, int rows, std::uint8_t ch, std::uint8_t at
     for (int c = col; c < col + cols; ++c) put_char(c, r, ch, attr);
 }
 
+int scroll_thumb(int len, int pos, int total, int page) {
+  if (len <= 0) return -1;
+  const int range = total - std::max(page, 1);
+  if (range <= 0) return 0;
+  return std::clamp(int(std::int64_t(pos) * (len - 1) / range), 0, len - 1);
+}
+
+int scroll_step(int at, int len) {
+  if (at == 0) return -1;
+  if (at == len - 1) return 1;
+  return at < len / 2 ? -len : len;
+}
+
 SavedArea clip_area(int col, int row, int cols, int rows) {
   SavedArea a;
   const int c0 = std::max(col, 0), r0 = std::max(row, 0);

@@ -21,6 +21,13 @@ inline constexpr std::uint8_t Up = 0x1E, Down = 0x1F, Left = 0x11, Right = 0x10;
 inline constexpr std::uint8_t Shade = 0xB0, Thumb = 0xDB, Bullet = 0x07;
 }  // namespace glyph
 
+// Scroll bars. The cell of the thumb among the `len` cells between the two arrows, for a view
+// of `page` lines at `pos` in `total` (-1 when there are no such cells).
+int scroll_thumb(int len, int pos, int total, int page);
+// How far a click on cell `at` of a bar of `len` cells moves the view: a line from the arrow at
+// either end, a whole view from the bar before or after its middle.
+int scroll_step(int at, int len);
+
 // One character with its colour attribute (background high nibble, foreground low nibble).
 // Cells off the screen are ignored.
 void put_char(int col, int row, std::uint8_t ch, std::uint8_t attr);

@@ -31,18 +31,6 @@ void win_hide(Window& w) {
 
 void win_clear(const Window& w) { fill(w.inner_col(), w.inner_row(), w.cols, w.rows, ' ', w.attr); }
 
-namespace {
-
-// The thumb position of a scroll bar of `len` cells between its two arrows.
-int thumb_at(int len, int pos, int total, int page) {
-  if (len <= 0) return -1;
-  const int range = total - std::max(page, 1);
-  if (range <= 0) return 0;
-  return std::clamp(int(std::int64_t(pos) * (len - 1) / range), 0, len - 1);
-}
-
-}  // namespace
-
 void win_paint_frame(const Window& w) {
   const std::uint8_t a = w.border_attr;
   const int top = w.row, left = w.col;
@@ -69,7 +57,7 @@ void win_paint_frame(const Window& w) {
     put_char(c, r0, glyph::Up, a);
     for (int r = r0 + 1; r < r0 + w.rows - 1; ++r) put_char(c, r, glyph::Shade, a);
     if (w.rows > 1) put_char(c, r0 + w.rows - 1, glyph::Down, a);
-    const int t = thumb_at(w.rows - 2, w.vpos, w.vtotal, w.vpage);
+    const int t = scroll_thumb(w.rows - 2, w.vpos, w.vtotal, w.vpage);
     if (t >= 0 && w.vtotal > w.vpage) put_char(c, r0 + 1 + t, glyph::Thumb, a);
   }
   if (w.hscroll) {
@@ -77,7 +65,7 @@ void win_paint_frame(const Window& w) {
     put_char(c0, r, glyph::Left, a);
     for (int c = c0 + 1; c < c0 + w.cols - 1; ++c) put_char(c, r, glyph::Shade, a);
     if (w.cols > 1) put_char(c0 + w.cols - 1, r, glyph::Right, a);
-    const int t = thumb_at(w.cols - 2, w.hpos, w.htotal, w.hpage);
+    const int t = scroll_thumb(w.cols - 2, w.hpos, w.htotal, w.hpage);
     if (t >= 0 && w.htotal > w.hpage) put_char(c0 + 1 + t, r, glyph::Thumb, a);
     if (w.vscroll) put_char(c0 + w.cols, r, ' ', a);
   }

@@ -14,12 +14,7 @@ endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/SUB)
 
-function(run_kvtool out_rc out_text)
-  execute_process(COMMAND ${KVTOOL} ${ARGN} WORKING_DIRECTORY ${WORK}
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(${out_rc} ${rc} PARENT_SCOPE)
-  set(${out_text} "${out}${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/support/run_kvtool.cmake)
 
 run_kvtool(rc text kf create GOOD.KF --page-size 512)
 if(NOT rc EQUAL 0)

@@ -14,12 +14,7 @@ endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
-function(run_kvtool out_rc out_text)
-  execute_process(COMMAND ${KVTOOL} ${ARGN} WORKING_DIRECTORY ${WORK}
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(${out_rc} ${rc} PARENT_SCOPE)
-  set(${out_text} "${out}${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/support/run_kvtool.cmake)
 
 set(two "N,A,41.1,-87.5\nN,B,41.2,-87.5\n")
 set(eight "N,A,41,-87\n")
