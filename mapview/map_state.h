@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "mapview/kvl_files.h"
 #include "mapview/view.h"
 
 // ---- The graphics environment record "xgrenv" ----------------------------------------------
@@ -106,6 +107,9 @@ struct MapHooks {
   bool (*read_route)(const char route_id[6]) = nullptr;  // into the route work record
   void (*apply_focal_point)() = nullptr;       // centres on the saved focal point and redraws
   void (*redraw)() = nullptr;
+  // Called where long map loops test the break flag, so that a Ctrl-C typed in the window
+  // reaches the flag while the map is being drawn.
+  void (*poll_input)() = nullptr;
 };
 
 // ---- The state ------------------------------------------------------------------------------
@@ -124,6 +128,7 @@ struct MapState {
   char route_filter[3] = {'*', '*', '*'};
   char show_one_route = '0';
   std::int16_t route_display_words[2] = {1, 1};
+  KvlFiles kvl;                           // the open street map files
   MapHooks hooks;
 };
 

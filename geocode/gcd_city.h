@@ -1,0 +1,38 @@
+// The city file "CITY.IOX": for a state and city, the geocoding index file that covers it and
+// the city's position. The map's city positions and the geocoding look cities up here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "records/record_layout.h"
+
+#pragma pack(push, 1)
+struct CityRecord {
+  char key[38];        // state code and city name, zero-terminated, zero-filled
+  char index_file[10]; // geocoding index without extension, zero-terminated
+  float longitude;     // degrees, west negative
+  float latitude;      // degrees
+};
+#pragma pack(pop)
+static_assert(sizeof(CityRecord) == 56);
+KV_FIELD_AT(CityRecord, index_file, 38);
+KV_FIELD_AT(CityRecord, longitude, 48);
+KV_FIELD_AT(CityRecord, latitude, 52);
+
+inline constexpr char kCityFileName[] = "CITY.IOX";
+inline constexpr int kCityPathLength = 50;
+inline constexpr std::int16_t kMsgCityFileMissing = 767;
+inline constexpr std::int16_t kMsgCityAmbiguous = 774;
+
+struct GeocodeState {
+  // The city file is looked for once per run; an empty path after the search: not there.
+  bool city_searched = false;
+  char city_path[kCityPathLength + 1] = {};
+};
+GeocodeState& gcd_state();
+
+// 1 one city, 2 several cities begin with the key (app_status 774), 0 none or the file missing
+// (app_status 767; a key shorter than 2 characters gives 0 and no status). On 1 and 2 the index
+// file name with ".IDX" and the first city's position (degrees, west negative) are given.
+int gcd_city_lookup(std::string& index_file, const char* key, float& longitude, float& latitude);
