@@ -1,6 +1,7 @@
 // How long the screen takes to reach the window: the whole picture through the palette at
-// twice the size, alone and through the SDL back end (on SDL's dummy video driver, so no X
-// server is needed), and a key answered by repainting one text row.
+// twice the size (and fitted to a window of another size), alone and through the SDL back end
+// (on SDL's dummy video driver, so no X server is needed), and a key answered by repainting one
+// text row.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -24,14 +25,32 @@ void BM_ConvertWholeScreenX2(benchmark::State& state) {
   for (int i = 0; i < 16; ++i) lut[i] = display::ega_to_rgb(std::uint8_t(i * 4));
   const std::size_t pitch = 2 * display::kWidth;
   std::vector<std::uint32_t> out(pitch * 2 * display::kHeight);
+  const display::Fit fit = display::fit_scale(2);
   for (auto _ : state) {
-    display::render_rect(fb.data(), lut, 2, display::Rect{0, 0, display::kWidth - 1, display::kHeight - 1},
+    display::render_rect(fb.data(), lut, fit, display::Rect{0, 0, display::kWidth - 1, display::kHeight - 1},
                          out.data(), pitch);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_ConvertWholeScreenX2)->Unit(benchmark::kMillisecond);
+
+// The same into a window the user sized freely: the picture is scaled by 1000/640.
+void BM_ConvertWholeScreenFitted1000x800(benchmark::State& state) {
+  std::vector<std::uint8_t> fb(std::size_t(display::kWidth) * display::kHeight);
+  for (std::size_t i = 0; i < fb.size(); ++i) fb[i] = std::uint8_t(i * 7 % 16);
+  std::uint32_t lut[16];
+  for (int i = 0; i < 16; ++i) lut[i] = display::ega_to_rgb(std::uint8_t(i * 4));
+  const display::Fit fit = display::fit_window(1000, 800);
+  std::vector<std::uint32_t> out(std::size_t(1000) * 800);
+  for (auto _ : state) {
+    display::render_rect(fb.data(), lut, fit, display::Rect{0, 0, display::kWidth - 1, display::kHeight - 1},
+                         out.data(), 1000);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ConvertWholeScreenFitted1000x800)->Unit(benchmark::kMillisecond);
 
 bool open_window() {
   setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -25,7 +25,9 @@ enum class Backend { None, Sdl, Headless };
 // open_error() then says why (no X display, a bad script line, an unknown back end name).
 //
 // The sdl back end opens a window titled "kvdesk" showing the picture scaled by a whole factor:
-// KVDESK_SCALE (1..8) or the largest that fits the desktop.
+// KVDESK_SCALE (1..8) or the largest that fits the desktop. The user may then resize, maximise,
+// minimise and restore the window at any time: the picture is scaled to fit it with its 4:3
+// proportions kept (black bars fill the rest), and mouse positions follow the scaling.
 //
 // The headless back end reads the script that KVDESK_SCRIPT names, if any (format in
 // headless/script.h), and plays it as the program asks for events.
@@ -34,7 +36,7 @@ bool open(Backend backend);
 void close();
 Backend backend();  // None while closed
 const std::string& open_error();
-int scale();  // the window's whole scale factor (1 on the headless back end)
+int scale();  // the whole scale factor the window opened with (1 on the headless back end)
 
 // Pushes what changed since the last present to the window (no-op on the headless back end).
 // poll_event and wait_event present first, so a repaint is on screen before the next wait.

@@ -99,7 +99,7 @@ TEST(display_render, ScalesAndLaysThePointerOverThePictureOnly) {
   const std::uint32_t lut[16] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
   const std::size_t pitch = 3 * display::kWidth;
   std::vector<std::uint32_t> out(pitch * 3 * display::kHeight, 0);
-  display::render_rect(fb.data(), lut, 3, display::Rect{0, 0, 1, 1}, out.data(), pitch);
+  display::render_rect(fb.data(), lut, display::fit_scale(3), display::Rect{0, 0, 1, 1}, out.data(), pitch);
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 6; ++x) {
       const int sx = x / 3, sy = y / 3;
@@ -107,12 +107,57 @@ TEST(display_render, ScalesAndLaysThePointerOverThePictureOnly) {
     }
   EXPECT_EQ(out[6], 0u);  // outside the rectangle nothing is written
 
-  display::render_pointer(0, 0, 1, 2, 3, display::Rect{0, 0, 639, 479}, out.data(), pitch);
+  display::render_pointer(0, 0, 1, 2, display::fit_scale(3), display::Rect{0, 0, 639, 479}, out.data(), pitch);
   EXPECT_EQ(out[0], 1u);           // the tip is outline
   EXPECT_EQ(out[2 * 3 * pitch + 3], 2u);  // row 2, column 1 is fill
   EXPECT_EQ(fb[0], 1);             // the framebuffer itself is untouched
   // Clipped at the screen edge and to the clip rectangle.
   EXPECT_TRUE(display::pointer_rect(635, 475).x1 == 639 && display::pointer_rect(635, 475).y1 == 479);
+}
+
+TEST(display_render, FitsAnyWindowWithTheProportionsKept) {
+  struct Case {
+    int win_w, win_h, x, y, w, h;
+  } cases[] = {
+      {640, 480, 0, 0, 640, 480},    {1280, 960, 0, 0, 1280, 960}, {900, 700, 0, 12, 900, 675},
+      {1000, 800, 0, 25, 1000, 750}, {2000, 1500, 0, 0, 2000, 1500}, {1000, 480, 180, 0, 640, 480},
+      {300, 100, 83, 0, 133, 100},   {1, 1, 0, 0, 1, 1},
+  };
+  for (const auto& c : cases) {
+    const display::Fit f = display::fit_window(c.win_w, c.win_h);
+    EXPECT_EQ(f.x, c.x) << c.win_w << "x" << c.win_h;
+    EXPECT_EQ(f.y, c.y) << c.win_w << "x" << c.win_h;
+    EXPECT_EQ(f.w, c.w) << c.win_w << "x" << c.win_h;
+    EXPECT_EQ(f.h, c.h) << c.win_w << "x" << c.win_h;
+    // Every window pixel of the picture shows the screen pixel whose band it is in, and the bars
+    // give the nearest edge.
+    EXPECT_EQ(f.col[0], f.x);
+    EXPECT_EQ(f.col[display::kWidth], f.x + f.w);
+    EXPECT_EQ(f.row[display::kHeight], f.y + f.h);
+    for (int wx = 0; wx < c.win_w; ++wx) {
+      const int sx = f.screen_x(wx);
+      if (wx >= f.x && wx < f.x + f.w) {
+        ASSERT_TRUE(f.col[sx] <= wx && wx < std::max(f.col[sx + 1], f.col[sx] + 1)) << wx;
+        ASSERT_EQ(sx, int(std::int64_t(wx - f.x) * display::kWidth / f.w));
+      } else {
+        ASSERT_EQ(sx, wx < f.x ? 0 : display::kWidth - 1);
+      }
+    }
+  }
+  // Drawn into a 900 x 700 window: the bars stay as they were, the picture is the screen scaled.
+  std::vector<std::uint8_t> fb(std::size_t(display::kWidth) * display::kHeight);
+  for (std::size_t i = 0; i < fb.size(); ++i) fb[i] = std::uint8_t(i * 7 % 16);
+  std::uint32_t lut[16];
+  for (int i = 0; i < 16; ++i) lut[i] = std::uint32_t(100 + i);
+  const display::Fit f = display::fit_window(900, 700);
+  std::vector<std::uint32_t> out(900 * 700, 0);
+  display::render_rect(fb.data(), lut, f, display::Rect{0, 0, display::kWidth - 1, display::kHeight - 1}, out.data(), 900);
+  for (int y = 0; y < 700; ++y)
+    for (int x = 0; x < 900; ++x) {
+      const bool inside = y >= f.y && y < f.y + f.h;
+      const std::uint32_t want = inside ? lut[fb[std::size_t(f.screen_y(y)) * display::kWidth + std::size_t(f.screen_x(x))]] : 0;
+      ASSERT_EQ(out[std::size_t(y) * 900 + std::size_t(x)], want) << x << "," << y;
+    }
 }
 
 TEST(display_clicks, DoubleClickTimingRules) {

@@ -13,6 +13,7 @@
 
 #include "platform/display/display.h"
 #include "platform/display/keys.h"
+#include "platform/display/render.h"
 #include "platform/display/sdl/xvfb_harness.h"
 #include "platform/kit/fields.h"
 #include "platform/kit/form.h"
@@ -58,7 +59,7 @@ class kit_sdl_window : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!display::xtest::tools_present()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
-    ASSERT_TRUE(x_.start());
+    ASSERT_TRUE(x_.start(2100, 1600));  // room for the largest window size the tests ask for
     setenv("KVDESK_DISPLAY", "sdl", 1);
     setenv("KVDESK_SCALE", std::to_string(kScale).c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -75,16 +76,23 @@ class kit_sdl_window : public ::testing::Test {
     setenv("KVDESK_DISPLAY", "headless", 1);
   }
 
-  // Captures the window until it shows the framebuffer, within a generous bound: the server
-  // may draw the last picture a moment after it was handed over.
-  ::testing::AssertionResult window_shows_framebuffer() {
+  // Captures the window until it shows the framebuffer (at the whole scale it opened with, or
+  // fitted to a window of the given size), within a generous bound: the server may draw the
+  // last picture a moment after it was handed over.
+  ::testing::AssertionResult window_shows_framebuffer(int width = 0, int height = 0) {
     display::present();
     std::string err;
     const std::uint32_t start = display::ticks_ms();
     do {
       display::xtest::Image img;
-      if (display::xtest::capture(window_, img, err) && display::xtest::matches_screen(img, kScale, err))
-        return ::testing::AssertionSuccess();
+      if (display::xtest::capture(window_, img, err)) {
+        if (width == 0 ? display::xtest::matches_screen(img, kScale, err)
+                       : img.width == width && img.height == height
+                             ? display::xtest::matches_fitted_screen(img, err)
+                             : (err = "window is " + std::to_string(img.width) + "x" + std::to_string(img.height),
+                                false))
+          return ::testing::AssertionSuccess();
+      }
       display::wait_event(50);
     } while (display::ticks_ms() - start < 10000);
     return ::testing::AssertionFailure() << err;
@@ -162,6 +170,86 @@ TEST_F(kit_sdl_window, TypedKeysFillTheFieldsAndAClickOnOkEndsTheForm) {
   // Closing the form puts back what it covered, in the window too.
   form_close(f);
   EXPECT_TRUE(window_shows_framebuffer());
+}
+
+TEST_F(kit_sdl_window, ResizedMinimisedAndRestoredTheWindowKeepsThePictureAndTheClicksInPlace) {
+  char name[8], city[8], zip[5];
+  std::memset(name, ' ', sizeof name);
+  std::memset(city, ' ', sizeof city);
+  std::memset(zip, ' ', sizeof zip);
+  Form f;
+  f.put_text(0, 1, "Name", 0x1F);
+  f.put_text(1, 1, "City", 0x1F);
+  f.put_text(12, 40, "Zip", 0x1F);
+  int fields[3];
+  const char* vars[3] = {name, city, zip};
+  const int rows[3] = {0, 1, 12}, cols[3] = {8, 8, 45}, widths[3] = {8, 8, 5};
+  for (int i = 0; i < 3; ++i) {
+    fields[i] = f.add_field(std::string(std::size_t(widths[i]), kEditable), -1, rows[i], cols[i], 1);
+    f.field(fields[i]).funcs = &string_field;
+    f.field(fields[i]).var = const_cast<char*>(vars[i]);
+  }
+  f.win.border = Border::Single;
+  f.win.rows = 13, f.win.cols = 52;
+  f.win.row = 3, f.win.col = 10;
+  f.win.attr = f.c_window = 0x1F;
+  // F10 ends the run with the field the cursor is in; the release of a click asks for it.
+  f.special_keys = [](Form& form, std::uint16_t k) { return k == key::F(10) ? (form_end(form, 100 + form.current), 1) : 0; };
+  int clicked_x = -1, clicked_y = -1;
+  set_input_hook([&](const Input& in) {
+    if (in.code == result::MouseEvent && (in.mouse.mask & 2)) clicked_x = in.mouse.x, clicked_y = in.mouse.y;
+    if (in.code == result::MouseEvent && (in.mouse.mask & 4)) display::push_key(key::F(10));
+    return false;
+  });
+  form_paint(f);
+
+  // A click on the middle of a field's second cell, where the window shows it now.
+  auto click_field = [&](int field, int width, int height) {
+    const Field& fl = f.field(fields[field]);
+    const int sx = form_screen_col(f, fl.col + 1) * 8 + 4, sy = form_screen_row(f, fl.row) * 16 + 8;
+    const display::Fit fit = display::fit_window(width, height);
+    const int wx = (fit.col[sx] + fit.col[sx + 1]) / 2, wy = (fit.row[sy] + fit.row[sy + 1]) / 2;
+    clicked_x = clicked_y = -1;
+    EXPECT_EQ(display::xtest::xdotool({"mousemove", "--window", window_, std::to_string(wx), std::to_string(wy),
+                                       "click", "1"}),
+              0);
+    int got;
+    {
+      Watchdog guard;
+      got = form_run(f);
+    }
+    EXPECT_EQ(got, 100 + fields[field]) << "the click at " << wx << "," << wy << " of " << width << "x" << height;
+    EXPECT_EQ(clicked_x, sx);
+    EXPECT_EQ(clicked_y, sy);
+  };
+
+  struct Size {
+    int w, h;
+  } sizes[] = {{900, 700}, {1000, 800}, {2000, 1500}};
+  // The window is read back from the screen, so the largest must lie on it whole.
+  ASSERT_EQ(display::xtest::xdotool({"windowmove", "--sync", window_, "0", "0"}), 0);
+  int k = 0;
+  for (const Size& sz : sizes) {
+    ASSERT_EQ(display::xtest::xdotool({"windowsize", "--sync", window_, std::to_string(sz.w), std::to_string(sz.h)}), 0);
+    ASSERT_TRUE(window_shows_framebuffer(sz.w, sz.h));
+    click_field(k++ % 3, sz.w, sz.h);
+    EXPECT_TRUE(window_shows_framebuffer(sz.w, sz.h));
+  }
+
+  // Minimised (the window manager takes the window off the screen), the picture changes meanwhile,
+  // and restored it shows the picture as it is now.
+  ASSERT_EQ(display::xtest::xdotool({"windowunmap", "--sync", window_}), 0);
+  form_goto(f, fields[1]);
+  put_text(0, 0, "changed while minimised", 0x4E);
+  display::present();
+  display::xtest::collect(1, 200);
+  ASSERT_EQ(display::xtest::xdotool({"windowmap", "--sync", window_}), 0);
+  ASSERT_TRUE(window_shows_framebuffer(2000, 1500));
+  click_field(2, 2000, 1500);
+  EXPECT_TRUE(window_shows_framebuffer(2000, 1500));
+  set_input_hook(nullptr);
+  form_close(f);
+  EXPECT_TRUE(window_shows_framebuffer(2000, 1500));
 }
 
 }  // namespace

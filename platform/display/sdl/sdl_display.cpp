@@ -1,6 +1,8 @@
-// The screen in an SDL window: the picture scaled by a whole factor, the pointer drawn over
-// it, keyboard and mouse turned into the codes the desk reads.
+// The screen in an SDL window: the picture scaled to the window's size (opened at a whole
+// factor), the pointer drawn over it, keyboard and mouse turned into the codes the desk reads.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,11 +46,35 @@ std::uint16_t button_of(Uint8 sdl_button) {
   }
 }
 
+// Sound libraries write their complaints (no sound card, no sound server) straight to the
+// terminal. While the sound device is opened or closed those go nowhere: a desk without sound
+// simply plays no tone, as a PC without a speaker would.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, 2);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    ::close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 class SdlDriver final : public detail::Driver {
  public:
   ~SdlDriver() override {
-    if (audio_) SDL_CloseAudioDevice(audio_);
-    if (audio_ || audio_failed_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    close_audio();
     if (shadow_) SDL_FreeSurface(shadow_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -72,15 +98,14 @@ class SdlDriver final : public detail::Driver {
       if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, kWidth, kHeight};
       scale_ = std::clamp(std::min(usable.w / kWidth, usable.h / kHeight), 1, kMaxScale);
     }
+    // The user may size the window as any other: the picture follows (fit_window).
     window_ = SDL_CreateWindow("kvdesk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kWidth * scale_, kHeight * scale_, SDL_WINDOW_SHOWN);
+                               kWidth * scale_, kHeight * scale_, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!window_) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
     }
-    shadow_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth * scale_, kHeight * scale_, 32,
-                                             SDL_PIXELFORMAT_ARGB8888);
-    if (!shadow_) {
+    if (!relayout()) {
       error = std::string("cannot make the screen picture: ") + SDL_GetError();
       return false;
     }
@@ -95,12 +120,13 @@ class SdlDriver final : public detail::Driver {
   void warp(int x, int y) override {
     // Only while the host pointer is over the window, so the desk never drags it out of
     // another program's window.
-    if (SDL_GetMouseFocus() == window_) SDL_WarpMouseInWindow(window_, x * scale_ + scale_ / 2, y * scale_ + scale_ / 2);
+    if (SDL_GetMouseFocus() == window_)
+      SDL_WarpMouseInWindow(window_, (fit_.col[x] + fit_.col[x + 1]) / 2, (fit_.row[y] + fit_.row[y + 1]) / 2);
   }
 
   // The PC speaker's square wave. The desk's error beep asks for the shortest tone there is,
   // which a sound card would make a click; every tone lasts at least kMinToneMs so it is heard.
-  // Without a sound device the tone is silently left out, as a PC without a speaker would.
+  // The sound device is open only while a tone plays.
   void tone(int hz, int ms) override {
     if (hz < 20 || hz > 20000 || !open_audio()) return;
     // A tone still playing is not stacked on: a burst of refused keys beeps once.
@@ -111,62 +137,119 @@ class SdlDriver final : public detail::Driver {
     for (std::size_t i = 0; i < samples.size(); ++i)
       samples[i] = (int(double(i) / half) % 2) ? Sint16(-kToneLevel) : Sint16(kToneLevel);
     SDL_QueueAudio(audio_, samples.data(), Uint32(samples.size() * sizeof(Sint16)));
+    audio_until_ = SDL_GetTicks() + Uint32(len_ms + kAudioLingerMs);
   }
 
   bool pump(int timeout_ms) override {
     SDL_Event e;
     if (timeout_ms != 0) {
-      const int got = timeout_ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout_ms);
+      int got = 0;
+      // A wait without a limit first waits out the tone, then lets the sound device go.
+      while (audio_ && timeout_ms < 0 && !got) {
+        const Uint32 now = SDL_GetTicks();
+        if (SDL_TICKS_PASSED(now, audio_until_)) {
+          close_audio_when_done();
+          break;
+        }
+        got = SDL_WaitEventTimeout(&e, int(audio_until_ - now));
+      }
+      if (!got) got = timeout_ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout_ms);
       if (got) handle(e);
     }
     while (SDL_PollEvent(&e)) handle(e);
+    close_audio_when_done();
     return true;
   }
 
   void present(const Rect* rects, int count) override {
-    SDL_Rect out[3];
-    int n = 0;
+    if (hidden_) return;  // shown again, the window is painted whole
     SDL_Surface* target = begin();
     if (!target) return;
+    SDL_Rect out[3];
+    int n = 0;
     for (int i = 0; i < count && i < 3; ++i) {
-      draw(target, rects[i]);
-      out[n++] = SDL_Rect{rects[i].x0 * scale_, rects[i].y0 * scale_,
-                          (rects[i].x1 - rects[i].x0 + 1) * scale_, (rects[i].y1 - rects[i].y0 + 1) * scale_};
+      const Rect& r = rects[i];
+      if (r.empty()) continue;
+      draw(target, r);
+      out[n++] = SDL_Rect{fit_.col[r.x0], fit_.row[r.y0], fit_.col[r.x1 + 1] - fit_.col[r.x0],
+                          fit_.row[r.y1 + 1] - fit_.row[r.y0]};
     }
     finish(target, out, n);
   }
 
  private:
   static constexpr int kMinToneMs = 60, kMaxToneMs = 2000;
+  static constexpr int kAudioLingerMs = 150;  // the device's own buffer plays out meanwhile
   static constexpr Sint16 kToneLevel = 2500;
 
-  // Opens the sound device the first time a tone is asked for; false when there is none.
+  // Opens the sound device for a tone; false when there is none (then never asked again).
   bool open_audio() {
     if (audio_) return true;
     if (audio_failed_) return false;
-    audio_failed_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      audio_failed_ = true;
+      return false;
+    }
     SDL_AudioSpec want{}, have{};
     want.freq = 22050;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 512;
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!audio_) return false;
-    audio_failed_ = false;
+    if (!audio_) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      audio_failed_ = true;
+      return false;
+    }
     audio_rate_ = have.freq;
     SDL_PauseAudioDevice(audio_, 0);
     return true;
   }
 
-  // The picture is drawn straight into the window's own 32-bit surface when it has one of the
-  // full size; any other surface gets it through a copy of ours, converted by SDL.
+  void close_audio() {
+    if (!audio_) return;
+    QuietStderr quiet;
+    SDL_CloseAudioDevice(audio_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_ = 0;
+  }
+
+  // Once the tone had its time the device goes (a device that stalled goes all the same).
+  void close_audio_when_done() {
+    if (audio_ && SDL_TICKS_PASSED(SDL_GetTicks(), audio_until_)) close_audio();
+  }
+
+  // Lays the picture out for the window's present size. The window's own surface takes the
+  // picture directly when it has 32-bit pixels; any other gets it through a copy of ours of the
+  // same size, converted by SDL.
+  bool relayout() {
+    SDL_Surface* win = SDL_GetWindowSurface(window_);
+    if (!win) return false;
+    fit_ = fit_window(win->w, win->h);
+    const bool direct = win->format->BytesPerPixel == 4;
+    if (shadow_ && (direct || shadow_->w != win->w || shadow_->h != win->h)) {
+      SDL_FreeSurface(shadow_);
+      shadow_ = nullptr;
+    }
+    if (!direct && !shadow_) {
+      shadow_ = SDL_CreateRGBSurfaceWithFormat(0, win->w, win->h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (!shadow_) return false;
+    }
+    return true;
+  }
+
+  // The surface to draw into, locked; null when there is none. A window that changed its size
+  // since the last layout is laid out again first (SDL makes it a new surface).
   SDL_Surface* begin() {
     SDL_Surface* win = SDL_GetWindowSurface(window_);
     if (!win) return nullptr;
-    const bool direct = win->format->BytesPerPixel == 4 && win->w >= kWidth * scale_ &&
-                        win->h >= kHeight * scale_;
-    SDL_Surface* target = direct ? win : shadow_;
+    if (win->w != fit_.win_w || win->h != fit_.win_h) {
+      if (!relayout()) return nullptr;
+      win = SDL_GetWindowSurface(window_);
+      if (!win) return nullptr;
+    }
+    SDL_Surface* target = shadow_ ? shadow_ : win;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return nullptr;
     return target;
   }
@@ -174,15 +257,23 @@ class SdlDriver final : public detail::Driver {
   void finish(SDL_Surface* target, SDL_Rect* rects, int n) {
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (n == 0) return;
-    if (target == shadow_) {
-      SDL_Surface* win = SDL_GetWindowSurface(window_);
-      if (!win) return;
-      for (int i = 0; i < n; ++i) {
+    SDL_Surface* win = SDL_GetWindowSurface(window_);
+    if (!win) return;
+    // Only what lies inside the window's surface goes out: the X server refuses an update
+    // larger than the picture it was given.
+    int k = 0;
+    const SDL_Rect bounds{0, 0, win->w, win->h};
+    for (int i = 0; i < n; ++i) {
+      SDL_Rect r;
+      if (SDL_IntersectRect(&rects[i], &bounds, &r)) rects[k++] = r;
+    }
+    if (k == 0) return;
+    if (target == shadow_)
+      for (int i = 0; i < k; ++i) {
         SDL_Rect dst = rects[i];
         SDL_BlitSurface(shadow_, &rects[i], win, &dst);
       }
-    }
-    SDL_UpdateWindowSurfaceRects(window_, rects, n);
+    SDL_UpdateWindowSurfaceRects(window_, rects, k);
   }
 
   void draw(SDL_Surface* target, const Rect& r) {
@@ -193,21 +284,22 @@ class SdlDriver final : public detail::Driver {
     }
     auto* px = static_cast<std::uint32_t*>(target->pixels);
     const std::size_t pitch = std::size_t(target->pitch) / 4;
-    render_rect(framebuffer(), lut, scale_, r, px, pitch);
+    render_rect(framebuffer(), lut, fit_, r, px, pitch);
     if (mouse_visible())
       render_pointer(mouse_x(), mouse_y(), SDL_MapRGB(target->format, 0, 0, 0),
-                     SDL_MapRGB(target->format, 255, 255, 255), scale_, r, px, pitch);
+                     SDL_MapRGB(target->format, 255, 255, 255), fit_, r, px, pitch);
   }
 
+  // The whole window: the black bars around the picture and the picture.
   void repaint_all() {
+    if (hidden_) return;
     SDL_Surface* target = begin();
     if (!target) return;
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     draw(target, Rect{0, 0, kWidth - 1, kHeight - 1});
-    SDL_Rect all{0, 0, kWidth * scale_, kHeight * scale_};
+    SDL_Rect all{0, 0, fit_.win_w, fit_.win_h};
     finish(target, &all, 1);
   }
-
-  int to_screen(int v, int limit) const { return std::clamp(v / scale_, 0, limit - 1); }
 
   void queue_code(std::uint16_t code) { push_key(code); }
 
@@ -227,9 +319,25 @@ class SdlDriver final : public detail::Driver {
         break;
       }
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            e.window.event == SDL_WINDOWEVENT_RESTORED)
-          repaint_all();
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_HIDDEN:
+          case SDL_WINDOWEVENT_MINIMIZED:
+            hidden_ = true;
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED:
+            if (relayout()) repaint_all();
+            break;
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            hidden_ = false;
+            repaint_all();
+            break;
+          default:
+            break;
+        }
         break;
       case SDL_KEYDOWN: {
         const auto a = sdl::translate_key(e.key.keysym.scancode, e.key.keysym.mod);
@@ -272,13 +380,13 @@ class SdlDriver final : public detail::Driver {
         break;
       }
       case SDL_MOUSEMOTION:
-        push_move(to_screen(e.motion.x, kWidth), to_screen(e.motion.y, kHeight));
+        push_move(fit_.screen_x(e.motion.x), fit_.screen_y(e.motion.y));
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         const std::uint16_t b = button_of(e.button.button);
         if (!b) break;
-        const int x = to_screen(e.button.x, kWidth), y = to_screen(e.button.y, kHeight);
+        const int x = fit_.screen_x(e.button.x), y = fit_.screen_y(e.button.y);
         if (e.type == SDL_MOUSEBUTTONDOWN) push_press(x, y, b);
         else push_release(x, y, b);
         break;
@@ -289,10 +397,13 @@ class SdlDriver final : public detail::Driver {
   }
 
   SDL_Window* window_ = nullptr;
-  SDL_Surface* shadow_ = nullptr;
+  SDL_Surface* shadow_ = nullptr;  // only for a window surface that is not 32-bit
+  Fit fit_;
+  bool hidden_ = false;  // minimised or unmapped: nothing to draw into
   SDL_AudioDeviceID audio_ = 0;
   bool audio_failed_ = false;
   int audio_rate_ = 22050;
+  Uint32 audio_until_ = 0;
   int scale_ = 1;
   bool swallow_text_ = false;
   std::uint8_t pending_scan_ = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -148,6 +150,36 @@ TEST_F(display_sdl_window, TheToneIsHeard) {
   }
   EXPECT_TRUE(heard);
   std::remove(out.c_str());
+}
+
+TEST_F(display_sdl_window, TheToneLeavesTheTerminalAlone) {
+  // Whatever sound set-up the machine has (none at all, in a container), the sound library's
+  // complaints never reach the terminal: the tone is played or silently left out.
+  const std::string out = ::testing::TempDir() + "kvdesk_tone_stderr.txt";
+  std::fflush(stderr);
+  const int saved = dup(2);
+  const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  dup2(file, 2);
+  ::close(file);
+  unsetenv("SDL_AUDIODRIVER");
+  for (int i = 0; i < 2; ++i) {
+    display::tone(880, 100);
+    for (int k = 0; k < 10; ++k) display::wait_event(50);  // played out, the device is let go
+  }
+  std::fflush(stderr);
+  dup2(saved, 2);
+  ::close(saved);
+  std::FILE* f = std::fopen(out.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string said;
+  char buf[256];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) said.append(buf, n);
+  std::fclose(f);
+  std::remove(out.c_str());
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(display::tone_count(), 2);
 }
 
 TEST_F(display_sdl_window, ClosingTheWindowAsksTheDeskToClose) {

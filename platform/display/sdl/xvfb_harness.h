@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/display/render.h"
 
 extern char** environ;
 
@@ -234,6 +235,27 @@ inline bool matches_screen(const Image& img, int scale, std::string& error) {
       const std::uint32_t want = rgb_of_index(pixel(x / scale, y / scale));
       if (img.at(x, y) != want) {
         error = "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
+        return false;
+      }
+    }
+  return true;
+}
+
+// True when a window picture of any size is the framebuffer scaled to fit it with its 4:3
+// proportions kept and centred, black around it (the pointer hidden).
+inline bool matches_fitted_screen(const Image& img, std::string& error) {
+  const Fit fit = fit_window(img.width, img.height);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const bool inside = x >= fit.x && x < fit.x + fit.w && y >= fit.y && y < fit.y + fit.h;
+      // Window pixel (x, y) shows screen pixel ((x - fit.x) * 640 / fit.w, ...).
+      const std::uint32_t want =
+          inside ? rgb_of_index(pixel(int(std::int64_t(x - fit.x) * kWidth / fit.w),
+                                      int(std::int64_t(y - fit.y) * kHeight / fit.h)))
+                 : 0u;
+      if (img.at(x, y) != want) {
+        error = "pixel " + std::to_string(x) + "," + std::to_string(y) + " of a " + std::to_string(img.width) +
+                "x" + std::to_string(img.height) + " window differs";
         return false;
       }
     }
