@@ -1,6 +1,15 @@
 # Shared build rules: warnings, sanitizers and the helpers every directory uses.
 
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+
 set(KV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers)
+# gcc 12 at -O3 reports overlapping copies inside std::string's own assignment (GCC bug 105651),
+# which no code of ours can avoid.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KV_WARNINGS -Wno-restrict)
+endif()
+# Warnings are errors in the presets and in CI; a build of one's own (cmake -S . -B build) only
+# reports them, so a newer compiler's new warning never stops it.
 if(KV_WERROR)
   list(APPEND KV_WARNINGS -Werror)
 endif()
@@ -21,20 +30,28 @@ function(kv_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KV_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_PUBLIC_DEPS})
+  # Noted for the layer check of the link graph (cmake/layers.cmake).
+  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY KV_LIBRARIES ${name})
+  set_property(GLOBAL PROPERTY KV_LIBRARY_DIR_${name} ${dir})
 endfunction()
 
-# kv_test(name SOURCES ... [DEPS ...]): one GoogleTest executable, its cases registered with ctest.
+# kv_test(name SOURCES ... [DEPS ...]): one GoogleTest executable, its cases registered with ctest
+# one by one, and the executable once more as a whole (whole.<name>), so that no test passes only
+# because it runs in a process of its own.
 function(kv_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KV_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} platform_dos GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_BINARY_DIR="${CMAKE_BINARY_DIR}"
     KV_PROGDATA_DIR="${KV_PROGDATA_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KVDESK_DISPLAY=headless")
+  add_test(NAME whole.${name} COMMAND ${name})
+  set_tests_properties(whole.${name} PROPERTIES ENVIRONMENT "KVDESK_DISPLAY=headless")
 endfunction()
 
 # kv_fuzz(name SOURCES ... [DEPS ...] CORPUS dir): a fuzz target defining LLVMFuzzerTestOneInput.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 #include "network/net_formulas.h"
@@ -15,8 +16,8 @@ struct Net {
   std::unique_ptr<MatrixHandle> h;
   std::vector<std::uint8_t> row;
   Net(std::vector<MtxPair> barriers = {}) {
-    std::vector<char> ids;
-    for (const char* id : {"A       ", "B       ", "C       ", "D       "}) ids.insert(ids.end(), id, id + 8);
+    const std::string_view packed = "A       B       C       D       ";
+    std::vector<char> ids(packed.begin(), packed.end());
     // 1.0 mile of longitude at 40 degrees is 144566 / 7660 = 18.9 units a tenth: 189 units.
     std::vector<MtxCoord> coords = {{kLon, kLat}, {kLon - 189, kLat}, {kLon - 2 * 189, kLat}, {kLon, kLat + 50000}};
     MtxGraphBuilder b(4);

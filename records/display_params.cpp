@@ -1,5 +1,6 @@
 #include "records/display_params.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "records/env_file.h"
@@ -97,8 +98,10 @@ void env_display_to_form(const DisplayParamRecord& r, DisplayParamForm& f) {
     f.label_shown[i] = r.label_shown[i];
     f.label_scale[i] = r.label_scale[i];
     const char* name = env_label_kind_name(r.label_kind[i] & 0xFF, env_label_target(kLabels[i]));
-    std::strncpy(f.label_text[i], name, sizeof f.label_text[i] - 1);
-    f.label_text[i][sizeof f.label_text[i] - 1] = '\0';
+    // Cut to the field's width; every kind name fits, but the record's kind byte is the user's.
+    const std::size_t n = std::min(std::strlen(name), sizeof f.label_text[i] - 1);
+    std::memcpy(f.label_text[i], name, n);
+    f.label_text[i][n] = '\0';
   }
 }
 

@@ -1,5 +1,5 @@
 // kvdesk: the interactive planning desk. Its start-up, main loop and shut-down live in the
-// shell library; the command line is not read.
-#include "shell/startup.h"
+// desk library; the command line is not read.
+#include "desk/startup.h"
 
 int main() { desk_main(); }

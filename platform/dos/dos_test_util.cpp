@@ -6,6 +6,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <unistd.h>
+
+#include "platform/dos/dos_state.h"
+
 namespace dos::testing {
 
 TempDir::TempDir() {
@@ -37,6 +41,27 @@ std::string TempDir::read(std::string_view relative) const {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+ProcessState::ProcessState() {
+  const DosState& st = dos_state();
+  drives_ready_ = st.drives_ready;
+  roots_ = st.roots;
+  directories_ = st.directories;
+  current_ = st.current;
+  std::error_code ec;
+  host_cwd_ = std::filesystem::current_path(ec).string();
+}
+
+void ProcessState::restore() const {
+  DosState& st = dos_state();
+  st.drives_ready = drives_ready_;
+  st.roots = roots_;
+  st.directories = directories_;
+  st.current = current_;
+  if (!host_cwd_.empty() && ::chdir(host_cwd_.c_str()) != 0) {
+    throw std::runtime_error("cannot return to " + host_cwd_);
+  }
 }
 
 }  // namespace dos::testing

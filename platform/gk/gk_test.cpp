@@ -372,7 +372,7 @@ TEST_F(gk_kernel, TextSitsOnItsBaseline) {
     for (int x = 98; x <= 110; ++x) {
       int want = 0;
       if (x >= 100 && x <= 107 && y >= 43 && y <= 50)
-        want = (gk::kFont8x8['A'][y - 43] & (0x80 >> (x - 100))) ? 1 : 7;
+        want = (gk::kFont8x8[static_cast<unsigned char>('A')][y - 43] & (0x80 >> (x - 100))) ? 1 : 7;
       ASSERT_EQ(at(x, y), want) << x << "," << y;
     }
   std::int16_t w = 0, h = 0;

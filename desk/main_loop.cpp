@@ -1,25 +1,25 @@
-#include "shell/main_loop.h"
+#include "desk/main_loop.h"
 
 #include <cstring>
 
 #include "mapview/map_colors.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_state.h"
-#include "network/mtx_build_dialog.h"
+#include "network/ui/mtx_build_dialog.h"
 #include "platform/display/display.h"
 #include "records/env_file.h"
 #include "records/state_stack.h"
 #include "shell/base/app_process.h"
-#include "shell/click_mode.h"
+#include "desk/click_mode.h"
 #include "shell/display_params_form.h"
 #include "shell/dlg_colours.h"
 #include "shell/env_params_form.h"
 #include "shell/graphics_params_form.h"
-#include "shell/menu_dialogs.h"
-#include "shell/menu_table.h"
-#include "shell/startup_map.h"
-#include "shell/startup_state.h"
-#include "shell/title_bar.h"
+#include "desk/menu_dialogs.h"
+#include "desk/menu_table.h"
+#include "desk/startup_map.h"
+#include "desk/startup_state.h"
+#include "desk/title_bar.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/startup_map.h"
+#include "desk/startup_map.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,11 @@
 #include "shell/dlg_colours.h"
 #include "shell/field_format.h"
 #include "shell/file_manager.h"
-#include "shell/main_loop.h"
+#include "desk/main_loop.h"
 #include "shell/popup_place.h"
 #include "shell/report/report_output.h"
-#include "shell/startup.h"
-#include "shell/startup_test_util.h"
+#include "desk/startup.h"
+#include "desk/startup_test_util.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "network/mtx_build_dialog.h"
+#include "network/ui/mtx_build_dialog.h"
 
 #include <gtest/gtest.h>
 

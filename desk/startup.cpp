@@ -1,4 +1,4 @@
-#include "shell/startup.h"
+#include "desk/startup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,15 +26,15 @@
 #include "shell/browse_list.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/file_manager.h"
-#include "shell/main_loop.h"
-#include "shell/menu_dialogs.h"
+#include "desk/main_loop.h"
+#include "desk/menu_dialogs.h"
 #include "shell/msg_library.h"
 #include "shell/popup_place.h"
 #include "shell/report/help_file.h"
 #include "shell/report/report_output.h"
-#include "shell/startup_map.h"
-#include "shell/startup_state.h"
-#include "shell/title_bar.h"
+#include "desk/startup_map.h"
+#include "desk/startup_state.h"
+#include "desk/title_bar.h"
 
 namespace {
 

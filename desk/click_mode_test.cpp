@@ -1,4 +1,4 @@
-#include "shell/click_mode.h"
+#include "desk/click_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include "mapview/map_graphics.h"
 #include "mapview/map_state.h"
 #include "mapview/view.h"
-#include "shell/startup_map.h"
-#include "shell/startup_state.h"
-#include "shell/startup_test_util.h"
+#include "desk/startup_map.h"
+#include "desk/startup_state.h"
+#include "desk/startup_test_util.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/menu_dialogs.h"
+#include "desk/menu_dialogs.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include "platform/kit/menu.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/msg_library.h"
-#include "shell/startup_state.h"
+#include "desk/startup_state.h"
 
 namespace {
 

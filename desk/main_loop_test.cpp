@@ -1,4 +1,4 @@
-#include "shell/main_loop.h"
+#include "desk/main_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include "mapview/view.h"
 #include "platform/display/keys.h"
 #include "shell/base/app_process.h"
-#include "shell/menu_table.h"
-#include "shell/startup_state.h"
-#include "shell/startup_test_util.h"
+#include "desk/menu_table.h"
+#include "desk/startup_state.h"
+#include "desk/startup_test_util.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "shell/menu_table.h"
+#include "desk/menu_table.h"
 
 #include "platform/kit/fields.h"
 #include "platform/kit/menu.h"
 #include "platform/kit/screen.h"
-#include "shell/menu_dialogs.h"
+#include "desk/menu_dialogs.h"
 
 namespace {
 

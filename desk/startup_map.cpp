@@ -1,4 +1,4 @@
-#include "shell/startup_map.h"
+#include "desk/startup_map.h"
 
 #include <cstring>
 
@@ -13,10 +13,10 @@
 #include "records/rec_access.h"
 #include "shell/display_params_form.h"
 #include "shell/field_format.h"
-#include "shell/menu_dialogs.h"
+#include "desk/menu_dialogs.h"
 #include "shell/msg_library.h"
-#include "shell/startup_state.h"
-#include "shell/title_bar.h"
+#include "desk/startup_state.h"
+#include "desk/title_bar.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/title_bar.h"
+#include "desk/title_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "mapview/map_state.h"
 #include "records/env_file.h"
-#include "shell/startup_state.h"
-#include "shell/startup_test_util.h"
+#include "desk/startup_state.h"
+#include "desk/startup_test_util.h"
 
 namespace {
 

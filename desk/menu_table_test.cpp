@@ -1,11 +1,11 @@
-#include "shell/menu_table.h"
+#include "desk/menu_table.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/display/keys.h"
-#include "shell/main_loop.h"
-#include "shell/menu_dialogs.h"
-#include "shell/startup_test_util.h"
+#include "desk/main_loop.h"
+#include "desk/menu_dialogs.h"
+#include "desk/startup_test_util.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/click_mode.h"
+#include "desk/click_mode.h"
 
 #include <cstring>
 
@@ -7,10 +7,10 @@
 #include "mapview/view.h"
 #include "platform/display/display.h"
 #include "platform/kit/form.h"
-#include "shell/menu_dialogs.h"
-#include "shell/startup_map.h"
-#include "shell/startup_state.h"
-#include "shell/title_bar.h"
+#include "desk/menu_dialogs.h"
+#include "desk/startup_map.h"
+#include "desk/startup_state.h"
+#include "desk/title_bar.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/title_bar.h"
+#include "desk/title_bar.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "platform/kit/screen.h"
 #include "records/env_file.h"
 #include "shell/msg_library.h"
-#include "shell/startup_state.h"
+#include "desk/startup_state.h"
 
 namespace {
 

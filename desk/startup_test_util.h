@@ -16,8 +16,8 @@
 #include "records/env_file.h"
 #include "shell/msg_catalogue.h"
 #include "shell/msg_library.h"
-#include "shell/startup_state.h"
-#include "shell/title_bar.h"
+#include "desk/startup_state.h"
+#include "desk/title_bar.h"
 
 namespace desk_test {
 
