@@ -19,6 +19,7 @@
 
 #include "records/coord_index_record.h"
 #include "records/env_header.h"
+#include "locations/loc_record.h"
 #include "records/kf.h"
 #include "records/location_record.h"
 #include "records/node_record.h"
@@ -522,39 +523,10 @@ void print_record(const Layout& L, const std::uint8_t* rec, char kind) {
 
 // ---- New-record values --------------------------------------------------------------------
 
-void put16(std::uint8_t* r, std::size_t at, std::int16_t v) { std::memcpy(r + at, &v, 2); }
-
 void new_location(std::uint8_t* r) {
-  std::memset(r, ' ', sizeof(LocationRecord));
-  r[0] = 'l';
   auto& loc = *reinterpret_cast<LocationRecord*>(r);
-  loc.east_offset = loc.north_offset = 0;
-  loc.longitude = loc.latitude = 0;
-  loc.schedule_word1 = loc.schedule_word2 = 0;
-  const std::size_t dom = offsetof(LocationRecord, domicile);
-  for (std::size_t at = dom; at <= 2744; at += 2)
-    if (at != 2656) put16(r, at, 0);
-  for (std::size_t at : {2672u, 2673u, 2754u, 2755u}) r[at] = 0;
-  std::memset(loc.route_class, 0xFF, sizeof loc.route_class);
-  for (RouteClassSection& c : loc.route_class) {
-    for (auto& rate : c.rates) rate = 0;
-    c.base_time = c.ltl_high = c.ltl_low = c.ltl_min_split = 0;
-    c.min_primary_percent = c.max_deliveries = c.drop_time = 0;
-    c.first_last = 0;
-    std::memset(c.quantity_kind, 0, sizeof c.quantity_kind);
-    c.priority = c.balance = 0;
-    std::memset(c.dispatch_class, ' ', sizeof c.dispatch_class);
-    std::memcpy(c.dispatch_class[0], "STD", 3);
-    std::memset(c.trailer_types, ' ', sizeof c.trailer_types);
-  }
-  std::memset(loc.zone_class, 0xFF, sizeof loc.zone_class);
-  for (RushHourWindow& w : loc.rush_hour) {
-    std::memset(&w, 0xFF, sizeof w);
-    std::memset(w.days, ' ', sizeof w.days);
-    w.reserved15 = ' ';
-    w.penalty = 1;
-    w.cutover = 0;
-  }
+  std::memset(loc.id, ' ', sizeof loc.id);
+  loc_init_record(loc);
 }
 
 void new_node(std::uint8_t* r) {
