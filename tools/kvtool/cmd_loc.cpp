@@ -45,8 +45,9 @@ int cmd_attach(const std::string& path, const std::vector<std::string>& ids) {
   EnvHeader h;
   std::memset(&h, 0, sizeof h);
   h.key = 'g';
-  if (kf_read(fc.f, &h, sizeof h, 1, 1) != std::int16_t(sizeof h)) return kvtool::fail(path + " has no environment header");
-  const LocNodeGrid grid(fc.f, h.units == 1);
+  // Without a header the distances are in miles, as in a new environment.
+  const bool km = kf_read(fc.f, &h, sizeof h, 1, 1) == std::int16_t(sizeof h) && h.units == 1;
+  const LocNodeGrid grid(fc.f, km);
   if (grid.size() == 0) return kvtool::fail(path + " has no nodes with coordinates");
   int changed = 0, failed = 0;
   {

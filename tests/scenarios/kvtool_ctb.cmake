@@ -1,0 +1,87 @@
+# kvtool ctb and loc: code tables written as fixture lines come back as they were written,
+# refused lines change nothing, and loc attach ties locations to their nearest nodes.
+# Included by tests/scenarios/CMakeLists.txt at configure time; the same file is the test's
+# script when run with cmake -P.
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  if(TARGET kvtool)
+    add_test(NAME scenario.kvtool_ctb
+      COMMAND ${CMAKE_COMMAND} -DKVTOOL=$<TARGET_FILE:kvtool>
+        -DWORK=${CMAKE_CURRENT_BINARY_DIR}/kvtool_ctb_work -P ${CMAKE_CURRENT_LIST_FILE})
+  endif()
+  return()
+endif()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/support/run_kvtool.cmake)
+
+function(must_succeed)
+  run_kvtool(rc text ${ARGN})
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${ARGN}: ${rc} ${text}")
+  endif()
+  set(text "${text}" PARENT_SCOPE)
+endfunction()
+
+must_succeed(kf create T.ENV --page-size 1536)
+file(WRITE ${WORK}/zones.txt "# code|description|minutes\nest|eastern|-300\nCST|CENTRAL|-360\nMST\n")
+file(WRITE ${WORK}/trailers.txt "T48|48 FOOT|40000|2800|240|5|1|1|X\n")
+must_succeed(ctb put T.ENV 1 zones.txt)
+must_succeed(ctb put T.ENV 2 trailers.txt)
+must_succeed(ctb dump T.ENV 1)
+set(want "# table 1, time zones: code|description|minutes\nCST|CENTRAL|-360\nEST|EASTERN|-300\nMST||0\n")
+if(NOT text STREQUAL want)
+  message(FATAL_ERROR "ctb dump 1 gave:\n${text}")
+endif()
+must_succeed(ctb dump T.ENV 2)
+if(NOT text MATCHES "T48\\|48 FOOT\\|40000\\|2800\\|240\\|5\\|1\\|1\\|X\\|0\\|0\\|0\\|0\\|0\\|0\\|\\|1\\|\\|100\\|")
+  message(FATAL_ERROR "ctb dump 2 gave:\n${text}")
+endif()
+
+# Refused lines: the table stays as it was.
+set(cases
+  "EST\nEST\n|given twice"
+  "XYZ|x|2000\n|minutes takes a number from -1440 to 1440"
+  "|blank\n|the key is blank"
+  "ABCD|x\n|code is longer than 3"
+  "A|b|1|extra\n|more fields")
+foreach(case IN LISTS cases)
+  string(FIND "${case}" "|" bar REVERSE)
+  string(SUBSTRING "${case}" 0 ${bar} lines)
+  math(EXPR from "${bar} + 1")
+  string(SUBSTRING "${case}" ${from} -1 say)
+  string(REPLACE "\\n" "\n" lines "${lines}")
+  file(WRITE ${WORK}/bad.txt "${lines}")
+  run_kvtool(rc text ctb put T.ENV 1 bad.txt)
+  string(FIND "${text}" "${say}" at)
+  if(NOT rc EQUAL 1 OR at LESS 0)
+    message(FATAL_ERROR "ctb put of \"${lines}\": ${rc} \"${text}\" does not say \"${say}\"")
+  endif()
+endforeach()
+must_succeed(ctb dump T.ENV 1)
+if(NOT text STREQUAL want)
+  message(FATAL_ERROR "a refused put changed table 1:\n${text}")
+endif()
+run_kvtool(rc text ctb dump T.ENV 9)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "ctb dump of table 9 was not refused")
+endif()
+
+# loc attach: the nearer of two nodes, and nothing for a location without coordinates.
+file(WRITE ${WORK}/net.csv "N,NA,41.8800,-87.6300\nN,NB,41.9800,-87.6300\nL,NA,NB,7.0,30\n")
+must_succeed(net import T.ENV net.csv)
+file(WRITE ${WORK}/l1.txt "id=L1\nlongitude=876300\nlatitude=419700\n")
+file(WRITE ${WORK}/l2.txt "id=L2\n")
+must_succeed(rec put T.ENV l l1.txt)
+must_succeed(rec put T.ENV l l2.txt)
+must_succeed(loc attach T.ENV)
+if(NOT text MATCHES "^1 location attached")
+  message(FATAL_ERROR "loc attach said: ${text}")
+endif()
+must_succeed(rec dump T.ENV)
+string(FIND "${text}" "key \"lL1 " at)
+string(SUBSTRING "${text}" ${at} 700 l1)
+string(FIND "${l1}" "node = \"NB      \"" hit)
+if(at LESS 0 OR hit LESS 0)
+  message(FATAL_ERROR "L1 is not attached to NB:\n${text}")
+endif()
