@@ -77,11 +77,13 @@ void open_list(kit::Form& form, int n) {
   m->current = chosen_now;
   const int r = kit::form_run(*m);
   kit::form_close(*m);
-  if (r >= 1 && r <= int(items.size())) {
+  const bool chosen = r >= 1 && r <= int(items.size());
+  if (chosen) {
     fl.set_value(items[std::size_t(r - 1)]);
     fl.fresh = false;
   }
   kit::form_paint_field(form, n);
+  if (chosen && form.on_notify) form.on_notify(form, n, kit::notify::ChoiceMade);
 }
 
 bool pick_click(kit::Form& form, int n, bool) {

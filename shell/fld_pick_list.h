@@ -1,6 +1,7 @@
 // The pick-list field: a text field whose value is one of a comma-separated list (data string
 // 1), offered in a pop-up menu next to the field when any key but the form's and the kit's own
-// is struck. Data string 0 is the prompt ("Press Any Key For A List").
+// is struck. Data string 0 is the prompt ("Press Any Key For A List"). A choice made tells the
+// form (kit::notify::ChoiceMade through Form::on_notify) after the field shows it.
 #pragma once
 
 #include <cstdint>

@@ -392,12 +392,26 @@ void apply_format(Field& fl) {
   std::string v = fl.value();
   if (has_format(fl, 'U'))
     for (char& c : v) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (has_format(fl, '!')) {
+    // A path holds no blanks: the ones typed inside it go, the text closes up.
+    std::string packed;
+    for (char c : v)
+      if (c != ' ') packed += c;
+    v = packed + std::string(v.size() - packed.size(), ' ');
+  }
   if (has_format(fl, '<')) {
     const std::size_t a = v.find_first_not_of(' ');
     v = a == std::string::npos ? std::string(v.size(), ' ') : v.substr(a) + std::string(a, ' ');
   } else if (has_format(fl, '>')) {
     const std::size_t b = v.find_last_not_of(' ');
     if (b != std::string::npos) v = std::string(v.size() - b - 1, ' ') + v.substr(0, b + 1);
+  } else if (has_format(fl, '^')) {
+    const std::size_t a = v.find_first_not_of(' ');
+    if (a != std::string::npos) {
+      const std::string core = v.substr(a, v.find_last_not_of(' ') - a + 1);
+      const std::size_t left = (v.size() - core.size()) / 2;
+      v = std::string(left, ' ') + core + std::string(v.size() - core.size() - left, ' ');
+    }
   }
   fl.set_value(v);
 }

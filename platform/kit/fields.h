@@ -10,7 +10,7 @@
 //
 // Data strings: 0 the prompt shown in the border, 1 a button's code as decimal text or a cycle
 // field's comma list, 2 format letters: U upper case, < left-justify, > right-justify,
-// 9 digits only (blanks allowed), _ keep blanks as typed.
+// ^ centre, ! no blanks inside (a path), 9 digits only (blanks allowed), _ keep blanks as typed.
 #pragma once
 
 #include <string>

@@ -39,6 +39,11 @@ inline constexpr int MouseEvent = 17924;      // what a mouse read reports
 struct Form;
 struct Field;
 
+// What a field type tells its form through Form::on_notify.
+namespace notify {
+inline constexpr int ChoiceMade = 10001;  // a choice was made in a field's pop-up list
+}
+
 // The field-function table: the kit's field types are such tables, and the program adds its own.
 // Every entry may be null (nothing to do). Exit check: 0 lets the cursor leave, anything else
 // keeps it in the field. Key: true when the field took the key.
@@ -167,6 +172,8 @@ struct Form {
   std::function<int(Form&, int field)> before_field_leave;    // nonzero keeps the cursor there
   std::function<int(Form&, int code)> leave_check;            // nonzero refuses to end the form
   std::function<int(Form&, const MouseEvent&)> mouse_handler; // 1 when handled
+  // Notifications of the program's own field types (notify::ChoiceMade from a pick list).
+  std::function<void(Form&, int field, int code)> on_notify;
   Form* neighbour = nullptr;
   Form* parent = nullptr;       // the form whose border shows this form's prompts
   void* user = nullptr;         // the program's data slot

@@ -350,5 +350,23 @@ TEST(kit_field_text, FixedPointParsingAndLists) {
   EXPECT_FALSE(list_item("A,B", 2, item));
 }
 
+TEST(kit_field_text, FormatLetters) {
+  struct C {
+    const char* letters;
+    const char* typed;
+    const char* shown;
+  } cs[] = {{"U_^", "x  ", " X "}, {"U_^", "  x", " X "}, {"^", "12 ", "12 "}, {"^", " 7  ", " 7  "},
+            {"U_^", "   ", "   "}, {"U<!_", " c:\\my dir ", "C:\\MYDIR   "}, {"!", "a b", "ab "},
+            {"U>_", "x  ", "  X"}};
+  for (const C& c : cs) {
+    Field fl;
+    fl.tmpl = std::string(std::strlen(c.typed), kEditable);
+    fl.text = c.typed;
+    fl.data = {"", "", c.letters};
+    apply_format(fl);
+    EXPECT_EQ(fl.value(), c.shown) << c.letters << " on \"" << c.typed << "\"";
+  }
+}
+
 }  // namespace
 }  // namespace kit

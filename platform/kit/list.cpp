@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/display/keys.h"
+#include "platform/kit/fields.h"
+#include "platform/kit/menu.h"
 
 namespace kit {
 
@@ -41,6 +43,7 @@ void ListWin::delete_row(int at) {
 
 bool ListWin::set_current(int row, int col) {
   if (row < 0 || row >= row_count()) return false;
+  if (row != cur || (col >= 0 && col != cur_col)) fresh_ = true, edited_ = false;
   cur = row;
   if (col >= 0 && col < int(columns.size())) cur_col = col;
   if (cur < top) top = cur;
@@ -65,6 +68,7 @@ void ListWin::normalise() {
 
 void ListWin::paint(Form& f, int, int sc, int sr, bool current) {
   normalise();
+  screen_col_ = sc, screen_row_ = sr;
   const int clip_l = f.win.inner_col(), clip_r = f.win.inner_col() + f.win.cols;
   const int row_lo = f.win.inner_row(), row_hi = f.win.inner_row() + f.win.rows;
   for (int r = 0; r < view_rows; ++r) {
@@ -108,7 +112,46 @@ void ListWin::paint(Form& f, int, int sc, int sr, bool current) {
 
 void ListWin::repaint(Form& f, int n) { form_paint_field(f, n); }
 
+namespace {
+
+std::string trimmed(const std::string& t) {
+  const std::size_t a = t.find_first_not_of(' ');
+  return a == std::string::npos ? std::string() : t.substr(a, t.find_last_not_of(' ') - a + 1);
+}
+
+// The text of a value in a cell of `width`, cut or blank-padded.
+std::string fitted(std::string t, int width) {
+  t.resize(std::size_t(std::max(width, 0)), ' ');
+  return t;
+}
+
+}  // namespace
+
 bool ListWin::leave_cell(Form&) {
+  if (cur < row_count() && cur_col < int(columns.size()) && edited_) {
+    const ListColumn& c = columns[std::size_t(cur_col)];
+    std::string& t = cell(cur, cur_col);
+    if (c.kind == CellKind::Number) {
+      // A typed number is read back as its column holds it; one it cannot hold keeps the cursor.
+      std::int64_t v = 0;
+      const std::string s = trimmed(t);
+      if (!parse_fixed(s, c.decimals, v) || v < c.lo || v > c.hi) {
+        tone(1500, 1);
+        return false;
+      }
+      std::string shown = s.empty() ? std::string() : fixed_text(v, c.decimals);
+      if (int(shown.size()) > c.width) shown = std::string(std::size_t(c.width), '*');
+      t = std::string(std::size_t(c.width - int(shown.size())), ' ') + shown;
+    } else if (!c.format.empty()) {
+      Field fl;
+      fl.tmpl = std::string(t.size(), kEditable);
+      fl.text = t;
+      fl.data = {"", "", c.format};
+      apply_format(fl);
+      t = fl.value();
+    }
+    edited_ = false;
+  }
   if (cell_check && cur < row_count() && cell_check(*this, cur, cur_col) != 0) {
     tone(1500, 1);
     return false;
@@ -175,7 +218,9 @@ bool ListWin::key(Form& f, int n, std::uint16_t k) {
   }
   const bool edit = cur_col < int(columns.size()) && columns[std::size_t(cur_col)].editable;
   if (k == key::Left || k == key::Right) {
-    if (edit) {
+    // Inside typed cells the arrows move the cursor; choice cells are left at once.
+    const CellKind kind = cur_col < int(columns.size()) ? columns[std::size_t(cur_col)].kind : CellKind::Text;
+    if (edit && (kind == CellKind::Text || kind == CellKind::Number)) {
       const int w = columns[std::size_t(cur_col)].width;
       if (k == key::Left && cursor > 0) return --cursor, repaint(f, n), true;
       if (k == key::Right && cursor < w - 1) return ++cursor, repaint(f, n), true;
@@ -188,9 +233,19 @@ bool ListWin::key(Form& f, int n, std::uint16_t k) {
     return true;
   }
   if (!edit) return false;
+  if (kind_key(f, n, k)) return true;
+  const ListColumn& col = columns[std::size_t(cur_col)];
   std::string& t = cell(cur, cur_col);
-  const int w = columns[std::size_t(cur_col)].width;
-  const std::uint8_t ch = key::char_of(k);
+  const int w = col.width;
+  std::uint8_t ch = key::char_of(k);
+  if (col.format.find('U') != std::string::npos && ch >= 'a' && ch <= 'z') ch = std::uint8_t(ch - 'a' + 'A');
+  const bool typed = ch >= 0x20 && ch != 0x7F && k != key::Enter && k != key::Esc && k != key::Tab;
+  if (typed || k == key::Backspace || k == key::Del) {
+    // The first character typed into a number replaces it.
+    if (typed && fresh_ && col.kind == CellKind::Number) t.assign(std::size_t(w), ' '), cursor = 0;
+    fresh_ = false;
+    edited_ = true;
+  }
   if (k == key::Backspace) {
     if (cursor > 0) --cursor;
     t[std::size_t(cursor)] = ' ';
@@ -222,11 +277,85 @@ bool ListWin::click(Form& f, int n, int row, int col, bool double_click) {
     if (col >= columns[c].col && col < columns[c].col + columns[c].width) hit_col = int(c);
   hit_double = double_click;
   if (hit_row < 0) return true;
-  move_to(f, n, hit_row, hit_col >= 0 ? hit_col : cur_col);
+  const bool moved = move_to(f, n, hit_row, hit_col >= 0 ? hit_col : cur_col);
   if (hit_col >= 0) cursor = std::clamp(col - columns[std::size_t(hit_col)].col, 0, columns[std::size_t(hit_col)].width - 1);
   repaint(f, n);
+  // A click on a choice cell offers its values, as a key does.
+  if (moved && hit_col >= 0 && hit_col == cur_col && columns[std::size_t(hit_col)].editable) {
+    const CellKind kind = columns[std::size_t(hit_col)].kind;
+    if (kind == CellKind::Pick) open_choices(f, n);
+    else if (kind == CellKind::Cycle) kind_key(f, n, key::Space);
+  }
   if (double_click && on_key) on_key(f, *this, key::Enter);
   return true;
+}
+
+bool ListWin::kind_key(Form& f, int n, std::uint16_t k) {
+  const ListColumn& c = columns[std::size_t(cur_col)];
+  const std::uint8_t ch = key::char_of(k);
+  const bool printable = ch >= 0x20 && ch != 0x7F && k != key::Enter && k != key::Esc && k != key::Tab;
+  switch (c.kind) {
+    case CellKind::Text:
+      return false;
+    case CellKind::Pick:
+      if (!printable && k != key::Backspace && k != key::Del) return false;
+      open_choices(f, n);
+      return true;
+    case CellKind::Cycle: {
+      if (!printable && k != key::Backspace) return false;
+      if (k != key::Space && k != key::Backspace) {
+        tone(1500, 1);
+        return true;
+      }
+      std::vector<std::string> items;
+      std::string item;
+      for (int i = 0; list_item(c.choices, i, item); ++i) items.push_back(item);
+      if (items.empty()) return true;
+      const std::string now = trimmed(cell(cur, cur_col));
+      int at = -1;
+      for (int i = 0; i < int(items.size()); ++i)
+        if (trimmed(items[std::size_t(i)]) == now) at = i;
+      const int count = int(items.size());
+      at = at < 0 ? 0 : (at + (k == key::Space ? 1 : count - 1)) % count;
+      cell(cur, cur_col) = fitted(items[std::size_t(at)], c.width);
+      edited_ = true, fresh_ = false;
+      repaint(f, n);
+      return true;
+    }
+    case CellKind::Number:
+      if (printable && !(ch >= '0' && ch <= '9') && ch != '-' && ch != ' ' && !(ch == '.' && c.decimals > 0)) {
+        tone(1500, 1);
+        return true;
+      }
+      return false;
+  }
+  return false;
+}
+
+void ListWin::open_choices(Form& f, int n) {
+  const ListColumn& c = columns[std::size_t(cur_col)];
+  std::vector<std::string> items;
+  std::string item;
+  for (int i = 0; list_item(c.choices, i, item); ++i) items.push_back(item);
+  if (items.empty()) return;
+  const std::string now = trimmed(cell(cur, cur_col));
+  int current = 0;
+  for (int i = 0; i < int(items.size()); ++i)
+    if (!now.empty() && trimmed(items[std::size_t(i)]) == now) current = i;
+  PopupStyle style;
+  style.c_text = attr, style.c_current = attr_current;
+  style.c_hot = attr, style.c_hot_current = attr_current;
+  style.border_attr = attr;
+  // Beside the cell, as the pick fields of a form open theirs.
+  const int col = screen_col_ + c.col + c.width;
+  const int row = std::max(0, screen_row_ + (cur - top) - int(items.size()) / 2 - 1);
+  const int r = popup_menu(items, col, row, current, "", style);
+  if (r >= 1 && r <= int(items.size())) {
+    cell(cur, cur_col) = fitted(items[std::size_t(r - 1)], c.width);
+    edited_ = true, fresh_ = false;
+  }
+  repaint(f, n);
+  if (r >= 1 && on_choice) on_choice(f, *this, cur, cur_col);
 }
 
 // ---- TextList ----

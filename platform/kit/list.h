@@ -16,10 +16,23 @@
 
 namespace kit {
 
+// What a column's cells take. Every kind but Text offers only the values it can hold.
+enum class CellKind : std::uint8_t {
+  Text,    // free text
+  Pick,    // a value of `choices`, offered in a pop-up menu beside the cell on a key or a click
+  Cycle,   // a value of `choices`: Space (Backspace back) or a click steps through them
+  Number,  // digits, a sign and a point, held to lo..hi with `decimals` when the cell is left
+};
+
 struct ListColumn {
   int col = 0;     // column inside the row
   int width = 1;
-  bool editable = false;
+  bool editable = false;  // false: protected, the cursor passes it by
+  CellKind kind = CellKind::Text;
+  std::string choices;    // Pick and Cycle: a comma list
+  int decimals = 0;       // Number: implied decimals, shown with a point
+  std::int64_t lo = -2147483647 - 1, hi = 2147483647;
+  std::string format;     // format letters of the kit's fields (U < > ^ !), applied on leaving
 };
 
 struct ListRow {
@@ -45,6 +58,8 @@ struct ListWin : Embedded {
   std::function<bool(Form&, ListWin&, std::uint16_t)> on_key;
   std::function<int(ListWin&, int row, int col)> cell_check;
   std::function<void(ListWin&, int row)> on_row;
+  // A Pick cell's choice was made (after the cell shows it).
+  std::function<void(Form&, ListWin&, int row, int col)> on_choice;
 
   ListWin(std::vector<ListColumn> cols, int rows, int row_width);
 
@@ -71,6 +86,11 @@ struct ListWin : Embedded {
   // a program that changed `data` directly.
   void normalise();
   bool leave_cell(Form& form);
+  bool kind_key(Form& form, int field, std::uint16_t k);
+  void open_choices(Form& form, int field);
+  int screen_col_ = 0, screen_row_ = 0;  // where the list was last painted
+  bool fresh_ = true;     // no key typed since the cell became current
+  bool edited_ = false;   // the current cell was typed into
   bool move_to(Form& form, int field, int row, int col);
   void repaint(Form& form, int field);
 };

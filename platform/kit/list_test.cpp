@@ -328,5 +328,65 @@ TEST_F(kit_list, WideChartScrollsSidewaysByKeysAndBars) {
   form_close(f);
 }
 
+// Columns that carry their own field kind: a pick pop-up, a cycle on Space, a number mask with
+// a decimal, a protected column and upper-case text; a cell the column cannot hold keeps the
+// cursor.
+TEST_F(kit_list, ColumnsOfTheirOwnKind) {
+  std::vector<ListColumn> cols(5);
+  cols[0] = {0, 3, false};
+  cols[1] = {4, 8, true, CellKind::Pick, "Yes,No,Frequency"};
+  cols[2] = {13, 3, true, CellKind::Cycle, "Yes,No"};
+  cols[3] = {17, 4, true, CellKind::Number, "", 1, 0, 99};
+  cols[4] = {22, 6, true};
+  cols[4].format = "U<";
+  Form f;
+  const int grid = f.add_field("", 0, 0, 0);
+  f.field(grid).funcs = &label_field;
+  auto l = std::make_unique<ListWin>(cols, 3, 30);
+  ListWin* list = l.get();
+  ListRow r = l->blank_row();
+  r.cells[0] = "KEY";
+  r.cells[1] = "No      ";
+  r.cells[2] = "No ";
+  r.cells[3] = " 1.5";
+  l->insert_row(0, r);
+  f.attach(grid, std::move(l));
+  int chosen = 0;
+  list->on_choice = [&](Form&, ListWin&, int, int col) { chosen = col; };
+  int checks = 0;
+  list->cell_check = [&](ListWin&, int, int) { return ++checks, 0; };
+  f.win.rows = 4, f.win.cols = 31, f.win.row = 2, f.win.col = 2;
+  list->set_current(0, 1);
+
+  // Pick: any letter opens the pop-up on the current value; Down, Enter chooses the next.
+  display::push_key(key::of_char('x'));
+  display::push_key(key::Down);
+  display::push_key(key::Enter);
+  // Cycle: Space steps, another letter is refused.
+  display::push_key(key::Right);
+  display::push_key(key::Space);
+  display::push_key(key::of_char('q'));
+  // Number: the first digit replaces the value; 150 is out of 0..9.9 and keeps the cursor.
+  display::push_key(key::Right);
+  for (char c : std::string("150")) display::push_key(key::of_char(std::uint8_t(c)));
+  display::push_key(key::Right);
+  for (int i = 0; i < 3; ++i) display::push_key(key::Backspace);
+  for (char c : std::string("2.5")) display::push_key(key::of_char(std::uint8_t(c)));
+  display::push_key(key::Right);
+  // Text with its format letters: typed lower case, shown upper case and left-justified.
+  for (char c : std::string(" ab")) display::push_key(key::of_char(std::uint8_t(c)));
+  for (int i = 0; i < 4; ++i) display::push_key(key::Left);
+  display::push_key(key::Esc);
+  form_run(f);
+  EXPECT_EQ(list->cell(0, 1), "Frequenc");
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(list->cell(0, 2), "Yes");
+  EXPECT_EQ(list->cell(0, 3), " 2.5");
+  EXPECT_EQ(list->cell(0, 4), "AB    ");
+  EXPECT_EQ(list->cur_col, 3);  // Left from the text went back to the number
+  EXPECT_GT(checks, 0);
+  form_close(f);
+}
+
 }  // namespace
 }  // namespace kit

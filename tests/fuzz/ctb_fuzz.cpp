@@ -44,8 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t body_len = size - 2 - 3 * ops;
 
   for (char t = '0'; t <= '7'; ++t) ctb_free_table(t);
-  std::vector<std::uint8_t> rec = {'t', std::uint8_t(digit)};
-  rec.insert(rec.end(), body, body + std::min<std::size_t>(body_len, kKfMaxRecord - 2));
+  const std::size_t n = std::min<std::size_t>(body_len, kKfMaxRecord - 2);
+  std::vector<std::uint8_t> rec(2 + n);
+  rec[0] = 't';
+  rec[1] = std::uint8_t(digit);
+  if (n > 0) std::memcpy(rec.data() + 2, body, n);
   if (kf_write(f, rec.data(), 2, int(rec.size())) != 0) return 0;
 
   int key_len = 0, entry_size = 0;
