@@ -169,6 +169,7 @@ bool ListWin::move_to(Form& f, int n, int row, int col) {
   const bool row_changed = row != cur;
   set_current(row, col);
   if (row_changed && on_row) on_row(*this, cur);
+  if (on_cell) on_cell(*this, cur, cur_col);
   repaint(f, n);
   return true;
 }
@@ -222,8 +223,8 @@ bool ListWin::key(Form& f, int n, std::uint16_t k) {
     const CellKind kind = cur_col < int(columns.size()) ? columns[std::size_t(cur_col)].kind : CellKind::Text;
     if (edit && (kind == CellKind::Text || kind == CellKind::Number)) {
       const int w = columns[std::size_t(cur_col)].width;
-      if (k == key::Left && cursor > 0) return --cursor, repaint(f, n), true;
-      if (k == key::Right && cursor < w - 1) return ++cursor, repaint(f, n), true;
+      if (k == key::Left && cursor > 0) return --cursor, fresh_ = false, repaint(f, n), true;
+      if (k == key::Right && cursor < w - 1) return ++cursor, fresh_ = false, repaint(f, n), true;
     }
     const int c = next_editable_column(columns, cur_col, k == key::Left ? -1 : 1);
     if (c < 0) return false;
@@ -241,8 +242,8 @@ bool ListWin::key(Form& f, int n, std::uint16_t k) {
   if (col.format.find('U') != std::string::npos && ch >= 'a' && ch <= 'z') ch = std::uint8_t(ch - 'a' + 'A');
   const bool typed = ch >= 0x20 && ch != 0x7F && k != key::Enter && k != key::Esc && k != key::Tab;
   if (typed || k == key::Backspace || k == key::Del) {
-    // The first character typed into a number replaces it.
-    if (typed && fresh_ && col.kind == CellKind::Number) t.assign(std::size_t(w), ' '), cursor = 0;
+    // The first character typed into a cell, before the cursor moved, replaces what it held.
+    if (typed && fresh_) t.assign(std::size_t(w), ' '), cursor = 0;
     fresh_ = false;
     edited_ = true;
   }

@@ -60,6 +60,8 @@ struct ListWin : Embedded {
   std::function<void(ListWin&, int row)> on_row;
   // A Pick cell's choice was made (after the cell shows it).
   std::function<void(Form&, ListWin&, int row, int col)> on_choice;
+  // The cursor came to another cell by a key or a click.
+  std::function<void(ListWin&, int row, int col)> on_cell;
 
   ListWin(std::vector<ListColumn> cols, int rows, int row_width);
 
@@ -70,6 +72,13 @@ struct ListWin : Embedded {
   void delete_row(int at);
   // Makes a row (and column) current and scrolls it into view; false when there is no such row.
   bool set_current(int row, int col = -1);
+  // Moves the cursor to a cell the way the keys do: the cell being left is checked first;
+  // false when it refuses or there is no such row.
+  bool move_cell(Form& form, int field, int row, int col) { return move_to(form, field, row, col); }
+  // Checks and normalises the current cell as leaving it would; false when it refuses.
+  bool check_current(Form& form) { return leave_cell(form); }
+  // The current cell was typed into since it became current.
+  bool edited() const { return edited_; }
   std::string& cell(int row, int col) { return data[std::size_t(row)].cells[std::size_t(col)]; }
   int row_count() const { return int(data.size()); }
 
