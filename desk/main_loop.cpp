@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "locations/ui/ctb_windows.h"
 #include "mapview/map_colors.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_state.h"
@@ -173,7 +174,7 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {1, 9, 21, 22, 23, 33, 34, 35, 36, 37, 38, 41, 42, 51, 52, 53, 54, 55,
+  for (int c : {1, 9, 21, 22, 23, 36, 41, 42, 51, 52, 53, 54, 55,
                 56, 58, 61, 63, 64, 65, 66, 67, 71, 73, 74, 75, 76, 77, 80, 81, 82, 93}) {
     t[c] = kNA;
   }
@@ -188,6 +189,11 @@ const Row* dispatch_table() {
   t[11] = {exit_item, true};
   t[31] = {environment_file, true};
   t[32] = {environment_parameters, true};
+  t[33] = {[] { ctb_trailer_types(); }, true};
+  t[34] = {[] { ctb_tractor_types(); }, true};
+  t[35] = {[] { ctb_route_classes(); }, true};
+  t[37] = {[] { ctb_zone_compatibility(); }, true};
+  t[38] = {[] { ctb_time_zones(); }, true};
   t[43] = {popup_not_available<Popup::Nodes>, true};
   t[44] = {popup_not_available<Popup::Links>, true};
   t[45] = {popup_not_available<Popup::ShowPath>, true};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "locations/loc_domicile.h"
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_colors.h"
 #include "mapview/map_graphics.h"
@@ -136,6 +137,8 @@ void desk_install_hooks() {
   };
   h.map_reopen = reopen_map;
   net_install_env_hooks();
+  // The code tables: freed with the environment, and the time-zone lookup of the records layer.
+  loc_install_hooks();
   desk_map_install();
   // The file viewers are not part of this version: View says so instead of doing nothing.
   FilManagerHooks& v = fil_manager_state().hooks;

@@ -3,7 +3,7 @@
 # time; the same file is the test's script when run with cmake -P.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   if(TARGET kvdesk AND TARGET kvtool)
-    foreach(case fresh pulldowns resume no_library version screens params help)
+    foreach(case fresh pulldowns resume no_library version screens params help timezones)
       add_test(NAME scenario.desk.${case}
         COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
           -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
@@ -215,6 +215,20 @@ elseif(CASE STREQUAL "help")
   expect_screen(pulldown_f1 "Loc Zone Compatibility")
   expect_not_screen(pulldown_f1 "Settings of the current environment.")
 
+elseif(CASE STREQUAL "timezones")
+  # A time zone added in its table window is in DEMO.ENV, and shows again after a restart.
+  run_desk(timezones.txt ${PROGDATA})
+  expect_rc(99)
+  expect_screen(timezones_edited " Time Zones " "EASTERN")
+  execute_process(COMMAND ${KVTOOL} ctb dump ${WORK}/c/DEMO.ENV 1
+    RESULT_VARIABLE got OUTPUT_VARIABLE table ERROR_VARIABLE why)
+  string(FIND "${table}" "\nEST|EASTERN|-300\n" at)
+  if(NOT got EQUAL 0 OR at LESS 0)
+    message(FATAL_ERROR "timezones: DEMO.ENV does not hold EST: ${table} ${why}")
+  endif()
+  run_desk(timezones_again.txt ${PROGDATA})
+  expect_rc(99)
+  expect_screen(timezones_again " Time Zones " "EST     EASTERN" "-5:00")
 elseif(CASE STREQUAL "resume")
   # Router Run hands over (exit 72) with the state on the stack; the next start resumes it.
   run_desk(fresh_to_router.txt ${PROGDATA})
