@@ -29,6 +29,8 @@ struct GeocodeState {
   // The city file is looked for once per run; an empty path after the search: not there.
   bool city_searched = false;
   char city_path[kCityPathLength + 1] = {};
+  // Matching options of the Kart geocoder for prefix, suffix, city and ZIP, from "xkartp".
+  std::int16_t kart_match[4] = {4, 16, 512, 4096};
 };
 GeocodeState& gcd_state();
 

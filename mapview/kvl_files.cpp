@@ -37,7 +37,7 @@ bool stop_requested() {
 
 // Reads every record whose first `match` key bytes equal those of `key`, in key order.
 // false when the walk is to end (break, visitor, damaged file).
-bool read_records(KeyedFile* f, const char* key, int match, const MapCellVisitor& visit) {
+bool read_records(KeyedFile* f, const char* key, int match, const MapCellVisitor& visit, bool poll = true) {
   std::uint8_t buffer[kCellRecordBuffer];
   std::memcpy(buffer, key, static_cast<std::size_t>(match));
   std::int16_t length = kf_seek(f, buffer, match, match);
@@ -49,7 +49,7 @@ bool read_records(KeyedFile* f, const char* key, int match, const MapCellVisitor
       if (kf_error_state(f) != 0) return false;
       std::memcpy(buffer, key, static_cast<std::size_t>(match));
     } else {
-      if (stop_requested()) return false;
+      if (poll && stop_requested()) return false;
       if (!visit(buffer, length)) return false;
     }
     length = kf_next(f, buffer, sizeof buffer, match);
@@ -130,7 +130,7 @@ int map_walk_cells(KeyedFile* file, char kind, const ViewExtent& view, const Map
 int map_walk_major_cities(KeyedFile* file, const MapCellVisitor& visit) {
   if (file == nullptr) return 0;
   const char key[1] = {kMajorCity};
-  return read_records(file, key, 1, visit) ? 0 : 1;
+  return read_records(file, key, 1, visit, false) ? 0 : 1;
 }
 
 KvlFiles& map_kvl_files() { return map_state().kvl; }

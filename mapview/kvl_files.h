@@ -61,7 +61,8 @@ using MapCellVisitor = std::function<bool(const std::uint8_t* record, int length
 // cell order, and hands each to the visitor. The break flag is tested before each cell and
 // each record. 1 when the walk ended early (break or visitor), else 0.
 int map_walk_cells(KeyedFile* file, char kind, const ViewExtent& view, const MapCellVisitor& visit);
-// Every 'g' record of a map file in key order: 1 when ended early.
+// Every 'g' record of a map file in key order: 1 when the visitor ended it. The major cities
+// are few and drawn to their end: no break test.
 int map_walk_major_cities(KeyedFile* file, const MapCellVisitor& visit);
 
 // The table of open map files: slot i holds the file of the i-th code of the setup record.

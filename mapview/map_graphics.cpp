@@ -243,17 +243,6 @@ int map_setup_record(std::uint8_t* record, char op) {
   return 0;
 }
 
-void map_redraw(std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
-  const MapState& m = map_state();
-  // The band in text rows: from the first row below the menu bar to the row above the status
-  // line (the device height less 16 pixels).
-  constexpr int kCellHeight = 16, kBandTop = 32;
-  const int bottom = std::max<int>(kBandTop, m.device_h - kCellHeight);
-  const std::uint8_t bg = static_cast<std::uint8_t>(m.colors.background & 0x0F);
-  kit::fill(0, kBandTop / kCellHeight, m.device_w / 8, (bottom - kBandTop) / kCellHeight, ' ',
-            static_cast<std::uint8_t>(bg << 4 | bg));
-}
-
 // ---- Scale and reset ------------------------------------------------------------------------
 
 void map_symbol_size(MapScaleStyles& st) {
@@ -280,7 +269,7 @@ void rec_refresh_map_params(const ViewExtent& view) {
   map_symbol_size(m.styles);
   if (m.styles.size_class != m.symbols_class) {
     m.symbols_class = m.styles.size_class;
-    if (m.hooks.load_symbols) m.hooks.load_symbols(m.styles.size_class);
+    map_load_symbols(m.styles.size_class, m.icons);
   }
 }
 
@@ -291,7 +280,7 @@ void map_reset_view(std::int16_t& word1, std::int16_t& word2, std::int16_t& word
   word2 = 0;
   word3 = 0;
 
-  if (h.trace_off) h.trace_off();
+  m.trace.on = 0;
   for (std::int16_t& kind : m.label_kinds) kind = 40;  // "(": no label until visibility says
   if (h.clear_road_labels) h.clear_road_labels();
   map_label_list('i', 0, nullptr, nullptr);
@@ -300,7 +289,10 @@ void map_reset_view(std::int16_t& word1, std::int16_t& word2, std::int16_t& word
 
   m.view = m.reset_view;
   rec_refresh_map_params(m.view);
-  if (h.set_visibility) h.set_visibility(m.view_scale);
+  m.layers = LayerFlags{};
+  map_load_display_params(m.thresholds);
+  map_apply_visibility();
+  m.layers[kLyDomicileLegs] = 1;
 
   m.show_one_route = '0';
   std::memcpy(m.route_filter, "***", 3);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "mapview/map_redraw.h"
 #include "mapview/map_state.h"
 
 inline constexpr char kGrenvFileName[] = "KVENV.GRF";
@@ -57,12 +58,6 @@ inline constexpr ViewExtent kMapDefaultView{875000, 885000, 415000, 422000};
 // length, <= 0 not there; app_status 571 when the read fails); 'w' writes it: 0 with app_status
 // 100, or -1 with app_status 572. -1 for any other letter or no open environment.
 int map_setup_record(std::uint8_t* record, char op);
-
-// Redraws the map band (pixel rows 32 up to the device height less 16, the full width): with
-// `draw` set and the map on it is painted in the background colour and the map's layers drawn
-// over it, otherwise the band is only cleared. The layers are those the map keeps; there are
-// none yet, so the band shows the background.
-void map_redraw(std::int16_t ignored, std::int16_t mode, std::int16_t keep_cache, std::int16_t draw);
 
 // Size class, marker kind and line styles from `styles.scale`.
 void map_symbol_size(MapScaleStyles& styles);

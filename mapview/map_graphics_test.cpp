@@ -16,6 +16,7 @@
 #include "records/rec_param.h"
 #include "records/rec_state.h"
 #include "shell/base/app_process.h"
+#include "shell/msg_library.h"
 
 namespace {
 
@@ -335,20 +336,25 @@ TEST_F(mapview_graphics, SymbolSizeAndLineStylesFromTheScale) {
   map_geo_services().kilometres = false;
 }
 
-std::vector<std::int16_t> g_loaded;
-void record_load(std::int16_t size_class) { g_loaded.push_back(size_class); }
-
 TEST_F(mapview_graphics, RefreshReloadsSymbolsOnlyWhenTheClassChanges) {
-  g_loaded.clear();
-  map_state().hooks.load_symbols = record_load;
+  ASSERT_TRUE(dos::set_drive('D', KV_PROGDATA_DIR));
+  msg_library_open_close("D:\\KVDEF.LIB");
+  MapState& m = map_state();
   ViewExtent v{0, 0, 0, 0};
   rec_refresh_map_params(v);  // no span: scale 0, class 4
+  ASSERT_NE(m.icons.city, nullptr);
+  const Icon* loaded = m.icons.city.get();
+  std::int16_t h = 0, w = 0;
+  map_icon_size(loaded, h, w);
+  EXPECT_EQ(w, 11);  // the close-in drawing
   rec_refresh_map_params(v);
+  EXPECT_EQ(m.icons.city.get(), loaded);  // the same class: not read again
   std::int32_t scale = 0;
   map_view_scale(v, scale);
-  EXPECT_EQ(map_state().view_scale, scale);
-  EXPECT_EQ(map_state().styles.scale, scale);
-  EXPECT_EQ(g_loaded, std::vector<std::int16_t>{map_state().styles.size_class});
+  EXPECT_EQ(m.view_scale, scale);
+  EXPECT_EQ(m.styles.scale, scale);
+  EXPECT_EQ(m.symbols_class, m.styles.size_class);
+  msg_library_open_close("");
 }
 
 // What the reset hooks saw.
@@ -360,11 +366,9 @@ ResetLog g_log;
 
 TEST_F(mapview_graphics, ResetPutsTheMapBackAndRedraws) {
   MapHooks& h = map_state().hooks;
-  h.trace_off = [] { g_log.calls.push_back("trace"); };
   h.clear_road_labels = [] { g_log.calls.push_back("roads"); };
   h.clear_zone_ring = [] { g_log.calls.push_back("zones"); };
   h.clear_order_work_text = [] { g_log.calls.push_back("orders"); };
-  h.set_visibility = [](std::int32_t) { g_log.calls.push_back("visibility"); };
   h.release_cache = [] { g_log.calls.push_back("cache"); };
   h.read_route = [](const char id[6]) {
     g_log.route.assign(id, 6);
@@ -400,7 +404,9 @@ TEST_F(mapview_graphics, ResetPutsTheMapBackAndRedraws) {
     std::memcpy(m.route_filter, "Z12", 3);
     m.show_one_route = 'x';
     m.route_display_words[0] = m.route_display_words[1] = 7;
-    for (auto& k : m.label_kinds) k = 42;
+    for (auto& k : m.label_kinds) k = 44;
+    m.trace.on = 1;
+    m.layers[kLyInterstates] = 1;
     std::int16_t value = 3;
     ASSERT_EQ(map_label_list('a', 'l', "LOC00001", &value), 1);
     std::uint8_t* g = env_state().grenv;
@@ -413,16 +419,24 @@ TEST_F(mapview_graphics, ResetPutsTheMapBackAndRedraws) {
     EXPECT_EQ(w1, 1);
     EXPECT_EQ(w2, 0);
     EXPECT_EQ(w3, 0);
-    for (auto k : m.label_kinds) EXPECT_EQ(k, 40);
+    // The flags are worked out again (no environment: the records' defaults at scale 0).
+    EXPECT_EQ(m.label_kinds[0], 42);
+    EXPECT_EQ(m.label_kinds[1], 41);
+    EXPECT_EQ(m.label_kinds[2], 41);
+    EXPECT_EQ(m.label_kinds[3], 42);
+    EXPECT_EQ(m.trace.on, 0);
+    EXPECT_EQ(m.layers[kLyInterstates], 0);
+    EXPECT_EQ(m.layers[kLyStreets], 1);
+    EXPECT_EQ(m.layers[kLyDomicileLegs], 1);
     EXPECT_EQ(rec_state().labels.count, 0);
     EXPECT_EQ(text(m.route_filter, 3), "***");
     EXPECT_EQ(m.route_display_words[0], 1);
     EXPECT_EQ(m.route_display_words[1], 1);
     EXPECT_EQ(m.show_one_route, c.show_one);
     EXPECT_EQ(g_log.route, c.route);
-    ASSERT_GE(g_log.calls.size(), 6u);
-    const std::vector<std::string> first(g_log.calls.begin(), g_log.calls.begin() + 6);
-    EXPECT_EQ(first, (std::vector<std::string>{"trace", "roads", "zones", "orders", "visibility", "cache"}));
+    ASSERT_GE(g_log.calls.size(), 4u);
+    const std::vector<std::string> first(g_log.calls.begin(), g_log.calls.begin() + 4);
+    EXPECT_EQ(first, (std::vector<std::string>{"roads", "zones", "orders", "cache"}));
     EXPECT_EQ(g_log.calls.back(), c.last_call);
     if (std::string(c.last_call) == "focal") {
       EXPECT_EQ(m.reset_view.x_min, 1);  // the focal point's view is the new reset view

@@ -8,6 +8,11 @@
 #include <string>
 
 #include "mapview/kvl_files.h"
+#include "mapview/map_icons.h"
+#include "mapview/map_labels.h"
+#include "mapview/map_markers.h"
+#include "mapview/map_params.h"
+#include "mapview/map_redraw.h"
 #include "mapview/view.h"
 
 // ---- The graphics environment record "xgrenv" ----------------------------------------------
@@ -96,13 +101,10 @@ struct MapColors {
 struct MapHooks {
   void (*show_message)(int number) = nullptr;  // a numbered message with " Ok "
   void (*open_library)() = nullptr;            // opens the definition library when it is closed
-  void (*load_symbols)(std::int16_t size_class) = nullptr;
   // Map reset.
-  void (*trace_off)() = nullptr;               // the traced network path is no longer drawn
   void (*clear_road_labels)() = nullptr;       // counts of remembered road-name labels to 0
   void (*clear_zone_ring)() = nullptr;         // recently chosen zone codes
   void (*clear_order_work_text)() = nullptr;   // the order actions' work text
-  void (*set_visibility)(std::int32_t scale) = nullptr;  // layer flags and thresholds
   void (*release_cache)() = nullptr;           // the screen-object cache
   bool (*read_route)(const char route_id[6]) = nullptr;  // into the route work record
   void (*apply_focal_point)() = nullptr;       // centres on the saved focal point and redraws
@@ -122,13 +124,30 @@ struct MapState {
   std::int32_t view_scale = 0;
   MapScaleStyles styles;
   std::int16_t symbols_class = 0;         // size class the symbols were last loaded for
+  IconSet icons;
   MapColors colors;
-  std::int16_t label_kinds[4] = {40, 40, 40, 40};
+  std::int16_t label_kinds[4] = {40, 40, 40, 40};  // links, locations, nodes, route stops
+  std::int16_t order_label_kind = kNoLabel;
+  DisplayThresholds thresholds;
+  LayerFlags layers;
+  LocationTypeRecord location_types{};
   // Route display.
   char route_filter[3] = {'*', '*', '*'};
   char show_one_route = '0';
   std::int16_t route_display_words[2] = {1, 1};
   KvlFiles kvl;                           // the open street map files
+  Overlay overlay;
+  TracedPath trace;
+  HighlightList highlighted;              // road names drawn in the highlight colour
+  LabelErasers erasers;
+  LabelZones zones;                       // of the last street layer drawn
+  StreetLabelHooks street_labels;
+  // The arguments of the last map_draw_layers.
+  struct LastDraw {
+    std::int16_t link_kind = 40, location_kind = 40, node_kind = 40;
+    ViewExtent view{};
+    std::int16_t width = 0, height = 0, mode = 0, rebuild = 0;
+  } last_draw;
   MapHooks hooks;
 };
 

@@ -1,12 +1,15 @@
 // kvtool kvdef: the definition library "KVDEF.LIB".
-//   kvdef build MESSAGES.TXT OUT.LIB   builds the library from the message catalogue
+//   kvdef build MESSAGES.TXT [ICONS.TXT] OUT.LIB   builds the library from the message catalogue
+//                                      and the map symbols' pictures
 //   kvdef dump LIB                     lists every record (messages in catalogue form)
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "mapview/map_icons.h"
 #include "records/kf.h"
 #include "shell/msg_catalogue.h"
 #include "shell/msg_library.h"
@@ -14,7 +17,31 @@
 
 namespace {
 
-int build(const std::string& source_path, const std::string& out_path) {
+// The symbols' records, one per picture and display letter: 'v' for the 640 x 480 display the
+// desk draws on, 'e' for any other.
+std::string add_icons(const std::string& icons_path, const std::string& out_path) {
+  std::ifstream in(icons_path, std::ios::binary);
+  if (!in) return "cannot read " + icons_path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<IconPicture> pictures;
+  std::string error;
+  if (!map_icon_pictures_parse(text.str(), pictures, error)) return icons_path + ": " + error;
+  KeyedFile* f = kf_open_host(out_path.c_str(), kKfNormal);
+  if (f == nullptr) return "cannot open " + out_path;
+  bool ok = kf_update(f, 'h') == 0;
+  for (const IconPicture& p : pictures) {
+    for (char letter : {'v', 'e'}) {
+      const std::vector<std::uint8_t> r = map_icon_record(p, letter);
+      ok = ok && kf_write(f, r.data(), kIconKeyLength, static_cast<int>(r.size())) == 0;
+    }
+  }
+  ok = kf_update(f, 'r') == 0 && ok;
+  ok = kf_close(f) == 0 && ok;
+  return ok ? "" : "writing the symbols into " + out_path + " failed";
+}
+
+int build(const std::string& source_path, const std::string& icons_path, const std::string& out_path) {
   std::ifstream in(source_path, std::ios::binary);
   if (!in) return kvtool::fail("cannot read " + source_path);
   std::ostringstream text;
@@ -25,8 +52,12 @@ int build(const std::string& source_path, const std::string& out_path) {
     return kvtool::fail(std::to_string(cat.errors.size()) + " fault(s) in " + source_path +
                         "; no library written");
   }
-  const std::string failure = msg_catalogue_build(cat.entries, out_path);
-  if (!failure.empty()) return kvtool::fail(failure);
+  std::string failure = msg_catalogue_build(cat.entries, out_path);
+  if (failure.empty() && !icons_path.empty()) failure = add_icons(icons_path, out_path);
+  if (!failure.empty()) {
+    std::remove(out_path.c_str());
+    return kvtool::fail(failure);
+  }
   return 0;
 }
 
@@ -84,14 +115,17 @@ int dump(const std::string& path) {
 }
 
 int run(const kvtool::Args& args) {
-  if (args.size() == 3 && args[0] == "build") return build(args[1], args[2]);
+  if (args.size() == 3 && args[0] == "build") return build(args[1], "", args[2]);
+  if (args.size() == 4 && args[0] == "build") return build(args[1], args[2], args[3]);
   if (args.size() == 2 && args[0] == "dump") return dump(args[1]);
-  return kvtool::fail("usage: kvdef build MESSAGES.TXT OUT.LIB | kvdef dump LIB");
+  return kvtool::fail("usage: kvdef build MESSAGES.TXT [ICONS.TXT] OUT.LIB | kvdef dump LIB");
 }
 
 }  // namespace
 
 KVTOOL_GROUP(kvdef, "kvdef",
-             "kvdef build MESSAGES.TXT OUT.LIB   build the definition library from a catalogue\n"
+             "kvdef build MESSAGES.TXT [ICONS.TXT] OUT.LIB\n"
+             "                                   build the definition library from a catalogue and\n"
+             "                                   the map symbols' pictures\n"
              "kvdef dump LIB                     list every record of a definition library",
              run);
