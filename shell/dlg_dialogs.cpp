@@ -102,13 +102,17 @@ int dlg_common_keys(kit::Form& f, std::uint16_t k) {
     case key::Esc:
       kit::form_end(f, kit::result::Esc);
       return 1;
+    // Past the last field (or before the first) the cursor goes round to the other end, as in
+    // every form of the kit, unless a linked form takes over.
     case key::ShiftTab:
       if (has_enterable(f, f.current, -1)) kit::form_prev(f);
       else if (linked) kit::form_end(f, kit::result::NeighbourUp);
+      else kit::form_last(f);
       return 1;
     case key::Tab:
       if (has_enterable(f, f.current, 1)) kit::form_next(f);
       else if (linked) kit::form_end(f, kit::result::NeighbourNext);
+      else kit::form_first(f);
       return 1;
     case 0x3C00:  // F2
       kit::form_end(f, kit::result::F2);
@@ -116,10 +120,13 @@ int dlg_common_keys(kit::Form& f, std::uint16_t k) {
     case 0x3D00:  // F3
       kit::form_end(f, kit::result::F3);
       return 1;
+    // In a text the cursor goes to its start or end first; from there, to the first or last field.
     case key::Home:
+      if (kit::text_cursor_moves(f, k)) return 0;
       kit::form_first(f);
       return 1;
     case key::End:
+      if (kit::text_cursor_moves(f, k)) return 0;
       kit::form_last(f);
       return 1;
     case key::CtrlLeft:

@@ -268,11 +268,11 @@ TEST_F(Dialogs, CommonKeys) {
     bool done;
     int code, current;
   } cases[] = {
-      {"Shift-Tab on the first, alone", false, 0, key::ShiftTab, 1, false, 0, 0},
+      {"Shift-Tab on the first, alone: round to the last", false, 0, key::ShiftTab, 1, false, 0, 2},
       {"Shift-Tab on the first, linked", true, 0, key::ShiftTab, 1, true, 17933, 0},
       {"Shift-Tab moves back", true, 2, key::ShiftTab, 1, false, 0, 1},
       {"Tab on the last, linked", true, 2, key::Tab, 1, true, 17937, 2},
-      {"Tab on the last, alone", false, 2, key::Tab, 1, false, 0, 2},
+      {"Tab on the last, alone: round to the first", false, 2, key::Tab, 1, false, 0, 0},
       {"Tab moves on", false, 0, key::Tab, 1, false, 0, 1},
       {"Esc", false, 1, key::Esc, 1, true, 0, 1},
       {"F2", false, 1, 0x3C00, 1, true, 320, 1},
@@ -304,6 +304,164 @@ TEST_F(Dialogs, CommonKeys) {
   }
 }
 
+// ---- Editing in fields ------------------------------------------------------------------------
+
+// Every field kind of the kit edited as a user would, in a form built and run as the desk's are
+// (the common keys installed): the keys and clicks, then F3 to store and end.
+TEST_F(Dialogs, FieldEditingTable) {
+  enum class Kind { Text, Number32, Number16, Date, Time, Hex };
+  constexpr std::uint16_t kClick = 0xFFFF;  // with `at`: a click on template position `at`
+  struct Step {
+    std::uint16_t key;
+    int at = 0;
+  };
+  struct Case {
+    const char* name;
+    Kind kind;
+    int width;              // editable positions (text and numbers)
+    const char* format;     // format letters
+    std::string start;      // text, or the number's value, or the hexadecimal value (-1 "*")
+    std::vector<Step> steps;
+    int result;             // of the run: 1 stored, 0 refused (then left with Esc)
+    std::string want;       // what the variable holds afterwards
+    int tones;
+  };
+  const auto typed = [](const std::string& t) {
+    std::vector<Step> v;
+    for (char c : t) v.push_back({key::of_char(std::uint8_t(c))});
+    return v;
+  };
+  const auto plus = [](std::vector<Step> a, const std::vector<Step>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::uint16_t BS = key::Backspace, Del = key::Del, Ins = key::Ins, Home = key::Home, End = key::End;
+  const std::uint16_t Right = key::Right, Left = key::Left;
+  const Case cases[] = {
+      {"number: Backspace at the start deletes nothing, 5 goes in front", Kind::Number16, 4, "", "1",
+       {{BS}, {key::of_char('5')}}, 1, "51", 0},
+      {"number: Right, then 5", Kind::Number16, 4, "", "1", {{Right}, {key::of_char('5')}}, 1, "15", 0},
+      {"number: the first digit replaces the number", Kind::Number16, 4, "", "1234", typed("5"), 1, "5", 0},
+      {"number: End, two Backspaces, 7", Kind::Number32, 6, "", "1234", plus({{End}, {BS}, {BS}}, typed("7")), 1,
+       "127", 0},
+      {"number with decimals: what it shows is read", Kind::Number32, 8, "", "1250", plus({{End}, {BS}}, typed("9")),
+       1, "1259", 0},
+      {"number: a click after the digits, then 0", Kind::Number16, 5, "", "42", {{kClick, 4}, {key::of_char('0')}}, 1,
+       "420", 0},
+      {"number: a blank inside is not a number", Kind::Number16, 4, "", "12", {{Right}, {key::Space}}, 0, "12", 1},
+      {"35 characters into a 32-character name", Kind::Text, 32, "U", "",
+       typed("abcdefghijklmnopqrstuvwxyz123456789"), 1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ123456", 3},
+      {"typing over a filled field replaces it", Kind::Text, 11, "U", "C:\\LOWERDIR", typed("c:\\nope"), 1,
+       "C:\\NOPE    ", 0},
+      {"Backspace deletes before the cursor and closes the gap", Kind::Text, 8, "", "ABCDEF", {{Right}, {Right}, {BS}},
+       1, "ACDEF   ", 0},
+      {"Delete deletes under the cursor", Kind::Text, 8, "", "ABCDEF", {{Right}, {Del}, {Del}}, 1, "ADEF    ", 0},
+      {"Insert toggles overwrite and back", Kind::Text, 8, "", "ABCDEF",
+       plus(plus({{Right}, {Ins}}, typed("xy")), plus({{Ins}}, typed("z"))), 1, "AxyzDEF ", 0},
+      {"Home and End go to the ends of the text", Kind::Text, 8, "", "ABCD",
+       plus(plus({{End}}, typed("x")), plus({{Home}}, typed("y"))), 1, "yABCDx  ", 0},
+      {"Left and Right stay inside the text", Kind::Text, 8, "", "AB",
+       plus({{Right}, {Right}, {Right}, {Left}, {Left}, {Left}}, typed("z")), 1, "zAB     ", 0},
+      {"a click on a character puts the cursor on it", Kind::Text, 8, "", "ABCD", {{kClick, 1}, {key::of_char('x')}},
+       1, "AxBCD   ", 0},
+      {"a click past the end of the text lands after it", Kind::Text, 12, "U<_", "",
+       plus({{kClick, 3}}, typed("subdir")), 1, "SUBDIR      ", 0},
+      {"a click past the end of a name, then more of it", Kind::Text, 12, "U<_", "SUR",
+       plus({{kClick, 9}}, typed(".env")), 1, "SUR.ENV     ", 0},
+      {"a full field sounds the tone and keeps its text", Kind::Text, 4, "", "ABCD", plus({{End}}, typed("e")), 1,
+       "ABCD", 1},
+      {"nor is the last character replaced at the end in overwrite", Kind::Text, 4, "", "ABCD",
+       plus(plus({{End}, {Ins}}, typed("ef")), {{Ins}}), 1, "ABCD", 2},
+      {"date: the first digit replaces the date", Kind::Date, 6, "", "070496", typed("123196"), 1, "123196", 0},
+      {"time: a letter is refused", Kind::Time, 4, "", "0930", typed("17x45"), 1, "1745", 1},
+      {"hexadecimal: typed over the none mark", Kind::Hex, 2, "", "-1", typed("2e"), 1, "46", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char text[40];
+    std::memset(text, ' ', sizeof text);
+    std::int32_t n32 = 0;
+    std::int16_t n16 = 0;
+    void* var = text;
+    const kit::FieldFuncs* funcs = &kit::string_field;
+    std::string tmpl(std::size_t(c.width), '#');
+    switch (c.kind) {
+      case Kind::Text:
+        std::memcpy(text, c.start.data(), c.start.size());
+        break;
+      case Kind::Number32:
+        n32 = std::atoi(c.start.c_str()), var = &n32, funcs = &kit::number_field;
+        break;
+      case Kind::Number16:
+        n16 = std::int16_t(std::atoi(c.start.c_str())), var = &n16, funcs = &kit::number16_field;
+        break;
+      case Kind::Date:
+        std::memcpy(text, c.start.data(), c.start.size()), funcs = &kit::digits_field, tmpl = "##/##/##";
+        break;
+      case Kind::Time:
+        std::memcpy(text, c.start.data(), c.start.size()), funcs = &kit::digits_field, tmpl = "##:##";
+        break;
+      case Kind::Hex:
+        n16 = std::int16_t(std::atoi(c.start.c_str())), var = &n16, funcs = &kit::hex_field;
+        break;
+    }
+    FormPtr f(frm_menu_new());
+    ASSERT_EQ(frm_printf(f.get(), "@p[1,2]Value @fd3[%s]", var, funcs, "Enter it", nullptr, c.format, tmpl), 1);
+    ASSERT_EQ(frm_printf(f.get(), "@p[3,2]@fd2[   OK   ]", nullptr, &dlg_button_class, "Save", "1"), 1);
+    frm_menu_end(f.get());
+    if (c.kind == Kind::Number32 && c.width == 8) f->field(0).decimals = 2;
+    dlg_setup_popup(*f, " Edit ", 4, 44, 0);
+    f->special_keys = dlg_common_keys;
+    for (const Step& s : c.steps) {
+      if (s.key != kClick) {
+        display::push_key(s.key);
+        continue;
+      }
+      const kit::Field& fl = f->field(0);
+      display::push_click(kit::form_screen_col(*f, fl.col + s.at) * 8 + 3, kit::form_screen_row(*f, fl.row) * 16 + 7);
+    }
+    display::push_key(0x3D00);  // F3: store and end
+    const int tones = display::tone_count();
+    EXPECT_EQ(kit::form_run(*f), c.result);
+    kit::form_close(*f);
+    EXPECT_EQ(display::tone_count() - tones, c.tones);
+    switch (c.kind) {
+      case Kind::Text: EXPECT_EQ(std::string(text, std::size_t(c.width)), c.want); break;
+      case Kind::Date: EXPECT_EQ(std::string(text, 6), c.want); break;
+      case Kind::Time: EXPECT_EQ(std::string(text, 4), c.want); break;
+      case Kind::Number32: EXPECT_EQ(std::to_string(n32), c.want); break;
+      case Kind::Number16:
+      case Kind::Hex: EXPECT_EQ(std::to_string(n16), c.want); break;
+    }
+    display::flush_keys();
+  }
+}
+
+// Tab past the last field goes round to the first in every form: the kit's own run and a form
+// with the common keys alike (Shift-Tab the other way).
+TEST_F(Dialogs, TabGoesRoundInEveryForm) {
+  for (const bool common : {false, true}) {
+    SCOPED_TRACE(common ? "common keys" : "the kit alone");
+    char a[4], b[4];
+    std::memset(a, ' ', 4), std::memset(b, ' ', 4);
+    FormPtr f(frm_menu_new());
+    ASSERT_EQ(frm_printf(f.get(), "@p[1,1]@f[####]@p[2,1]@f[####]@p[3,1]@fd2[ OK ]", a, &kit::string_field, b,
+                         &kit::string_field, nullptr, &dlg_button_class, nullptr, "1"),
+              1);
+    frm_menu_end(f.get());
+    dlg_setup_popup(*f, " T ", 4, 20, 0);
+    if (common) f->special_keys = dlg_common_keys;
+    // From the first field: Tab, Tab (OK), Tab (round to the first), then Shift-Tab round to OK.
+    frm_test::type("x");
+    keys({key::Tab, key::Tab, key::Tab});
+    frm_test::type("y");
+    keys({key::ShiftTab, key::Enter});
+    EXPECT_EQ(kit::form_run(*f), 1);
+    EXPECT_EQ(std::string(a, 4), "y   ");
+    kit::form_close(*f);
+  }
+}
+
 // ---- A whole form -----------------------------------------------------------------------------
 
 TEST_F(Dialogs, FormBuiltFromATextRunsEndToEnd) {
@@ -331,9 +489,9 @@ TEST_F(Dialogs, FormBuiltFromATextRunsEndToEnd) {
   EXPECT_EQ(f->field(1).colour_current, dlg_colours().popup[popup_byte::Current]);
   kit::form_close(*f);
   dlg_colours() = DlgColourScheme();
-  // Run it again: the cursor starts on OK; Tab to Cancel, Tab stays there, Enter.
-  keys({key::Tab, key::Tab, key::Enter});
-  EXPECT_EQ(kit::form_run(*f), 0);
+  // Run it again: the cursor starts on OK; Tab to Cancel, Tab round to the name, Tab to OK.
+  keys({key::Tab, key::Tab, key::Tab, key::Enter});
+  EXPECT_EQ(kit::form_run(*f), 1);
 }
 
 TEST_F(Dialogs, FieldMessageAndWorkingPopup) {

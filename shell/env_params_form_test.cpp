@@ -45,9 +45,9 @@ TEST_F(EnvParamsForm, EditsAndOutcomes) {
       {"OK stores all three, upper-cased", "", 0, 'M',
        [] { type("acme freight"); keys({key::Tab, key::Space, key::Tab, key::Enter, key::Down, key::Enter, key::Tab, key::Enter}); },
        1, padded("ACME FREIGHT"), 1, 'D'},
-      {"OK back to miles and month first", "OLD NAME", 1, 'D',
+      {"OK back to miles and month first; the name typed replaces the old one", "OLD NAME", 1, 'D',
        [] { type("new"); keys({key::Tab, key::Space, key::Tab, key::Enter, key::Up, key::Enter, key::Tab, key::Enter}); },
-       1, padded("NEW NAME"), 0, 'M'},
+       1, padded("NEW"), 0, 'M'},
       {"OK untouched keeps the values", "DEPOT", 1, 'D', [] { keys({key::Tab, key::Tab, key::Tab, key::Enter}); },
        1, padded("DEPOT"), 1, 'D'},
       {"an unknown date byte is saved as day first", "DEPOT", 0, 'X',
@@ -110,7 +110,7 @@ TEST_F(EnvParamsForm, FailedWriteShowsItsMessageAndKeepsTheValues) {
   keys({key::Tab, key::Tab, key::Tab, key::Enter, key::Enter});
   EXPECT_EQ(env_parameters_dialog(), 1);
   EXPECT_TRUE(any_screen_has("Write failed."));
-  EXPECT_EQ(company_of(env_state().header), padded("XEPOT"));
+  EXPECT_EQ(company_of(env_state().header), padded("X"));
   env_state().file = file;
   EXPECT_EQ(company_of(header_on_disk()), padded("DEPOT"));
 }

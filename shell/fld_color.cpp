@@ -124,10 +124,9 @@ bool fld_color_keys(kit::Form& form, int n, std::uint16_t k) {
       v = std::string(1, v[1] == ' ' || v[1] == '*' ? '0' : v[1]) + d;
     }
     fl.set_value(v);
-    // The digits fill the field from its end, so the cursor stands on the last place: a
+    // The digits fill the field from its end, so the cursor stands after the last place: a
     // Backspace then clears the digit just typed.
-    const std::size_t last = fl.tmpl.rfind(kit::kEditable);
-    if (last != std::string::npos) fl.cursor = int(last);
+    fl.cursor = int(fl.tmpl.size());
   } else {
     return true;  // any other key is ignored and the cursor stays
   }

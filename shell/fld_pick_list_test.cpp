@@ -80,7 +80,7 @@ TEST_F(PickList, ChoiceByArrowsLettersAndEsc) {
       {"choice by hot letter", "@Yes,@No", "      ", {key::Space, F12, key::of_char('n')}, "No    ", " No "},
       {"hot mark is not shown", "@Yes,@No", "      ", {key::Space, F12, key::Enter}, "Yes   ", " Yes "},
       {"Esc leaves the text", "Red,Green", "Red   ", {key::of_char('q'), key::Down, key::Esc}, "Red   ", ""},
-      {"navigation keys do not open", "Red,Green", "Red   ", {key::Up, key::Down}, "Red   ", ""},
+      {"navigation keys do not open", "Red,Green", "Red   ", {key::Up, key::Down, key::Up}, "Red   ", ""},
       {"no list, nothing happens", "", "Blue  ", {key::of_char('z')}, "Blue  ", ""},
   };
   for (const Case& c : cases) {

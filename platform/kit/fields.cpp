@@ -5,9 +5,11 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "platform/display/keys.h"
 #include "platform/kit/menu.h"
+#include "platform/kit/state.h"
 
 namespace kit {
 
@@ -145,12 +147,19 @@ bool number_key(Form& f, int n, std::uint16_t k) {
       tone(1500, 1);
       return true;
     }
-    if (fl.fresh) {  // the first key typed replaces the shown number
-      fl.set_value("");
-      fl.cursor = next_editable(fl, -1, 1);
-    }
   }
   return edit_key(f, n, k);
+}
+
+// A number is shown right-justified, but edited as text from its first character: the cursor
+// keys and Backspace then work on what the field shows, and what it shows is what is read.
+void left_justify_entry(Form& f, int n) {
+  Field& fl = f.field(n);
+  const std::string v = fl.value();
+  const std::size_t a = v.find_first_not_of(' ');
+  fl.set_value(a == std::string::npos ? std::string() : v.substr(a));
+  fl.cursor = std::max(next_editable(fl, -1, 1), 0);
+  fl.offset = 0;
 }
 
 // ---- Lists of values ----
@@ -337,14 +346,12 @@ void hex_store(Form& f, int n) {
 }
 
 bool hex_key(Form& f, int n, std::uint16_t k) {
-  Field& fl = f.field(n);
   if (printable(k)) {
     const char c = char(key::char_of(k));
     if (hex_digit(c) < 0 && c != '*') {
       tone(1500, 1);
       return true;
     }
-    if (fl.fresh) fl.set_value(""), fl.cursor = next_editable(fl, -1, 1);
     const std::uint16_t up = std::uint16_t((k & 0xFF00) | std::uint8_t(std::toupper(static_cast<unsigned char>(c))));
     return edit_key(f, n, up);
   }
@@ -416,13 +423,77 @@ void apply_format(Field& fl) {
   fl.set_value(v);
 }
 
+namespace {
+
+// A field's text as the editing keys see it: the characters at its editable positions, and the
+// cursor as an index among them (the count of them: after the last one).
+struct EditText {
+  std::vector<int> at;  // template index of each editable position
+  std::string chars;
+  int cursor = 0;
+  // Where the text ends: trailing blanks are not text.
+  int length() const {
+    int n = int(chars.size());
+    while (n > 0 && chars[std::size_t(n) - 1] == ' ') --n;
+    return n;
+  }
+};
+
+EditText edit_text(const Field& fl) {
+  EditText t;
+  for (int i = 0; i < int(fl.tmpl.size()); ++i)
+    if (fl.tmpl[std::size_t(i)] == kEditable) t.at.push_back(i);
+  t.chars = fl.value();
+  t.chars.resize(t.at.size(), ' ');
+  t.cursor = int(t.at.size());
+  for (std::size_t i = 0; i < t.at.size(); ++i)
+    if (t.at[i] >= fl.cursor) {
+      t.cursor = int(i);
+      break;
+    }
+  return t;
+}
+
+// The template index of an edit position: an editable position, or the template's end.
+int cursor_of(const Field& fl, const EditText& t, int i) {
+  return i < int(t.at.size()) ? t.at[std::size_t(i)] : int(fl.tmpl.size());
+}
+
+}  // namespace
+
+bool text_cursor_moves(const Form& f, std::uint16_t k) {
+  if (f.current < 0 || f.current >= f.field_count()) return false;
+  const Field& fl = *f.fields[std::size_t(f.current)];
+  if (fl.protect || !fl.funcs || !fl.funcs->editable || !fl.has_editable()) return false;
+  const EditText t = edit_text(fl);
+  if (k == key::Home) return t.cursor > 0;
+  if (k == key::End) return t.cursor != t.length();
+  return false;
+}
+
+void place_cursor(Field& fl, int index) {
+  if (!fl.has_editable()) return;
+  EditText t = edit_text(fl);
+  int i = int(t.at.size());
+  for (std::size_t k = 0; k < t.at.size(); ++k)
+    if (t.at[k] >= index) {
+      i = int(k);
+      break;
+    }
+  // Never past the end of the text: a click into the blank rest of a field lands after it.
+  fl.cursor = cursor_of(fl, t, std::min(i, t.length()));
+  fl.fresh = false;
+  keep_cursor_shown(fl);
+}
+
 bool edit_key(Form& f, int n, std::uint16_t k) {
   Field& fl = f.field(n);
   if (!fl.has_editable()) return false;
-  const int first = next_editable(fl, -1, 1), last = next_editable(fl, int(fl.tmpl.size()), -1);
-  if (fl.cursor < 0 || fl.cursor >= int(fl.tmpl.size()) || fl.tmpl[std::size_t(fl.cursor)] != kEditable)
-    fl.cursor = first;
-  bool took = true;
+  EditText t = edit_text(fl);
+  const int count = int(t.at.size());
+  std::string& v = t.chars;
+  int& at = t.cursor;
+  bool keep_fresh = false;
   if (printable(k)) {
     char c = char(key::char_of(k));
     if (has_format(fl, 'U')) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -430,45 +501,49 @@ bool edit_key(Form& f, int n, std::uint16_t k) {
       tone(1500, 1);
       return true;
     }
-    fl.text[std::size_t(fl.cursor)] = c;
-    const int nx = next_editable(fl, fl.cursor, 1);
-    if (nx >= 0) fl.cursor = nx;
+    // The first character typed after entering the field replaces what it held.
+    if (fl.fresh) v.assign(std::size_t(count), ' '), at = 0;
+    const bool full = state().overwrite ? at >= count : at >= count || v.back() != ' ';
+    if (full) {
+      // Nothing is pushed out of a full field and nothing replaced at its end.
+      tone(1500, 1);
+      return true;
+    }
+    if (state().overwrite) {
+      v[std::size_t(at)] = c;
+    } else {
+      v.insert(std::size_t(at), 1, c);
+      v.pop_back();
+    }
+    ++at;
   } else if (k == key::Backspace) {
-    const int pv = next_editable(fl, fl.cursor, -1);
-    // At the end of a full field Backspace removes the last character itself.
-    if (fl.cursor == last && fl.text[std::size_t(last)] != ' ') {
-      fl.text[std::size_t(last)] = ' ';
-    } else if (pv >= 0) {
-      fl.cursor = pv;
-      fl.text[std::size_t(pv)] = ' ';
-    }
+    if (at > 0) v.erase(std::size_t(at) - 1, 1), v.push_back(' '), --at;
   } else if (k == key::Del) {
-    for (int i = fl.cursor; i >= 0;) {
-      const int nx = next_editable(fl, i, 1);
-      fl.text[std::size_t(i)] = nx >= 0 ? fl.text[std::size_t(nx)] : ' ';
-      i = nx;
-    }
+    if (at < count) v.erase(std::size_t(at), 1), v.push_back(' ');
+  } else if (k == key::Ins) {
+    state().overwrite = !state().overwrite;
+    keep_fresh = true;
   } else if (k == key::Left) {
-    const int pv = next_editable(fl, fl.cursor, -1);
-    if (pv < 0) return false;
-    fl.cursor = pv;
+    if (at == 0) return false;  // the form may move to the field on the left
+    --at;
   } else if (k == key::Right) {
-    const int nx = next_editable(fl, fl.cursor, 1);
-    if (nx < 0) return false;
-    fl.cursor = nx;
+    if (at >= t.length()) return false;
+    ++at;
   } else if (k == key::Home) {
-    fl.cursor = first;
+    if (at == 0) return false;
+    at = 0;
   } else if (k == key::End) {
-    fl.cursor = last;
+    if (at == t.length()) return false;
+    at = t.length();
   } else {
-    took = false;
+    return false;
   }
-  if (took) {
-    fl.fresh = false;
-    keep_cursor_shown(fl);
-    repaint(f, n);
-  }
-  return took;
+  fl.set_value(v);
+  fl.cursor = cursor_of(fl, t, at);
+  if (!keep_fresh) fl.fresh = false;
+  keep_cursor_shown(fl);
+  repaint(f, n);
+  return true;
 }
 
 std::string fixed_text(std::int64_t value, int decimals) {
@@ -510,17 +585,17 @@ bool parse_fixed(std::string_view t, int decimals, std::int64_t& value) {
 
 const FieldFuncs string_field = {nullptr, string_exit, string_key, string_load, string_store, 0, nullptr, true};
 const FieldFuncs digits_field = {nullptr, digits_exit, digits_key, string_load, string_store, 0, nullptr, true};
-const FieldFuncs number_field = {nullptr, number_exit<std::int32_t>, number_key, number_load<std::int32_t>,
+const FieldFuncs number_field = {left_justify_entry, number_exit<std::int32_t>, number_key, number_load<std::int32_t>,
                                  number_store<std::int32_t>, 4, nullptr, true};
-const FieldFuncs number16_field = {nullptr, number_exit<std::int16_t>, number_key, number_load<std::int16_t>,
-                                   number_store<std::int16_t>, 2, nullptr, true};
+const FieldFuncs number16_field = {left_justify_entry, number_exit<std::int16_t>, number_key,
+                                   number_load<std::int16_t>, number_store<std::int16_t>, 2, nullptr, true};
 const FieldFuncs cycle_field = {nullptr, nullptr, cycle_key, string_load, string_store, 0, cycle_click, false};
 const FieldFuncs check_field = {nullptr, nullptr, check_key, check_load, nullptr, 2, check_click, false};
 const FieldFuncs radio_field = {nullptr, nullptr, radio_key, radio_load, nullptr, 2, radio_click, false};
 const FieldFuncs button_field = {nullptr, nullptr, button_key, nullptr, nullptr, 0, button_click, false};
 const FieldFuncs select_field = {nullptr, nullptr, select_key, nullptr, nullptr, 0, select_click, false};
 const FieldFuncs menu_entry_field = {nullptr, nullptr, menu_key, nullptr, nullptr, 0, menu_click, false};
-const FieldFuncs hex_field = {nullptr, hex_exit, hex_key, hex_load, hex_store, 2, nullptr, true};
+const FieldFuncs hex_field = {left_justify_entry, hex_exit, hex_key, hex_load, hex_store, 2, nullptr, true};
 const FieldFuncs label_field = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, false};
 
 }  // namespace kit

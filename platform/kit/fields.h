@@ -43,8 +43,24 @@ bool list_item_raw(std::string_view list, int n, std::string& out);
 bool list_item(std::string_view list, int n, std::string& out, int* hot = nullptr);
 // Applies the field's format letters to its editable text.
 void apply_format(Field& fl);
-// Shared editing of the editable positions: characters, Backspace, Del, Left, Right, Home, End.
+// Shared editing of the editable positions, for every field kind that edits text. The text is
+// the characters at the editable positions (literals of the template are skipped), its end the
+// last one that is not blank; the cursor stands on one of them or after the last.
+// - The first character typed after entering the field, before any cursor movement, replaces
+//   what the field held.
+// - Typed characters are inserted at the cursor (or replace the character there, in overwrite
+//   mode, which Insert toggles for every field); in a full field they sound the tone and change
+//   nothing.
+// - Backspace deletes before the cursor and Delete under it, closing the gap.
+// - Left, Right, Home and End move within the text, never past its end. A key that cannot move
+//   the cursor (Left at the start, Right at the end) is not taken, so the form moves on.
 bool edit_key(Form& f, int field, std::uint16_t key);
+// True when Home or End would move the cursor of the form's current field within its text
+// (forms that take Home and End to the first and last field leave them to the text first).
+bool text_cursor_moves(const Form& f, std::uint16_t key);
+// Puts the cursor on the character at a template index (a click on it), never past the end of
+// the text; the field counts as edited, so typing goes in there.
+void place_cursor(Field& fl, int index);
 // Fixed-point text of a value with decimals (no padding).
 std::string fixed_text(std::int64_t value, int decimals);
 // Parses fixed-point text; false when it is not a number with at most `decimals` decimals.

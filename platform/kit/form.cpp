@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/display/keys.h"
+#include "platform/kit/fields.h"
 #include "platform/kit/font.h"
 #include "platform/kit/memory.h"
 #include "platform/kit/state.h"
@@ -587,8 +588,7 @@ void field_mouse(Form& f, const MouseEvent& m) {
   }
   if (fl.funcs && fl.funcs->click && fl.funcs->click(f, n, m.double_click)) return;
   if (fl.funcs && fl.funcs->editable && fl.has_editable()) {
-    const int k = fl.offset + dc;
-    if (k >= 0 && k < int(fl.tmpl.size()) && fl.tmpl[std::size_t(k)] == kEditable) fl.cursor = k;
+    place_cursor(fl, fl.offset + dc);
     form_paint_field(f, n);
   }
 }

@@ -91,8 +91,8 @@ struct Field {
   // Number fields.
   std::int32_t lo = -2147483647 - 1, hi = 2147483647;
   int decimals = 0;
-  // Editing state.
-  int cursor = 0;     // index into text
+  // Editing state (the rules are edit_key's, fields.h).
+  int cursor = 0;     // index into text of the character under the cursor; text.size(): after the last
   int offset = 0;     // first shown character when the template is wider than the field
   bool fresh = true;  // no key typed since the field was entered
 

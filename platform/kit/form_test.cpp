@@ -91,7 +91,7 @@ TEST_F(kit_form, EveryFieldKindEndToEnd) {
   const auto before = test::snapshot();
   test::type("  abc");                       // name, left-justified and upper-cased on leaving
   display::push_key(key::Tab);
-  test::type("1231");                        // date: "12/31/" + the 2 old year digits stay "96"
+  test::type("123196");                      // date: the first digit replaces the old date
   display::push_key(key::Tab);
   test::type("-1");                          // price below its minimum: refused, typed again
   display::push_key(key::Tab);

@@ -14,6 +14,7 @@ struct KitState {
   Form* status_form = nullptr;
   std::function<bool(const Input&)> input_hook;
   PopupPlacer placer;
+  bool overwrite = false;  // typing replaces the character under the cursor (Insert toggles)
 };
 KitState& state();
 
