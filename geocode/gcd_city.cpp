@@ -1,7 +1,9 @@
 #include "geocode/gcd_city.h"
 
 #include <cstring>
+#include <vector>
 
+#include "geocode/gcd_address.h"
 #include "records/kf.h"
 #include "shell/app_path.h"
 #include "shell/base/app_process.h"
@@ -11,42 +13,40 @@ GeocodeState& gcd_state() {
   return s;
 }
 
-int gcd_city_lookup(std::string& index_file, const char* key, float& longitude, float& latitude) {
-  const std::size_t length = key ? strnlen(key, sizeof CityRecord::key - 1) : 0;
-  if (length < 2) return 0;
-  GeocodeState& g = gcd_state();
-  if (!g.city_searched) {
-    g.city_searched = true;
-    if (app_find_on_path(kCityFileName, g.city_path, sizeof g.city_path) == 0) g.city_path[0] = '\0';
+namespace {
+
+// Each city file is looked for once per run; false (app_status 767) when it is not there.
+bool find_file(bool& searched, char* path, const char* name) {
+  if (!searched) {
+    searched = true;
+    if (app_find_on_path(name, path, kCityPathLength + 1) == 0) path[0] = '\0';
   }
-  if (g.city_path[0] == '\0') {
+  if (path[0] == '\0') {
     app_status() = kMsgCityFileMissing;
-    return 0;
+    return false;
   }
-  KeyedFile* f = kf_open(g.city_path, kKfReadOnly);
+  return true;
+}
+
+// Reads the first record of the file at `path` whose key begins with the `length` bytes of
+// `key` into `record` (`size` bytes). 1 one city, 2 a further record shares the key as a prefix
+// (774), 0 none or the file unreadable (767). The stored key goes on past the given one when
+// its byte one past the key is set: only then can another city share the beginning.
+int lookup(const char* path, const char* key, int length, std::size_t key_size, unsigned char* record,
+           std::size_t size) {
+  KeyedFile* f = kf_open(path, kKfReadOnly);
   if (f == nullptr) {
     app_status() = kMsgCityFileMissing;
     return 0;
   }
-  const int n = static_cast<int>(length);
-  // The record buffer holds a whole record plus a terminator, so a longer record than the
-  // layout is refused rather than read past.
-  unsigned char record[sizeof(CityRecord)] = {};
   int result = 0;
-  if (kf_seek(f, key, n, n) > 0 && kf_copy_current(f, record, sizeof record) >= static_cast<int>(sizeof record)) {
-    CityRecord c;
-    std::memcpy(&c, record, sizeof c);
+  // A stored record longer than the layout is refused rather than read past.
+  if (kf_seek(f, key, length, length) > 0 && kf_copy_current(f, record, size) >= static_cast<int>(size)) {
     result = 1;
-    char name[sizeof c.index_file + 1] = {};
-    std::memcpy(name, c.index_file, sizeof c.index_file);
-    index_file = std::string(name, strnlen(name, sizeof c.index_file)) + ".IDX";
-    longitude = c.longitude;
-    latitude = c.latitude;
-    // The stored key goes on past the given one: another city may share the beginning.
-    if (length + 1 < sizeof c.key && c.key[length + 1] != '\0') {
-      unsigned char next[sizeof(CityRecord)] = {};
-      std::memcpy(next, key, length);
-      if (kf_next(f, next, sizeof next, n) > 0) {
+    if (static_cast<std::size_t>(length) + 1 < key_size && record[length + 1] != '\0') {
+      std::vector<unsigned char> next(size);
+      std::memcpy(next.data(), key, static_cast<std::size_t>(length));  // the prefix to match
+      if (kf_next(f, next.data(), next.size(), length) > 0) {
         result = 2;
         app_status() = kMsgCityAmbiguous;
       }
@@ -55,5 +55,48 @@ int gcd_city_lookup(std::string& index_file, const char* key, float& longitude, 
     app_status() = kMsgCityFileMissing;
   }
   kf_close(f);
+  return result;
+}
+
+}  // namespace
+
+int gcd_city_lookup(std::string& index_file, const char* key, float& longitude, float& latitude) {
+  const std::size_t length = key ? strnlen(key, sizeof CityRecord::key - 1) : 0;
+  if (length < 2) return 0;
+  GeocodeState& g = gcd_state();
+  if (!find_file(g.city_searched, g.city_path, kCityFileName)) return 0;
+  unsigned char record[sizeof(CityRecord)] = {};
+  const int result = lookup(g.city_path, key, static_cast<int>(length), sizeof CityRecord::key, record, sizeof record);
+  if (result > 0) {
+    CityRecord c;
+    std::memcpy(&c, record, sizeof c);
+    index_file = std::string(c.index_file, strnlen(c.index_file, sizeof c.index_file)) + ".IDX";
+    longitude = c.longitude;
+    latitude = c.latitude;
+  }
+  return result;
+}
+
+int gcd_city_index_lookup(std::string& index_file, char* key) {
+  std::size_t length = key ? strnlen(key, sizeof CityIndexRecord::key - 1) : 0;
+  if (length < 2) return 0;
+  GeocodeState& g = gcd_state();
+  if (!find_file(g.index_searched, g.index_path, kCityIndexFileName)) return 0;
+  gcd_remove_blanks(key);
+  length = strnlen(key, sizeof CityIndexRecord::key - 1);
+  if (length == 0) {
+    app_status() = kMsgCityFileMissing;
+    return 0;
+  }
+  unsigned char record[sizeof(CityIndexRecord)] = {};
+  const int result = lookup(g.index_path, key, static_cast<int>(length), sizeof CityIndexRecord::key, record,
+                            sizeof record);
+  if (result > 0) {
+    CityIndexRecord c;
+    std::memcpy(&c, record, sizeof c);
+    std::size_t n = strnlen(c.index_file, sizeof c.index_file);
+    while (n > 0 && c.index_file[n - 1] == ' ') --n;
+    index_file = std::string(c.index_file, n) + ".IDX";
+  }
   return result;
 }

@@ -1,5 +1,6 @@
-// The city file "CITY.IOX": for a state and city, the geocoding index file that covers it and
-// the city's position. The map's city positions and the geocoding look cities up here.
+// The city files: "CITY.IOX" gives, for a state and city, the geocoding index file that covers
+// it and the city's position; "CITYINDX.IOX" the index file alone, under the key without blanks.
+// The map's city positions, the focal point and the geocoding look cities up here.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,17 @@ KV_FIELD_AT(CityRecord, index_file, 38);
 KV_FIELD_AT(CityRecord, longitude, 48);
 KV_FIELD_AT(CityRecord, latitude, 52);
 
+#pragma pack(push, 1)
+struct CityIndexRecord {
+  char key[35];        // state code and city name without blanks, zero-terminated, zero-filled
+  char index_file[9];  // geocoding index without extension, zero-terminated or blank-padded
+};
+#pragma pack(pop)
+static_assert(sizeof(CityIndexRecord) == 44);
+KV_FIELD_AT(CityIndexRecord, index_file, 35);
+
 inline constexpr char kCityFileName[] = "CITY.IOX";
+inline constexpr char kCityIndexFileName[] = "CITYINDX.IOX";
 inline constexpr int kCityPathLength = 50;
 inline constexpr std::int16_t kMsgCityFileMissing = 767;
 inline constexpr std::int16_t kMsgCityAmbiguous = 774;
@@ -31,6 +42,8 @@ struct GeocodeState {
   char city_path[kCityPathLength + 1] = {};
   // Matching options of the Kart geocoder for prefix, suffix, city and ZIP, from "xkartp".
   std::int16_t kart_match[4] = {4, 16, 512, 4096};
+  bool index_searched = false;
+  char index_path[kCityPathLength + 1] = {};
 };
 GeocodeState& gcd_state();
 
@@ -38,3 +51,7 @@ GeocodeState& gcd_state();
 // (app_status 767; a key shorter than 2 characters gives 0 and no status). On 1 and 2 the index
 // file name with ".IDX" and the first city's position (degrees, west negative) are given.
 int gcd_city_lookup(std::string& index_file, const char* key, float& longitude, float& latitude);
+
+// The same over "CITYINDX.IOX": the key's blanks are removed in place (once the file is found),
+// and the index file name is right-trimmed before ".IDX" is appended.
+int gcd_city_index_lookup(std::string& index_file, char* key);
