@@ -242,6 +242,23 @@ int net_sync_neighbours(KeyedFile* env, const char* old_ids, const NodeRecord& o
   return status;
 }
 
+int net_save_node(KeyedFile* env, const NodeRecord& before, const NodeRecord& edited) {
+  char old_ids[8 * kNodeLinkSlots + 1] = {};
+  for (int i = 0; i < kNodeLinkSlots && slot_used(before.links[i]); ++i) std::memcpy(old_ids + 8 * i, before.links[i].to_node, 8);
+  if (kf_update(env, 'h') != 0) return kNetWriteFailed;
+  const std::int16_t outer = app_status();
+  app_status() = 0;
+  net_sync_neighbours(env, old_ids, before, edited);
+  int status = app_status();
+  app_status() = outer;
+  if (status == 0) status = write_node(env, edited);
+  if (status != 0) {
+    kf_update(env, 'd');
+    return status;
+  }
+  return kf_update(env, 'r') == 0 ? 0 : kNetWriteFailed;
+}
+
 int net_unlink_deleted_node(KeyedFile* env, const NodeRecord& deleted) {
   int status = 0;
   // A failed write stays reported while the clean-up goes on with the other nodes.

@@ -39,6 +39,11 @@ int net_sync_neighbours(KeyedFile* env, const char* old_ids, const NodeRecord& o
 int net_sync_neighbour_link(KeyedFile* env, int k, char op, const char* old_ids,
                             const NodeRecord& new_rec);
 
+// Writes an edited node after bringing its neighbours in step, all inside one held update of
+// the file: on any failure nothing of it reaches the file. `before` is the node as the file
+// holds it (blank slots for a new node). 0; 825 a neighbour has no free slot; 572 a write failed.
+int net_save_node(KeyedFile* env, const NodeRecord& before, const NodeRecord& edited);
+
 // Removes every link into the deleted node from the other nodes, polling the user break after
 // each node of the walk. 0; 572 when a write failed (the others are still done; also left in the
 // status word); 900 when a user break ended the walk (in the status word).

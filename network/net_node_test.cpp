@@ -8,6 +8,7 @@
 
 #include "network/mtx_file.h"
 #include "network/net_state.h"
+#include "records/edition.h"
 #include "records/net_invalidate.h"
 #include "records/rec_access.h"
 #include "shell/base/app_process.h"
@@ -285,3 +286,36 @@ TEST_F(net_file, NodeWritesDropAnInMemoryMatrix) {
 }
 
 }  // namespace
+
+// A save is one held update: a neighbour that cannot take its reverse link leaves every other
+// neighbour and the node itself as the file held them.
+TEST_F(net_file, SaveIsAllOrNothing) {
+  NodeRecord a = node("A"), b = node("B"), c = node("C");
+  for (const char* to : {"D", "E", "F", "G", "H", "I", "J"}) add(b, to, 1);
+  put(a);
+  put(b);
+  put(c);
+  NodeRecord before = get("A");
+  NodeRecord edited = before;
+  add(edited, "C", 30);
+  add(edited, "B", 25);
+  EXPECT_EQ(net_save_node(env_, before, edited), kNetNeighbourFull);
+  EXPECT_EQ(to_list(get("A")), "");
+  EXPECT_EQ(to_list(get("C")), "");
+  EXPECT_EQ(to_list(get("B")), "DEFGHIJ");
+  // Without the full neighbour the node and its neighbour's reverse link are written together.
+  edited = before;
+  add(edited, "C", 30);
+  EXPECT_EQ(net_save_node(env_, before, edited), 0);
+  EXPECT_EQ(to_list(get("A")), "C");
+  EXPECT_EQ(to_list(get("C")), "A");
+  // A node whose neighbour cannot be written is not written either.
+  edition_settings().write_flags[kWriteFlagNodes] = 0;
+  NodeRecord again = get("A");
+  NodeRecord e2 = again;
+  net_remove_link(e2, pad("C").data());
+  EXPECT_EQ(net_save_node(env_, again, e2), kNetWriteFailed);
+  edition_settings().write_flags[kWriteFlagNodes] = 1;
+  EXPECT_EQ(to_list(get("A")), "C");
+  EXPECT_EQ(to_list(get("C")), "A");
+}

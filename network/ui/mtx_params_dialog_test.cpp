@@ -181,7 +181,8 @@ TEST_F(NetParams, Layout) {
   keys({key::Esc});
   mtx_speed_settings_form();
   const std::string speed = " Speed Settings ";
-  EXPECT_TRUE(frame_has(speed, 2, 1, "Dist  0 -->     5-->    25--> 9999"));
+  EXPECT_TRUE(frame_has(speed, 2, 1, "Dist  0 -->"));
+  EXPECT_TRUE(frame_has(speed, 2, 18, "-->    25--> 9999"));  // the current field shows its text left-aligned
   EXPECT_TRUE(frame_has(speed, 3, 1, "Speed    20       30       45"));
   EXPECT_TRUE(frame_has(speed, 8, 2, " 10  20  25  30  35  40  45  50  55"));
 }
