@@ -272,6 +272,19 @@ void gcd_clear_street_record(StreetRecord& r) {
 
 std::uint16_t gcd_decode_street_record(StreetRecord& r, const std::uint8_t* pos, const std::uint8_t* end) {
   if (pos == nullptr || end == nullptr || pos >= end) return 0;
+  // Most groups of a map file are one segment record without house numbers that continues a
+  // polyline: decoded straight, without the general walk.
+  if (const int lead = pos[0]; lead >= kLeadSegment && ((lead >> 2) & 7) == 1) {
+    static constexpr std::uint8_t kBytes[4] = {1, 3, 5, 7};
+    const int mode = lead & 3;
+    if (end - pos < kBytes[mode]) return 0;
+    std::memset(r.from_a, ' ', 4 * kHouseNumberLength);
+    r.start_lat = r.end_lat;
+    r.start_lon = r.end_lon;
+    In in{pos + 1, end};
+    coordinates(in, r, mode);
+    return kBytes[mode];
+  }
   // A group cannot be longer than the length byte of the result can say.
   In in{pos, end - pos > kMaxGroupBytes ? pos + kMaxGroupBytes : end};
   bool had_name = false, jumped = false;

@@ -35,6 +35,9 @@ inline constexpr char kIndexStreet = 'd';  // street index blocks
 inline constexpr int kMajorCityRecordSize = 127;  // 'g', two key bytes, one StreetRecord
 inline constexpr int kMajorCityKeyLength = 3;
 inline constexpr int kIndexKeyLength = 6;         // kind letter and five name-key characters
+// Index records are stored under those 6 bytes and the 2 that follow (a block number), so that
+// blocks whose last names begin alike keep keys of their own; a search takes the first 6.
+inline constexpr int kIndexRecordKeyLength = 8;
 inline constexpr int kIndexStreamOffset = 8;
 
 inline constexpr int kMapSetupCodes = 50;         // 25 two-letter codes at bytes 1..50

@@ -50,6 +50,8 @@ bool map_clip_segment(MapScreenPoint a, MapScreenPoint b, std::int16_t w, std::i
 }
 
 void MapPen::line(MapScreenPoint p) {
+  // A step that stays on the pixel the pen is on draws nothing new (far out, most steps).
+  if (placed_ && p.x == last_.x && p.y == last_.y) return;
   std::int16_t x1, y1, x2, y2;
   if (map_clip_segment(last_, p, w_, h_, x1, y1, x2, y2)) {
     if (!placed_ || x1 != last_.x || y1 != last_.y) gk_move_to(x1, y1);

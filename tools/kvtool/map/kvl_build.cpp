@@ -152,6 +152,7 @@ class RecordStream {
   }
   void close() {
     if (body_.empty()) return;
+    if (seq_ > 0xFFFF) throw GroupError{"too many records in one cell"};
     Bytes rec(key_.begin(), key_.end());
     rec.resize(head_, 0);
     if (head_ == kCellStreamOffset) {  // cell records: a sequence number orders those of one cell
@@ -286,8 +287,8 @@ std::string name_key_of(const std::string& name20) {
   return std::string(r.name_key, kStreetNameLength);
 }
 
-// Index blocks of `kind` in name-key order. A block is keyed by its last group; it ends only
-// where the five-character prefix changes, so no two blocks share a key.
+// Index blocks of `kind` in name-key order, each keyed by its last group's first five
+// characters and a block number, so that one prefix can take several blocks.
 void index_records(char kind, std::vector<IndexEntry>& entries, std::vector<Bytes>& out, std::vector<std::string>& keys) {
   std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
     if (a.key != b.key) return a.key < b.key;
@@ -295,14 +296,15 @@ void index_records(char kind, std::vector<IndexEntry>& entries, std::vector<Byte
     return std::tie(a.from.lat, a.from.lon) < std::tie(b.from.lat, b.from.lon);
   });
   std::size_t i = 0;
-  while (i < entries.size()) {
+  for (int block = 0; i < entries.size(); ++block) {
+    if (block > 0xFFFF) throw GroupError{"too many names for the index"};
     RecordStream s("", kIndexStreamOffset, kKfMaxRecord);
     std::size_t j = i;
     while (j < entries.size()) {
       const IndexEntry& e = entries[j];
-      if (j > i && s.body_size() >= kIndexBlockTarget && e.key.compare(0, 5, entries[j - 1].key, 0, 5) != 0) break;
+      if (j > i && s.body_size() >= kIndexBlockTarget) break;
       s.add([&](StreetRecord& r, bool fresh) { return encode_group(r, fresh, e.name20, e.k, &e.from, e.to); });
-      s.set_key(std::string(1, kind) + e.key.substr(0, 5));
+      s.set_key(std::string(1, kind) + e.key.substr(0, 5) + static_cast<char>(block >> 8) + static_cast<char>(block));
       keys.push_back(e.key);
       ++j;
     }
@@ -324,12 +326,16 @@ bool write_file(const std::string& path, const std::vector<Bytes>& records, int 
     error = "cannot open " + path + " after creating it";
     return false;
   }
-  bool ok = kf_update(f, 'h') == 0;
-  for (const Bytes& r : records) {
-    if (!ok) break;
-    ok = kf_write(f, r.data(), key_of_kind(r[0]), static_cast<int>(r.size())) == 0;
+  // Writes are held in batches: one commit per record is slow, and one hold over everything
+  // keeps every page it replaces until the end, which a large map does not fit in.
+  constexpr std::size_t kBatch = 64;
+  bool ok = true;
+  for (std::size_t i = 0; ok && i < records.size(); ++i) {
+    if (i % kBatch == 0) ok = kf_update(f, 'h') == 0;
+    const Bytes& r = records[i];
+    ok = ok && kf_write(f, r.data(), key_of_kind(r[0]), static_cast<int>(r.size())) == 0;
+    if (ok && (i % kBatch == kBatch - 1 || i + 1 == records.size())) ok = kf_update(f, 'r') == 0;
   }
-  ok = kf_update(f, 'r') == 0 && ok;
   ok = kf_close(f) == 0 && ok;
   if (!ok) {
     error = "writing " + path + " failed";
@@ -341,7 +347,7 @@ bool write_file(const std::string& path, const std::vector<Bytes>& records, int 
 int key_length(std::uint8_t kind) {
   switch (kind) {
     case kIndexCity:
-    case kIndexStreet: return kIndexKeyLength;
+    case kIndexStreet: return kIndexRecordKeyLength;
     case kMajorCity: return kMajorCityKeyLength;
     default: return kCellRecordKeyLength;
   }
@@ -534,7 +540,8 @@ bool build(const osm::Data& d, const std::string& code, const std::string& out_d
       s.close();
       map_records.insert(map_records.end(), s.records().begin(), s.records().end());
     }
-    for (std::size_t i = 0; i < majors.size() && i < 65536; ++i) {
+    if (majors.size() > 0x10000) throw GroupError{"too many major cities"};
+    for (std::size_t i = 0; i < majors.size(); ++i) {
       StreetRecord r;
       gcd_clear_street_record(r);
       std::memcpy(r.name_text, majors[i].name.data(), kStreetNameLength);
