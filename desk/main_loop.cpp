@@ -8,6 +8,7 @@
 #include "mapview/map_state.h"
 #include "network/ui/mtx_build_dialog.h"
 #include "network/ui/mtx_params_dialog.h"
+#include "network/ui/net_node_list.h"
 #include "platform/display/display.h"
 #include "records/env_file.h"
 #include "records/state_stack.h"
@@ -77,6 +78,16 @@ void reset_view() {
 
 void display_settings() {
   if (env_display_dialog() != 0) desk_map_refresh();
+}
+
+void node_list() {
+  constexpr int kMsgNoEnvironment = 101;
+  if (env_state().file == nullptr) return desk_message_number(kMsgNoEnvironment);
+  auto list = app_new_record_list('n', 8, 1, env_state().file, kNodeListMarks);
+  if (net_node_list(*list) != 0) {
+    desk_map_refresh();
+    app_status_refresh();
+  }
 }
 
 void travel_matrix() {
@@ -175,7 +186,7 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {1, 9, 21, 22, 23, 36, 41, 51, 52, 53, 54, 55,
+  for (int c : {1, 9, 21, 22, 23, 36, 51, 52, 53, 54, 55,
                 56, 58, 61, 63, 64, 65, 66, 67, 71, 73, 74, 75, 76, 77, 80, 81, 82, 93}) {
     t[c] = kNA;
   }
@@ -195,6 +206,7 @@ const Row* dispatch_table() {
   t[35] = {[] { ctb_route_classes(); }, true};
   t[37] = {[] { ctb_zone_compatibility(); }, true};
   t[38] = {[] { ctb_time_zones(); }, true};
+  t[41] = {node_list, true};
   t[42] = {mtx_network_params_dialog, true};
   t[43] = {popup_not_available<Popup::Nodes>, true};
   t[44] = {popup_not_available<Popup::Links>, true};

@@ -8,6 +8,7 @@
 #include "mapview/map_colors.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_state.h"
+#include "network/net_node.h"
 #include "network/net_state.h"
 #include "platform/display/display.h"
 #include "platform/dos/dos_path.h"
@@ -31,6 +32,7 @@
 #include "desk/menu_dialogs.h"
 #include "shell/msg_library.h"
 #include "shell/popup_place.h"
+#include "shell/ren_rename.h"
 #include "shell/report/help_file.h"
 #include "shell/report/report_output.h"
 #include "desk/startup_map.h"
@@ -166,6 +168,11 @@ void desk_install_hooks() {
   // A written report request hands over to the report writer with the list it came from.
   rpt_request_hooks().switch_program = [](std::int16_t next, const PstListView& list) {
     app_program_switch_saving(next, list);
+  };
+  // Rename of every list; a node takes its links along.
+  browse_state().hooks.rename_id = ren_rename_dialog;
+  ren_hooks().node_links = [](KeyedFile* env, void* node, const char* new_id) {
+    return ren_rename_node_links(env, *static_cast<NodeRecord*>(node), new_id);
   };
 }
 

@@ -1,6 +1,9 @@
 #include "network/net_node.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "network/mtx_file.h"
 #include "network/mtx_load.h"
@@ -290,5 +293,138 @@ int net_unlink_deleted_node(KeyedFile* env, const NodeRecord& deleted) {
     if (net_user_break()) return kMtxUserBreak;
     rc = rec_access('n', 'n', env, &n, 1, 0);
   }
+  return status;
+}
+
+namespace {
+
+constexpr int kRecReadFailed = 571;
+
+// Ascending to-node order for the used slots, by exchange.
+void sort_slots(NodeRecord& n) {
+  const int used = net_count_links(n);
+  for (int j = 0; j < used; ++j)
+    for (int k = j + 1; k < used; ++k)
+      if (cmp_id(n.links[j].to_node, n.links[k].to_node) > 0) std::swap(n.links[j], n.links[k]);
+}
+
+bool in_sorted(const std::vector<std::string>& set, const char* id8) {
+  return std::binary_search(set.begin(), set.end(), std::string(id8, 8));
+}
+
+// Visits every node in key order with `visit`, which may change and write it; the cursor is put
+// back on the node after a write. False when a user break ended the walk.
+template <class F>
+bool walk_nodes(KeyedFile* env, F visit) {
+  NodeRecord n;
+  std::memset(&n, ' ', sizeof n);
+  n.kind = 'n';
+  std::int16_t rc = rec_access('n', 'r', env, &n, 1, 1);
+  while (rc > 0) {
+    const int r = visit(n);
+    if (r < 0) return true;  // the visitor stops the walk
+    if (r > 0 && rec_access('n', 'r', env, &n, 9, 9) <= 0) break;
+    if (net_user_break()) return false;
+    rc = rec_access('n', 'n', env, &n, 1, 0);
+  }
+  return true;
+}
+
+}  // namespace
+
+int net_delete_nodes(KeyedFile* env, const char* ids, int count) {
+  std::vector<std::string> set;
+  set.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) set.emplace_back(ids + 8 * static_cast<std::ptrdiff_t>(i), 8);
+  std::sort(set.begin(), set.end());
+  set.erase(std::unique(set.begin(), set.end()), set.end());
+  if (set.empty()) return 0;
+  if (kf_update(env, 'h') != 0) return kNetWriteFailed;
+  int status = 0;
+  const bool whole = walk_nodes(env, [&](NodeRecord& n) -> int {
+    if (in_sorted(set, n.id)) return 0;
+    NodeRecord changed = n;
+    bool any = false;
+    for (int k = net_count_links(changed) - 1; k >= 0; --k)
+      if (in_sorted(set, changed.links[k].to_node)) {
+        net_remove_link(changed, changed.links[k].to_node);
+        any = true;
+      }
+    if (!any) return 0;
+    if (write_node(env, changed) != 0) {
+      status = kNetWriteFailed;
+      return -1;
+    }
+    return 1;
+  });
+  if (!whole) status = kMtxUserBreak;
+  for (std::size_t i = 0; status == 0 && i < set.size(); ++i) {
+    NodeRecord key;
+    std::memset(&key, ' ', sizeof key);
+    key.kind = 'n';
+    std::memcpy(key.id, set[i].data(), 8);
+    if (rec_access('n', 'e', env, &key, 9, 0) != 0) status = kRecEraseFailed;
+  }
+  if (status != 0) {
+    kf_update(env, 'd');
+    if (status != kMtxUserBreak) app_status() = static_cast<std::int16_t>(status);
+    return status;
+  }
+  return kf_update(env, 'r') == 0 ? 0 : kNetWriteFailed;
+}
+
+int ren_rename_node_links(KeyedFile* env, NodeRecord& node, const char* new_id8) {
+  char old_id[8];
+  std::memcpy(old_id, node.id, 8);
+  if (kf_update(env, 'h') != 0) return kNetWriteFailed;
+  int status = 0;
+  for (int k = 0; status == 0 && k < kNodeLinkSlots && slot_used(node.links[k]); ++k) {
+    if (node.links[k].road_type == 'O') continue;
+    NodeRecord far;
+    std::memset(&far, ' ', sizeof far);
+    far.kind = 'n';
+    std::memcpy(far.id, node.links[k].to_node, 8);
+    if (rec_access('n', 'r', env, &far, 9, 9) <= 0) {
+      status = kRecReadFailed;
+      break;
+    }
+    NetSlotFind back = net_find_link_slot(far, old_id);
+    if (!back.found) {
+      status = kRecReadFailed;
+      break;
+    }
+    std::memcpy(far.links[back.index].to_node, new_id8, 8);
+    sort_slots(far);
+    status = write_node(env, far);
+  }
+  app_install_break_handler();
+  if (status == 0) {
+    const bool whole = walk_nodes(env, [&](NodeRecord& n) -> int {
+      if (cmp_id(n.id, old_id) == 0) return 0;
+      bool any = false;
+      for (int k = 0; k < kNodeLinkSlots && slot_used(n.links[k]); ++k)
+        if (n.links[k].road_type == 'O' && cmp_id(n.links[k].to_node, old_id) == 0) {
+          std::memcpy(n.links[k].to_node, new_id8, 8);
+          any = true;
+        }
+      if (!any) return 0;
+      sort_slots(n);
+      if (write_node(env, n) != 0) {
+        status = kNetWriteFailed;
+        return -1;
+      }
+      return 1;
+    });
+    if (!whole) status = kMtxUserBreak;
+  }
+  if (status == 0) {
+    NodeRecord renamed = node;
+    std::memcpy(renamed.id, new_id8, 8);
+    if (write_node(env, renamed) != 0) status = kRecReadFailed;
+    else std::memcpy(node.id, new_id8, 8);
+  }
+  app_status() = 0;
+  if (status == 0) return kf_update(env, 'r') == 0 ? 0 : kNetWriteFailed;
+  kf_update(env, 'd');
   return status;
 }

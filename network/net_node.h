@@ -49,5 +49,18 @@ int net_save_node(KeyedFile* env, const NodeRecord& before, const NodeRecord& ed
 // status word); 900 when a user break ended the walk (in the status word).
 int net_unlink_deleted_node(KeyedFile* env, const NodeRecord& deleted);
 
+// Deletes nodes: one walk over the node file takes every link into any of them out of the
+// other nodes, then each is erased (with its index record), all inside one held update that a
+// failure or a user break discards. `ids` holds 8-byte IDs. 0; 572 a write failed; 573 an erase
+// failed; 900 a user break (also in the status word).
+int net_delete_nodes(KeyedFile* env, const char* ids, int count);
+
+// Points every link into `node` at a new ID and writes the node under it (the old record stays
+// for the caller to erase): a two-way link's far end is changed in its own slot, one-way links
+// are found by a walk over every node. The slots of every node changed stay in ascending order.
+// Inside one held update, discarded on failure. 0; 571 a far end is missing or has no link back;
+// a write's status; 900 a user break.
+int ren_rename_node_links(KeyedFile* env, NodeRecord& node, const char* new_id8);
+
 // The reverse of a direction: N-S, E-W, NE-SW, SE-NW; blanks stay.
 void net_reverse_direction(const char in[2], char out[2]);

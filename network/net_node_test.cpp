@@ -319,3 +319,60 @@ TEST_F(net_file, SaveIsAllOrNothing) {
   EXPECT_EQ(to_list(get("A")), "C");
   EXPECT_EQ(to_list(get("C")), "A");
 }
+
+TEST_F(net_file, DeleteNodesInOneWalk) {
+  NodeRecord a = node("A"), b = node("B"), c = node("C"), d = node("D"), e = node("E");
+  add(a, "B", 10);
+  add(b, "A", 10);
+  add(b, "C", 10);
+  add(c, "B", 10);
+  add(e, "D", 5, 'O');  // a one-way link into D from a node D does not list
+  add(c, "D", 7);
+  add(d, "C", 7);
+  for (NodeRecord* n : {&a, &b, &c, &d, &e}) put(*n);
+  const char ids[] = "B       D       ";
+  EXPECT_EQ(net_delete_nodes(env_, ids, 2), 0);
+  EXPECT_EQ(to_list(get("A")), "");
+  EXPECT_EQ(to_list(get("C")), "");
+  EXPECT_EQ(to_list(get("E")), "");
+  NodeRecord probe = node("B");
+  EXPECT_EQ(rec_access('n', 'r', env_, &probe, 9, 9), 0);
+  probe = node("D");
+  EXPECT_EQ(rec_access('n', 'r', env_, &probe, 9, 9), 0);
+  // An erase that fails leaves every node as it was, links included.
+  NodeRecord f = node("F"), g = node("G");
+  add(f, "G", 3);
+  add(g, "F", 3);
+  put(f);
+  put(g);
+  edition_settings().write_flags[kWriteFlagNodes] = 0;
+  EXPECT_NE(net_delete_nodes(env_, "G       ", 1), 0);
+  edition_settings().write_flags[kWriteFlagNodes] = 1;
+  app_status() = 0;
+  EXPECT_EQ(to_list(get("F")), "G");
+  EXPECT_EQ(to_list(get("G")), "F");
+}
+
+TEST_F(net_file, RenameNodeRepointsItsLinks) {
+  NodeRecord a = node("A"), b = node("B"), c = node("C");
+  add(a, "B", 10, 'D');
+  add(b, "A", 10, 'D');
+  add(b, "X", 4);  // B's table must stay sorted once A becomes Z
+  add(c, "A", 6, 'O');
+  for (NodeRecord* n : {&a, &b, &c}) put(*n);
+  NodeRecord old = get("A");
+  ASSERT_EQ(ren_rename_node_links(env_, old, pad("Z").data()), 0);
+  EXPECT_EQ(std::string(old.id, 8), pad("Z"));
+  EXPECT_EQ(to_list(get("B")), "XZ");
+  EXPECT_EQ(to_list(get("C")), "Z");
+  EXPECT_EQ(to_list(get("Z")), "B");
+  // A dual-way neighbour without a link back: 571, and nothing of the rename is written.
+  NodeRecord p = node("P"), q = node("Q");
+  add(p, "Q", 10, 'D');
+  put(p);
+  put(q);
+  NodeRecord po = get("P");
+  EXPECT_EQ(ren_rename_node_links(env_, po, pad("R").data()), 571);
+  NodeRecord probe = node("R");
+  EXPECT_EQ(rec_access('n', 'r', env_, &probe, 9, 9), 0);
+}

@@ -726,5 +726,7 @@ int net_edit_node(RecordList& list, int first_form) {
       e.to_row = -1;
     }
   }
+  // The list goes on from the node shown last.
+  if (e.node.id[0] != ' ' && e.node.id[0] != '\0') std::memcpy(list_id(list), e.node.id, 8);
   return e.result;
 }

@@ -1,0 +1,43 @@
+// Network > List: the " Node List " browse window over the environment's nodes with Add,
+// Delete, Find, Mark, Rename, Totals, Goto and Reports, and the " Network Totals " pop-up.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/kit/form.h"
+#include "shell/browse_list.h"
+
+inline constexpr int kNodeListMarks = 800;  // IDs the list can mark
+inline constexpr int kMsgNoNodes = 103;
+inline constexpr int kMsgDeleteMarked = 7621;
+
+// The network totals: nodes, and links by road type (a two-way link counted once).
+struct NetTotals {
+  std::int32_t nodes = 0;
+  std::int32_t one_way = 0;
+  std::int32_t dual_way = 0;
+  std::int32_t standard = 0;
+};
+
+// Hooks the desk installs for the list's buttons that belong to other parts of the desk; an
+// unset hook says that part is not available yet.
+struct NodeListHooks {
+  // Centres the map on the list's current node; leaves 0, 1000 or a message in app_status.
+  void (*goto_record)(RecordList& list) = nullptr;
+  // The node Mark dialog: 0 Cancel, else the list is filled again.
+  int (*mark_nodes)(RecordList& list) = nullptr;
+};
+NodeListHooks& net_node_list_hooks();
+
+// Sets the list up for nodes over the environment file and runs the window. 1 when the map
+// must show a change (a node added, deleted, renamed or edited, or the map centred by Goto).
+int net_node_list(RecordList& list);
+// One button of the window: 1 closes the list, 0 runs it again.
+int net_node_list_buttons(kit::Form& form, int code, RecordList& list, int* changed);
+// Counts the marked nodes, or every node when none is marked.
+NetTotals net_count_totals(RecordList& list);
+// The " Network Totals " pop-up.
+void net_node_totals(RecordList& list);
+// Delete of the list: the marked nodes, or the current one, after confirmation. 1 when
+// something was deleted.
+int net_delete_listed_nodes(kit::Form& form, RecordList& list);
