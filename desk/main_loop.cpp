@@ -8,6 +8,7 @@
 #include "mapview/map_state.h"
 #include "network/ui/mtx_build_dialog.h"
 #include "network/ui/mtx_params_dialog.h"
+#include "network/ui/mtx_path_dialog.h"
 #include "network/ui/net_node_list.h"
 #include "platform/display/display.h"
 #include "records/env_file.h"
@@ -87,6 +88,15 @@ void node_list() {
   if (net_node_list(*list) != 0) {
     desk_map_refresh();
     app_status_refresh();
+  }
+}
+
+void travel_path_menu() {
+  switch (app_popup(Popup::ShowPath)) {
+    case 1:
+    case 2: app_not_available(); break;
+    case 3: mtx_path_detail_dialog(); break;
+    default: break;
   }
 }
 
@@ -210,7 +220,7 @@ const Row* dispatch_table() {
   t[42] = {mtx_network_params_dialog, true};
   t[43] = {popup_not_available<Popup::Nodes>, true};
   t[44] = {popup_not_available<Popup::Links>, true};
-  t[45] = {popup_not_available<Popup::ShowPath>, true};
+  t[45] = {travel_path_menu, true};
   t[57] = {popup_not_available<Popup::Zone>, true};
   t[62] = {order_list, true};
   t[72] = {route_list, true};
