@@ -63,7 +63,10 @@ std::int16_t get16(const std::uint8_t* e, int at) {
 // did that), never blank.
 int store_description(std::uint8_t* e, int at, int width, std::string& text) {
   if (text.empty() || text[0] == ' ') return kMsgBlank;
-  std::memcpy(e + at, fitted(text, width).data(), std::size_t(width));
+  const std::size_t cell = std::size_t(std::max(width, 0));
+  const std::size_t n = std::min(text.size(), cell);
+  std::memcpy(e + at, text.data(), n);
+  std::memset(e + at + n, ' ', cell - n);
   return 0;
 }
 
