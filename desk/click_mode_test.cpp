@@ -7,6 +7,7 @@
 
 #include "platform/display/keys.h"
 #include "mapview/binding/gk_binding.h"
+#include "mapview/map_extents.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_state.h"
 #include "mapview/view.h"

@@ -6,6 +6,7 @@
 #include "locations/loc_domicile.h"
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_colors.h"
+#include "mapview/map_extents.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_state.h"
 #include "network/net_node.h"
@@ -92,7 +93,7 @@ void take_colour_mode() {
 }
 
 // The map set-up of a freshly opened environment: its view, its map setup record, the scale.
-void map_setup_for_environment(char resume, const ViewExtent* saved) {
+void map_setup_for_environment(char resume, const ProgramStateRecord* saved) {
   MapState& m = map_state();
   map_initial_extent(m.view, resume, saved);
   std::uint8_t setup[kMapSetupSize];
@@ -512,9 +513,7 @@ void desk_main() {
   if (app_status() != 0) dos::dos_exit(0);
 
   MapState& m = map_state();
-  ViewExtent saved_view;
-  std::memcpy(&saved_view, d.saved.view, sizeof saved_view);
-  map_setup_for_environment(d.resume, &saved_view);
+  map_setup_for_environment(d.resume, &d.saved);
   if (d.resume == '0') {
     for (std::int16_t& kind : m.label_kinds) kind = 40;
     m.reset_view = m.view;

@@ -127,6 +127,11 @@ int map_walk_cells(KeyedFile* file, char kind, const ViewExtent& view, const Map
   return 0;
 }
 
+int map_read_records(KeyedFile* file, const char* key, int match, const MapCellVisitor& visit) {
+  if (file == nullptr || match < 1 || match > kCellKeyLength) return 0;
+  return read_records(file, key, match, visit, false) ? 0 : 1;
+}
+
 int map_walk_major_cities(KeyedFile* file, const MapCellVisitor& visit) {
   if (file == nullptr) return 0;
   const char key[1] = {kMajorCity};

@@ -64,6 +64,10 @@ using MapCellVisitor = std::function<bool(const std::uint8_t* record, int length
 // cell order, and hands each to the visitor. The break flag is tested before each cell and
 // each record. 1 when the walk ended early (break or visitor), else 0.
 int map_walk_cells(KeyedFile* file, char kind, const ViewExtent& view, const MapCellVisitor& visit);
+// The records whose first `match` key bytes (1..10) are those of `key`: one cell, or every 'g'
+// record. No break test as in the drawing walks: a pick answers even after a redraw was broken
+// off. 1 when the visitor ended it or the file is damaged.
+int map_read_records(KeyedFile* file, const char* key, int match, const MapCellVisitor& visit);
 // Every 'g' record of a map file in key order: 1 when the visitor ended it. The major cities
 // are few and drawn to their end: no break test.
 int map_walk_major_cities(KeyedFile* file, const MapCellVisitor& visit);

@@ -210,17 +210,6 @@ void map_close_graphics_env() {
 
 // ---- The environment's view, its map setup record and the map band ---------------------------
 
-void map_initial_extent(ViewExtent& view, char resume, const ViewExtent* saved) {
-  // A resumed start goes on with the view it handed over with, unless the saved state holds
-  // an empty or inverted window (a damaged stack), which no zoom or pan could work from.
-  if (resume == '1' && saved != nullptr && saved->x_max > saved->x_min && saved->y_max > saved->y_min) {
-    view = *saved;
-    return;
-  }
-  view = kMapDefaultView;
-  map_fit_aspect(view);
-}
-
 int map_setup_record(std::uint8_t* record, char op) {
   record[0] = 's';
   if (op == 'i') {

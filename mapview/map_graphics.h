@@ -45,14 +45,6 @@ void map_close_graphics_env();
 
 // ---- The environment's view, its map setup record and the map band ---------------------------
 
-// The view of a freshly opened environment: a resumed start keeps `saved` (the view it handed
-// over with) when that view is sound; otherwise the default window around the depot region,
-// fitted to the screen. The extents of the street maps and of the network's coordinate index
-// come before the default once they are kept.
-void map_initial_extent(ViewExtent& view, char resume, const ViewExtent* saved);
-// The default window a view starts from when nothing gives a better one.
-inline constexpr ViewExtent kMapDefaultView{875000, 885000, 415000, 422000};
-
 // The map setup record 's' of the environment (100 bytes): byte 0 becomes 's'; 'i' blanks it as
 // an empty list of map area codes and returns 0; 'r' reads it (the read's result, > 0 the
 // length, <= 0 not there; app_status 571 when the read fails); 'w' writes it: 0 with app_status

@@ -450,25 +450,6 @@ TEST_F(mapview_graphics, ResetPutsTheMapBackAndRedraws) {
 
 }  // namespace
 
-TEST_F(mapview_graphics, InitialExtentKeepsOnlyASoundSavedViewOnAResume) {
-  ViewExtent fitted = kMapDefaultView;
-  map_fit_aspect(fitted);
-  const ViewExtent sound{100000, 110000, 400000, 405000};
-  const ViewExtent inverted{110000, 100000, 400000, 405000};
-  const ViewExtent empty{100000, 110000, 405000, 405000};
-  const struct {
-    char resume;
-    const ViewExtent* saved;
-    ViewExtent want;
-  } cases[] = {{'1', &sound, sound},     {'0', &sound, fitted}, {'1', &inverted, fitted},
-               {'1', &empty, fitted},    {'1', nullptr, fitted}};
-  for (const auto& c : cases) {
-    ViewExtent v{1, 2, 3, 4};
-    map_initial_extent(v, c.resume, c.saved);
-    EXPECT_EQ(std::memcmp(&v, &c.want, sizeof v), 0) << c.resume << " " << (c.saved ? c.saved->x_min : 0);
-  }
-}
-
 TEST_F(mapview_graphics, SetupRecordBlanksReadsAndWrites) {
   std::uint8_t r[kMapSetupSize];
   std::memset(r, 'x', sizeof r);

@@ -13,6 +13,8 @@
 #include "mapview/map_markers.h"
 #include "mapview/map_params.h"
 #include "mapview/map_redraw.h"
+#include "mapview/map_cache.h"
+#include "mapview/map_routes.h"
 #include "mapview/view.h"
 
 // ---- The graphics environment record "xgrenv" ----------------------------------------------
@@ -148,6 +150,16 @@ struct MapState {
     ViewExtent view{};
     std::int16_t width = 0, height = 0, mode = 0, rebuild = 0;
   } last_draw;
+  ScreenObjectCache cache;                // what the last full redraw put on the screen
+  // Routes: the display lists of the route list the desk keeps, the route the lists last
+  // pointed at (-1 none), what makes the next redraw rebuild them, and the routes whose travel
+  // path is drawn (6-character IDs in entries of 16 bytes, a blank first byte ends the list).
+  RouteDisplayLists routes;
+  RecordList* route_list = nullptr;
+  std::int16_t current_route = -1;
+  bool routes_changed = true;
+  bool first_refresh = true;
+  char travel_paths[kTravelPathRoutes][16] = {};
   MapHooks hooks;
 };
 

@@ -140,9 +140,9 @@ elseif(CASE STREQUAL "pulldowns")
   expect_screen(not_available "This function is not available in this version")
   expect_screen(no_orders "No order file is open")
   expect_screen(zoom " ZOOM IN...Click Left Mouse Button to Zoom In")
-  expect_screen(zoomed "Scale: 16.8")
+  expect_screen(zoomed "Scale:804.2")
   # Reset goes back to the view the environment came up with.
-  expect_screen(reset "${bar_titles}" "Scale: 67.3")
+  expect_screen(reset "${bar_titles}" "Scale:2973.5")
   expect_not_screen(reset "not available")
   # Default Settings > Colors opens the colour dialog over the environment's own colours.
   expect_screen(colors " Color Selection " "Geography" "Menus/Dialog Boxes")
@@ -180,7 +180,7 @@ elseif(CASE STREQUAL "params")
   expect_rc(99)
   expect_screen(params_edited "ACME FREIGHT" "Use Metric System?  Yes")
   # Metric from now on: the status line's scale is in kilometres at once.
-  expect_screen(params_saved "${bar_titles}" "Scale:108.")
+  expect_screen(params_saved "${bar_titles}" "Scale:3600.0")
   expect_not_screen(params_saved " Environment Parameters ")
   execute_process(COMMAND ${KVTOOL} kf get ${WORK}/c/DEMO.ENV 67 --hex
     RESULT_VARIABLE got OUTPUT_VARIABLE header ERROR_VARIABLE why)

@@ -1,0 +1,276 @@
+#include "mapview/map_picks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "mapview/binding/gk_binding.h"
+#include "mapview/kvl_files.h"
+#include "mapview/map_cache.h"
+#include "mapview/map_extents.h"
+#include "mapview/map_state.h"
+#include "records/coord_index_record.h"
+#include "records/env_file.h"
+#include "records/node_record.h"
+#include "records/rec_access.h"
+
+namespace {
+
+struct Point64 {
+  std::int64_t x, y;
+};
+
+// The device point of a world point in 64 bits: far ends keep their true place, so distances to
+// them are not distorted by a cut to 16 bits.
+Point64 screen(std::int32_t fx, std::int32_t fy, std::int16_t w, std::int16_t h, const ViewExtent& v, std::int32_t x,
+               std::int32_t y) {
+  return {w - ((std::int64_t{fx} * (std::int64_t{x} - v.x_min)) >> 16),
+          h - ((std::int64_t{fy} * (std::int64_t{y} - v.y_min)) >> 16)};
+}
+
+std::int16_t to16(std::int64_t v) { return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX)); }
+
+bool in_view(const ViewExtent& v, std::int32_t x, std::int32_t y) {
+  return x >= v.x_min && x <= v.x_max && y >= v.y_min && y <= v.y_max;
+}
+
+std::int64_t dist(const Point64& a, const Point64& b, std::int64_t scale = 1) {
+  return map_distance_wide(scale * (a.x - b.x), scale * (a.y - b.y));
+}
+
+bool blank8(const char* id) { return id[0] == ' ' || id[0] == '\0'; }
+
+// A second and a third cursor on the environment: one walks the index, the other reads the
+// records the walk names, and the caller's cursor stays where it was.
+struct Cursors {
+  KeyedFile* walk = nullptr;
+  KeyedFile* read = nullptr;
+  Cursors() {
+    KeyedFile* env = env_state().file;
+    if (env == nullptr) return;
+    walk = kf_duplicate(env);
+    read = kf_duplicate(env);
+  }
+  ~Cursors() {
+    if (walk) kf_free_duplicate(walk);
+    if (read) kf_free_duplicate(read);
+  }
+  bool ok() const { return walk != nullptr && read != nullptr; }
+};
+
+bool read_index(KeyedFile* f, char kind, const char* id8, CoordIndexRecord& out) {
+  std::memset(&out, ' ', sizeof out);
+  out.kind = kind;
+  std::memcpy(out.id, id8, 8);
+  return rec_access(kind, 'r', f, &out, 9, 9) > 0;
+}
+
+std::int16_t link_width(char link_type) {
+  return static_cast<std::int16_t>(map_state().styles.link_style + (link_type == 'B' ? 2 : 0));
+}
+
+}  // namespace
+
+int map_link_scan(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h, char* from8,
+                  char* to8, std::int16_t& x1, std::int16_t& y1, std::int16_t& x2, std::int16_t& y2,
+                  std::int16_t& line_width) {
+  Cursors c;
+  if (!c.ok()) return 0;
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(w, h, view, fx, fy);
+  const Point64 p{x, y};
+  std::int64_t best = 9999;
+  bool found = false;
+  CoordIndexRecord idx;
+  std::memset(&idx, ' ', sizeof idx);
+  NodeRecord node;
+  for (std::int16_t rc = rec_access('b', 'r', c.walk, &idx, 1, 1); rc > 0; rc = rec_access('b', 'n', c.walk, &idx, 1, 0)) {
+    if (!in_view(view, idx.longitude, idx.latitude)) continue;
+    std::memset(&node, ' ', sizeof node);
+    node.kind = 'n';
+    std::memcpy(node.id, idx.id, 8);
+    if (rec_access('n', 'r', c.read, &node, 9, 9) <= 0) continue;
+    const Point64 a = screen(fx, fy, w, h, view, idx.longitude, idx.latitude);
+    for (const LinkSlot& s : node.links) {
+      if (blank8(s.to_node)) break;
+      CoordIndexRecord to;
+      if (!read_index(c.read, 'b', s.to_node, to)) continue;
+      // A link with both ends in view is looked at from its lower node only; one-way links
+      // exist in one node.
+      const bool considered = !in_view(view, to.longitude, to.latitude) ||
+                              std::memcmp(node.id, s.to_node, 8) < 0 || s.road_type == 'O';
+      if (!considered) continue;
+      const Point64 b = screen(fx, fy, w, h, view, to.longitude, to.latitude);
+      std::int64_t e = dist(a, b) - (dist(a, p) + dist(b, p));
+      if (e < 0) e = -e;
+      if (e > 1 || e >= best) continue;
+      best = e;
+      found = true;
+      std::memcpy(from8, node.id, 8);
+      std::memcpy(to8, s.to_node, 8);
+      x1 = to16(a.x), y1 = to16(a.y), x2 = to16(b.x), y2 = to16(b.y);
+      line_width = link_width(s.link_type);
+    }
+  }
+  return found ? 1 : 0;
+}
+
+int map_link_at(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h, char* from8,
+                char* to8, std::int16_t& x1, std::int16_t& y1, std::int16_t& x2, std::int16_t& y2,
+                std::int16_t& line_width) {
+  if (map_cache_active()) return map_cache_link_at(x, y, from8, to8, x1, y1, x2, y2, line_width);
+  return map_link_scan(x, y, view, w, h, from8, to8, x1, y1, x2, y2, line_width);
+}
+
+int map_location_at(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h, char* id8,
+                    std::int16_t& sx, std::int16_t& sy) {
+  if (map_cache_active()) return map_cache_location_at(x, y, id8, sx, sy);
+  Cursors c;
+  if (!c.ok()) return 0;
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(w, h, view, fx, fy);
+  std::int64_t best_x = kCachePickUnits + 1, best_y = kCachePickUnits + 1;
+  bool found = false;
+  CoordIndexRecord idx;
+  std::memset(&idx, ' ', sizeof idx);
+  for (std::int16_t rc = rec_access('a', 'r', c.walk, &idx, 1, 1); rc > 0; rc = rec_access('a', 'n', c.walk, &idx, 1, 0)) {
+    if (!in_view(view, idx.longitude, idx.latitude)) continue;
+    const Point64 s = screen(fx, fy, w, h, view, idx.longitude, idx.latitude);
+    const std::int64_t adx = s.x > x ? s.x - x : x - s.x, ady = s.y > y ? s.y - y : y - s.y;
+    // The same reach as the cache's, so a location is found whether the cache is up or not.
+    if (adx > kCachePickUnits || ady > kCachePickUnits) continue;
+    if (adx < best_x && ady < best_y) {
+      best_x = adx, best_y = ady;
+      found = true;
+      std::memcpy(id8, idx.id, 8);
+      sx = to16(s.x), sy = to16(s.y);
+    }
+  }
+  return found ? 1 : 0;
+}
+
+void map_route_at(std::int16_t, const RouteDisplayLists& lists, std::int16_t x, std::int16_t y, const ViewExtent& view,
+                  std::int16_t w, std::int16_t h, std::int16_t& segment, std::int16_t& route) {
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(w, h, view, fx, fy);
+  const Point64 p{x, y};
+  // Distances are taken eight times over for sub-pixel precision; the tolerance is in pixels.
+  constexpr std::int64_t kScale = 8;
+  for (int k = 0; k < kRouteDisplayMax && lists.table[k] != nullptr; ++k) {
+    if (k + 1 <= route) continue;
+    const auto points = map_route_points(lists, k);
+    for (std::size_t j = 0; j + 1 < points.size(); ++j) {
+      const RoutePoint& ra = points[j];
+      const RoutePoint& rb = points[j + 1];
+      if (!map_has_coordinates(ra.x, ra.y) || !map_has_coordinates(rb.x, rb.y)) continue;
+      const Point64 a = screen(fx, fy, w, h, view, ra.x, ra.y), b = screen(fx, fy, w, h, view, rb.x, rb.y);
+      const std::int64_t e = dist(a, p, kScale) + dist(b, p, kScale) - dist(a, b, kScale);
+      if (e < kRoutePickPixels * kScale) {
+        route = static_cast<std::int16_t>(k + 1);
+        segment = static_cast<std::int16_t>(j);
+        return;
+      }
+    }
+  }
+}
+
+void map_stop_at(std::int16_t mode, const RouteDisplayLists& lists, std::int16_t x, std::int16_t y,
+                 const ViewExtent& view, std::int16_t w, std::int16_t h, std::int16_t& sx, std::int16_t& sy,
+                 std::int16_t& stop, std::int16_t& route) {
+  stop = route = -1;
+  if (mode != 2) return;
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(w, h, view, fx, fy);
+  std::int64_t best = kStopPickDistance;
+  for (int k = 0; k < kRouteDisplayMax && lists.table[k] != nullptr; ++k) {
+    const auto points = map_route_points(lists, k);
+    for (std::size_t j = 0; j < points.size(); ++j) {
+      if (!map_has_coordinates(points[j].x, points[j].y)) continue;
+      const Point64 s = screen(fx, fy, w, h, view, points[j].x, points[j].y);
+      const std::int64_t d = (s.x > x ? s.x - x : x - s.x) + (s.y > y ? s.y - y : y - s.y);
+      if (d >= best) continue;
+      best = d;
+      sx = to16(s.x), sy = to16(s.y);
+      stop = static_cast<std::int16_t>(j);
+      route = static_cast<std::int16_t>(k + 1);
+    }
+  }
+}
+
+int map_road_name_class(const char* n) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  int cls = 5;
+  if (n[0] == 'I' && (digit(n[1]) || (n[1] == ' ' && digit(n[2])))) cls = 1;
+  const bool numbered = digit(n[2]) || (n[2] == ' ' && digit(n[3]));
+  if (n[0] == 'U' && n[1] == 'S' && numbered) cls = 2;
+  if (n[0] == 'S' && n[1] == 'T' && numbered) cls = 3;
+  if (n[0] == 'R' && n[1] == 'T' && numbered) cls = 4;
+  return cls;
+}
+
+char map_road_class_at_pixel(std::int16_t x, std::int16_t y) {
+  const MapColors& c = map_state().colors;
+  auto at = [&c](int px, int py) -> char {
+    gk_word colour = -1;
+    gk_read_pixel(static_cast<gk_word>(px), static_cast<gk_word>(py), colour);
+    if (colour == c.street) return 's';
+    if (colour == c.highway) return 'h';
+    if (colour == c.freeway) return 'i';
+    return 0;
+  };
+  if (const char k = at(x, y)) return k;
+  for (int r = 1; r <= 2; ++r) {
+    for (int dx = -r; dx <= r; ++dx)
+      for (int dy = -r; dy <= r; ++dy)
+        if (const char k = at(x + dx, y + dy)) return k;
+  }
+  return 0;
+}
+
+int map_road_at(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h,
+                StreetRecord& out) {
+  const char kind = map_road_class_at_pixel(x, y);
+  if (kind == 0) return 0;
+  std::int32_t wx = 0, wy = 0, lat_s = 0, lon_s = 0;
+  map_screen_to_world(x, y, wx, wy, view, w, h);
+  map_to_arc_seconds(wy, lat_s);
+  map_to_arc_seconds(wx, lon_s);
+  char key[kCellKeyLength];
+  if (kind == 's') map_street_cell_key(lat_s, lon_s, key);
+  else map_highway_cell_key(lat_s, lon_s, key);
+  auto delta = [](std::int32_t a, std::int32_t b) {
+    // World differences are taken in 16 bits, as the distances of one cell need no more.
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(a > b ? a - b : b - a));
+  };
+  std::int32_t best = 10000;
+  bool found = false;
+  StreetRecord r;
+  for (KeyedFile* f : map_state().kvl.slots) {
+    if (f == nullptr) continue;
+    map_read_records(f, key, kCellKeyLength, [&](const std::uint8_t* rec, int length) {
+      gcd_clear_street_record(r);
+      const std::uint8_t* pos = rec + kCellStreamOffset;
+      const std::uint8_t* end = rec + length;
+      while (pos < end) {
+        const std::uint16_t g = gcd_decode_street_record(r, pos, end);
+        const int n = g & kGroupLengthMask;
+        if (n == 0) break;
+        pos += n;
+        const std::int32_t ds = map_distance(delta(r.start_lon, wx), delta(r.start_lat, wy));
+        const std::int32_t de = map_distance(delta(r.end_lon, wx), delta(r.end_lat, wy));
+        const std::int32_t dl = map_distance(delta(r.start_lon, r.end_lon), delta(r.start_lat, r.end_lat));
+        std::int32_t e = ds + de - dl;
+        if (e < 0) e = -e;
+        if (e >= 5 || e >= best) continue;
+        const int cls = map_road_name_class(r.name_text);
+        if ((kind == 'i' && cls != 1) || (kind == 'h' && cls == 1)) continue;
+        best = e;
+        out = r;
+        found = true;
+        if (e == 0) return false;
+      }
+      return true;
+    });
+    if (found && best == 0) break;
+  }
+  return found ? 1 : 0;
+}

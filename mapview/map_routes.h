@@ -1,0 +1,52 @@
+// Routes on the map: for every route of the current route list the world points of the stops it
+// visits, in stop order (the route display lists), built from the route file; where a truck is
+// on its route at a given time (Locate Truck); and the overlay segments other commands append.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "mapview/view.h"
+#include "records/route_record.h"
+
+struct RecordList;
+
+inline constexpr int kRouteDisplayMax = 1500;
+inline constexpr int kTravelPathRoutes = 10;
+
+struct RoutePoint {
+  std::int32_t x;  // longitude, 1/10000 degree, positive west
+  std::int32_t y;  // latitude
+};
+static_assert(sizeof(RoutePoint) == 8);
+
+// Entry k belongs to the route whose ID stands at position k of the route list's ID array; the
+// route number of the map is k + 1. An empty entry ends the table. Each list is one block of
+// the desk's allocator: an int32 count n, then n points.
+struct RouteDisplayLists {
+  void* table[kRouteDisplayMax] = {};
+  RouteDisplayLists() = default;
+  RouteDisplayLists(const RouteDisplayLists&) = delete;
+  RouteDisplayLists& operator=(const RouteDisplayLists&) = delete;
+  RouteDisplayLists(RouteDisplayLists&& o) noexcept;
+  RouteDisplayLists& operator=(RouteDisplayLists&& o) noexcept;
+  ~RouteDisplayLists();
+};
+
+// The points of entry k (empty for an empty or missing entry).
+std::span<const RoutePoint> map_route_points(const RouteDisplayLists& lists, int k);
+// Number of lists before the first empty entry.
+int map_route_count(const RouteDisplayLists& lists);
+// Releases every list and clears the table.
+void map_route_lists_clear(RouteDisplayLists& lists);
+
+// Builds the lists as `mode` says: '3' rebuilds entry `route_index` from the route in the list's
+// record buffer; '0' every route of the route file (at most 1500, their IDs into the list's ID
+// array); '1' the route in the buffer as the only one; any other the routes of the list's ID
+// array that still exist. Each point widens `extent` (unless a focal point other than a route
+// is saved): 1 when it did, else 0. '0' and the marked build stop at a pending status.
+int map_route_list_build(RecordList& list, RouteDisplayLists& lists, char mode, ViewExtent& extent,
+                         int route_index = 0);
+// Counts the "S " and "LU" stops of a route and stores their locations' index points (0, 0 for a
+// location without one) as the list of entry k, widening the extent as above.
+bool map_route_fill(const RouteRecord& route, RouteDisplayLists& lists, int k, ViewExtent& extent);
