@@ -286,7 +286,10 @@ void map_reset_view(std::int16_t& word1, std::int16_t& word2, std::int16_t& word
   m.show_one_route = '0';
   std::memcpy(m.route_filter, "***", 3);
   m.route_display_words[0] = m.route_display_words[1] = 1;
-  if (h.release_cache) h.release_cache();
+  // The next redraw draws every object again into an empty cache, and builds the route lists.
+  map_cache_reset(0);
+  map_cache_reset(1);
+  m.routes_changed = true;
 
   if (redraw == 0) return;
   const std::uint8_t* g = env_state().grenv;

@@ -369,7 +369,6 @@ TEST_F(mapview_graphics, ResetPutsTheMapBackAndRedraws) {
   h.clear_road_labels = [] { g_log.calls.push_back("roads"); };
   h.clear_zone_ring = [] { g_log.calls.push_back("zones"); };
   h.clear_order_work_text = [] { g_log.calls.push_back("orders"); };
-  h.release_cache = [] { g_log.calls.push_back("cache"); };
   h.read_route = [](const char id[6]) {
     g_log.route.assign(id, 6);
     return true;
@@ -391,7 +390,7 @@ TEST_F(mapview_graphics, ResetPutsTheMapBackAndRedraws) {
   };
   const Case cases[] = {
       {"plain redraw", 0, "      ", 1, '0', "redraw", ""},
-      {"no redraw", 1, "RT0001", 0, '0', "cache", ""},
+      {"no redraw", 1, "RT0001", 0, '0', "orders", ""},
       {"focal location", 1, "      ", 1, '0', "focal", ""},
       {"focal route", 1, "RT0001", 1, '1', "focal", "RT0001"},
   };
@@ -434,9 +433,13 @@ TEST_F(mapview_graphics, ResetPutsTheMapBackAndRedraws) {
     EXPECT_EQ(m.route_display_words[1], 1);
     EXPECT_EQ(m.show_one_route, c.show_one);
     EXPECT_EQ(g_log.route, c.route);
-    ASSERT_GE(g_log.calls.size(), 4u);
-    const std::vector<std::string> first(g_log.calls.begin(), g_log.calls.begin() + 4);
-    EXPECT_EQ(first, (std::vector<std::string>{"roads", "zones", "orders", "cache"}));
+    ASSERT_GE(g_log.calls.size(), 3u);
+    const std::vector<std::string> first(g_log.calls.begin(), g_log.calls.begin() + 3);
+    EXPECT_EQ(first, (std::vector<std::string>{"roads", "zones", "orders"}));
+    // An empty screen-object cache, and the route lists are built again.
+    EXPECT_TRUE(map_cache_active());
+    EXPECT_EQ(m.cache.node_count, 0);
+    EXPECT_TRUE(m.routes_changed);
     EXPECT_EQ(g_log.calls.back(), c.last_call);
     if (std::string(c.last_call) == "focal") {
       EXPECT_EQ(m.reset_view.x_min, 1);  // the focal point's view is the new reset view

@@ -62,4 +62,6 @@ struct LabelErasers {
   std::int32_t city_at[2] = {}, major_city_at[2] = {}, place_at[2] = {};  // latitude, longitude
   bool stop = false;
   char stop_location[8] = {};
+  bool location = false;
+  char location_id[8] = {};
 };

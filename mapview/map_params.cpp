@@ -186,7 +186,7 @@ void map_set_visibility(const DisplayThresholds& t, std::int32_t s, LayerFlags& 
   label(kLyLinkLabels, kThLinkLabels, kKindLinks, link_kind);
   label(kLyLocationLabels, kThLocationLabels, kKindLocations, location_kind);
   label(kLyNodeLabels, kThNodeLabels, kKindNodes, node_kind);
-  label(kLyOrderLabels, kThOrderLabels, kKindOrders, &map_state().order_label_kind);
+  label(kLyOrderLabels, kThOrderLabels, kKindOrders, &map_state().orders.label_kind);
   label(kLyStopLabels, kThStopLabels, kKindStops, stop_kind);
   rule(f.w[kLyInterstates], th[kThInterstates], s, true);
   rule(f.w[kLyHighways], th[kThHighways], s, false);

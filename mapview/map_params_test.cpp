@@ -141,7 +141,7 @@ TEST_F(MapParamsTest, VisibilityRuleByDirectionAndLimit) {
   map_set_visibility(t, 50, f, &link, &location, &node, &stop);
   EXPECT_EQ(link, 42);
   EXPECT_EQ(node, 41);
-  EXPECT_EQ(map_state().order_label_kind, 41);
+  EXPECT_EQ(map_state().orders.label_kind, 41);
 }
 
 TEST_F(MapParamsTest, RoutesShowForASavedRouteFocalPoint) {

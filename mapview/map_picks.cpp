@@ -6,6 +6,8 @@
 #include "mapview/binding/gk_binding.h"
 #include "mapview/kvl_files.h"
 #include "mapview/map_cache.h"
+#include "mapview/map_draw.h"
+#include "mapview/map_env_cursors.h"
 #include "mapview/map_extents.h"
 #include "mapview/map_state.h"
 #include "records/coord_index_record.h"
@@ -15,23 +17,18 @@
 
 namespace {
 
-struct Point64 {
-  std::int64_t x, y;
-};
+using Point64 = MapScreenPoint;
 
-// The device point of a world point in 64 bits: far ends keep their true place, so distances to
-// them are not distorted by a cut to 16 bits.
+// Device points in 64 bits: far ends keep their true place, so distances to them are not
+// distorted by a cut to 16 bits.
 Point64 screen(std::int32_t fx, std::int32_t fy, std::int16_t w, std::int16_t h, const ViewExtent& v, std::int32_t x,
                std::int32_t y) {
-  return {w - ((std::int64_t{fx} * (std::int64_t{x} - v.x_min)) >> 16),
-          h - ((std::int64_t{fy} * (std::int64_t{y} - v.y_min)) >> 16)};
+  return map_screen_point(fx, fy, w, h, v, x, y);
 }
 
 std::int16_t to16(std::int64_t v) { return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX)); }
 
-bool in_view(const ViewExtent& v, std::int32_t x, std::int32_t y) {
-  return x >= v.x_min && x <= v.x_max && y >= v.y_min && y <= v.y_max;
-}
+bool in_view(const ViewExtent& v, std::int32_t x, std::int32_t y) { return map_in_view(v, x, y); }
 
 std::int64_t dist(const Point64& a, const Point64& b, std::int64_t scale = 1) {
   return map_distance_wide(scale * (a.x - b.x), scale * (a.y - b.y));
@@ -39,29 +36,10 @@ std::int64_t dist(const Point64& a, const Point64& b, std::int64_t scale = 1) {
 
 bool blank8(const char* id) { return id[0] == ' ' || id[0] == '\0'; }
 
-// A second and a third cursor on the environment: one walks the index, the other reads the
-// records the walk names, and the caller's cursor stays where it was.
-struct Cursors {
-  KeyedFile* walk = nullptr;
-  KeyedFile* read = nullptr;
-  Cursors() {
-    KeyedFile* env = env_state().file;
-    if (env == nullptr) return;
-    walk = kf_duplicate(env);
-    read = kf_duplicate(env);
-  }
-  ~Cursors() {
-    if (walk) kf_free_duplicate(walk);
-    if (read) kf_free_duplicate(read);
-  }
-  bool ok() const { return walk != nullptr && read != nullptr; }
-};
+using Cursors = MapEnvCursors;
 
 bool read_index(KeyedFile* f, char kind, const char* id8, CoordIndexRecord& out) {
-  std::memset(&out, ' ', sizeof out);
-  out.kind = kind;
-  std::memcpy(out.id, id8, 8);
-  return rec_access(kind, 'r', f, &out, 9, 9) > 0;
+  return map_read_index(f, kind, id8, out);
 }
 
 std::int16_t link_width(char link_type) {

@@ -7,8 +7,11 @@
 #include "mapview/binding/gk_binding.h"
 #include "mapview/kvl_files.h"
 #include "mapview/map_draw.h"
+#include "mapview/map_graphics.h"
 #include "mapview/map_icons.h"
 #include "mapview/map_markers.h"
+#include "mapview/map_objects.h"
+#include "mapview/map_orders.h"
 #include "mapview/map_state.h"
 #include "platform/kit/screen.h"
 #include "records/env_file.h"
@@ -16,6 +19,17 @@
 #include "shell/base/app_process.h"
 
 namespace {
+
+// The scale a start after this one restores, kept in the graphics environment record unless a
+// focal point other than a route is saved; written only when it changed.
+void map_keep_scale() {
+  const MapState& m = map_state();
+  std::uint8_t* g = env_state().grenv;
+  if (grenv::word(g, grenv::kFocalSaved) != 0 && grenv::blank(g, grenv::kFocalRoute, 6)) return;
+  if (grenv::dword(g, grenv::kScale) == m.view_scale) return;
+  std::memcpy(g + grenv::kScale, &m.view_scale, 4);
+  if (env_state().grenv_file != nullptr) map_write_graphics_env();
+}
 
 bool own_maps() { return grenv::word(env_state().grenv, grenv::kDataSource) == 0; }
 bool broken() { return app_break_flag() != 0; }
@@ -256,6 +270,9 @@ void map_draw_layers(std::int16_t link_kind, std::int16_t location_kind, std::in
   m.last_draw = {link_kind, location_kind, node_kind, view, width, height, mode, rebuild};
   app_set_break_flag(0);
   const bool own = own_maps();
+  // The routes first: a change of routes can widen the view that everything else is drawn in.
+  map_refresh_routes(m.view);
+  map_plot_orders_for_redraw(view);
 
   if (mode == 0 || mode == 1) {
     clear_band();
@@ -276,11 +293,37 @@ void map_draw_layers(std::int16_t link_kind, std::int16_t location_kind, std::in
   if (turn(kLyPlaces) && own) map_draw_places(view, width, height);
   if (broken()) {
     // Whatever the objects' screen positions were, they are not the ones on the screen now.
-    if (m.hooks.release_cache) m.hooks.release_cache();
+    map_cache_reset(0);
     return;
   }
   if (own && m.street_labels.draw_remembered) m.street_labels.draw_remembered();
+
+  // The objects of the environment. The cache holds the network and the locations as they were
+  // drawn for this view; routes and orders are drawn from their lists in every case.
+  if (rebuild == 0 && map_cache_active()) {
+    map_redraw_overlays(m.layers[kLyLocations] != 0, m.layers[kLyLocationNodeLines] != 0);
+  } else {
+    NodeLookupTable nodes;
+    map_node_table_fill(nodes);
+    if (rebuild != 0) {
+      map_cache_reset(0);
+      map_cache_reset(1);
+    }
+    if (turn(kLyNetwork)) map_draw_network(link_kind, node_kind, view, width, height, nodes);
+    if (turn(kLyLocations)) {
+      map_draw_locations(location_kind, m.layers[kLyLocationNodeLines] != 0, view, width, height, &nodes);
+    }
+  }
+  if (!broken()) {
+    std::int32_t fx = 0, fy = 0;
+    map_scale_factors(width, height, view, fx, fy);
+    map_trace_draw(fx, fy, width, height, view);
+  }
+  if (turn(kLyRoutes)) map_draw_routes(m.label_kinds[3], view, width, height);
+  if (turn(kLyOrders)) map_draw_orders(view, width, height);
   if (m.layers[kLyNetwork] != 0 || m.layers[kLyStreets] != 0) map_overlay_draw();
+  if (broken()) map_cache_reset(0);
+  map_keep_scale();
 }
 
 void map_redraw(std::int16_t, std::int16_t mode, std::int16_t rebuild, std::int16_t draw) {

@@ -548,7 +548,7 @@ TEST_F(MapRedrawTest, CitiesPlacesAndMajorCitiesWithTheirLabels) {
   EXPECT_EQ(label_pixels(mx, my), 0);
 }
 
-int g_polls = 0, g_break_at = 0, g_releases = 0;
+int g_polls = 0, g_break_at = 0;
 
 TEST_F(MapRedrawTest, ABreakEndsTheStreetLayerAndSkipsTheLaterOnes) {
   MapState& m = map_state();
@@ -565,7 +565,6 @@ TEST_F(MapRedrawTest, ABreakEndsTheStreetLayerAndSkipsTheLaterOnes) {
   m.hooks.poll_input = [] {
     if (++g_polls == g_break_at) dos::signal_break();
   };
-  m.hooks.release_cache = [] { ++g_releases; };
   only({kLyStreets, kLyHighways, kLyCities, kLyPlaces});
   g_polls = 0;
   g_break_at = 1 << 30;
@@ -574,7 +573,7 @@ TEST_F(MapRedrawTest, ABreakEndsTheStreetLayerAndSkipsTheLaterOnes) {
   const int polls = g_polls;
   ASSERT_GT(full, 0);
   ASSERT_GT(polls, 10);
-  EXPECT_EQ(g_releases, 0);
+  EXPECT_TRUE(map_cache_active());
 
   g_polls = 0;
   g_break_at = polls / 3;
@@ -587,7 +586,7 @@ TEST_F(MapRedrawTest, ABreakEndsTheStreetLayerAndSkipsTheLaterOnes) {
   EXPECT_EQ(m.layers[kLyHighways], 0);      // the later ones are switched off
   EXPECT_EQ(m.layers[kLyCities], 0);
   EXPECT_EQ(m.layers[kLyPlaces], 0);
-  EXPECT_EQ(g_releases, 1);                 // the cached screen positions are dropped
+  EXPECT_FALSE(map_cache_active());         // the cached screen positions are dropped
   m.hooks.poll_input = nullptr;
   dos::clear_break();
 }

@@ -11,6 +11,7 @@
 #include "mapview/map_icons.h"
 #include "mapview/map_labels.h"
 #include "mapview/map_markers.h"
+#include "mapview/map_orders.h"
 #include "mapview/map_params.h"
 #include "mapview/map_redraw.h"
 #include "mapview/map_cache.h"
@@ -107,10 +108,12 @@ struct MapHooks {
   void (*clear_road_labels)() = nullptr;       // counts of remembered road-name labels to 0
   void (*clear_zone_ring)() = nullptr;         // recently chosen zone codes
   void (*clear_order_work_text)() = nullptr;   // the order actions' work text
-  void (*release_cache)() = nullptr;           // the screen-object cache
   bool (*read_route)(const char route_id[6]) = nullptr;  // into the route work record
   void (*apply_focal_point)() = nullptr;       // centres on the saved focal point and redraws
   void (*redraw)() = nullptr;
+  // The status window: a prompt in it, and its usual contents back.
+  void (*status_prompt)(const char* text) = nullptr;
+  void (*status_refresh)() = nullptr;
   // Called where long map loops test the break flag, so that a Ctrl-C typed in the window
   // reaches the flag while the map is being drawn.
   void (*poll_input)() = nullptr;
@@ -129,7 +132,6 @@ struct MapState {
   IconSet icons;
   MapColors colors;
   std::int16_t label_kinds[4] = {40, 40, 40, 40};  // links, locations, nodes, route stops
-  std::int16_t order_label_kind = kNoLabel;
   DisplayThresholds thresholds;
   LayerFlags layers;
   LocationTypeRecord location_types{};
@@ -160,6 +162,14 @@ struct MapState {
   bool routes_changed = true;
   bool first_refresh = true;
   char travel_paths[kTravelPathRoutes][16] = {};
+  // '0' every route of the route file, '1' the route in the route work record, '2' the routes
+  // of the route list's marked IDs.
+  char route_display = '0';
+  char resume = '0';                      // '1' while the start after a program switch lasts
+  PlottedOrderTable orders;
+  // The zone codes Display Zone Colors shows (3 characters each) and how many there are.
+  char zone_ring[24] = {};
+  std::int16_t zone_ring_count = 0;
   MapHooks hooks;
 };
 

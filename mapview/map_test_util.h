@@ -9,7 +9,13 @@
 #include <cstring>
 #include <string>
 
+#include "mapview/binding/gk_binding.h"
+#include "mapview/map_graphics.h"
 #include "mapview/map_state.h"
+#include "platform/display/display.h"
+#include "platform/gk/gk.h"
+#include "records/map_label_list.h"
+#include "shell/msg_library.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_process.h"
 #include "platform/dos/dos_test_util.h"
@@ -95,6 +101,53 @@ class Environment : public ::testing::Test {
   }
   static void put(NodeRecord n) { ASSERT_EQ(rec_access('n', 'w', env_state().file, &n, 9, 0), 0); }
   static void put(LocationRecord l) { ASSERT_EQ(rec_access('l', 'w', env_state().file, &l, 9, 0), 0); }
+};
+
+// The environment with the headless screen, the kernel loaded, the program's palette and the
+// symbols of the program data's definition library; a view of 16 world units a pixel, so test
+// points are placed on exact pixels.
+class Screen : public Environment {
+ protected:
+  static constexpr std::int16_t kW = 640, kH = 480;
+  static constexpr ViewExtent kView{100000, 100000 + 640 * 16, 400000, 400000 + 480 * 16};
+  static std::int32_t lon(int sx) { return kView.x_min + (kW - sx) * 16; }
+  static std::int32_t lat(int sy) { return kView.y_min + (kH - sy) * 16; }
+  void SetUp() override {
+    Environment::SetUp();
+    ASSERT_TRUE(dos::set_drive('D', KV_PROGDATA_DIR));
+    display::open(display::Backend::Headless);
+    dir.write("AHDPLML.KRN", std::string("\x41\x48\x36\x01\0\0\x01\x88\0\0\0\0\0\0", 14));
+    gk_binding_reset();
+    gk::terminate();
+    ASSERT_EQ(gk_load_kernel("C:\\AHDPLML.KRN"), 0);
+    const gk_word mode = 3;
+    gk_set_mode(mode);
+    map_set_palette('l');
+    msg_library_open_close("D:\\KVDEF.LIB");
+    MapState& m = map_state();
+    m.view = kView;
+    rec_refresh_map_params(m.view);
+    map_load_symbols(m.styles.size_class, m.icons);
+    map_label_list('i', 0, nullptr, nullptr);
+  }
+  void TearDown() override {
+    map_state() = MapState{};
+    msg_library_open_close("");
+    gk_binding_reset();
+    display::close();
+    Environment::TearDown();
+  }
+  static void only(std::initializer_list<Layer> layers) {
+    LayerFlags& f = map_state().layers;
+    f = LayerFlags{};
+    for (Layer l : layers) f[l] = 1;
+  }
+  static int count(std::uint8_t colour, int x0 = 0, int y0 = 0, int x1 = kW - 1, int y1 = kH - 1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) n += display::pixel(x, y) == colour;
+    return n;
+  }
 };
 
 }  // namespace maptest

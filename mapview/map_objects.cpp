@@ -1,0 +1,532 @@
+#include "mapview/map_objects.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "locations/loc_record.h"
+#include "mapview/binding/gk_binding.h"
+#include "mapview/map_cache.h"
+#include "mapview/map_env_cursors.h"
+#include "mapview/map_extents.h"
+#include "mapview/map_graphics.h"
+#include "mapview/map_icons.h"
+#include "mapview/map_markers.h"
+#include "mapview/map_state.h"
+#include "network/net_label.h"
+#include "records/map_label_list.h"
+#include "records/rec_util.h"
+#include "shell/base/app_process.h"
+#include "shell/browse_list.h"
+#include "shell/dlg_mouse.h"
+
+namespace {
+
+constexpr std::int16_t kLocationLineColour = 15;  // white
+constexpr std::int16_t kLocationTextColour = 1;   // blue
+
+bool stop_requested() {
+  if (auto poll = map_state().hooks.poll_input) poll();
+  return app_break_flag() != 0;
+}
+
+std::int16_t to16(std::int64_t v) { return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX)); }
+
+bool on_device(const MapScreenPoint& p, std::int16_t w, std::int16_t h) {
+  return p.x >= 0 && p.x < w && p.y >= 0 && p.y < h;
+}
+// Near enough to the device that its 16-bit coordinates mean what they say.
+bool near_device(const MapScreenPoint& p, std::int16_t w, std::int16_t h) {
+  return p.x >= -kMapClipFrame && p.x <= w + kMapClipFrame && p.y >= -kMapClipFrame && p.y <= h + kMapClipFrame;
+}
+
+std::int64_t isqrt64(std::int64_t n) {
+  if (n <= 0) return 0;
+  std::int64_t lo = 0, hi = std::int64_t{1} << 32;
+  while (hi - lo > 1) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    if (mid <= n / mid) lo = mid;
+    else hi = mid;
+  }
+  return lo;
+}
+
+void draw_text(std::int64_t x, std::int64_t y, const char* text, std::int16_t fg, std::int16_t w, std::int16_t h) {
+  if (text == nullptr || text[0] == '\0') return;
+  if (!near_device({x, y}, w, h)) return;
+  gk_text_colors(fg, map_state().colors.background);
+  gk_text_pos(to16(x), to16(y));
+  gk_draw_text(text);
+  gk_end_text();
+}
+
+void line(const MapScreenPoint& a, const MapScreenPoint& b, std::int16_t w, std::int16_t h) {
+  MapPen pen(w, h);
+  pen.move(a);
+  pen.line(b);
+}
+
+// A cache add that finds no room takes the whole cache away: picks then scan the files.
+void cached(int added) {
+  if (added == 0) map_cache_reset(0);
+}
+
+bool same8(const char* a, const char* b) { return std::memcmp(a, b, 8) == 0; }
+bool blank8(const char* id) { return id[0] == ' ' || id[0] == '\0'; }
+
+void icon_size(const Icon* icon, std::int16_t& w, std::int16_t& h) {
+  std::int16_t ih = 0, iw = 0;
+  map_icon_size(icon, ih, iw);
+  w = iw, h = ih;
+}
+
+}  // namespace
+
+// ---- Node lookup table ----------------------------------------------------------------------
+
+bool NodeLookupTable::find(const char* id8, std::int32_t& x, std::int32_t& y) const {
+  if (ids.empty()) return false;
+  std::int32_t at = 0;
+  if (rec_jump_search_huge(ids.data(), static_cast<std::int32_t>(ids.size()), 8, id8, &at) != 0) return false;
+  const std::size_t i = static_cast<std::size_t>(at) / 8;
+  x = points[2 * i];
+  y = points[2 * i + 1];
+  return true;
+}
+
+void map_node_table_fill(NodeLookupTable& t) {
+  t.ids.clear();
+  t.points.clear();
+  MapEnvCursors c;
+  if (!c.ok()) return;
+  CoordIndexRecord r;
+  std::memset(&r, ' ', sizeof r);
+  for (std::int16_t rc = rec_access('b', 'r', c.walk, &r, 1, 1); rc > 0; rc = rec_access('b', 'n', c.walk, &r, 1, 0)) {
+    t.ids.insert(t.ids.end(), r.id, r.id + 8);
+    const std::int32_t x = r.longitude, y = r.latitude;  // fields of a packed record
+    t.points.push_back(x);
+    t.points.push_back(y);
+  }
+}
+
+// ---- Links ----------------------------------------------------------------------------------
+
+LinkArrow map_link_arrow(const MapScreenPoint& from, const MapScreenPoint& to, std::int64_t k) {
+  const std::int64_t dx = to.x - from.x, dy = to.y - from.y;
+  const std::int64_t len = isqrt64(dx * dx + dy * dy);
+  const std::int64_t q = len > k ? len / k : std::max<std::int64_t>(k, 1);
+  LinkArrow a;
+  a.tip = {from.x + dx / 3, from.y + dy / 3};
+  a.p1 = {a.tip.x - (dx + dy) / q, a.tip.y - (dy - dx) / q};
+  a.p2 = {a.tip.x - (dx - dy) / q, a.tip.y - (dy + dx) / q};
+  return a;
+}
+
+MapScreenPoint map_link_label_point(const MapScreenPoint& from, const MapScreenPoint& to, const LinkArrow* arrow) {
+  if (arrow == nullptr) return {(from.x + to.x) / 2, (from.y + to.y) / 2};
+  auto largest = [](std::int64_t p1, std::int64_t p2, std::int64_t t) {
+    if (p1 > p2 && p1 > t) return p1;
+    if (p2 > p1 && p2 > t) return p2;
+    return t;
+  };
+  return {largest(arrow->p1.x, arrow->p2.x, arrow->tip.x), largest(arrow->p1.y, arrow->p2.y, arrow->tip.y)};
+}
+
+void map_fill_link_arrow(const LinkArrow& a, std::int16_t w, std::int16_t h) {
+  if (!near_device(a.p1, w, h) || !near_device(a.p2, w, h) || !near_device(a.tip, w, h)) return;
+  const gk_word xs[3] = {to16(a.p1.x), to16(a.p2.x), to16(a.tip.x)};
+  const gk_word ys[3] = {to16(a.p1.y), to16(a.p2.y), to16(a.tip.y)};
+  const gk_word n = 3;
+  gk_fill_polygon(xs, ys, n, map_state().colors.link);
+}
+
+// ---- Locations ------------------------------------------------------------------------------
+
+std::int16_t map_location_box_grow() {
+  const MapState& m = map_state();
+  if (m.layers[kLyRoutes] == 0) return 0;
+  std::int16_t w = 0, h = 0;
+  icon_size(m.icons.location.get(), w, h);
+  return static_cast<std::int16_t>(std::max(1, w / 4));
+}
+
+void map_draw_location_symbol(std::int16_t x, std::int16_t y, std::int16_t colour, std::int16_t grow,
+                              const char* label) {
+  const MapState& m = map_state();
+  const Icon* icon = m.icons.location.get();
+  std::int16_t w = 0, h = 0;
+  icon_size(icon, w, h);
+  if (colour == -1 || colour == kLocationTypeSymbol) {
+    grow = 0;
+    if (icon == nullptr) gk_set_color(m.colors.label_text);
+    map_draw_icon(icon, x, y);
+  } else {
+    gk_set_color(colour);
+    const int left = x - w / 2, top = y - h / 2;
+    gk_box(to16(left - grow), to16(top - grow), to16(left + w - 1 + grow), to16(top + h - 1 + grow));
+  }
+  if (label != nullptr && label[0] != '\0') {
+    gk_text_colors(kLocationTextColour, m.colors.background);
+    gk_text_pos(to16(x + w + grow), to16(y + 4));
+    gk_draw_text(label);
+    gk_end_text();
+  }
+}
+
+// ---- Network pass ---------------------------------------------------------------------------
+
+void map_draw_network(std::int16_t link_kind, std::int16_t node_kind, const ViewExtent& view, std::int16_t w,
+                      std::int16_t h, const NodeLookupTable& nodes) {
+  MapState& m = map_state();
+  MapEnvCursors c;
+  if (!c.ok()) return;
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(w, h, view, fx, fy);
+  auto node = std::make_unique<NodeRecord>();
+  const std::int32_t n = nodes.count();
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::int32_t x = nodes.points[2 * static_cast<std::size_t>(i)];
+    const std::int32_t y = nodes.points[2 * static_cast<std::size_t>(i) + 1];
+    if (!map_in_view(view, x, y)) continue;
+    if (stop_requested()) return;
+    const char* id = nodes.ids.data() + 8 * static_cast<std::size_t>(i);
+    std::memset(node.get(), ' ', sizeof *node);
+    node->kind = 'n';
+    std::memcpy(node->id, id, 8);
+    if (rec_access('n', 'r', c.read, node.get(), 9, 9) <= 0) continue;
+    const MapScreenPoint s = map_screen_point(fx, fy, w, h, view, x, y);
+    char text[23] = {};
+    if (!(m.erasers.node && same8(m.erasers.node_id, id))) net_node_label_text(*node, node_kind, text);
+    if (map_cache_active()) cached(map_cache_add_node(id, to16(s.x), to16(s.y), text));
+
+    for (int k = 0; k < kNodeLinkSlots; ++k) {
+      const LinkSlot& slot = node->links[k];
+      if (blank8(slot.to_node)) break;
+      std::int32_t tx = 0, ty = 0;
+      if (!nodes.find(slot.to_node, tx, ty)) {
+        CoordIndexRecord to;
+        if (!map_read_index(c.read, 'b', slot.to_node, to)) continue;
+        tx = to.longitude, ty = to.latitude;
+      }
+      const bool arrow = slot.road_type == 'O' || slot.road_type == 'D';
+      // A two-way link with both ends in view is drawn from its lower node only.
+      if (map_in_view(view, tx, ty) && std::memcmp(id, slot.to_node, 8) >= 0 && !arrow) continue;
+      const MapScreenPoint t = map_screen_point(fx, fy, w, h, view, tx, ty);
+      gk_set_color(m.colors.link);
+      gk_line_style(static_cast<gk_word>(m.styles.route_style + (slot.link_type == 'B' ? 2 : 0)));
+      line(s, t, w, h);
+      LinkArrow a{};
+      if (arrow) {
+        a = map_link_arrow(s, t, m.styles.route_style + 2);
+        map_fill_link_arrow(a, w, h);
+      }
+      char label[21] = {};
+      char key[16];
+      std::memcpy(key, id, 8);
+      std::memcpy(key + 8, slot.to_node, 8);
+      if (!(m.erasers.link && std::memcmp(m.erasers.link_key, key, 16) == 0)) net_link_label_text(*node, k, link_kind, label);
+      if (map_cache_active()) {
+        // The far node keeps the label its own pass gave it.
+        if (!map_cache_find('n', slot.to_node).found) cached(map_cache_add_node(slot.to_node, to16(t.x), to16(t.y), ""));
+        if (map_cache_active()) cached(map_cache_add_link(id, slot.to_node, label, slot.link_type, slot.road_type));
+      }
+      const MapScreenPoint lp = map_link_label_point(s, t, arrow ? &a : nullptr);
+      if (on_device(lp, w, h)) draw_text(lp.x + 4, lp.y + 6, label, m.colors.link, w, h);
+    }
+    map_draw_node_marker(to16(s.x), to16(s.y), false, text, text[0] != '\0' ? 41 : kNoLabel);
+  }
+}
+
+// ---- Locations layer ------------------------------------------------------------------------
+
+void map_draw_locations(std::int16_t label_kind, bool node_lines, const ViewExtent& view, std::int16_t w,
+                        std::int16_t h, const NodeLookupTable* nodes) {
+  MapState& m = map_state();
+  MapEnvCursors c;
+  if (!c.ok()) return;
+  dlg_mouse_hide();
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(w, h, view, fx, fy);
+  gk_text_style(1, 1, 0, 0);
+  const bool by_type = m.thresholds.location_colouring == 2;
+  const std::int16_t grow = map_location_box_grow();
+  const int zone_class = env_state().zone_class;
+  const int zones = std::clamp<int>(m.zone_ring_count, 0, 8);
+  auto loc = std::make_unique<LocationRecord>();
+  CoordIndexRecord idx;
+  std::memset(&idx, ' ', sizeof idx);
+  for (std::int16_t rc = rec_access('a', 'r', c.walk, &idx, 1, 1); rc > 0; rc = rec_access('a', 'n', c.walk, &idx, 1, 0)) {
+    if (stop_requested()) break;
+    if (!map_in_view(view, idx.longitude, idx.latitude)) continue;
+    const MapScreenPoint s = map_screen_point(fx, fy, w, h, view, idx.longitude, idx.latitude);
+    std::memset(loc.get(), ' ', sizeof *loc);
+    loc->kind = 'l';
+    std::memcpy(loc->id, idx.id, 8);
+    if (rec_access('l', 'r', c.read, loc.get(), 9, 9) <= 0) continue;
+
+    std::int16_t type_colour = kLocationTypeSymbol, zone_colour = -1;
+    if (by_type) {
+      for (int t = 0; t < 30; ++t) {
+        if (std::memcmp(m.location_types.codes[t], loc->type, 3) != 0) continue;
+        const std::int16_t v = m.location_types.marker[t];
+        type_colour = v < 0 || v > kLocationTypeSymbol ? kLocationTypeSymbol : v;
+        break;
+      }
+    } else if (zones > 0 && zone_class >= 0 && zone_class < 5) {
+      for (int z = 0; z < zones; ++z) {
+        if (std::memcmp(m.zone_ring + 3 * z, loc->zone_class[zone_class].zone, 3) == 0) {
+          zone_colour = m.colors.zones[z];
+          break;
+        }
+      }
+    }
+    const std::int16_t colour = by_type ? type_colour : zone_colour;
+
+    char label[25] = {};
+    if (!(m.erasers.location && same8(m.erasers.location_id, loc->id))) loc_map_label(*loc, label_kind, label);
+    if (map_cache_active()) cached(map_cache_add_location(loc->id, to16(s.x), to16(s.y), label, colour));
+
+    if (!blank8(loc->node)) {
+      if (node_lines && nodes != nullptr) {
+        std::int32_t nx = 0, ny = 0;
+        bool known = nodes->find(loc->node, nx, ny);
+        if (!known) {
+          CoordIndexRecord ni;
+          known = map_read_index(c.read, 'b', loc->node, ni);
+          nx = ni.longitude, ny = ni.latitude;
+        }
+        if (known && map_has_coordinates(nx, ny)) {
+          const MapScreenPoint np = map_screen_point(fx, fy, w, h, view, nx, ny);
+          gk_set_color(kLocationLineColour);
+          gk_line_style(m.styles.link_style);
+          line(s, np, w, h);
+          if (near_device(np, w, h)) {
+            gk_set_color(m.colors.node);
+            gk_move_to(to16(np.x), to16(np.y));
+            gk_marker(m.styles.marker_kind);
+          }
+        }
+      }
+      if (map_cache_active()) map_cache_attach_location(loc->id, loc->node);
+    }
+    gk_line_style(m.styles.link_style);
+    map_draw_location_symbol(to16(s.x), to16(s.y), colour, grow, label);
+  }
+  dlg_mouse_show();
+}
+
+// ---- Quick repaint from the cache -----------------------------------------------------------
+
+void map_cache_redraw_labels(char kind) {
+  MapState& m = map_state();
+  const ScreenObjectCache& c = m.cache;
+  if (!map_cache_active()) return;
+  const std::int16_t w = m.device_w, h = m.device_h;
+  switch (kind) {
+    case 'n':
+      for (int i = 0; i < c.node_count; ++i) {
+        const CachedNode n = map_cache_node(i);
+        map_draw_node_marker(n.x, n.y, false, n.label, n.label[0] != '\0' ? 41 : kNoLabel);
+      }
+      break;
+    case 'l': {
+      const std::int16_t grow = map_location_box_grow();
+      gk_line_style(m.styles.link_style);
+      for (int i = 0; i < c.location_count; ++i) {
+        const CachedLocation l = map_cache_location(i);
+        map_draw_location_symbol(l.x, l.y, l.colour, grow, l.label);
+      }
+      break;
+    }
+    case 'k':
+      for (int i = 0; i < c.link_count; ++i) {
+        const CachedLink k = map_cache_link(i);
+        const CachedNode a = map_cache_node_at_position(k.from), b = map_cache_node_at_position(k.to);
+        const MapScreenPoint pa{a.x, a.y}, pb{b.x, b.y};
+        gk_set_color(m.colors.link);
+        gk_line_style(k.line_width);
+        line(pa, pb, w, h);
+        const bool arrow = k.road_type == 'O' || k.road_type == 'D';
+        LinkArrow ar{};
+        if (arrow) {
+          ar = map_link_arrow(pa, pb, k.line_width + 2);
+          map_fill_link_arrow(ar, w, h);
+        }
+        const MapScreenPoint lp = map_link_label_point(pa, pb, arrow ? &ar : nullptr);
+        if (on_device(lp, w, h)) draw_text(lp.x + 4, lp.y + 6, k.label, m.colors.link, w, h);
+      }
+      break;
+    case 's':
+      gk_set_color(kLocationLineColour);
+      gk_line_style(m.styles.link_style);
+      for (int i = 0; i < c.location_count; ++i) {
+        const CachedLocation l = map_cache_location(i);
+        if (l.node == kCacheNoRef) continue;
+        const CachedNode n = map_cache_node_at_position(l.node);
+        line({l.x, l.y}, {n.x, n.y}, w, h);
+      }
+      break;
+    default: break;
+  }
+}
+
+void map_redraw_overlays(bool locations_shown, bool node_lines_shown) {
+  map_overlay_draw();
+  map_cache_redraw_labels('k');
+  if (locations_shown && node_lines_shown) map_cache_redraw_labels('s');
+  map_cache_redraw_labels('n');
+  if (locations_shown) map_cache_redraw_labels('l');
+  gk_end_text();
+}
+
+// ---- Routes ---------------------------------------------------------------------------------
+
+namespace {
+
+bool regular_stop(const StopSlot& s) {
+  return (s.stop_type[0] == 'S' && s.stop_type[1] == ' ') || (s.stop_type[0] == 'L' && s.stop_type[1] == 'U');
+}
+
+// The location IDs of the route's plotted stops, as the display list holds their points.
+std::vector<const char*> plotted_locations(const RouteRecord& r) {
+  std::vector<const char*> out;
+  const int n = std::clamp<int>(r.stop_count, 0, kRouteStops);
+  for (int p = 0; p < n; ++p) {
+    const std::uint8_t slot = r.sequence[p];
+    if (slot < kRouteStops && regular_stop(r.stops[slot])) out.push_back(r.stops[slot].location);
+  }
+  return out;
+}
+
+// The label of stop j of n (its location `id`) by kind.
+void stop_label(std::int16_t kind, const char* id, int j, int n, char out[25]) {
+  out[0] = '\0';
+  std::int16_t own = kind;
+  if (map_label_list('g', 's', id, &own) == 1) kind = own;
+  char text[25];
+  std::memset(text, ' ', sizeof text);
+  if (kind == ',' && (j == 0 || j == n - 1)) {
+    std::memcpy(text, "DI", 2);
+  } else if (kind == ',') {
+    std::snprintf(text, sizeof text, "%02d", j % 100);
+  } else if (kind == ')') {
+    std::memcpy(text, id, 8);
+  } else if (kind == '*' || kind == '+') {
+    LocationRecord l;
+    std::memset(&l, ' ', sizeof l);
+    l.kind = 'l';
+    std::memcpy(l.id, id, 8);
+    if (rec_access('l', 'r', env_state().file, &l, 9, 9) <= 0) return;
+    if (kind == '*') loc_label_text(l, text);
+    else std::memcpy(text, l.city, 16);
+  } else {
+    return;
+  }
+  text[24] = '\0';
+  txt_rtrim(text, 24);
+  std::memcpy(out, text, 25);
+}
+
+}  // namespace
+
+void map_draw_routes(std::int16_t stop_kind, const ViewExtent& view, std::int16_t w, std::int16_t h) {
+  MapState& m = map_state();
+  KeyedFile* file = env_state().route_file;
+  const RecordList* list = m.route_list;
+  if (file == nullptr || list == nullptr || list->ids == nullptr || list->id_len < 6) return;
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(w, h, view, fx, fy);
+  gk_text_colors(m.colors.label_text, m.colors.background);
+  gk_line_style(m.styles.fixed_style3);
+  const bool stems = m.layers[kLyDomicileLegs] != 0;
+  const bool labels = m.layers[kLyStopLabels] != 0 && m.layers[kLyLocationLabels] == 0;
+  const Icon* icon = m.icons.location.get();
+  std::int16_t iw = 0, ih = 0;
+  icon_size(icon, iw, ih);
+  auto route = std::make_unique<RouteRecord>();
+  const int listed = list->ids_used / list->id_len;
+  for (int k = 0; k < kRouteDisplayMax && k < listed && m.routes.table[k] != nullptr; ++k) {
+    if (stop_requested()) break;
+    std::memset(route.get(), ' ', sizeof *route);
+    std::memcpy(route->id, list->ids + k * list->id_len, 6);
+    if (rec_access('r', 'r', file, route.get(), 6, 6) <= 0) continue;
+    const std::int16_t colour = m.colors.routes[k % 8];
+    const auto points = map_route_points(m.routes, k);
+    const std::vector<const char*> stops = plotted_locations(*route);
+    const int n = static_cast<int>(points.size());
+    std::vector<MapScreenPoint> s(points.size());
+    for (int j = 0; j < n; ++j) s[j] = map_screen_point(fx, fy, w, h, view, points[j].x, points[j].y);
+    auto placed = [&](int j) { return map_has_coordinates(points[j].x, points[j].y); };
+    auto seen = [&](int j) { return placed(j) && map_in_view(view, points[j].x, points[j].y); };
+    // Legs from and to the domicile are left out of a longer route unless the stems are shown.
+    auto leg_drawn = [&](int j) {
+      if (!placed(j) || !placed(j + 1) || !(seen(j) || seen(j + 1))) return false;
+      return stems || n <= 3 || (j != 0 && j != n - 2);
+    };
+
+    gk_set_color(colour);
+    gk_line_style(m.styles.fixed_style3);
+    for (int j = 0; j + 1 < n; ++j)
+      if (leg_drawn(j)) line(s[j], s[j + 1], w, h);
+
+    // The ID about three quarters along its leg, on a short tick.
+    const int id_leg = n <= 3 ? 0 : 1;
+    if (id_leg + 1 < n && leg_drawn(id_leg)) {
+      const MapScreenPoint& a = s[id_leg];
+      const MapScreenPoint& b = s[id_leg + 1];
+      const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
+      const MapScreenPoint p{b.x - (dx >> 2), b.y - (dy >> 2)};
+      const bool flat = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
+      const MapScreenPoint tick{flat ? p.x : p.x + 9, flat ? p.y - 6 : p.y};
+      if (near_device(p, w, h)) {
+        gk_set_color(colour);
+        line(p, tick, w, h);
+        char id[7];
+        std::memcpy(id, route->id, 6);
+        id[6] = '\0';
+        draw_text(flat ? tick.x - 11 : tick.x + 4, flat ? tick.y - 2 : tick.y + 4, id, colour, w, h);
+      }
+    }
+
+    for (int j = 0; j < n; ++j) {
+      if (!placed(j) || !near_device(s[j], w, h)) continue;
+      if (j == 0 && !on_device(s[j], w, h)) continue;
+      if (icon == nullptr) gk_set_color(colour);
+      map_draw_icon(icon, to16(s[j].x), to16(s[j].y));
+    }
+    if (labels && static_cast<int>(stops.size()) == n) {
+      for (int j = 0; j < n; ++j) {
+        if (!placed(j) || !on_device(s[j], w, h)) continue;
+        // The last stop is the first one again on a round trip: one label for both.
+        if (j == n - 1 && j > 0 && points[j].x == points[0].x && points[j].y == points[0].y) continue;
+        if (m.erasers.stop && same8(m.erasers.stop_location, stops[j])) continue;
+        char text[25];
+        stop_label(stop_kind, stops[j], j, n, text);
+        draw_text(s[j].x + iw, s[j].y + 4, text, m.colors.label_text, w, h);
+      }
+    }
+  }
+  m.current_route = -1;
+}
+
+void map_refresh_routes(ViewExtent& view) {
+  MapState& m = map_state();
+  if (env_state().route_file == nullptr || !m.routes_changed || m.route_list == nullptr) return;
+  const ViewExtent remembered = view;
+  const char mode = m.route_display == '1' ? '1' : m.route_display == '2' ? '2' : '0';
+  const bool widened = map_route_list_build(*m.route_list, m.routes, mode, view) != 0;
+  const std::uint8_t* g = env_state().grenv;
+  const bool focal_route = !grenv::blank(g, grenv::kFocalRoute, 6);
+  if (m.resume == '1' && widened) {
+    view = remembered;
+    m.resume = '0';
+  } else if ((widened && !m.first_refresh) || (m.resume != '1' && focal_route)) {
+    map_pad_extent(view, 10);
+    map_fit_aspect(view);
+  }
+  rec_refresh_map_params(view);
+  m.first_refresh = false;
+  m.routes_changed = false;
+  map_apply_visibility();
+}
