@@ -101,9 +101,9 @@ const ClickModeDef kScroll{
 }  // namespace
 
 bool app_layer_shown(int offset) {
-  std::int16_t w = 0;
-  std::memcpy(&w, desk_state().layer_flags + offset, 2);
-  return w != 0;
+  // The offsets are those of the words in the saved state's block of layer flags.
+  const int word = offset / 2;
+  return word >= 0 && word < kLayerCount && map_state().layers.w[word] != 0;
 }
 
 std::int16_t app_scroll_click_kind(std::int16_t x, std::int16_t y) {

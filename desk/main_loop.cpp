@@ -5,6 +5,7 @@
 #include "locations/ui/ctb_windows.h"
 #include "mapview/map_colors.h"
 #include "mapview/map_graphics.h"
+#include "mapview/map_saved_state.h"
 #include "mapview/map_state.h"
 #include "network/ui/mtx_build_dialog.h"
 #include "network/ui/mtx_params_dialog.h"
@@ -276,7 +277,7 @@ void app_main_loop() {
 }
 
 void app_toggle_path_route(const char* id) {
-  auto& list = desk_state().travel_path;
+  auto& list = map_state().travel_paths;
   int at = -1;
   for (int i = 0; i < kTravelPathEntries; ++i) {
     if (list[i][0] == ' ' || list[i][0] == '\0' || std::memcmp(list[i], id, kRouteIdLength) == 0) {
@@ -303,8 +304,9 @@ void app_set_location_colour_mode(std::int16_t mode) {
   d.colour_mode = mode;
   std::memcpy(e.grenv + 188, &mode, 2);
   if (e.grenv_file != nullptr) map_write_graphics_env();
-  std::memset(d.zone_ring, ' ', kZoneRingSize);
-  d.zone_ring_count = 0;
+  MapState& m = map_state();
+  std::memset(m.zone_ring, ' ', sizeof m.zone_ring);
+  m.zone_ring_count = 0;
 }
 
 void app_program_switch(int exit_code, char list_kind) {
@@ -331,18 +333,9 @@ void app_program_switch_saving(int exit_code, const PstListView& list) {
   ProgramStateRecord record{};
   if (d.program_state.size() >= sizeof record) std::memcpy(&record, d.program_state.data(), sizeof record);
   PstMapState map;
-  const MapState& m = map_state();
-  std::memcpy(map.view, &m.view, sizeof map.view);
-  std::memcpy(map.reset_view, &m.reset_view, sizeof map.reset_view);
-  map.link_label_setting = m.label_kinds[0];
-  map.location_label_setting = m.label_kinds[1];
-  map.node_label_setting = m.label_kinds[2];
+  map_pack_saved_state(map);
   map.cursor_x = d.click_x;
   map.cursor_y = d.click_y;
-  map.zone_ring_next = d.zone_ring_count;
-  map.zone_class = e.zone_class;
-  std::memcpy(map.zone_ring, d.zone_ring, sizeof map.zone_ring);
-  std::memcpy(map.layer_flags, d.layer_flags, sizeof map.layer_flags);
   pst_switch_program(std::int16_t(exit_code), 0, 0, c, record, list, map, display::kWidth,
                      display::kHeight);
 }

@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::string> path_ids() {
   std::vector<std::string> ids;
-  for (const auto& e : desk_state().travel_path) ids.emplace_back(e, 6);
+  for (const auto& e : map_state().travel_paths) ids.emplace_back(e, 6);
   return ids;
 }
 
@@ -25,7 +25,7 @@ class desk_loop : public desk_test::Desk {
  protected:
   void SetUp() override {
     desk_test::Desk::SetUp();
-    for (auto& e : desk_state().travel_path) std::memset(e, ' ', kTravelPathEntrySize);
+    for (auto& e : map_state().travel_paths) std::memset(e, ' ', kTravelPathEntrySize);
     app_status() = 0;
   }
 };
@@ -156,16 +156,16 @@ TEST_F(desk_loop, ExitAnsweredNoKeepsTheLoopAndYesEndsIt) {
 }
 
 TEST_F(desk_loop, ColourModeIsKeptInTheGraphicsRecord) {
-  std::memset(desk_state().zone_ring, 'Z', kZoneRingSize);
-  desk_state().zone_ring_count = 3;
+  std::memset(map_state().zone_ring, 'Z', sizeof map_state().zone_ring);
+  map_state().zone_ring_count = 3;
   for (std::int16_t mode : {1, 2}) {
     app_set_location_colour_mode(mode);
     std::int16_t stored = 0;
     std::memcpy(&stored, env_state().grenv + 188, 2);
     EXPECT_EQ(stored, mode);
     EXPECT_EQ(desk_state().colour_mode, mode);
-    EXPECT_EQ(std::string(desk_state().zone_ring, kZoneRingSize), std::string(kZoneRingSize, ' '));
-    EXPECT_EQ(desk_state().zone_ring_count, 0);
+    EXPECT_EQ(std::string(map_state().zone_ring, 24), std::string(24, ' '));
+    EXPECT_EQ(map_state().zone_ring_count, 0);
   }
 }
 

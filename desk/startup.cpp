@@ -7,6 +7,8 @@
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_colors.h"
 #include "mapview/map_extents.h"
+#include "mapview/map_params.h"
+#include "mapview/map_saved_state.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_state.h"
 #include "network/net_node.h"
@@ -215,10 +217,13 @@ void app_route_list_setup() {
   d.route_list = app_new_record_list('r', kRouteIdLength, 0, env_state().route_file, kRouteListCapacity);
   d.route_list->record = d.route_work.data();
   d.route_list->key = reinterpret_cast<char*>(d.route_work.data());
-  d.route_points.assign(kRouteListCapacity, nullptr);
+  MapState& m = map_state();
+  map_route_lists_clear(m.routes);
+  m.route_list = d.route_list.get();
+  m.routes_changed = true;
   d.route_loaded = '0';
   d.route_file_open = 0;
-  d.route_display = '1';
+  m.route_display = '1';
 }
 
 int app_start_graphics_device() {
@@ -424,12 +429,12 @@ void app_open_environment_at_start() {
       std::memcpy(e.order_name, g + 106, 8);
     }
   }
-  for (auto& entry : d.travel_path) std::memset(entry, ' ', kTravelPathEntrySize);
+  for (auto& entry : map_state().travel_paths) std::memset(entry, ' ', kTravelPathEntrySize);
   d.location_work.assign(kLocationWorkSize, 0);
   d.node_work.assign(kNodeWorkSize, 0);
   map_label_list('i', 0, nullptr, nullptr);
-  std::memset(d.zone_ring, ' ', kZoneRingSize);
-  d.zone_ring_count = 0;
+  std::memset(map_state().zone_ring, ' ', sizeof map_state().zone_ring);
+  map_state().zone_ring_count = 0;
   d.route_class_index = 0;
   if (const auto& orders = browse_state().order_list) orders->file = e.order_file;
   app_status() = 0;
@@ -513,18 +518,23 @@ void desk_main() {
   if (app_status() != 0) dos::dos_exit(0);
 
   MapState& m = map_state();
+  m.resume = d.resume;
+  // The lists and flags the switch saved come back before the map is set up for the
+  // environment, the words of the record after it.
+  const bool flags_kept = map_restore_road_labels(d.resume, d.saved, pst_state().popped.block);
   map_setup_for_environment(d.resume, &d.saved);
   if (d.resume == '0') {
     for (std::int16_t& kind : m.label_kinds) kind = 40;
     m.reset_view = m.view;
   } else {
-    std::memcpy(&m.reset_view, d.saved.reset_view, sizeof m.reset_view);
-    m.label_kinds[0] = d.saved.link_label_setting;
-    m.label_kinds[1] = d.saved.location_label_setting;
-    m.label_kinds[2] = d.saved.node_label_setting;
+    map_restore_saved_words(d.resume, d.saved);
     d.click_x = d.saved.cursor_x;
     d.click_y = std::int16_t(d.saved.cursor_y - 20);
   }
+  map_load_display_params(m.thresholds);
+  // A fresh start, or a switch after which the flags are worked out again: the thresholds
+  // decide. Otherwise the flags stay as the dispatcher left them, label kinds included.
+  if (!flags_kept) map_apply_visibility();
 
   app_route_list_setup();
   if (e.route_file != nullptr) {

@@ -26,12 +26,6 @@ void open_library() {
   if (!msg_library_is_open()) msg_library_open_close(desk_state().deflib_path);
 }
 
-void clear_zone_ring() {
-  DeskState& d = desk_state();
-  std::memset(d.zone_ring, ' ', kZoneRingSize);
-  d.zone_ring_count = 0;
-}
-
 bool read_route(const char route_id[6]) {
   DeskState& d = desk_state();
   KeyedFile* routes = env_state().route_file;
@@ -63,9 +57,10 @@ void desk_map_install() {
   MapHooks& h = map_state().hooks;
   h.show_message = show_message;
   h.open_library = open_library;
-  h.clear_zone_ring = clear_zone_ring;
   h.read_route = read_route;
   h.redraw = redraw;
+  h.status_prompt = [](const char* text) { app_status_prompt(text); };
+  h.status_refresh = [] { app_status_refresh(); };
   // The map keeps no display parameters of its own yet: new settings show with its next redraw.
   env_display_form_hooks().map_reload = redraw;
   desk_settings_refresh();

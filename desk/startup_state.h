@@ -20,9 +20,8 @@ inline constexpr int kLocationWorkSize = 3036;
 inline constexpr int kNodeWorkSize = 392;
 inline constexpr int kRouteListCapacity = 1500;
 inline constexpr int kRouteIdLength = 6;
-inline constexpr int kTravelPathEntries = 10;
+inline constexpr int kTravelPathEntries = 10;   // the routes whose travel path the map draws
 inline constexpr int kTravelPathEntrySize = 16;
-inline constexpr int kZoneRingSize = 24;
 
 // Where the map band lies on the screen (pixels).
 inline constexpr int kMapTop = 32;
@@ -42,29 +41,20 @@ struct DeskState {
   // Work records and lists (allocated at start-up, freed at shut-down).
   std::vector<std::uint8_t> order_work, route_work, location_work, node_work;
   std::unique_ptr<RecordList> route_list;    // the route browse list over the route file
-  std::vector<void*> route_points;           // per-route point lists the map draws (all null)
   char path_trace[4] = {' ', ' ', ' ', ' '};
   char route_loaded = '0';
   std::int16_t route_file_open = 0;
-  char route_display = '1';                  // '0' none, '1' remembered route, '2' marked routes
 
   // What the main loop and its click modes keep.
   std::int16_t click_x = 0, click_y = 0;
   std::int16_t click_kind = 0, pick_kind = 0;
-  char travel_path[kTravelPathEntries][kTravelPathEntrySize] = {};
   std::int16_t colour_mode = 2;              // 1 zone colours, 2 location-type colours
-  char zone_ring[kZoneRingSize] = {};
-  std::int16_t zone_ring_count = 0;
   std::int16_t route_class_index = 0;
   std::int16_t goto_record = -50;
   // The three words the map reset keeps between one Reset and the next.
   std::int16_t reset_words[3] = {1, 0, 0};
   bool exit_requested = false;               // Exit confirmed
   bool close_requested = false;              // the display asked to close (window closed)
-
-  // The map's layer visibility words the main loop reads (the view, its scale and the label
-  // kinds are the map display's own state).
-  std::uint8_t layer_flags[kLayerFlagsSize] = {};
 };
 
 DeskState& desk_state();

@@ -101,7 +101,7 @@ void map_cell_key_of(char kind, std::int32_t latitude, std::int32_t longitude, c
   }
 }
 
-int map_walk_cells(KeyedFile* file, char kind, const ViewExtent& view, const MapCellVisitor& visit) {
+int map_walk_cells(KeyedFile* file, char kind, const ViewExtent& view, const MapCellVisitor& visit, bool poll) {
   if (file == nullptr) return 0;
   const std::int32_t size = kind == kCellHighway ? kHighwayCellSeconds : kStreetCellSeconds;
   std::int32_t lat0 = 0, lat1 = 0, lon0 = 0, lon1 = 0;
@@ -114,14 +114,14 @@ int map_walk_cells(KeyedFile* file, char kind, const ViewExtent& view, const Map
   char key[kCellKeyLength];
   for (std::int64_t y = lat0; y <= lat_end; y += size) {
     for (std::int64_t x = lon0; x <= lon_end; x += size) {
-      if (stop_requested()) return 1;
+      if (poll && stop_requested()) return 1;
       if (kind == kCellHighway) {
         map_highway_cell_key(static_cast<std::int32_t>(y), static_cast<std::int32_t>(x), key);
       } else {
         map_street_cell_key(static_cast<std::int32_t>(y), static_cast<std::int32_t>(x), key);
         key[0] = kind;
       }
-      if (!read_records(file, key, kCellKeyLength, visit)) return 1;
+      if (!read_records(file, key, kCellKeyLength, visit, poll)) return 1;
     }
   }
   return 0;

@@ -63,7 +63,8 @@ using MapCellVisitor = std::function<bool(const std::uint8_t* record, int length
 // Reads every record of every cell of `kind` ('a', 'c', 'e' or 'f') that the view touches, in
 // cell order, and hands each to the visitor. The break flag is tested before each cell and
 // each record. 1 when the walk ended early (break or visitor), else 0.
-int map_walk_cells(KeyedFile* file, char kind, const ViewExtent& view, const MapCellVisitor& visit);
+// With `poll` false the break flag is not tested (picks).
+int map_walk_cells(KeyedFile* file, char kind, const ViewExtent& view, const MapCellVisitor& visit, bool poll = true);
 // The records whose first `match` key bytes (1..10) are those of `key`: one cell, or every 'g'
 // record. No break test as in the drawing walks: a pick answers even after a redraw was broken
 // off. 1 when the visitor ended it or the file is damaged.

@@ -271,9 +271,10 @@ void map_reset_view(std::int16_t& word1, std::int16_t& word2, std::int16_t& word
 
   m.trace.on = 0;
   for (std::int16_t& kind : m.label_kinds) kind = 40;  // "(": no label until visibility says
-  if (h.clear_road_labels) h.clear_road_labels();
+  for (RoadLabelList& l : m.road_labels) l.count = 0;
   map_label_list('i', 0, nullptr, nullptr);
-  if (h.clear_zone_ring) h.clear_zone_ring();
+  std::memset(m.zone_ring, ' ', sizeof m.zone_ring);
+  m.zone_ring_count = 0;
   if (h.clear_order_work_text) h.clear_order_work_text();
 
   m.view = m.reset_view;
@@ -283,7 +284,7 @@ void map_reset_view(std::int16_t& word1, std::int16_t& word2, std::int16_t& word
   map_apply_visibility();
   m.layers[kLyDomicileLegs] = 1;
 
-  m.show_one_route = '0';
+  m.route_display = '0';
   std::memcpy(m.route_filter, "***", 3);
   m.route_display_words[0] = m.route_display_words[1] = 1;
   // The next redraw draws every object again into an empty cache, and builds the route lists.
@@ -295,7 +296,7 @@ void map_reset_view(std::int16_t& word1, std::int16_t& word2, std::int16_t& word
   const std::uint8_t* g = env_state().grenv;
   if (grenv::word(g, grenv::kFocalSaved) == 1) {
     if (!grenv::blank(g, grenv::kFocalRoute, 6)) {
-      m.show_one_route = '1';
+      m.route_display = '1';
       char id[6];
       std::memcpy(id, g + grenv::kFocalRoute, 6);
       if (h.read_route) h.read_route(id);

@@ -366,8 +366,6 @@ ResetLog g_log;
 
 TEST_F(mapview_graphics, ResetPutsTheMapBackAndRedraws) {
   MapHooks& h = map_state().hooks;
-  h.clear_road_labels = [] { g_log.calls.push_back("roads"); };
-  h.clear_zone_ring = [] { g_log.calls.push_back("zones"); };
   h.clear_order_work_text = [] { g_log.calls.push_back("orders"); };
   h.read_route = [](const char id[6]) {
     g_log.route.assign(id, 6);
@@ -401,7 +399,10 @@ TEST_F(mapview_graphics, ResetPutsTheMapBackAndRedraws) {
     m.reset_view = ViewExtent{100, 900, 200, 800};
     m.view = ViewExtent{0, 1, 0, 1};
     std::memcpy(m.route_filter, "Z12", 3);
-    m.show_one_route = 'x';
+    m.route_display = 'x';
+    m.road_labels[kRoadHighways].count = 3;
+    std::memcpy(m.zone_ring, "Z01", 3);
+    m.zone_ring_count = 1;
     m.route_display_words[0] = m.route_display_words[1] = 7;
     for (auto& k : m.label_kinds) k = 44;
     m.trace.on = 1;
@@ -431,11 +432,13 @@ TEST_F(mapview_graphics, ResetPutsTheMapBackAndRedraws) {
     EXPECT_EQ(text(m.route_filter, 3), "***");
     EXPECT_EQ(m.route_display_words[0], 1);
     EXPECT_EQ(m.route_display_words[1], 1);
-    EXPECT_EQ(m.show_one_route, c.show_one);
+    EXPECT_EQ(m.route_display, c.show_one);
+    EXPECT_EQ(m.road_labels[kRoadHighways].count, 0);
+    EXPECT_EQ(m.zone_ring_count, 0);
+    EXPECT_EQ(m.zone_ring[0], ' ');
     EXPECT_EQ(g_log.route, c.route);
-    ASSERT_GE(g_log.calls.size(), 3u);
-    const std::vector<std::string> first(g_log.calls.begin(), g_log.calls.begin() + 3);
-    EXPECT_EQ(first, (std::vector<std::string>{"roads", "zones", "orders"}));
+    ASSERT_GE(g_log.calls.size(), 1u);
+    EXPECT_EQ(g_log.calls.front(), "orders");
     // An empty screen-object cache, and the route lists are built again.
     EXPECT_TRUE(map_cache_active());
     EXPECT_EQ(m.cache.node_count, 0);

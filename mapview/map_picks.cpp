@@ -9,6 +9,7 @@
 #include "mapview/map_draw.h"
 #include "mapview/map_env_cursors.h"
 #include "mapview/map_extents.h"
+#include "mapview/map_markers.h"
 #include "mapview/map_state.h"
 #include "records/coord_index_record.h"
 #include "records/env_file.h"
@@ -172,6 +173,124 @@ void map_stop_at(std::int16_t mode, const RouteDisplayLists& lists, std::int16_t
       route = static_cast<std::int16_t>(k + 1);
     }
   }
+}
+
+namespace {
+
+// The world box of the pixels within 4 of the click.
+ViewExtent feature_box(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h) {
+  std::int32_t ax = 0, ay = 0, bx = 0, by = 0;
+  map_screen_to_world(static_cast<std::int16_t>(x - 4), static_cast<std::int16_t>(y - 4), ax, ay, view, w, h);
+  map_screen_to_world(static_cast<std::int16_t>(x + 4), static_cast<std::int16_t>(y + 4), bx, by, view, w, h);
+  return {std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by)};
+}
+
+// Cities and places: every cell of the kind the box touches, each record's stream decoded until
+// a record starts inside the box.
+int point_feature_at(char kind, std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h,
+                     StreetRecord& out) {
+  const ViewExtent box = feature_box(x, y, view, w, h);
+  bool found = false;
+  StreetRecord r;
+  for (KeyedFile* f : map_state().kvl.slots) {
+    if (f == nullptr || found) continue;
+    map_walk_cells(
+        f, kind, box,
+        [&](const std::uint8_t* rec, int length) {
+          gcd_clear_street_record(r);
+          const std::uint8_t* pos = rec + kCellStreamOffset;
+          const std::uint8_t* end = rec + length;
+          while (pos < end) {
+            const std::uint16_t g = gcd_decode_street_record(r, pos, end);
+            if ((g & kGroupLengthMask) == 0) break;
+            pos += g & kGroupLengthMask;
+            if (map_in_view(box, r.start_lon, r.start_lat)) {
+              out = r;
+              found = true;
+              return false;
+            }
+          }
+          return true;
+        },
+        false);
+  }
+  return found ? 1 : 0;
+}
+
+}  // namespace
+
+int map_major_city_at(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h,
+                      StreetRecord& out) {
+  const ViewExtent box = feature_box(x, y, view, w, h);
+  bool found = false;
+  const char key[1] = {kMajorCity};
+  for (KeyedFile* f : map_state().kvl.slots) {
+    if (f == nullptr || found) continue;
+    map_read_records(f, key, 1, [&](const std::uint8_t* rec, int length) {
+      if (length < kMajorCityRecordSize) return true;
+      StreetRecord r;
+      std::memcpy(&r, rec + kMajorCityKeyLength, sizeof r);
+      if (!map_in_view(box, r.start_lon, r.start_lat)) return true;
+      out = r;
+      found = true;
+      return false;
+    });
+  }
+  return found ? 1 : 0;
+}
+
+int map_place_at(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h,
+                 StreetRecord& out) {
+  return point_feature_at(kCellPlace, x, y, view, w, h, out);
+}
+
+int map_city_at(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h,
+                StreetRecord& out) {
+  return point_feature_at(kCellCity, x, y, view, w, h, out);
+}
+
+int map_kvl_feature_at(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h,
+                       StreetRecord& out, char& kind) {
+  const LayerFlags& f = map_state().layers;
+  if (f[kLyMajorCities] != 0 && map_major_city_at(x, y, view, w, h, out)) return kind = kFeatureMajorCity, 1;
+  if (f[kLyPlaces] != 0 && map_place_at(x, y, view, w, h, out)) return kind = kFeaturePlace, 1;
+  if (f[kLyCities] != 0 && map_city_at(x, y, view, w, h, out)) return kind = kFeatureCity, 1;
+  return 0;
+}
+
+int net_pick_node(std::int16_t mode, std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w,
+                  std::int16_t h, std::int16_t& sx, std::int16_t& sy, char* id8, char action) {
+  if (mode != 2) return 0;
+  bool found = map_cache_node_at(x, y, id8, sx, sy) == 1;
+  if (!found && !map_cache_active()) {
+    Cursors c;
+    if (!c.ok()) return 0;
+    std::int32_t fx = 0, fy = 0;
+    map_scale_factors(w, h, view, fx, fy);
+    std::int64_t best_x = kCachePickUnits + 1, best_y = kCachePickUnits + 1;
+    CoordIndexRecord idx;
+    std::memset(&idx, ' ', sizeof idx);
+    for (std::int16_t rc = rec_access('b', 'r', c.walk, &idx, 1, 1); rc > 0;
+         rc = rec_access('b', 'n', c.walk, &idx, 1, 0)) {
+      if (!in_view(view, idx.longitude, idx.latitude)) continue;
+      const Point64 s = screen(fx, fy, w, h, view, idx.longitude, idx.latitude);
+      const std::int64_t dx = s.x > x ? s.x - x : x - s.x, dy = s.y > y ? s.y - y : y - s.y;
+      // The reach of the cached pick, so a node is found whether the cache is up or not; a
+      // later node wins only when it is nearer in both directions.
+      if (dx > kCachePickUnits || dy > kCachePickUnits || dx >= best_x || dy >= best_y) continue;
+      best_x = dx, best_y = dy;
+      found = true;
+      std::memcpy(id8, idx.id, 8);
+      sx = to16(s.x), sy = to16(s.y);
+    }
+  }
+  if (!found) return 0;
+  MapState& m = map_state();
+  map_draw_node_marker(sx, sy, true, nullptr, kNoLabel);
+  int result = 1;
+  if (action != 'l') result = m.hooks.node_action != nullptr ? m.hooks.node_action(action, id8) : 0;
+  map_draw_node_marker(sx, sy, false, nullptr, kNoLabel);
+  return result;
 }
 
 int map_road_name_class(const char* n) {

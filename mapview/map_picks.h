@@ -43,6 +43,32 @@ void map_stop_at(std::int16_t mode, const RouteDisplayLists& lists, std::int16_t
                  const ViewExtent& view, std::int16_t w, std::int16_t h, std::int16_t& sx, std::int16_t& sy,
                  std::int16_t& stop, std::int16_t& route);
 
+// Kinds of point features of the own map files.
+inline constexpr char kFeatureMajorCity = 'C';
+inline constexpr char kFeaturePlace = 'p';
+inline constexpr char kFeatureCity = 'c';
+// The point feature of the own map files under the point, of the layers shown: a major city,
+// else a place, else a city or local place, whose start point lies within 4 pixels of the click
+// in both axes. 1 with its decoded record and kind.
+int map_kvl_feature_at(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h,
+                       StreetRecord& out, char& kind);
+int map_major_city_at(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h,
+                      StreetRecord& out);
+int map_place_at(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h,
+                 StreetRecord& out);
+int map_city_at(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h,
+                StreetRecord& out);
+
+// The node nearest to a click (pick mode 2 only): the first cached node within 3 pixels in both
+// axes, or, without the cache, the node of the node index in view that is within 3 pixels and
+// closer in both axes than any before it. The node is marked in the highlight colour while
+// `action` runs on it ('l' only locates it; 's' edit, 'd' delete and 'm' merge are the network
+// screens' node actions, run through the map's node-action hook), then marked as before.
+// Result: for 'l' 1 when a node was found; for the others the action's changed flag; 0 when
+// nothing is near.
+int net_pick_node(std::int16_t mode, std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w,
+                  std::int16_t h, std::int16_t& sx, std::int16_t& sy, char* id8, char action);
+
 // Road-name class from the first four characters: 1 interstate, 2 U.S., 3 state, 4 route
 // highway, 5 any other name.
 int map_road_name_class(const char* name);

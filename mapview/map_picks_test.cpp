@@ -20,9 +20,9 @@ constexpr ViewExtent kView{100000, 100000 + 640 * 16, 400000, 400000 + 480 * 16}
 std::int32_t lon(int sx) { return kView.x_min + (kW - sx) * 16; }
 std::int32_t lat(int sy) { return kView.y_min + (kH - sy) * 16; }
 
-struct MapPicks : maptest::Environment {
+struct MapPicks : maptest::Screen {
   void SetUp() override {
-    maptest::Environment::SetUp();
+    maptest::Screen::SetUp();
     map_state().styles.link_style = 1;
   }
 };
@@ -130,6 +130,31 @@ TEST(map_stop_pick, NearestStopByManhattanDistanceInModeTwoOnly) {
   EXPECT_EQ(route, -1);
   map_stop_at(2, r.lists, 300, 250, kView, kW, kH, sx, sy, stop, route);
   EXPECT_EQ(stop, -1);
+}
+
+TEST_F(MapPicks, NodePickKeepsTheFirstUnlessALaterIsNearerBothWays) {
+  // From the click (200, 200): N1 is 2 right and 1 down, N2 1 right and 2 down.
+  put(node("N1", lon(202), lat(201)));
+  put(node("N2", lon(201), lat(202)));
+  put(node("N3", lon(200), lat(200)));  // nearer in both: wins
+  char id[8];
+  std::int16_t sx = 0, sy = 0;
+  EXPECT_EQ(net_pick_node(2, 200, 200, kView, kW, kH, sx, sy, id, 'l'), 1);
+  EXPECT_EQ(std::string(id, 8), pad("N3"));
+  EXPECT_EQ(sx, 200);
+  EXPECT_EQ(net_pick_node(2, 207, 200, kView, kW, kH, sx, sy, id, 'l'), 0);
+  EXPECT_EQ(net_pick_node(1, 200, 200, kView, kW, kH, sx, sy, id, 'l'), 0);  // only mode 2 picks
+  // Three pixels away is found with and without the cache.
+  EXPECT_EQ(net_pick_node(2, 205, 204, kView, kW, kH, sx, sy, id, 'l'), 1);
+  EXPECT_EQ(std::string(id, 8), pad("N1"));
+  map_cache_reset(1);
+  map_cache_add_node(pad("N1").data(), 202, 201, "");
+  EXPECT_EQ(net_pick_node(2, 205, 204, kView, kW, kH, sx, sy, id, 'l'), 1);
+  // The other actions belong to the network screens: their hook answers.
+  map_state().hooks.node_action = [](char action, const char* picked) { return action == 'd' && picked[1] == '1' ? 1 : 0; };
+  EXPECT_EQ(net_pick_node(2, 202, 201, kView, kW, kH, sx, sy, id, 'd'), 1);
+  EXPECT_EQ(net_pick_node(2, 202, 201, kView, kW, kH, sx, sy, id, 's'), 0);
+  map_cache_reset(0);
 }
 
 TEST(map_road_names, ClassesByTheirFirstCharacters) {

@@ -16,6 +16,7 @@
 #include "mapview/map_redraw.h"
 #include "mapview/map_cache.h"
 #include "mapview/map_routes.h"
+#include "mapview/map_saved_state.h"
 #include "mapview/view.h"
 
 // ---- The graphics environment record "xgrenv" ----------------------------------------------
@@ -105,13 +106,14 @@ struct MapHooks {
   void (*show_message)(int number) = nullptr;  // a numbered message with " Ok "
   void (*open_library)() = nullptr;            // opens the definition library when it is closed
   // Map reset.
-  void (*clear_road_labels)() = nullptr;       // counts of remembered road-name labels to 0
-  void (*clear_zone_ring)() = nullptr;         // recently chosen zone codes
   void (*clear_order_work_text)() = nullptr;   // the order actions' work text
   bool (*read_route)(const char route_id[6]) = nullptr;  // into the route work record
   void (*apply_focal_point)() = nullptr;       // centres on the saved focal point and redraws
   void (*redraw)() = nullptr;
   // The status window: a prompt in it, and its usual contents back.
+  // A node action of the network screens on the node the node pick found ('s' edit, 'd' delete,
+  // 'm' merge): the changed flag.
+  int (*node_action)(char action, const char id8[8]) = nullptr;
   void (*status_prompt)(const char* text) = nullptr;
   void (*status_refresh)() = nullptr;
   // Called where long map loops test the break flag, so that a Ctrl-C typed in the window
@@ -137,12 +139,12 @@ struct MapState {
   LocationTypeRecord location_types{};
   // Route display.
   char route_filter[3] = {'*', '*', '*'};
-  char show_one_route = '0';
   std::int16_t route_display_words[2] = {1, 1};
   KvlFiles kvl;                           // the open street map files
   Overlay overlay;
   TracedPath trace;
   HighlightList highlighted;              // road names drawn in the highlight colour
+  RoadLabelList road_labels[3];           // the remembered road labels (RoadLabelKind)
   LabelErasers erasers;
   LabelZones zones;                       // of the last street layer drawn
   StreetLabelHooks street_labels;
@@ -162,8 +164,8 @@ struct MapState {
   bool routes_changed = true;
   bool first_refresh = true;
   char travel_paths[kTravelPathRoutes][16] = {};
-  // '0' every route of the route file, '1' the route in the route work record, '2' the routes
-  // of the route list's marked IDs.
+  // Which routes the map shows: '0' every route of the route file, '1' one route (the route in
+  // the route work record; a saved route focal point), '2' the route list's marked routes.
   char route_display = '0';
   char resume = '0';                      // '1' while the start after a program switch lasts
   PlottedOrderTable orders;
