@@ -4,6 +4,7 @@
 
 #include "locations/ui/ctb_windows.h"
 #include "mapview/map_colors.h"
+#include "mapview/map_focal.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_saved_state.h"
 #include "mapview/map_state.h"
@@ -89,6 +90,36 @@ void node_list() {
   if (net_node_list(*list) != 0) {
     desk_map_refresh();
     app_status_refresh();
+  }
+}
+
+// Display > Goto.
+void goto_menu() {
+  switch (app_popup(Popup::Goto)) {
+    case 1: {
+      // The whole environment again, and no focal object any more.
+      MapState& m = map_state();
+      map_initial_extent(m.view, '0', nullptr);
+      m.reset_view = m.view;
+      std::uint8_t* g = env_state().grenv;
+      std::memset(g + grenv::kFocalLocation, ' ', grenv::kScale - grenv::kFocalLocation);
+      std::memset(g + grenv::kScale, 0, 4);
+      grenv::set_word(g, grenv::kFocalSaved, 0);
+      if (env_state().grenv_file != nullptr && map_write_graphics_env() != 0) desk_message_number(kEnvWriteFailed);
+      rec_refresh_map_params(m.view);
+      map_apply_visibility();
+      desk_map_refresh();
+      app_status_refresh();
+      break;
+    }
+    case 2:
+      if (map_focal_point() != 0) {
+        desk_map_refresh();
+        app_status_refresh();
+      }
+      break;
+    default:
+      break;
   }
 }
 
@@ -205,7 +236,7 @@ const Row* dispatch_table() {
   t[3] = {zoom_box, true};
   t[4] = {zoom_in, true};
   t[5] = {zoom_out, true};
-  t[6] = {popup_not_available<Popup::Goto>, true};
+  t[6] = {goto_menu, true};
   t[7] = {scroll, true};
   t[8] = {reset_view, true};
   t[10] = {default_display_menu, true};
@@ -257,7 +288,12 @@ bool app_item_not_available(int code) {
 void app_main_loop() {
   DeskState& d = desk_state();
   display::mouse_hide();
-  map_redraw(1, 1, 1, 1);
+  // A fresh start opens on the saved focal point, which also becomes the view a reset returns to.
+  if (d.resume != '1' && grenv::word(env_state().grenv, grenv::kFocalSaved) == 1 && map_focal_point_map()) {
+    map_state().reset_view = map_state().view;
+  } else {
+    map_redraw(1, 1, 1, 1);
+  }
   app_title_line();
   app_status_line_create();
   MenuBarStyle style;

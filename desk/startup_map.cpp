@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "mapview/map_colors.h"
+#include "mapview/map_focal.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_state.h"
 #include "mapview/view.h"
@@ -61,6 +62,7 @@ void desk_map_install() {
   h.redraw = redraw;
   h.status_prompt = [](const char* text) { app_status_prompt(text); };
   h.status_refresh = [] { app_status_refresh(); };
+  h.apply_focal_point = [] { map_focal_point_map(); };
   // The map keeps no display parameters of its own yet: new settings show with its next redraw.
   env_display_form_hooks().map_reload = redraw;
   desk_settings_refresh();

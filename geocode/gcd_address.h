@@ -4,9 +4,8 @@
 
 #include <cstdint>
 
+#include "geocode/street_record.h"  // kStreetNameLength
 #include "records/kf.h"
-
-inline constexpr int kStreetNameLength = 20;
 
 // Copies the non-blank characters of `in` (at most `in_length` read) into out from position
 // `at` until position `limit`; returns the position after the last character written.
