@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/dos/dos_path.h"
 #include "records/kf.h"
@@ -339,41 +341,158 @@ bool grow(KeyedFile* f) {
   return true;
 }
 
-// Takes a free page: the first positive entry from the top of the stack, else a grown page.
-int take_page(KeyedFile* f) {
-  u8* h = f->header_buffer;
-  int n = stack_size(f);
-  int top = P(f) - 6 - 2 * n;
-  for (int i = 0; i < n; ++i) {
-    int off = top + 2 * i;
-    int v = rd(h, off);
+// Takes the last positive entry of the spare list, or 0 when it has none.
+int take_spare(KfSharedFile* file) {
+  std::vector<std::int16_t>& spare = file->spare;
+  for (std::size_t i = spare.size(); i-- > 0;) {
+    const int v = spare[i];
     if (v > 0) {
-      if (off != top) wr(h, off, rd(h, top));
-      wr(h, top, 0);
-      wr(h, P(f) - 6, n - 1);
-      f->header_dirty = 1;
+      spare[i] = spare.back();
+      spare.pop_back();
       return v;
     }
   }
-  int first = page_count(f);
-  return grow(f) ? first : -1;
+  return 0;
+}
+
+// Finds the pages of the file that nothing reaches: not the tree as this handle holds it (its
+// index and leaf buffers may be newer than their pages on disk), not the free-page stack or the
+// spare list, not a page the change in progress has taken. They are what an earlier open left
+// over when its spare list did not fit the stack at close; they go on the spare list. Anything
+// the walk cannot read or make sense of stops it with nothing collected: a page in use is never
+// handed out. A page that merely looks like it points somewhere is kept too, which is safe.
+void collect_unreached(KeyedFile* f) {
+  KfSharedFile* file = f->file;
+  file->unreached_collected = true;
+  const int count = page_count(f), ps = P(f);
+  std::vector<char> used(static_cast<std::size_t>(count), 0);
+  auto mark = [&](int page) {
+    if (page < 0) page = -page;
+    if (page >= 0 && page < count) used[static_cast<std::size_t>(page)] = 1;
+  };
+  for (int p = 0; p < 3 && p < count; ++p) mark(p);
+  const u8* h = f->header_buffer;
+  const int n = stack_size(f);
+  for (int i = 0; i < n; ++i) mark(rd(h, ps - 6 - 2 * n + 2 * i));
+  for (int v : file->spare) mark(v);
+  for (int v : file->taken) mark(v);
+  if (f->index_page != kNone) mark(f->index_page);
+  if (f->leaf_page != kNone) mark(f->leaf_page);
+
+  auto buffers = std::make_unique<u8[]>(2 * static_cast<std::size_t>(ps));
+  u8* index_copy = buffers.get();
+  u8* page_copy = index_copy + ps;
+  for (int r = 2; rd(h, r) != 0; r += entry_size(h[r + 2])) {
+    const int ip = rd(h, r);
+    if (!valid_page(f, ip)) return;
+    mark(ip);
+    const u8* ix = index_copy;
+    if (ip == f->index_page) {
+      ix = f->index_buffer;
+    } else if (!read_page(f, ip, index_copy) || rd(index_copy, 0) != 0 ||
+               list_used(index_copy, ps, count) < 0) {
+      return;
+    }
+    for (int o = 2; rd(ix, o) != 0; o += entry_size(ix[o + 2])) {
+      int page = rd(ix, o);
+      const u8* b = page_copy;
+      if (page == f->leaf_page) {
+        b = f->leaf_buffer;
+      } else if (!read_page(f, page, page_copy)) {
+        return;
+      }
+      mark(page);
+      // A chain: follow its pages. A leaf's word 0 is 0.
+      for (int steps = 0; rd(b, 0) != 0 && steps < count; ++steps) {
+        page = rd(b, 0);
+        if (!valid_page(f, page)) break;
+        mark(page);
+        if (!read_page(f, page, page_copy)) return;
+        b = page_copy;
+      }
+    }
+  }
+  for (int p = count - 1; p >= 3; --p) {
+    if (!used[static_cast<std::size_t>(p)]) {
+      file->spare.push_back(static_cast<std::int16_t>(p));
+      file->spare_committed.push_back(static_cast<std::int16_t>(p));
+    }
+  }
+}
+
+// Takes a free page: a spare page (those are lost when the file closes, so they go first), else
+// the first positive entry from the top of the stack, else one that no walk reaches, else a
+// grown page.
+int take_page(KeyedFile* f) {
+  KfSharedFile* file = f->file;
+  int page = take_spare(file);
+  if (page == 0) {
+    u8* h = f->header_buffer;
+    const int n = stack_size(f);
+    const int top = P(f) - 6 - 2 * n;
+    for (int i = 0; i < n && page == 0; ++i) {
+      const int off = top + 2 * i;
+      const int v = rd(h, off);
+      if (v > 0) {
+        if (off != top) wr(h, off, rd(h, top));
+        wr(h, top, 0);
+        wr(h, P(f) - 6, n - 1);
+        f->header_dirty = 1;
+        page = v;
+      }
+    }
+  }
+  if (page == 0 && !file->unreached_collected) {
+    collect_unreached(f);
+    page = take_spare(file);
+  }
+  if (page == 0) {
+    const int first = page_count(f);
+    if (!grow(f)) return -1;
+    page = first;
+  }
+  file->taken.push_back(static_cast<std::int16_t>(page));
+  return page;
+}
+
+// Room the stack keeps free for a growth and two root entries, so that it never starves the
+// root list.
+int stack_reserve(const KeyedFile* f) { return 2 * f->growth + 2 * entry_size(kKfMaxKey); }
+
+bool stack_has_room(const KeyedFile* f) {
+  return root_used(f) + 2 * (stack_size(f) + 1) + 6 + stack_reserve(f) <= P(f);
+}
+
+void push_stack(KeyedFile* f, int entry) {
+  u8* h = f->header_buffer;
+  const int n = stack_size(f) + 1;
+  wr(h, P(f) - 6 - 2 * n, entry);
+  wr(h, P(f) - 6, n);
+  f->header_dirty = 1;
 }
 
 // Frees a page for this operation: it may not be reused before the operation is committed.
 // The stack shares the header page with the root list, so a file that shrinks a long way can
-// free more pages than the header can name. Such a page is left out of the stack (lost to the
-// file, which is still sound) rather than failing the change; room for a growth and two root
-// entries is kept so that the stack never starves the root list.
+// free more pages than the header can name; those wait on the spare list.
 bool free_page(KeyedFile* f, int page) {
-  u8* h = f->header_buffer;
-  int n = stack_size(f);
-  const int reserve = 2 * f->growth + 2 * entry_size(kKfMaxKey);
-  if (root_used(f) + 2 * (n + 1) + 6 + reserve > P(f)) return true;
-  ++n;
-  wr(h, P(f) - 6 - 2 * n, -page);
-  wr(h, P(f) - 6, n);
-  f->header_dirty = 1;
+  if (stack_has_room(f)) {
+    push_stack(f, -page);
+  } else {
+    f->file->spare.push_back(static_cast<std::int16_t>(-page));
+  }
   return true;
+}
+
+// Before a header is written: spare pages move onto the stack as far as it has room, so that
+// they outlive the open.
+void settle_spare(KeyedFile* f) {
+  std::vector<std::int16_t>& spare = f->file->spare;
+  for (std::size_t i = spare.size(); i-- > 0 && stack_has_room(f);) {
+    if (spare[i] <= 0) continue;
+    push_stack(f, spare[i]);
+    spare[i] = spare.back();
+    spare.pop_back();
+  }
 }
 
 void release_freed_pages(KeyedFile* f) {
@@ -382,6 +501,9 @@ void release_freed_pages(KeyedFile* f) {
   for (int i = 0, off = P(f) - 6 - 2 * n; i < n; ++i, off += 2) {
     int v = rd(h, off);
     if (v < 0) wr(h, off, -v);
+  }
+  for (std::int16_t& v : f->file->spare) {
+    if (v < 0) v = static_cast<std::int16_t>(-v);
   }
 }
 
@@ -587,7 +709,11 @@ bool commit(KeyedFile* f, bool finish) {
 // pages still in flight.
 int flush_all(KeyedFile* f) {
   if (!flush_buffer(f, kLeaf) || !flush_buffer(f, kIndex)) return -1;
-  if (!f->header_dirty) return 0;
+  settle_spare(f);
+  if (!f->header_dirty) {
+    f->file->spare_committed = f->file->spare;
+    return 0;
+  }
   const int fd = f->file->fd;
   if (f->file->sync && !kf_io::sync(fd)) {
     set_error(f, 102);
@@ -604,6 +730,7 @@ int flush_all(KeyedFile* f) {
   }
   f->header_slot = static_cast<std::int16_t>(slot);
   f->header_dirty = 0;
+  f->file->spare_committed = f->file->spare;
   return 0;
 }
 
@@ -612,6 +739,8 @@ bool revert(KeyedFile* f) {
   f->index_page = f->leaf_page = kNone;
   f->index_dirty = f->leaf_dirty = f->header_dirty = 0;
   f->leaf_cursor = kNone;
+  f->file->spare = f->file->spare_committed;
+  f->file->taken.clear();
   if (!read_page(f, f->header_slot, f->header_buffer) ||
       !header_ok(f->header_buffer, P(f))) {
     set_error(f, 103);
@@ -768,7 +897,31 @@ bool valid_header_copy(const u8* b, int page_size) {
   return g >= 1 && g <= 3 && rd(b, page_size - 2) == g;
 }
 
+// The files open for writing in this program. Two writers on one file would each commit over
+// the other's header and lose its writes, so a second one is refused.
+std::vector<KfSharedFile*>& writers() {
+  static std::vector<KfSharedFile*> open_for_writing;
+  return open_for_writing;
+}
+
+bool open_for_writing(dev_t device, ino_t inode) {
+  for (const KfSharedFile* w : writers())
+    if (w->device == device && w->inode == inode) return true;
+  return false;
+}
+
+int& open_failure() {
+  static int reason = 0;
+  return reason;
+}
+
 KeyedFile* open_fd(int fd, int mode, std::string_view name) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return nullptr;
+  if (mode == kKfNormal && open_for_writing(st.st_dev, st.st_ino)) {
+    open_failure() = kKfOpenForWriting;
+    return nullptr;
+  }
   u8 p0[10];
   if (!kf_io::read_at(fd, p0, sizeof p0, 0)) return nullptr;
   int version = rd(p0, 0), ps = rd(p0, 2), g = rd(p0, 4);
@@ -787,6 +940,8 @@ KeyedFile* open_fd(int fd, int mode, std::string_view name) {
   file->refs = 1;
   file->writable = mode == kKfNormal;
   file->sync = fsync_wanted();
+  file->device = st.st_dev;
+  file->inode = st.st_ino;
   file->header.reset(new u8[static_cast<std::size_t>(ps)]());
   f->file = file;
   f->header_buffer = file->header.get();
@@ -822,11 +977,15 @@ KeyedFile* open_fd(int fd, int mode, std::string_view name) {
     return nullptr;
   }
   f->header_slot = static_cast<std::int16_t>(slot);
+  if (file->writable) writers().push_back(file);
+  open_failure() = 0;
   return f;
 }
 
 void release_file(KfSharedFile* file, int* close_result) {
   if (--file->refs > 0) return;
+  std::vector<KfSharedFile*>& w = writers();
+  w.erase(std::remove(w.begin(), w.end(), file), w.end());
   int r = file->fd >= 0 ? ::close(file->fd) : 0;
   if (close_result) *close_result = r;
   delete file;
@@ -860,6 +1019,9 @@ std::int16_t kf_create_host(const char* host_path, int page_size, int growth) {
     return -10;
   }
   if (!host_path || !*host_path) return -20;
+  // Truncating a file that a handle is writing would destroy what it holds.
+  struct stat st;
+  if (::stat(host_path, &st) == 0 && open_for_writing(st.st_dev, st.st_ino)) return -20;
   int fd = open_system_file(host_path, O_RDWR | O_CREAT | O_TRUNC);
   if (fd < 0) return -20;
   const int p = page_size;
@@ -908,6 +1070,7 @@ std::int16_t kf_create(std::string_view path, int page_size, int growth) {
 }
 
 KeyedFile* kf_open_host(const char* host_path, int mode) {
+  open_failure() = -1;
   if ((mode != kKfReadOnly && mode != kKfNormal) || !host_path || !*host_path) return nullptr;
   int fd = open_system_file(host_path, mode == kKfReadOnly ? O_RDONLY : O_RDWR);
   if (fd < 0) return nullptr;
@@ -917,6 +1080,7 @@ KeyedFile* kf_open_host(const char* host_path, int mode) {
 }
 
 KeyedFile* kf_open(std::string_view path, int mode) {
+  open_failure() = -1;
   if ((mode != kKfReadOnly && mode != kKfNormal) || !path_acceptable(path)) return nullptr;
   auto host = dos::host_path(path, dos::Resolve::Existing);
   if (!host) return nullptr;
@@ -1042,6 +1206,7 @@ std::int16_t kf_write(KeyedFile* f, const void* record, int key_len, int record_
       key_len > kKfMaxKey || f->mode == kKfReadOnly || f->error_state || f->hold_doomed) {
     return -1;
   }
+  f->file->taken.clear();
   bool ok = write_record(f, static_cast<const u8*>(record), key_len, record_len);
   return finish_change(f, ok);
 }
@@ -1052,6 +1217,7 @@ std::int16_t kf_erase(KeyedFile* f, const void* key, int key_len) {
     return -1;
   }
   const u8* k = static_cast<const u8*>(key);
+  f->file->taken.clear();
   if (!descend(f, k, key_len)) return -1;
   if (!exact_key_at_cursor(f, k, key_len)) {
     f->leaf_cursor = kNone;
@@ -1064,7 +1230,8 @@ std::int16_t kf_update(KeyedFile* f, char letter) {
   if (!f || f->error_state) return -1;
   switch (letter) {
     case 'h':
-      if (f->mode == kKfReadOnly) return -1;
+      // A read-only handle has nothing to hold.
+      if (f->mode == kKfReadOnly) return 0;
       if (f->mode == 1) {
         f->mode = 3;
         f->hold_depth = 1;
@@ -1139,5 +1306,6 @@ std::int16_t kf_free_duplicate(KeyedFile* dup) {
 }
 
 int kf_error_state(const KeyedFile* f) { return f ? f->error_state : 0; }
+int kf_open_failure() { return open_failure(); }
 int kf_mode(const KeyedFile* f) { return f ? f->mode : 0; }
 int kf_page_size(const KeyedFile* f) { return f ? f->page_size : 0; }

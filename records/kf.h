@@ -18,9 +18,14 @@ inline constexpr int kKfMaxRecord = 32000;
 inline constexpr int kKfReadOnly = 0;
 inline constexpr int kKfNormal = 1;
 
+// Why the last kf_open failed: kf_open_failure() after a null handle.
+inline constexpr int kKfOpenForWriting = -30;  // mode 1, and the file is open for writing already
+
 std::int16_t kf_create(std::string_view path, int page_size, int growth);
-// Mode 0 opens the system file read-only, so files on read-only media work; writes, erases
-// and holds are then refused.
+// Mode 0 opens the system file read-only, so files on read-only media work; writes and erases
+// are then refused and a hold changes nothing. One file has at most one writer in the program:
+// mode 1 on a file that a handle has open in mode 1 is refused (kKfOpenForWriting), and so is
+// kf_create over it.
 KeyedFile* kf_open(std::string_view path, int mode);
 // The same on a host path, bypassing the DOS drive table and its path limit (developer tools).
 std::int16_t kf_create_host(const char* host_path, int page_size, int growth);
@@ -42,7 +47,8 @@ std::int16_t kf_write(KeyedFile* f, const void* record, int key_len, int record_
 std::int16_t kf_erase(KeyedFile* f, const void* key, int key_len);
 // 'h' hold, 'r' release, 'd' discard. Holds nest: only the outermost release commits, and a
 // discard drops everything since the outermost hold (a discard inside a nested hold also makes
-// the rest of the hold refuse changes and its outermost release fail). Refused in mode 0.
+// the rest of the hold refuse changes and its outermost release fail). In mode 0 every letter
+// changes nothing and returns 0.
 std::int16_t kf_update(KeyedFile* f, char letter);
 // Writes what is dirty and a new header; while updates are held it writes nothing (the release
 // does), so a held change is never committed in part.
@@ -54,5 +60,8 @@ std::int16_t kf_free_duplicate(KeyedFile* dup);
 
 // State queries for callers and tools.
 int kf_error_state(const KeyedFile* f);  // 0 or 102..108
+// 0 after a kf_open that succeeded; after one that failed kKfOpenForWriting or -1 (any other
+// reason).
+int kf_open_failure();
 int kf_mode(const KeyedFile* f);         // 0, 1 or 3
 int kf_page_size(const KeyedFile* f);

@@ -2,9 +2,12 @@
 // current leaf directly (the street index reads the record at the cursor in place).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "records/kf.h"
 
@@ -16,7 +19,21 @@ struct KfSharedFile {
   int refs = 0;
   bool writable = false;
   bool sync = true;  // flush pages to the disk before and after each header write
+  dev_t device = 0;  // which file this is, so that a second writer can be refused
+  ino_t inode = 0;
   std::unique_ptr<std::uint8_t[]> header;  // the current header page
+  // Freed pages the header's stack has no room for. They are kept here while the file is open
+  // (with the stack's sign rule: negative until the change that freed them is committed) and
+  // move onto the stack when it has room again, so a file that shrank a long way reuses its
+  // pages instead of growing. `spare_committed` is the list as of the last header written,
+  // which a discard goes back to.
+  std::vector<std::int16_t> spare;
+  std::vector<std::int16_t> spare_committed;
+  // Pages taken by the change in progress; some are not linked into the tree yet.
+  std::vector<std::int16_t> taken;
+  // Pages that no walk of the tree reaches (left over from an earlier open whose spare list
+  // did not fit the stack at close) are looked for once per open, when the file would grow.
+  bool unreached_collected = false;
 };
 
 struct KeyedFile {

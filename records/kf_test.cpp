@@ -354,6 +354,159 @@ TEST_F(Kf, ShrinkingFarLeavesPagesOutOfAFullStack) {
   EXPECT_EQ(check.records, 1);
 }
 
+// Writing and erasing many long records: the pages the stack cannot name wait on the spare list
+// while the file is open, and those an earlier open left over are found again when the file
+// would grow, so the file does not grow cycle after cycle.
+TEST_F(Kf, WriteEraseCyclesKeepTheFileSize) {
+  const int P = 1536;
+  KeyedFile* f = make(P);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 301; ++i) keys.push_back("R" + std::to_string(1000 + i));
+  auto write_all = [&](KeyedFile* h, char fill) {
+    for (const auto& k : keys) ASSERT_EQ(put(h, rec_of(k, 12000, fill), 5), 0) << k;
+  };
+  auto erase_all = [&](KeyedFile* h) {
+    for (const auto& k : keys) ASSERT_EQ(kf_erase(h, k.data(), 5), 0) << k;
+  };
+  // Three cycles on one handle.
+  std::vector<int> sizes;
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    write_all(f, static_cast<char>('a' + cycle));
+    erase_all(f);
+    ASSERT_EQ(kf_error_state(f), 0);
+    sizes.push_back(word(Bytes(f->header_buffer, f->header_buffer + P), P - 4));
+  }
+  ASSERT_EQ(kf_close(f), 0);
+  EXPECT_LE(sizes[2], sizes[0] + 10);
+  // Three more, each on a new open: what the stack could not hold at the close before is
+  // found again instead of growing the file.
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    KeyedFile* g = kf_open_host(file_.c_str(), kKfNormal);
+    ASSERT_NE(g, nullptr);
+    write_all(g, static_cast<char>('k' + cycle));
+    erase_all(g);
+    ASSERT_EQ(kf_close(g), 0);
+    KfCheckResult check = kf_check_file(file_);
+    ASSERT_TRUE(check.ok()) << check.errors.at(0);
+    EXPECT_LE(check.page_count, sizes[0] + 10) << "open " << cycle;
+  }
+  // Reopened and filled again, every page of the file is in use or free: none leaked.
+  KeyedFile* g = kf_open_host(file_.c_str(), kKfNormal);
+  ASSERT_NE(g, nullptr);
+  write_all(g, 'z');
+  ASSERT_EQ(kf_close(g), 0);
+  KfCheckResult check = kf_check_file(file_);
+  ASSERT_TRUE(check.ok()) << check.errors.at(0);
+  for (const auto& w : check.warnings) EXPECT_EQ(w.find("leaked"), std::string::npos) << w;
+  EXPECT_EQ(check.records, 301);
+  EXPECT_LE(check.page_count, sizes[0] + 10);
+}
+
+// A page taken back from the spare list or found unreached is never one that the header on
+// disk still reaches: each commit leaves every page of the committed state as it was, through
+// holds that are released or discarded and over reopens.
+TEST_F(Kf, ReusedPagesNeverOverwriteTheCommittedState) {
+  const int P = 512;
+  KeyedFile* f = make(P, 4, "S.KF");
+  std::map<std::string, std::string> model;
+  std::mt19937 rng(11);
+  std::size_t most_spare = 0;
+  for (int round = 0; round < 60; ++round) {
+    if (round % 15 == 14) {
+      ASSERT_EQ(kf_close(f), 0);
+      f = kf_open_host(file_.c_str(), kKfNormal);
+      ASSERT_NE(f, nullptr);
+    }
+    KfCheckResult before = kf_check_file(file_);
+    ASSERT_TRUE(before.ok()) << before.errors.at(0);
+    const Bytes old = kftest::slurp(file_);
+    // Rounds alternate between growing a lot and shrinking a lot, so the stack overflows.
+    const bool grow = (round / 3) % 2 == 0;
+    const bool held = rng() % 3 == 0;
+    std::map<std::string, std::string> next = model;
+    if (held) {
+      ASSERT_EQ(kf_update(f, 'h'), 0);
+    }
+    for (int i = 0; i < 40; ++i) {
+      std::string key = "k" + std::to_string(rng() % 400);
+      KfCheckResult last = before;
+      Bytes last_bytes;
+      if (!held) {
+        last = kf_check_file(file_);
+        last_bytes = kftest::slurp(file_);
+      }
+      if (grow) {
+        std::string rec = rec_of(key, rng() % 2 ? 150 : 1400, static_cast<char>('a' + round % 20));
+        ASSERT_EQ(put(f, rec, static_cast<int>(key.size())), 0);
+        next[key] = rec;
+      } else if (!next.empty()) {
+        auto it = next.begin();
+        std::advance(it, static_cast<long>(rng() % next.size()));
+        ASSERT_EQ(kf_erase(f, it->first.data(), static_cast<int>(it->first.size())), 0);
+        next.erase(it);
+      }
+      most_spare = std::max(most_spare, f->file->spare.size());
+      if (!held) {
+        // Every single commit keeps the state before it intact on disk.
+        KfCheckResult now = kf_check_file(file_);
+        ASSERT_TRUE(now.ok()) << now.errors.at(0);
+        ASSERT_EQ(kftest::overwritten_page(last_bytes, kftest::slurp(file_), P, last.in_use, last.slot), -1)
+            << "round " << round << " change " << i;
+        model = next;
+      }
+    }
+    if (held) {
+      const bool keep = rng() % 2 == 0;
+      ASSERT_EQ(kf_update(f, keep ? 'r' : 'd'), 0);
+      if (keep) model = next;
+      EXPECT_EQ(kftest::overwritten_page(old, kftest::slurp(file_), P, before.in_use, before.slot), -1)
+          << "round " << round;
+    }
+    std::vector<std::string> want;
+    for (const auto& [k, v] : model) want.push_back(v);
+    ASSERT_EQ(scan(f), want) << "round " << round;
+  }
+  EXPECT_GT(most_spare, 20u);  // the stack overflowed
+  EXPECT_EQ(kf_close(f), 0);
+  KfCheckResult check = kf_check_file(file_);
+  EXPECT_TRUE(check.ok());
+}
+
+// One file has one writer: a second handle for writing would commit over the first one's
+// header and lose its writes.
+TEST_F(Kf, ASecondWriterIsRefused) {
+  KeyedFile* f = make(512);
+  ASSERT_EQ(put(f, "AAAA", 2), 0);
+  EXPECT_EQ(kf_open_host(file_.c_str(), kKfNormal), nullptr);
+  EXPECT_EQ(kf_open_failure(), kKfOpenForWriting);
+  // Another name of the same file is the same file.
+  const std::string link = path("LINK.KF");
+  ASSERT_EQ(::link(file_.c_str(), link.c_str()), 0);
+  EXPECT_EQ(kf_open_host(link.c_str(), kKfNormal), nullptr);
+  // Creating over it would truncate what the writer holds.
+  EXPECT_EQ(kf_create_host(link.c_str(), 512, 10), -20);
+  // Reading beside the writer is allowed.
+  KeyedFile* r = kf_open_host(file_.c_str(), kKfReadOnly);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(kf_open_failure(), 0);
+  EXPECT_EQ(scan(r), (std::vector<std::string>{"AAAA"}));
+  EXPECT_EQ(kf_close(r), 0);
+  ASSERT_EQ(put(f, "BBBB", 2), 0);
+  ASSERT_EQ(kf_close(f), 0);
+  // Once the writer is closed the file opens for writing again, with both records.
+  KeyedFile* g = kf_open_host(link.c_str(), kKfNormal);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(scan(g), (std::vector<std::string>{"AAAA", "BBBB"}));
+  // A duplicate is no second writer and leaves the file registered to its parent.
+  KeyedFile* d = kf_duplicate(g);
+  EXPECT_EQ(kf_free_duplicate(d), 0);
+  EXPECT_EQ(kf_open_host(file_.c_str(), kKfNormal), nullptr);
+  EXPECT_EQ(kf_close(g), 0);
+  KeyedFile* h = kf_open_host(file_.c_str(), kKfNormal);
+  EXPECT_NE(h, nullptr);
+  EXPECT_EQ(kf_close(h), 0);
+}
+
 TEST_F(Kf, EraseMissingKeyKeepsHandleUsable) {
   KeyedFile* f = make(512);
   ASSERT_EQ(put(f, "AAA", 3), 0);
@@ -471,7 +624,12 @@ TEST_F(Kf, ReadOnlyModeRefusesChanges) {
   EXPECT_EQ(fcntl(f->file->fd, F_GETFL) & O_ACCMODE, O_RDONLY);
   EXPECT_EQ(kf_write(f, "EFGH", 2, 4), -1);
   EXPECT_EQ(kf_erase(f, "AB", 2), -1);
-  EXPECT_EQ(kf_update(f, 'h'), -1);
+  // A hold on a read-only handle changes nothing and is no failure; writes stay refused.
+  EXPECT_EQ(kf_update(f, 'h'), 0);
+  EXPECT_EQ(kf_mode(f), 0);
+  EXPECT_EQ(kf_write(f, "EFGH", 2, 4), -1);
+  EXPECT_EQ(kf_update(f, 'r'), 0);
+  EXPECT_EQ(kf_update(f, 'd'), 0);
   EXPECT_EQ(kf_mode(f), 0);
   EXPECT_EQ(scan(f), (std::vector<std::string>{"ABCD"}));
   EXPECT_EQ(kf_close(f), 0);

@@ -120,6 +120,7 @@ bool exists(const std::string& path) { return dos::file_exists(path); }
 
 // Why an existing file would not open as a keyed file, for the user.
 std::string open_failure_reason(const std::string& path) {
+  if (kf_open_failure() == kKfOpenForWriting) return "it is open for writing already";
   const auto info = dos::file_info(path);
   if (info && info->directory()) return "it is a directory";
   if (std::FILE* s = dos::open_file(path, "r+b")) {
