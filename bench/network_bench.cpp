@@ -130,8 +130,8 @@ void BM_FullMatrix(benchmark::State& state) {
     job.layout = &layout;
     job.criterion = 'T';
     job.threads = static_cast<int>(state.range(0));
-    job.sink = [&](int, const std::uint16_t* row) {
-      check += row[g.nodes + 17];
+    job.sink = [&](int, const MtxLabels& labels) {
+      check += labels.time[17];
       return 0;
     };
     mtx_compute_rows(job);

@@ -9,9 +9,7 @@ const char* mtx_status_text(int status) {
   switch (status) {
     case 0: return "ok";
     case kMtxNoNode: return "The network has no node";
-    case kMtxTooManyNodes: return "The network has more than 15998 nodes; a travel matrix cannot hold it";
     case kMtxTooManyBarriers: return "The network has more than 1000 barrier links; a travel matrix cannot hold them";
-    case kMtxCorruptNode: return "A node record of the network is corrupt";
     case kMtxNoNeighborhood: return "No location names a node of the network";
     case kMtxReadError: return "Error reading the travel matrix file";
     case kMtxWriteError: return "Error writing the file";
@@ -89,7 +87,16 @@ bool seek_to(std::FILE* f, std::int64_t off) {
 
 }  // namespace
 
-int mtx_file_create(MatrixHandle& h, const std::string& host_path) {
+int mtx_create_file(MatrixHandle& h, char kind, const std::string& host_path,
+                    const std::string& slm_host_path) {
+  // The street file of the other program is derived from the network too.
+  if (!slm_host_path.empty()) std::remove(slm_host_path.c_str());
+  if (kind == 'F') {
+    h.rows = h.nodes;
+    h.row_map.resize(static_cast<std::size_t>(h.nodes));
+    for (std::int16_t i = 0; i < h.nodes; ++i) h.row_map[static_cast<std::size_t>(i)] = i;
+  }
+  h.pairs = static_cast<std::int16_t>(h.barriers.size());
   if (h.file) std::fclose(h.file);
   h.file = std::fopen(host_path.c_str(), "w+b");
   if (!h.file) return kMtxFileError;
@@ -123,17 +130,18 @@ int mtx_file_create(MatrixHandle& h, const std::string& host_path) {
   return ok ? 0 : kMtxWriteError;
 }
 
-int mtx_file_append_row(MatrixHandle& h, const std::uint16_t* row_words) {
+int mtx_write_row(MatrixHandle& h, const MtxLabels& labels, std::vector<std::uint16_t>& out) {
+  mtx_format_row(h, labels, out);
   const std::size_t bytes = static_cast<std::size_t>(h.row_bytes);
-  return write_all(h.file, row_words, bytes) ? 0 : kMtxWriteError;
+  return h.file && write_all(h.file, out.data(), bytes) ? 0 : kMtxWriteError;
 }
 
-int mtx_file_finish(MatrixHandle& h) {
+int mtx_write_header(MatrixHandle& h) {
   std::uint8_t head[6];
   net_put16(head, h.nodes);
   net_put16(head + 2, h.rows);
   net_put16(head + 4, h.pairs);
-  if (!seek_to(h.file, 0) || !write_all(h.file, head, 6) || std::fflush(h.file) != 0)
+  if (!h.file || !seek_to(h.file, 0) || !write_all(h.file, head, 6) || std::fflush(h.file) != 0)
     return kMtxWriteError;
   return 0;
 }
@@ -239,23 +247,6 @@ int mtx_get_row(const MatrixHandle& h, int node, char criterion, void* buffer,
   mtx_format_row(h, labels, words);
   std::memcpy(buffer, words.data(), static_cast<std::size_t>(h.row_bytes));
   return 0;
-}
-
-std::unique_ptr<MatrixHandle> mtx_make_in_memory(std::vector<char> ids, std::vector<MtxCoord> coords,
-                                                 MtxGraph graph, std::vector<MtxPair> barriers) {
-  auto h = std::make_unique<MatrixHandle>();
-  h->in_memory = true;
-  h->nodes = static_cast<std::int16_t>(coords.size());
-  h->rows = 1;
-  h->pairs = static_cast<std::int16_t>(barriers.size());
-  h->id_bytes = 8 * h->nodes;
-  h->part_bytes = 2 * h->nodes;
-  h->row_bytes = 8 * h->nodes;
-  h->ids = std::move(ids);
-  h->coords = std::move(coords);
-  h->graph = std::move(graph);
-  h->barriers = std::move(barriers);
-  return h;
 }
 
 std::string mtx_path_for(std::string_view env_path) {

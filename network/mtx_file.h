@@ -25,9 +25,7 @@ inline constexpr int kMtxFileMaxNodes = 16000;
 
 // Statuses (numbered messages) of the matrix code.
 inline constexpr int kMtxNoNode = 190;          // the network has no node
-inline constexpr int kMtxTooManyNodes = 1961;   // more nodes than a matrix holds
 inline constexpr int kMtxTooManyBarriers = 1962; // more barrier pairs than a matrix holds
-inline constexpr int kMtxCorruptNode = 1963;    // a node record is not a valid node
 inline constexpr int kMtxNoNeighborhood = 513;  // condensed: no location names a node
 inline constexpr int kMtxReadError = 571;
 inline constexpr int kMtxWriteError = 572;
@@ -82,12 +80,17 @@ std::int64_t mtx_file_size(int nodes, int rows, int pairs);
 // minutes, R costs, N predecessors (3R + N words).
 void mtx_format_row(const MatrixHandle& h, const MtxLabels& labels, std::vector<std::uint16_t>& out);
 
-// Writing: the handle has nodes, rows, pairs and its tables set. Creates (truncating) the file,
-// reserves its full size and writes a zero header and the tables; rows are then appended in
-// order and the real header goes last. 0, 701 or 572.
-int mtx_file_create(MatrixHandle& h, const std::string& host_path);
-int mtx_file_append_row(MatrixHandle& h, const std::uint16_t* row_words);
-int mtx_file_finish(MatrixHandle& h);
+// Writing. The handle has its node table, row map and barrier pairs; for kind 'F' the rows
+// become the nodes. Deletes the ".SLM" file derived from the network (when a path is given),
+// creates (truncating) the matrix file, reserves its full size and writes a zero header and the
+// tables; the file stays open in the handle. Rows are then appended in node order by
+// mtx_write_row and the real header goes last. 0, 701 or 572.
+int mtx_create_file(MatrixHandle& h, char kind, const std::string& host_path,
+                    const std::string& slm_host_path);
+// Lays out the search result of the next source as a row and appends it. 0 or 572.
+int mtx_write_row(MatrixHandle& h, const MtxLabels& labels, std::vector<std::uint16_t>& out);
+// Writes the header (N, R, P) of a file whose rows are all written. 0 or 572.
+int mtx_write_header(MatrixHandle& h);
 
 // Reading. The open checks every size against the file and the tables against each other; a
 // file that does not add up is refused (null).
@@ -104,10 +107,6 @@ int mtx_read_row_part(const MatrixHandle& h, int node, void* buffer, std::size_t
 // search over the network by `criterion` with N entries per part. 0, or -1 (status 571).
 int mtx_get_row(const MatrixHandle& h, int node, char criterion, void* buffer,
                 std::size_t capacity, int* status);
-
-// An in-memory matrix over a loaded network.
-std::unique_ptr<MatrixHandle> mtx_make_in_memory(std::vector<char> ids, std::vector<MtxCoord> coords,
-                                                 MtxGraph graph, std::vector<MtxPair> barriers);
 
 // Path of the matrix file beside an environment: the last three characters become "mtx".
 std::string mtx_path_for(std::string_view env_path);

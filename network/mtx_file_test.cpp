@@ -13,8 +13,10 @@
 #include <csignal>
 
 #include "network/mtx_load.h"
+#include "network/mtx_test_util.h"
 #include "network/net_bytes.h"
 #include "shell/base/app_process.h"
+#include "shell/msg_library.h"
 
 namespace {
 
@@ -45,14 +47,7 @@ void link(NodeRecord& n, const std::string& to, std::int16_t distance, char type
   }
 }
 
-MtxNodeReader reader(const std::vector<NodeRecord>& v) {
-  auto at = std::make_shared<std::size_t>(0);
-  return [&v, at](NodeRecord& out) {
-    if (*at >= v.size()) return 0;
-    out = v[(*at)++];
-    return 1;
-  };
-}
+using mtx_test::records;
 
 std::string temp_path(const std::string& name) {
   return (fs::path(testing::TempDir()) / name).string();
@@ -85,19 +80,23 @@ std::vector<NodeRecord> grid(int side) {
 
 TEST(mtx_file, FullAndCondensedBuildsReadBack) {
   auto nodes = grid(6);
-  MtxNetwork net;
+  MatrixHandle net;
+  MtxLoad w;
   NetSettings s;
-  ASSERT_EQ(mtx_load_network_records(reader(nodes), s, net), 0);
+  ASSERT_EQ(mtx_test::load(nodes, s, net, w), 0);
   ASSERT_FALSE(net.barriers.empty());
   for (char kind : {'F', 'C'}) {
     std::vector<std::string> neigh = {"N00007  ", "N00003  ", "N00007  ", "ZZZ     ", "N00030  "};
     std::string path = temp_path(std::string("grid_") + kind + ".mtx");
     MtxBuildCounters c;
-    ASSERT_EQ(mtx_build_file(net, kind, neigh, 'T', path, 1, &c), 0);
+    MtxProgress p;
+    p.counters = &c;
+    ASSERT_EQ(mtx_test::build(nodes, kind, neigh, 'T', path, 1, p), 0);
     const int n = 36, r = kind == 'F' ? 36 : 3;
     EXPECT_EQ(c.nodes, n);
     EXPECT_EQ(c.rows, r);
     EXPECT_EQ(c.neighborhood, r);
+    EXPECT_EQ(c.without_link, 0);
     EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(path)),
               6 + 18 * n + 4 * static_cast<int>(net.barriers.size()) + r * (6 * r + 2 * n));
     auto h = mtx_open_host(path);
@@ -110,7 +109,7 @@ TEST(mtx_file, FullAndCondensedBuildsReadBack) {
     EXPECT_EQ(h->find("N00030  "), 30);
     // Each row is the search from its node; the parts sit at 0, 2R, 4R and 6R.
     MtxLabels L;
-    mtx_shortest_paths(net.graph, 7, 'T', L);
+    mtx_shortest_paths(w.graph, 7, 'T', L);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(h->row_bytes));
     int status = 0;
     ASSERT_EQ(mtx_get_row(*h, 7, 'T', row.data(), row.size(), &status), 0);
@@ -133,46 +132,51 @@ TEST(mtx_file, FullAndCondensedBuildsReadBack) {
 
 TEST(mtx_file, ThreadedBuildIsByteIdentical) {
   auto nodes = grid(9);
-  MtxNetwork net;
-  ASSERT_EQ(mtx_load_network_records(reader(nodes), NetSettings{}, net), 0);
   std::string one = temp_path("one.mtx"), many = temp_path("many.mtx");
-  ASSERT_EQ(mtx_build_file(net, 'F', {}, 'C', one, 1), 0);
-  ASSERT_EQ(mtx_build_file(net, 'F', {}, 'C', many, 5), 0);
+  ASSERT_EQ(mtx_test::build(nodes, 'F', {}, 'C', one, 1), 0);
+  ASSERT_EQ(mtx_test::build(nodes, 'F', {}, 'C', many, 5), 0);
   EXPECT_EQ(slurp(one), slurp(many));
 }
 
 TEST(mtx_file, CancelledBuildLeavesAnUnusableFile) {
   auto nodes = grid(5);
-  MtxNetwork net;
-  ASSERT_EQ(mtx_load_network_records(reader(nodes), NetSettings{}, net), 0);
   std::string path = temp_path("stopped.mtx");
   for (int threads : {1, 3}) {
-    int polls = 0;
-    EXPECT_EQ(mtx_build_file(net, 'F', {}, 'T', path, threads, nullptr, [&] { return ++polls == 4; }),
-              kMtxUserBreak);
+    app_status() = 0;
+    MtxBuildCounters c;
+    MtxProgress p;
+    p.counters = &c;
+    p.cancelled = [&] { return c.rows == 4; };
+    EXPECT_EQ(mtx_test::build(nodes, 'F', {}, 'T', path, threads, p), kMtxUserBreak);
+    EXPECT_EQ(c.rows, 4);
     EXPECT_FALSE(mtx_open_host(path));
   }
-  EXPECT_EQ(mtx_build_file(net, 'C', {"NOPE    "}, 'T', path, 1), kMtxNoNeighborhood);
+  app_status() = 0;
+  EXPECT_EQ(mtx_test::build(nodes, 'C', {"NOPE    "}, 'T', path, 1), kMtxNoNeighborhood);
+  app_status() = 0;
 }
 
 // Ctrl-C in the middle of a build: the break is polled after each row, the build ends with 900
 // in the status word and the file it leaves does not open as a matrix.
 TEST(mtx_file, BreakDuringABuildEndsItWithStatus900) {
   auto nodes = grid(5);
-  MtxNetwork net;
-  ASSERT_EQ(mtx_load_network_records(reader(nodes), NetSettings{}, net), 0);
   app_install_break_handler();
   const std::string path = temp_path("broken.mtx");
   for (int threads : {1, 3}) {
     app_status() = 0;
-    int rows_seen = 0;
+    bool pressed = false;
     MtxBuildCounters c;
+    MtxProgress p;
+    p.counters = &c;
     // The key press arrives while the third row is being handed over.
-    auto press_ctrl_c = [&] {
-      if (++rows_seen == 3) std::raise(SIGINT);
+    p.cancelled = [&] {
+      if (c.rows == 3 && !pressed) {
+        pressed = true;
+        std::raise(SIGINT);
+      }
       return false;
     };
-    EXPECT_EQ(mtx_build_file(net, 'F', {}, 'T', path, threads, &c, press_ctrl_c), kMtxUserBreak);
+    EXPECT_EQ(mtx_test::build(nodes, 'F', {}, 'T', path, threads, p), kMtxUserBreak);
     EXPECT_EQ(app_status(), kMtxUserBreak);
     EXPECT_EQ(app_break_flag(), 0);  // the poll took the break
     EXPECT_EQ(c.rows, 4) << threads;
@@ -180,42 +184,69 @@ TEST(mtx_file, BreakDuringABuildEndsItWithStatus900) {
   }
   // A break while the nodes are read ends the loading the same way.
   app_status() = 0;
-  auto inner = reader(nodes);
+  auto inner = records(nodes);
   int read = 0;
   auto breaking_reader = [&](NodeRecord& n) {
     if (++read == 2) std::raise(SIGINT);
     return inner(n);
   };
-  EXPECT_EQ(mtx_load_network_records(breaking_reader, NetSettings{}, net), kMtxUserBreak);
+  MatrixHandle h;
+  MtxLoad w;
+  EXPECT_EQ(mtx_load_nodes(h, w, breaking_reader), kMtxUserBreak);
   EXPECT_EQ(app_status(), kMtxUserBreak);
   app_status() = 0;
 }
 
 TEST(mtx_file, InMemoryRowsHaveEveryNode) {
   auto nodes = grid(4);
-  MtxNetwork net;
-  ASSERT_EQ(mtx_load_network_records(reader(nodes), NetSettings{}, net), 0);
-  auto h = mtx_make_in_memory(net.ids, net.coords, net.graph, net.barriers);
+  app_status() = 0;
+  auto h = std::make_unique<MatrixHandle>();
+  MtxLoad w;
+  mtx_mem_load_nodes(*h, w, records(nodes));
+  mtx_mem_load_links(*h, w, NetSettings{});
+  mtx_mem_finish(*h, w);
+  ASSERT_EQ(app_status(), 0);
+  EXPECT_TRUE(h->in_memory);
+  EXPECT_EQ(h->rows, 1);
+  EXPECT_EQ(h->pairs, static_cast<std::int16_t>(h->barriers.size()));
   EXPECT_EQ(h->row_bytes, 8 * 16);
   EXPECT_EQ(h->part_bytes, 2 * 16);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(mtx_node_row(*h, i), i);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(h->row_bytes));
   ASSERT_EQ(mtx_get_row(*h, 5, 'D', row.data(), row.size(), nullptr), 0);
   MtxLabels L;
-  mtx_shortest_paths(net.graph, 5, 'D', L);
+  mtx_shortest_paths(h->graph, 5, 'D', L);
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(net_getu16(row.data() + 2 * i), L.distance[i]);
     EXPECT_EQ(net_get16(row.data() + 6 * 16 + 2 * i), L.pred[i]);
   }
 }
 
+// A network without a node gives a matrix without a node, with 190 in the status word: a trip
+// then finds no node rather than loading the network again and again.
+TEST(mtx_file, NoNodeGivesAMatrixOfNoNode) {
+  app_status() = 0;
+  std::vector<NodeRecord> none;
+  MatrixHandle h;
+  MtxLoad w;
+  mtx_mem_load_nodes(h, w, records(none));
+  EXPECT_EQ(app_status(), kMtxNoNode);
+  mtx_mem_load_links(h, w, NetSettings{});  // runs only while the status word is 0
+  mtx_mem_finish(h, w);
+  EXPECT_EQ(app_status(), kMtxNoNode);
+  EXPECT_TRUE(h.in_memory);
+  EXPECT_EQ(h.nodes, 0);
+  EXPECT_EQ(h.find("A       "), -1);
+  std::vector<std::uint8_t> row(8);
+  EXPECT_EQ(mtx_get_row(h, 0, 'T', row.data(), row.size(), nullptr), -1);
+  app_status() = 0;
+}
+
 // Builds a good file, then breaks it one way at a time: every broken file is refused.
 TEST(mtx_file, BadFilesAreRefused) {
   auto nodes = grid(3);
-  MtxNetwork net;
-  ASSERT_EQ(mtx_load_network_records(reader(nodes), NetSettings{}, net), 0);
   std::string path = temp_path("good.mtx");
-  ASSERT_EQ(mtx_build_file(net, 'C', {"N00001  ", "N00004  "}, 'T', path, 1), 0);
+  ASSERT_EQ(mtx_test::build(nodes, 'C', {"N00001  ", "N00004  "}, 'T', path, 1), 0);
   const std::vector<char> good = slurp(path);
   ASSERT_TRUE(mtx_open_host(path));
   const int n = 9;
@@ -250,10 +281,8 @@ TEST(mtx_file, BadFilesAreRefused) {
 
 TEST(mtx_file, RowReadFailuresAreReported) {
   auto nodes = grid(3);
-  MtxNetwork net;
-  ASSERT_EQ(mtx_load_network_records(reader(nodes), NetSettings{}, net), 0);
   std::string path = temp_path("rows.mtx");
-  ASSERT_EQ(mtx_build_file(net, 'F', {}, 'T', path, 1), 0);
+  ASSERT_EQ(mtx_test::build(nodes, 'F', {}, 'T', path, 1), 0);
   auto h = mtx_open_host(path);
   ASSERT_TRUE(h);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(h->row_bytes), 0xAA);
@@ -283,7 +312,7 @@ TEST(mtx_file, RowReadFailuresAreReported) {
   EXPECT_EQ(status, kMtxReadError);
 }
 
-TEST(mtx_load, BarriersLimitsAndCorruptNodes) {
+TEST(mtx_load, BarriersAndLinksIntoMissingNodes) {
   // A barrier stored in both nodes gives one pair and no link either way.
   std::vector<NodeRecord> v = {node("A"), node("B"), node("C")};
   link(v[0], "B", 10, 'B');
@@ -291,60 +320,105 @@ TEST(mtx_load, BarriersLimitsAndCorruptNodes) {
   link(v[1], "C", 10);
   link(v[2], "B", 10);
   link(v[2], "Q", 10);  // into a node that is not there: left out
-  MtxNetwork net;
-  ASSERT_EQ(mtx_load_network_records(reader(v), NetSettings{}, net), 0);
+  MatrixHandle net;
+  MtxLoad w;
+  ASSERT_EQ(mtx_test::load(v, NetSettings{}, net, w), 0);
   ASSERT_EQ(net.barriers.size(), 1u);
   EXPECT_EQ(net.barriers[0].lo, 0);
   EXPECT_EQ(net.barriers[0].hi, 1);
-  EXPECT_EQ(net.nodes_without_link, 1);
-  EXPECT_EQ(net.graph.arcs.size(), 2u);
+  EXPECT_EQ(w.nodes_without_link, 1);
+  EXPECT_EQ(w.graph.arcs.size(), 2u);
+  EXPECT_EQ(mtx_load_notice(w), "");
   // A barrier only in the higher node gives no pair.
-  std::vector<NodeRecord> w = {node("A"), node("B")};
-  link(w[1], "A", 10, 'B');
-  ASSERT_EQ(mtx_load_network_records(reader(w), NetSettings{}, net), 0);
+  std::vector<NodeRecord> x = {node("A"), node("B")};
+  link(x[1], "A", 10, 'B');
+  ASSERT_EQ(mtx_test::load(x, NetSettings{}, net, w), 0);
   EXPECT_TRUE(net.barriers.empty());
 
-  EXPECT_EQ(mtx_load_network_records(reader({}), NetSettings{}, net), kMtxNoNode);
+  std::vector<NodeRecord> none;
+  EXPECT_EQ(mtx_test::load(none, NetSettings{}, net, w), kMtxNoNode);
+  app_status() = 0;
+}
 
-  // Corrupt records are refused, naming the node.
-  struct Bad {
+// A node with values out of the forms' ranges does not stop the network: the search takes its
+// links as the formulas read them, and the rest of the network is loaded as it stands.
+TEST(mtx_load, OddNodesDoNotBlockTheNetwork) {
+  struct Odd {
     const char* what;
     std::function<void(NodeRecord&)> edit;
-  } bad[] = {
-      {"kind", [](NodeRecord& n) { n.kind = 'x'; }},
-      {"blank ID", [](NodeRecord& n) { n.id[0] = ' '; }},
+  } odd[] = {
       {"self link", [](NodeRecord& n) { n.links[0].to_node[0] = 'B'; }},
       {"order", [](NodeRecord& n) { std::memcpy(n.links[1].to_node, "A       ", 8); }},
-      {"distance", [](NodeRecord& n) { n.links[0].distance = -1; }},
       {"state crossing", [](NodeRecord& n) { n.links[0].state_cross = 10; }},
       {"speed", [](NodeRecord& n) { n.links[0].speed = 1000; }},
       {"toll", [](NodeRecord& n) { n.links[0].toll = 30001; }},
       {"link type", [](NodeRecord& n) { n.links[0].link_type = 'Z'; }},
       {"road type", [](NodeRecord& n) { n.links[0].road_type = 'X'; }},
+      {"distance", [](NodeRecord& n) { n.links[0].distance = -1; }},
   };
-  for (const auto& b : bad) {
-    std::vector<NodeRecord> x = {node("A"), node("B"), node("C")};
+  for (const auto& o : odd) {
+    std::vector<NodeRecord> x = {node("A"), node("B"), node("C"), node("D")};
     link(x[1], "A", 10);
     link(x[1], "C", 10);
-    b.edit(x[1]);
-    std::string detail;
-    EXPECT_EQ(mtx_load_network_records(reader(x), NetSettings{}, net, {}, &detail), kMtxCorruptNode)
-        << b.what;
-    EXPECT_NE(detail.find(b.what[0] == 'b' ? "blank" : "B"), std::string::npos) << b.what;
+    link(x[2], "D", 10);
+    link(x[3], "C", 10);
+    o.edit(x[1]);
+    MatrixHandle h;
+    MtxLoad w;
+    ASSERT_EQ(mtx_test::load(x, NetSettings{}, h, w), 0) << o.what;
+    EXPECT_EQ(h.nodes, 4) << o.what;
+    EXPECT_EQ(mtx_load_notice(w), "") << o.what;
+    // A trip that does not touch the odd node is as it would be without it.
+    MtxLabels L;
+    mtx_shortest_paths(w.graph, 2, 'T', L);
+    EXPECT_EQ(L.distance[3], 10) << o.what;
   }
 }
 
-TEST(mtx_load, TablesAreBoundedWithAClearStatus) {
+// The first 15998 nodes in key order make the matrix; the rest are counted for the user. A
+// record whose ID repeats or breaks key order is left out and named.
+TEST(mtx_load, WhatCannotBeLoadedIsLeftOutAndTold) {
   std::vector<NodeRecord> v;
-  for (int i = 0; i < kMtxMaxNodes + 1; ++i) v.push_back(node("N" + std::to_string(100000 + i)));
-  MtxNetwork net;
-  EXPECT_EQ(mtx_load_network_records(reader(v), NetSettings{}, net), kMtxTooManyNodes);
-  v.pop_back();
-  EXPECT_EQ(mtx_load_network_records(reader(v), NetSettings{}, net), 0);
-  // 1001 barrier pairs.
-  for (int i = 0; i + 1 < 2 * 1001 + 2; i += 2) link(v[static_cast<std::size_t>(i)], "N" + std::to_string(100000 + i + 1), 5, 'B');
-  EXPECT_EQ(mtx_load_network_records(reader(v), NetSettings{}, net), kMtxTooManyBarriers);
+  for (int i = 0; i < kMtxMaxNodes + 3; ++i) v.push_back(node("N" + std::to_string(100000 + i)));
+  link(v[0], "N100001", 5);
+  MatrixHandle h;
+  MtxLoad w;
+  MtxBuildCounters c;
+  MtxProgress p;
+  p.counters = &c;
+  ASSERT_EQ(mtx_test::load(v, NetSettings{}, h, w, p), 0);
+  EXPECT_EQ(h.nodes, kMtxMaxNodes);
+  EXPECT_EQ(c.nodes, kMtxMaxNodes);
+  EXPECT_EQ(w.nodes_left_out, 3);
+  EXPECT_EQ(h.find("N115997 "), kMtxMaxNodes - 1);
+  EXPECT_EQ(h.find("N115998 "), -1);
+  EXPECT_FALSE(mtx_load_notice(w).empty());
+  // With the shipped texts the notice gives the count.
+  if (fs::exists(fs::path(KV_PROGDATA_DIR) / "KVDEF.LIB")) {
+    msg_library_open_close("D:\\KVDEF.LIB");
+    EXPECT_EQ(mtx_load_notice(w),
+              "The network has more than 15998 nodes: the 3 after the first 15998 were left out.");
+    msg_library_open_close("");
+  }
+
+  std::vector<NodeRecord> x = {node("A"), node("B"), node("B"), node("C"), node("BB")};
+  ASSERT_EQ(mtx_test::load(x, NetSettings{}, h, w), 0);
+  EXPECT_EQ(h.nodes, 3);
+  EXPECT_EQ(w.records_left_out, 2);
+  EXPECT_EQ(w.first_left_out, "B       ");
+  if (fs::exists(fs::path(KV_PROGDATA_DIR) / "KVDEF.LIB")) {
+    msg_library_open_close("D:\\KVDEF.LIB");
+    EXPECT_EQ(mtx_load_notice(w),
+              "Node B was left out of the network: its ID repeats or breaks key order. (+1)");
+    msg_library_open_close("");
+  }
+  // 1001 barrier pairs are more than a matrix holds.
+  v.resize(kMtxMaxNodes);
+  for (int i = 0; i + 1 < 2 * 1001 + 2; i += 2)
+    link(v[static_cast<std::size_t>(i)], "N" + std::to_string(100000 + i + 1), 5, 'B');
+  EXPECT_EQ(mtx_test::load(v, NetSettings{}, h, w), kMtxTooManyBarriers);
   EXPECT_NE(std::string(mtx_status_text(kMtxTooManyBarriers)).find("1000"), std::string::npos);
+  app_status() = 0;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "network/mtx_load.h"
+#include "network/mtx_test_util.h"
 #include "network/net_formulas.h"
 
 namespace {
@@ -265,16 +266,9 @@ TEST(mtx_search, NetworkFromRecordsMatchesPlainDijkstra) {
   for (int round = 0; round < 12; ++round) {
     const int n = 6 + round * 4;
     const std::vector<NodeRecord> v = random_records(rng, n);
-    std::size_t at = 0;
-    MtxNetwork net;
-    ASSERT_EQ(mtx_load_network_records(
-                  [&](NodeRecord& out) {
-                    if (at == v.size()) return 0;
-                    out = v[at++];
-                    return 1;
-                  },
-                  s, net),
-              0);
+    MatrixHandle net;
+    MtxLoad w;
+    ASSERT_EQ(mtx_test::load(v, s, net, w), 0);
     // One barrier pair per barrier held by its lower node.
     std::set<std::pair<int, int>> pairs;
     for (int i = 0; i < n; ++i)
@@ -288,7 +282,7 @@ TEST(mtx_search, NetworkFromRecordsMatchesPlainDijkstra) {
     const std::vector<Link> links = links_of(v, s);
     for (char c : {'T', 'D', 'C'}) {
       for (int src = 0; src < n; ++src) {
-        search.run(net.graph, src, c, got);
+        search.run(w.graph, src, c, got);
         std::vector<std::uint16_t> key, tie;
         plain_dijkstra(n, links, src, c, key, tie);
         ASSERT_EQ(c == 'D' ? got.distance : c == 'C' ? got.cost : got.time, key)

@@ -7,37 +7,12 @@
 #include "network/net_break.h"
 #include "network/net_formulas.h"
 #include "shell/base/app_process.h"
+#include "shell/msg_library.h"
+#include "shell/msg_note.h"
 
 namespace {
 
 bool blank_id(const char* id) { return id[0] == ' ' || id[0] == '\0'; }
-
-bool valid_link_type(char t) { return t == ' ' || t == 'B' || (t >= '1' && t <= '9'); }
-bool valid_road_type(char t) { return t == ' ' || t == 'O' || t == 'D'; }
-
-}  // namespace
-
-const char* net_node_fault(const NodeRecord& n) {
-  if (n.kind != 'n') return "not a node record";
-  if (blank_id(n.id)) return "blank node ID";
-  const char* prev = nullptr;
-  for (const LinkSlot& s : n.links) {
-    if (blank_id(s.to_node)) break;
-    if (std::memcmp(s.to_node, n.id, 8) == 0) return "link to itself";
-    if (prev && std::memcmp(prev, s.to_node, 8) >= 0) return "links out of order";
-    prev = s.to_node;
-    if (!valid_road_type(s.road_type)) return "bad road type";
-    if (!valid_link_type(s.link_type)) return "bad link type";
-    if (s.distance < 0) return "negative distance";
-    if (s.state_cross < 0 || (s.state_cross != 0 && s.state_cross >= s.distance))
-      return "state crossing beyond the link";
-    if (s.speed < 0 || s.speed > 999) return "speed out of range";
-    if (s.toll < 0 || s.toll > 30000) return "toll out of range";
-  }
-  return nullptr;
-}
-
-namespace {
 
 // A failure stays in the status word for the desk to show, besides being returned.
 int leave_status(int rc) {
@@ -45,140 +20,234 @@ int leave_status(int rc) {
   return rc;
 }
 
-int load_network(const MtxNodeReader& next, const NetSettings& s, MtxNetwork& out,
-                 const std::function<bool()>& cancelled, std::string* detail) {
-  out = MtxNetwork{};
-  std::vector<NodeRecord> nodes;
+void count(const MtxProgress& p, std::int16_t MtxBuildCounters::*counter, std::int16_t value,
+           const char* name) {
+  if (!p.counters) return;
+  p.counters->*counter = value;
+  if (p.refresh) p.refresh(name);
+}
+
+// Loading the nodes without the build's status word rules: the in-memory loader and the build
+// share it.
+int load_nodes(MatrixHandle& h, MtxLoad& w, const MtxNodeReader& next, const MtxProgress& p) {
+  h.ids.clear();
+  h.coords.clear();
+  w.records.clear();
+  w.nodes_left_out = w.records_left_out = 0;
+  w.first_left_out.clear();
   NodeRecord rec;
   for (;;) {
-    int rc = next(rec);
+    const int rc = next(rec);
     if (rc < 0) return kMtxReadError;
     if (rc == 0) break;
-    // Node indices are 16-bit: a larger network is refused rather than cut short unseen.
-    if (nodes.size() == static_cast<std::size_t>(kMtxMaxNodes)) return kMtxTooManyNodes;
-    if (const char* why = net_node_fault(rec)) {
-      if (detail) *detail = std::string(rec.id, 8) + ": " + why;
-      return kMtxCorruptNode;
+    if (w.records.size() == static_cast<std::size_t>(kMtxMaxNodes)) {
+      // Node indices are 16-bit: the first 15998 in key order make the matrix, and the rest
+      // are counted so the build can say how many it left out.
+      ++w.nodes_left_out;
+      if (net_user_break(p.cancelled)) return kMtxUserBreak;
+      continue;
     }
-    if (!nodes.empty() && std::memcmp(nodes.back().id, rec.id, 8) >= 0) {
-      if (detail) *detail = std::string(rec.id, 8) + ": out of key order";
-      return kMtxCorruptNode;
+    // Lookups are binary searches over the ID table, so an ID that does not sort above the one
+    // before (a repeated ID under a longer key) cannot be a node of the table.
+    if (!w.records.empty() && std::memcmp(w.records.back().id, rec.id, 8) >= 0) {
+      if (w.records_left_out++ == 0) w.first_left_out.assign(rec.id, 8);
+      continue;
     }
-    nodes.push_back(rec);
-    if (net_user_break(cancelled)) return kMtxUserBreak;
+    w.records.push_back(rec);
+    h.ids.insert(h.ids.end(), rec.id, rec.id + 8);
+    h.coords.push_back({rec.longitude, rec.latitude});
+    count(p, &MtxBuildCounters::nodes, static_cast<std::int16_t>(w.records.size()), "nodes");
+    if (net_user_break(p.cancelled)) return kMtxUserBreak;
   }
-  if (nodes.empty()) return kMtxNoNode;
+  h.nodes = static_cast<std::int16_t>(w.records.size());
+  h.id_bytes = 8 * h.nodes;
+  h.row_map.assign(static_cast<std::size_t>(h.nodes), -1);
+  return h.nodes == 0 ? kMtxNoNode : 0;
+}
 
-  const auto n = static_cast<std::int32_t>(nodes.size());
-  out.ids.resize(8 * nodes.size());
-  out.coords.resize(nodes.size());
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    std::memcpy(out.ids.data() + 8 * i, nodes[i].id, 8);
-    out.coords[i] = {nodes[i].longitude, nodes[i].latitude};
-  }
-  auto index_of = [&](const char* id) -> std::int32_t {
-    std::size_t lo = 0, hi = nodes.size();
-    while (lo < hi) {
-      std::size_t mid = (lo + hi) / 2;
-      int c = std::memcmp(out.ids.data() + 8 * mid, id, 8);
-      if (c == 0) return static_cast<std::int32_t>(mid);
-      if (c < 0) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    return -1;
-  };
-
+int load_links(MatrixHandle& h, MtxLoad& w, const NetSettings& s, const MtxProgress& p) {
+  h.barriers.clear();
+  w.nodes_without_link = 0;
+  const auto n = static_cast<std::int32_t>(w.records.size());
   MtxGraphBuilder builder(n);
-  std::vector<char> has_arc(nodes.size(), 0);
   for (std::int32_t k = 0; k < n; ++k) {
-    for (const LinkSlot& slot : nodes[static_cast<std::size_t>(k)].links) {
+    bool has_arc = false;
+    for (const LinkSlot& slot : w.records[static_cast<std::size_t>(k)].links) {
       if (blank_id(slot.to_node)) break;
-      std::int32_t to = index_of(slot.to_node);
-      if (to < 0) continue;  // a link into a node that is not in the network
+      const std::int32_t to = h.find(slot.to_node);
+      if (to < 0) continue;  // a link into a node that is not in the table
       if (slot.link_type == 'B') {
         // A barrier stored in both of its nodes gives one pair, from its lower node.
         if (k < to) {
-          if (out.barriers.size() == static_cast<std::size_t>(kMtxMaxBarrierPairs))
-            return kMtxTooManyBarriers;
-          out.barriers.push_back({static_cast<std::int16_t>(k), static_cast<std::int16_t>(to)});
+          if (h.barriers.size() == static_cast<std::size_t>(kMtxMaxBarrierPairs)) return kMtxTooManyBarriers;
+          h.barriers.push_back({static_cast<std::int16_t>(k), static_cast<std::int16_t>(to)});
         }
         continue;
       }
-      std::int32_t time = net_link_travel_time(slot.distance, slot.link_type, slot.speed, s);
-      std::int32_t cost = net_link_cost(slot.distance, time, slot.toll, s);
+      // The values are taken as they stand, as the formulas read them: a slot out of the form's
+      // ranges still gives a link, and labels saturate.
+      const std::int32_t time = net_link_travel_time(slot.distance, slot.link_type, slot.speed, s);
+      const std::int32_t cost = net_link_cost(slot.distance, time, slot.toll, s);
       builder.add(k,
                   {static_cast<std::uint16_t>(to), static_cast<std::uint16_t>(time),
                    static_cast<std::uint16_t>(slot.distance), static_cast<std::uint16_t>(cost)},
                   slot.link_type);
-      has_arc[static_cast<std::size_t>(k)] = 1;
+      has_arc = true;
     }
+    if (!has_arc) {
+      ++w.nodes_without_link;
+      count(p, &MtxBuildCounters::without_link, static_cast<std::int16_t>(w.nodes_without_link), "links");
+    }
+    if (net_user_break(p.cancelled)) return kMtxUserBreak;
   }
-  out.nodes_without_link = static_cast<int>(std::count(has_arc.begin(), has_arc.end(), 0));
-  out.graph = builder.finish();
+  h.pairs = static_cast<std::int16_t>(h.barriers.size());
+  w.graph = builder.finish();
+  w.records.clear();
+  w.records.shrink_to_fit();
   return 0;
-}
-
-int build_file(const MtxNetwork& net, char kind, const std::vector<std::string>& neighborhood,
-               char criterion, const std::string& host_path, int threads, MtxBuildCounters* counters,
-               const std::function<bool()>& cancelled) {
-  MtxBuildCounters local;
-  MtxBuildCounters& c = counters ? *counters : local;
-  MatrixHandle h;
-  h.nodes = static_cast<std::int16_t>(net.coords.size());
-  h.ids = net.ids;
-  h.coords = net.coords;
-  h.barriers = net.barriers;
-  h.pairs = static_cast<std::int16_t>(net.barriers.size());
-  c.nodes = h.nodes;
-  c.without_link = static_cast<std::int16_t>(net.nodes_without_link);
-  h.row_map.assign(static_cast<std::size_t>(h.nodes), -1);
-  if (kind == 'C') {
-    std::vector<char> is_row(static_cast<std::size_t>(h.nodes), 0);
-    for (const std::string& id : neighborhood) {
-      if (id.size() != 8) continue;
-      int at = h.find(id.data());
-      if (at >= 0) is_row[static_cast<std::size_t>(at)] = 1;
-    }
-    std::int16_t r = 0;
-    for (std::size_t i = 0; i < is_row.size(); ++i)
-      if (is_row[i]) h.row_map[i] = r++;
-    if (r == 0) return kMtxNoNeighborhood;
-    h.rows = r;
-  } else {
-    for (std::int16_t i = 0; i < h.nodes; ++i) h.row_map[static_cast<std::size_t>(i)] = i;
-    h.rows = h.nodes;
-  }
-  c.neighborhood = h.rows;
-  c.rows = 0;
-  if (int rc = mtx_file_create(h, host_path)) return rc;
-
-  MtxRowJob job;
-  job.graph = &net.graph;
-  job.layout = &h;
-  job.criterion = criterion;
-  job.threads = threads;
-  job.cancelled = [&cancelled] { return net_user_break(cancelled); };
-  job.sink = [&](int, const std::uint16_t* row) {
-    int rc = mtx_file_append_row(h, row);
-    if (rc == 0) ++c.rows;
-    return rc;
-  };
-  if (int rc = mtx_compute_rows(job)) return rc;
-  return mtx_file_finish(h);
 }
 
 }  // namespace
 
-int mtx_load_network_records(const MtxNodeReader& next, const NetSettings& s, MtxNetwork& out,
-                             const std::function<bool()>& cancelled, std::string* detail) {
-  return leave_status(load_network(next, s, out, cancelled, detail));
+std::string mtx_load_notice(const MtxLoad& w) {
+  std::string out;
+  if (w.nodes_left_out > 0) {
+    const MsgArg n(w.nodes_left_out);
+    out = msg_format(msg_text_trimmed(kMtxNodesLeftOut, kMsgTextMax), &n, 1);
+  }
+  if (w.records_left_out > 0) {
+    const std::string id = w.first_left_out.substr(0, w.first_left_out.find_last_not_of(' ') + 1);
+    const MsgArg arg(id);
+    if (!out.empty()) out += "\n";
+    out += msg_format(msg_text_trimmed(kMtxRecordLeftOut, kMsgTextMax), &arg, 1);
+    if (w.records_left_out > 1) out += " (+" + std::to_string(w.records_left_out - 1) + ")";
+  }
+  return out;
 }
 
-int mtx_build_file(const MtxNetwork& net, char kind, const std::vector<std::string>& neighborhood,
-                   char criterion, const std::string& host_path, int threads,
-                   MtxBuildCounters* counters, const std::function<bool()>& cancelled) {
-  return leave_status(build_file(net, kind, neighborhood, criterion, host_path, threads, counters, cancelled));
+int mtx_load_nodes(MatrixHandle& h, MtxLoad& w, const MtxNodeReader& next, const MtxProgress& p) {
+  return leave_status(load_nodes(h, w, next, p));
+}
+
+int mtx_load_neighborhood_nodes(const MatrixHandle& h, MtxLoad& w, const MtxLocationReader& next,
+                                const MtxProgress& p) {
+  w.neighborhood.clear();
+  char id[8];
+  for (;;) {
+    const int rc = next(id);
+    if (rc < 0) return leave_status(kMtxReadError);
+    if (rc == 0) break;
+    // Locations whose node is not in the table are passed over.
+    const int at = blank_id(id) ? -1 : h.find(id);
+    if (at >= 0) {
+      MtxNeighborhoodItem item;
+      std::memcpy(item.id, id, 8);
+      item.node = static_cast<std::int16_t>(at);
+      w.neighborhood.push_back(item);
+    }
+    if (net_user_break(p.cancelled)) return leave_status(kMtxUserBreak);
+  }
+  if (w.neighborhood.empty()) return leave_status(kMtxNoNeighborhood);
+  std::stable_sort(w.neighborhood.begin(), w.neighborhood.end(),
+                   [](const MtxNeighborhoodItem& a, const MtxNeighborhoodItem& b) {
+                     return std::memcmp(a.id, b.id, 8) < 0;
+                   });
+  return 0;
+}
+
+void mtx_make_row_map(MatrixHandle& h, MtxLoad& w, char kind, const MtxProgress& p) {
+  h.row_map.assign(static_cast<std::size_t>(h.nodes), -1);
+  if (kind != 'C') {
+    for (std::int16_t i = 0; i < h.nodes; ++i) h.row_map[static_cast<std::size_t>(i)] = i;
+    h.rows = h.nodes;
+  } else {
+    std::int16_t r = 0;
+    const MtxNeighborhoodItem* before = nullptr;
+    for (const MtxNeighborhoodItem& item : w.neighborhood) {
+      // Several locations on one node give it one row.
+      if (before && std::memcmp(before->id, item.id, 8) == 0) continue;
+      before = &item;
+      h.row_map[static_cast<std::size_t>(item.node)] = r++;
+      count(p, &MtxBuildCounters::neighborhood, r, "neigh");
+    }
+    h.rows = r;
+  }
+  w.neighborhood.clear();
+}
+
+int mtx_load_links(MatrixHandle& h, MtxLoad& w, const NetSettings& s, const MtxProgress& p) {
+  return leave_status(load_links(h, w, s, p));
+}
+
+int mtx_load_for_build(MatrixHandle& h, MtxLoad& w, const MtxNodeReader& nodes,
+                       const MtxLocationReader& locations, const NetSettings& s, char kind,
+                       const std::string& mtx_host_path, const std::string& slm_host_path,
+                       const MtxProgress& p) {
+  kind = kind == 'F' ? 'F' : 'C';
+  if (int rc = mtx_load_nodes(h, w, nodes, p)) return rc;
+  if (kind == 'C') {
+    if (int rc = mtx_load_neighborhood_nodes(h, w, locations, p)) return rc;
+  }
+  mtx_make_row_map(h, w, kind, p);
+  if (int rc = mtx_load_links(h, w, s, p)) return rc;
+  const int rc = leave_status(mtx_create_file(h, kind, mtx_host_path, slm_host_path));
+  if (rc == 0 && kind == 'F') count(p, &MtxBuildCounters::neighborhood, h.rows, "neigh");
+  return rc;
+}
+
+int mtx_build_rows(MatrixHandle& h, const MtxLoad& w, char kind, char criterion, int threads,
+                   const MtxProgress& p) {
+  (void)kind;  // the row map made for the kind says which nodes are sources
+  std::int16_t rows = 0;
+  std::vector<std::uint16_t> out;
+  MtxRowJob job;
+  job.graph = &w.graph;
+  job.layout = &h;
+  job.criterion = criterion;
+  job.threads = threads;
+  job.cancelled = [&p] { return net_user_break(p.cancelled); };
+  job.sink = [&](int, const MtxLabels& labels) {
+    const int rc = mtx_write_row(h, labels, out);
+    if (rc == 0) count(p, &MtxBuildCounters::rows, ++rows, "rows");
+    return rc;
+  };
+  int rc = mtx_compute_rows(job);
+  if (rc == 0) rc = mtx_write_header(h);
+  // The build's handle lets the file go; the desk opens the finished file for use.
+  if (h.file && std::fclose(h.file) != 0 && rc == 0) rc = kMtxWriteError;
+  h.file = nullptr;
+  return leave_status(rc);
+}
+
+void mtx_mem_load_nodes(MatrixHandle& h, MtxLoad& w, const MtxNodeReader& next) {
+  if (app_status() >= 100) return;
+  const int rc = load_nodes(h, w, next, {});
+  if (rc != 0) app_status() = static_cast<std::int16_t>(rc);
+}
+
+void mtx_mem_load_links(MatrixHandle& h, MtxLoad& w, const NetSettings& s) {
+  if (app_status() != 0) return;
+  const int rc = load_links(h, w, s, {});
+  if (rc != 0) app_status() = static_cast<std::int16_t>(rc);
+}
+
+void mtx_mem_finish(MatrixHandle& h, MtxLoad& w) {
+  // After 190 the handle has no node: every lookup of a trip fails, and nothing loads again
+  // until the network changes.
+  if (app_status() == kMtxNoNode) {
+    h.nodes = 0;
+    h.ids.clear();
+    h.coords.clear();
+    h.barriers.clear();
+    w.graph = MtxGraphBuilder(0).finish();
+  }
+  h.in_memory = true;
+  h.file = nullptr;
+  h.rows = 1;
+  h.pairs = static_cast<std::int16_t>(h.barriers.size());
+  h.id_bytes = 8 * h.nodes;
+  h.part_bytes = 2 * h.nodes;
+  h.row_bytes = 8 * h.nodes;
+  h.row_map.clear();
+  h.graph = std::move(w.graph);
 }

@@ -27,21 +27,19 @@ int mtx_compute_rows(const MtxRowJob& job) {
   if (threads == 1) {
     MtxSearch search;
     MtxLabels labels;
-    std::vector<std::uint16_t> row;
     for (int s : sources) {
       search.run(*job.graph, s, job.criterion, labels);
-      mtx_format_row(h, labels, row);
-      if (int rc = job.sink(s, row.data())) return rc;
+      if (int rc = job.sink(s, labels)) return rc;
       if (job.cancelled && job.cancelled()) return kMtxUserBreak;
     }
     return 0;
   }
 
-  // A ring of row buffers: workers fill slot k % ring for source k, the caller's thread takes
-  // them in order. A worker waits while its slot still holds a row not yet handed over.
+  // A ring of label buffers: workers fill slot k % ring for source k, the caller's thread takes
+  // them in order. A worker waits while its slot still holds a result not yet handed over.
   const std::size_t ring = static_cast<std::size_t>(threads) * 4;
   struct Slot {
-    std::vector<std::uint16_t> row;
+    MtxLabels labels;
     bool ready = false;
   };
   std::vector<Slot> slots(ring);
@@ -53,7 +51,6 @@ int mtx_compute_rows(const MtxRowJob& job) {
 
   auto worker = [&] {
     MtxSearch search;
-    MtxLabels labels;
     for (;;) {
       std::size_t k = next.fetch_add(1);
       if (k >= sources.size()) return;
@@ -62,9 +59,8 @@ int mtx_compute_rows(const MtxRowJob& job) {
         freed.wait(lock, [&] { return stop || k < handed + ring; });
         if (stop) return;
       }
-      search.run(*job.graph, sources[k], job.criterion, labels);
       Slot& slot = slots[k % ring];
-      mtx_format_row(h, labels, slot.row);
+      search.run(*job.graph, sources[k], job.criterion, slot.labels);
       {
         std::lock_guard lock(mu);
         slot.ready = true;
@@ -82,7 +78,7 @@ int mtx_compute_rows(const MtxRowJob& job) {
       std::unique_lock lock(mu);
       filled.wait(lock, [&] { return slot.ready; });
     }
-    rc = job.sink(sources[k], slot.row.data());
+    rc = job.sink(sources[k], slot.labels);
     if (rc == 0 && job.cancelled && job.cancelled()) rc = kMtxUserBreak;
     {
       std::lock_guard lock(mu);

@@ -10,11 +10,12 @@
 
 struct MtxRowJob {
   const MtxGraph* graph = nullptr;
-  const MatrixHandle* layout = nullptr;  // nodes, rows and row map of the rows to make
+  const MatrixHandle* layout = nullptr;  // nodes and row map of the sources
   char criterion = 'T';
   int threads = 1;  // 0: one per core
-  // Gets each row (3R + N words) in ascending node order; a non-zero result stops the run.
-  std::function<int(int node, const std::uint16_t* row)> sink;
+  // Gets the search result of each source in ascending node order; a non-zero result stops
+  // the run.
+  std::function<int(int node, const MtxLabels& labels)> sink;
   // Polled after each row handed over; true stops the run with 900.
   std::function<bool()> cancelled;
 };

@@ -5,6 +5,7 @@
 #include "network/net_bytes.h"
 #include "network/net_formulas.h"
 #include "network/net_geometry.h"
+#include "shell/base/app_process.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void set_straight(TripRecord& t, std::uint16_t d, const NetSettings& s) {
 }
 
 // The row entries at A's column minus those at B's; false when either has no column.
-bool row_difference(TripRecord& t, const MatrixHandle& h) {
+bool mtx_trip_row_difference(TripRecord& t, const MatrixHandle& h) {
   const int ca = mtx_node_row(h, t.node_a), cb = mtx_node_row(h, t.node_b);
   if (ca < 0 || cb < 0 || !t.row) return false;
   for (int part = 0; part < 3; ++part) {
@@ -40,7 +41,7 @@ bool row_difference(TripRecord& t, const MatrixHandle& h) {
   return true;
 }
 
-void totals(TripRecord& t, const NetSettings& s) {
+void mtx_trip_totals(TripRecord& t, const NetSettings& s) {
   auto sum = [&](int k) { return std::int64_t{t.leg_a[k]} + t.network[k] + t.leg_b[k]; };
   t.total[kDist] = cap16(sum(kDist));
   std::int64_t minutes = sum(kMin);
@@ -53,13 +54,13 @@ void totals(TripRecord& t, const NetSettings& s) {
   t.total[kCost] = cap16(sum(kCost));
 }
 
-void adjusted_network(TripRecord& t, const MatrixHandle& h, const NetSettings& s, std::uint16_t S) {
+void mtx_trip_adjusted_network(TripRecord& t, const MatrixHandle& h, const NetSettings& s, std::uint16_t S) {
   std::int64_t n = straight(t.node_a_lon, t.node_a_lat, t.node_b_lon, t.node_b_lat, s);
-  row_difference(t, h);
+  mtx_trip_row_difference(t, h);
   t.network[kDist] = cap16(std::int64_t{S} - n + t.network[kDist]);
 }
 
-void scale_network_time(TripRecord& t) {
+void mtx_trip_scale_network_time(TripRecord& t) {
   std::int64_t n = t.network[kDist];
   std::int64_t r = t.line_a > n ? 0 : n - t.line_a;
   r = t.line_b > r ? 0 : r - t.line_b;
@@ -72,9 +73,9 @@ void scale_network_time(TripRecord& t) {
   t.network[kMin] = cap16(minutes);
 }
 
-int hybrid(TripRecord& t, const MatrixHandle& h, const NetSettings& s, std::uint16_t S) {
+int mtx_trip_hybrid(TripRecord& t, const MatrixHandle& h, const NetSettings& s, std::uint16_t S) {
   int status = 0;
-  const bool reached = row_difference(t, h);
+  const bool reached = mtx_trip_row_difference(t, h);
   std::uint16_t pure[3];
   for (int k = 0; k < 3; ++k)
     pure[k] = cap16(std::int64_t{t.leg_a[k]} + t.leg_b[k] + t.network[k]);
@@ -88,22 +89,22 @@ int hybrid(TripRecord& t, const MatrixHandle& h, const NetSettings& s, std::uint
   if (S <= c1 || same) {
     set_straight(t, mtx_trip_straight_detour(t, h, s), s);
   } else if (S >= c2) {
-    adjusted_network(t, h, s, S);
-    scale_network_time(t);
+    mtx_trip_adjusted_network(t, h, s, S);
+    mtx_trip_scale_network_time(t);
     t.network[kCost] = net_trip_cost(t.network[kDist], static_cast<std::int16_t>(t.network[kMin]), 0, s);
   } else {
-    adjusted_network(t, h, s, S);
+    mtx_trip_adjusted_network(t, h, s, S);
     const std::int64_t H = t.network[kDist];
     const std::int64_t D = mtx_trip_straight_detour(t, h, s);
     const std::int64_t p = (std::int64_t{S} - c1) * 100 / (std::int64_t{c2} - c1);
     const std::int64_t q = 100 - p;
     t.network[kDist] = cap16((q * D + p * H) / 100);
     const std::int64_t Ts = net_minutes_by_speed_bands(static_cast<std::uint16_t>(D), s);
-    scale_network_time(t);
+    mtx_trip_scale_network_time(t);
     t.network[kMin] = cap16((q * Ts + p * t.network[kMin]) / 100, 8192);
     t.network[kCost] = net_trip_cost(t.network[kDist], static_cast<std::int16_t>(t.network[kMin]), 0, s);
   }
-  totals(t, s);
+  mtx_trip_totals(t, s);
   if (!same)
     for (int k = 0; k < 3; ++k) t.network[k] = pure[k];
   return status;
@@ -178,21 +179,23 @@ int mtx_trip_network_part(TripRecord& trip, const MatrixHandle& h, const NetSett
     set_straight(t, mtx_trip_straight_detour(t, h, s), s);
     std::fill(t.leg_a, t.leg_a + 3, 0);
     std::fill(t.leg_b, t.leg_b + 3, 0);
-    totals(t, s);
+    mtx_trip_totals(t, s);
   } else {
     const int ca = mtx_node_row(h, t.node_a);
     if (ca < 0 || mtx_node_row(h, t.node_b) < 0 || !t.row ||
         net_getu16(t.row + 2 * ca) == kMtxUnreached) {
       status = kTripNoColumn;
     } else if (M == 'A' || M == 'S') {
-      row_difference(t, h);
-      totals(t, s);
+      mtx_trip_row_difference(t, h);
+      mtx_trip_totals(t, s);
     } else {
-      status = hybrid(t, h, s, S);
+      status = mtx_trip_hybrid(t, h, s, S);
     }
   }
   std::copy(la, la + 3, t.leg_a);
   std::copy(lb, lb + 3, t.leg_b);
   trip = t;
+  // The callers test the status word after the call.
+  if (status != 0) app_status() = static_cast<std::int16_t>(status);
   return status;
 }

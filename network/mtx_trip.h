@@ -32,7 +32,8 @@ struct TripRecord {
 // Fills node coordinates, missing location coordinates, the line fields and both legs.
 void mtx_trip_connectors(TripRecord& trip, const MatrixHandle& h, const NetSettings& s);
 
-// Fills network and total. 0, 637 or 537 (the fields are still filled for 537).
+// Fills network and total. 0, 637 or 537 (the fields are still filled for 537); a failure is
+// also set in the status word (app_status), which the callers test. A 0 leaves it as it was.
 int mtx_trip_network_part(TripRecord& trip, const MatrixHandle& h, const NetSettings& s);
 
 // The straight line from A's location to B's, around the barriers it crosses, with deviation.

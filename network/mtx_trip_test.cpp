@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "network/mtx_test_util.h"
 #include "network/net_formulas.h"
+#include "shell/base/app_process.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ struct Net {
     };
     both(0, 1, 12, 30);
     both(1, 2, 12, 30);
-    h = mtx_make_in_memory(ids, coords, b.finish(), barriers);
+    h = mtx_test::in_memory(ids, coords, b.finish(), barriers);
     row.resize(static_cast<std::size_t>(h->row_bytes));
   }
   TripRecord trip(int a, int b_node, const NetSettings& s) {
@@ -103,9 +105,25 @@ TEST(trip, ThroughTheNetworkAndLimits) {
   TripRecord v = net.trip(3, 0, s);
   mtx_trip_connectors(v, *net.h, s);
   v.total[0] = 77;
+  app_status() = 0;
   EXPECT_EQ(mtx_trip_network_part(v, *net.h, s), kTripNoColumn);
+  EXPECT_EQ(app_status(), kTripNoColumn);  // the callers test the status word
   EXPECT_EQ(v.network[0], 0);
   EXPECT_EQ(v.total[0], 77);
+  // In mode 'N' too an unreachable end is 637, found before the blend is tried.
+  s.path_mode = 'N';
+  s.cutover[0] = 0;
+  s.cutover[1] = 10;
+  TripRecord w = net.trip(3, 0, s);
+  mtx_trip_connectors(w, *net.h, s);
+  app_status() = 0;
+  EXPECT_EQ(mtx_trip_network_part(w, *net.h, s), kTripNoColumn);
+  app_status() = 0;
+  // A trip that succeeds leaves the status word as it was.
+  TripRecord x = net.trip(0, 2, s);
+  mtx_trip_connectors(x, *net.h, s);
+  EXPECT_EQ(mtx_trip_network_part(x, *net.h, s), 0);
+  EXPECT_EQ(app_status(), 0);
 }
 
 TEST(trip, HybridCutovers) {

@@ -8,6 +8,7 @@
 #include "records/env_header.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
+#include "shell/base/app_process.h"
 
 namespace {
 
@@ -48,23 +49,34 @@ MtxNodeReader net_env_node_reader(KeyedFile* env) {
   };
 }
 
-std::vector<std::string> net_env_neighborhood_nodes(KeyedFile* env) {
-  std::vector<std::string> out;
-  auto loc = std::make_unique<LocationRecord>();
-  std::memset(loc.get(), ' ', sizeof *loc);
-  std::int16_t rc = rec_access('l', 'r', env, loc.get(), 1, 1);
-  while (rc > 0) {
-    if (loc->node[0] != ' ' && loc->node[0] != '\0') out.emplace_back(loc->node, 8);
-    if (net_user_break()) break;
-    rc = rec_access('l', 'n', env, loc.get(), 1, 0);
-  }
-  return out;
+MtxLocationReader net_env_location_reader(KeyedFile* env) {
+  auto loc = std::make_shared<LocationRecord>();
+  auto started = std::make_shared<bool>(false);
+  return [env, loc, started](char* id8) -> int {
+    std::int16_t rc;
+    if (!*started) {
+      *started = true;
+      std::memset(loc.get(), ' ', sizeof *loc);
+      rc = rec_access('l', 'r', env, loc.get(), 1, 1);
+    } else {
+      rc = rec_access('l', 'n', env, loc.get(), 1, 0);
+    }
+    if (rc <= 0) return rc == 0 ? 0 : -1;
+    std::memcpy(id8, loc->node, 8);
+    return 1;
+  };
 }
 
-int net_env_load_in_memory(KeyedFile* env, const NetSettings& s, std::string* detail) {
-  MtxNetwork net;
-  if (int rc = mtx_load_network_records(net_env_node_reader(env), s, net, {}, detail)) return rc;
-  mtx_set(mtx_make_in_memory(std::move(net.ids), std::move(net.coords), std::move(net.graph),
-                             std::move(net.barriers)));
-  return 0;
+int net_env_load_in_memory(KeyedFile* env, const NetSettings& s) {
+  auto h = std::make_unique<MatrixHandle>();
+  MtxLoad w;
+  mtx_mem_load_nodes(*h, w, net_env_node_reader(env));
+  mtx_mem_load_links(*h, w, s);
+  const int status = app_status();
+  // A load stopped by the user, or by a file it could not read, leaves no matrix.
+  if (status != 0 && status != kMtxNoNode) return status;
+  mtx_mem_finish(*h, w);
+  mtx_set(std::move(h));
+  net_state().notice = mtx_load_notice(w);
+  return status;
 }

@@ -17,10 +17,11 @@ bool net_env_set_in_memory(KeyedFile* env, bool in_memory);
 // A reader of the environment's node records in key order.
 MtxNodeReader net_env_node_reader(KeyedFile* env);
 
-// The neighborhood node ID (8 characters) of every location, blank ones left out. A user break
-// ends the reading and stays in the status word, so the build that follows stops too.
-std::vector<std::string> net_env_neighborhood_nodes(KeyedFile* env);
+// A reader of the neighborhood node ID of every location, in key order.
+MtxLocationReader net_env_location_reader(KeyedFile* env);
 
-// Loads the network of the environment into a new in-memory matrix. 0 or a status, which is
-// also left in the status word.
-int net_env_load_in_memory(KeyedFile* env, const NetSettings& s, std::string* detail = nullptr);
+// Loads the network of the environment into a new in-memory matrix and makes it the loaded one
+// (mtx_mem_load_nodes, mtx_mem_load_links, mtx_mem_finish). Returns the status word: 0; 190
+// with a matrix of no node; 900 (user break) or a read error with no matrix. What the load left
+// out is the loaded matrix's notice (net_state().notice).
+int net_env_load_in_memory(KeyedFile* env, const NetSettings& s);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "network/mtx_file.h"
-#include "network/mtx_load.h"
 #include "network/net_break.h"
 #include "records/rec_access.h"
 #include "records/rec_util.h"
@@ -17,6 +16,10 @@ namespace {
 bool slot_used(const LinkSlot& s) { return s.to_node[0] != ' ' && s.to_node[0] != '\0'; }
 
 int cmp_id(const char* a, const char* b) { return std::memcmp(a, b, 8); }
+
+bool blank_id(const char* id) { return id[0] == ' ' || id[0] == '\0'; }
+bool valid_link_type(char t) { return t == ' ' || t == 'B' || (t >= '1' && t <= '9'); }
+bool valid_road_type(char t) { return t == ' ' || t == 'O' || t == 'D'; }
 
 // A reverse slot for `to`: a copy of `s` pointing back, direction reversed; a state crossing
 // seen from the other end lies at distance minus crossing.
@@ -62,6 +65,26 @@ bool remove_reverse(NodeRecord& nb, const char* to) {
 
 }  // namespace
 
+const char* net_node_fault(const NodeRecord& n) {
+  if (n.kind != 'n') return "not a node record";
+  if (blank_id(n.id)) return "blank node ID";
+  const char* prev = nullptr;
+  for (const LinkSlot& s : n.links) {
+    if (blank_id(s.to_node)) break;
+    if (std::memcmp(s.to_node, n.id, 8) == 0) return "link to itself";
+    if (prev && std::memcmp(prev, s.to_node, 8) >= 0) return "links out of order";
+    prev = s.to_node;
+    if (!valid_road_type(s.road_type)) return "bad road type";
+    if (!valid_link_type(s.link_type)) return "bad link type";
+    if (s.distance < 0) return "negative distance";
+    if (s.state_cross < 0 || (s.state_cross != 0 && s.state_cross >= s.distance))
+      return "state crossing beyond the link";
+    if (s.speed < 0 || s.speed > 999) return "speed out of range";
+    if (s.toll < 0 || s.toll > 30000) return "toll out of range";
+  }
+  return nullptr;
+}
+
 void net_reverse_direction(const char in[2], char out[2]) {
   static const char* const pairs[][2] = {{"N ", "S "}, {"E ", "W "}, {"NE", "SW"}, {"SE", "NW"}};
   out[0] = in[0];
@@ -88,9 +111,8 @@ int net_check_node(char* id8, NodeRecord& n, KeyedFile* env) {
   std::memcpy(n.id, id8, 8);
   n.kind = 'n';
   std::int16_t rc = rec_access('n', 'r', env, &n, 9, 9);
-  if (rc <= 0) return kNetNoSuchNode;
-  // A record that is not a valid node is not handed to the editors.
-  return net_node_fault(n) ? kMtxCorruptNode : 0;
+  // Any node that is there opens, odd values and all, so that the user can mend it.
+  return rc <= 0 ? kNetNoSuchNode : 0;
 }
 
 NetSlotFind net_find_link_slot(const NodeRecord& n, const char* to8) {

@@ -15,8 +15,14 @@ inline constexpr int kNetWriteFailed = 572;
 
 void net_node_defaults(NodeRecord& n);
 
-// Normalises the 8-byte ID in place and reads the node. 0, 621 blank, 638 missing, 1963 corrupt.
+// Normalises the 8-byte ID in place and reads the node. 0, 621 blank, 638 missing. A node whose
+// values are out of the forms' ranges opens too, so that it can be mended.
 int net_check_node(char* id8, NodeRecord& n, KeyedFile* env);
+
+// Why a node record breaks the rules the editors keep (slots in use from the first on, in
+// ascending to-node order without repeats or self-links, every field in its range), or null.
+// The neighbour updates after an edit leave such a neighbour alone.
+const char* net_node_fault(const NodeRecord& n);
 
 struct NetSlotFind {
   bool found;

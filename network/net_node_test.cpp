@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "network/mtx_test_util.h"
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -163,11 +165,13 @@ TEST_F(net_file, CheckNode) {
   EXPECT_EQ(std::string(id, 8), pad("P1"));
   char missing[9] = "NOPE    ";
   EXPECT_EQ(net_check_node(missing, n, env_), kNetNoSuchNode);
+  // A node with values out of the forms' ranges opens, so that it can be mended.
   NodeRecord bad = node("P2");
   add(bad, "P1", 10).speed = 5000;
   put(bad);
   char p2[9] = "P2      ";
-  EXPECT_EQ(net_check_node(p2, n, env_), kMtxCorruptNode);
+  EXPECT_EQ(net_check_node(p2, n, env_), 0);
+  EXPECT_EQ(n.links[0].speed, 5000);
 }
 
 TEST_F(net_file, NeighboursFollowAnEdit) {
@@ -279,7 +283,7 @@ TEST_F(net_file, FailedWritesStayInTheStatusWord) {
 }
 
 TEST_F(net_file, NodeWritesDropAnInMemoryMatrix) {
-  mtx_set(mtx_make_in_memory(std::vector<char>(8, 'A'), {{0, 0}}, MtxGraph{1, {0, 0}, {}, {}}, {}));
+  mtx_set(mtx_test::in_memory(std::vector<char>(8, 'A'), {{0, 0}}, MtxGraph{1, {0, 0}, {}, {}}, {}));
   ASSERT_TRUE(net_state().matrix);
   put(node("W"));
   EXPECT_FALSE(net_state().matrix);

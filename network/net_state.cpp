@@ -31,6 +31,7 @@ void mtx_set(std::unique_ptr<MatrixHandle> h) {
 
 int mtx_free() {
   NetState& st = net_state();
+  st.notice.clear();
   if (!st.matrix) return 0;
   int rc = 0;
   if (st.matrix->file) {

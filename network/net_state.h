@@ -2,12 +2,16 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "network/mtx_file.h"
 
 struct NetState {
   std::unique_ptr<MatrixHandle> matrix;  // null when no matrix is loaded
+  // What the load of the in-memory matrix left out of the network (empty when nothing), for
+  // whoever shows it once.
+  std::string notice;
 };
 
 NetState& net_state();
@@ -19,8 +23,9 @@ int mtx_free();
 // Opens the matrix file beside an environment (DOS path of the ".ENV" or the ".MTX"). 0 or -1.
 int mtx_open_file(std::string_view dos_path);
 // First use without a matrix: loads the open environment's network into an in-memory matrix
-// and sets the in-memory flag of the environment header held in memory. 0, or the status also
-// left in the status word (190 no node, 900 user break, ...); the handle stays null then.
+// and sets the in-memory flag of the environment header held in memory. Returns the status
+// word: 0; 190 when the network has no node (the matrix then has no node either, so trips fail
+// without loading again); 900 user break or another failure, and the handle stays null.
 int mtx_load_network();
 // Lets the environment open its matrix file when it is opened and release the matrix when it
 // is closed.

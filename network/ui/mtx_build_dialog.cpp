@@ -12,7 +12,6 @@
 #include "platform/dos/dos_path.h"
 #include "platform/kit/fields.h"
 #include "records/env_file.h"
-#include "records/net_invalidate.h"
 #include "shell/base/app_process.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/frm_language.h"
@@ -86,16 +85,15 @@ bool user_break() {
   return true;
 }
 
-void show_status(int status, const std::string& detail) {
-  std::string text = msg_text_trimmed(status, 80);
-  if (!detail.empty()) text += " (" + detail + ")";
-  dlg_message(text.c_str());
-}
-
 std::string trimmed(const char* field, std::size_t width) {
   std::size_t n = strnlen(field, width);
   while (n > 0 && field[n - 1] == ' ') --n;
   return std::string(field, n);
+}
+
+std::string host_or_empty(const std::string& dos_path, dos::Resolve how) {
+  const auto host = dos::host_path(dos_path, how);
+  return host ? *host : std::string();
 }
 
 // Builds the matrix of the open environment; the counters on the form grow as it goes. 0 or
@@ -109,54 +107,37 @@ int build(BuildDialog& d) {
   mtx_free();
   EnvState& env = env_state();
   env.header.matrix_in_memory = 0;
-  int status = 0;
-  std::string detail;
-  if (env.file == nullptr) status = kMtxNoNode;
-
   const std::string base = std::string(env.env_dir, strnlen(env.env_dir, sizeof env.env_dir)) +
                            trimmed(env.env_name, sizeof env.env_name);
   const std::string env_path = base + ".ENV";
-  if (status == 0) {
-    // The file derived from the network is no longer valid once the matrix is rebuilt; the
-    // environment layer keeps the open environment's base for it.
-    net_invalidate_derived_files();
-  }
 
-  MtxNetwork net;
-  if (status == 0) {
-    MtxNodeReader read = net_env_node_reader(env.file);
-    MtxNodeReader counted = [&](NodeRecord& n) {
-      const int rc = read(n);
-      if (rc > 0) {
-        ++d.counters.nodes;
-        refresh(f, "nodes");
-      }
-      return rc;
-    };
+  MtxProgress progress;
+  progress.counters = &d.counters;
+  progress.refresh = [&f](const char* name) { refresh(f, name); };
+  progress.cancelled = user_break;
+  MatrixHandle h;
+  MtxLoad w;
+  int status = kMtxNoNode;
+  if (env.file != nullptr) {
+    const std::string mtx_host = host_or_empty(mtx_path_for(env_path), dos::Resolve::Create);
     const NetSettings s = net_settings_from_header(reinterpret_cast<const std::uint8_t*>(&env.header));
-    status = mtx_load_network_records(counted, s, net, user_break, &detail);
-    d.counters.without_link = static_cast<std::int16_t>(net.nodes_without_link);
-    refresh(f, "links");
-  }
-  if (status == 0) {
-    std::vector<std::string> neighborhood;
-    if (d.kind[0] == 'C') neighborhood = net_env_neighborhood_nodes(env.file);
-    const auto host = dos::host_path(mtx_path_for(env_path), dos::Resolve::Create);
-    if (!host) {
-      status = kMtxFileError;
-    } else {
-      auto progress = [&] {
-        refresh(f, "rows");
-        return user_break();
-      };
-      status = mtx_build_file(net, d.kind[0] == 'F' ? 'F' : 'C', neighborhood, env.header.network_criterion,
-                              *host, 0, &d.counters, progress);
-    }
+    const char kind = d.kind[0] == 'F' ? 'F' : 'C';
+    status = mtx_host.empty()
+                 ? kMtxFileError
+                 : mtx_load_for_build(h, w, net_env_node_reader(env.file), net_env_location_reader(env.file),
+                                      s, kind, mtx_host, host_or_empty(base + ".SLM", dos::Resolve::Existing),
+                                      progress);
+    if (status == 0) status = mtx_build_rows(h, w, kind, env.header.network_criterion, 0, progress);
     for (const char* name : {"nodes", "neigh", "links", "rows"}) refresh(f, name);
   }
   if (status == 0 && mtx_open_file(env_path) != 0) status = kMtxFileError;
   if (status == 0 && env_write_header() != 0) status = kEnvWriteFailed;
-  if (status != 0) show_status(status, status == kMtxCorruptNode ? detail : std::string());
+  if (status != 0) {
+    dlg_message_number(status);
+  } else if (const std::string notice = mtx_load_notice(w); !notice.empty()) {
+    // The matrix is built; what it had to leave out of the network is said once.
+    dlg_message(notice.c_str());
+  }
   // Shown now; left in the status word a break would stop the next build or load at once.
   app_status() = 0;
   return status;

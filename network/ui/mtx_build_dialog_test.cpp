@@ -118,8 +118,6 @@ TEST_F(BuildDialog, BuildsAndOutcomes) {
        "The environment has no nodes."},
       {"condensed without locations on the network", true, false, {key::Tab, key::Enter, key::Enter, key::Esc}, 0,
        false, 0, {}, "No location names a node"},
-      {"a damaged node is named", true, true, {key::Tab, key::Enter, key::Enter, key::Esc}, 0, false, 0, {},
-       "damaged. (E       : link to itself)"},
       {"Ctrl-C stops the build", true, true, {key::Space, key::Tab, key::Enter, key::CtrlC, key::Enter, key::Tab, key::Enter},
        1, false, 0, {}, "Stopped by the user."},
   };
@@ -133,11 +131,6 @@ TEST_F(BuildDialog, BuildsAndOutcomes) {
     ASSERT_EQ(env_create("C:\\TEST.ENV"), 1);
     ASSERT_EQ(env_open("C:\\TEST.ENV"), 0);
     if (c.network) small_network(c.locations);
-    if (std::string(c.name).find("damaged") != std::string::npos) {
-      NodeRecord e = node("E");
-      link(e, "E", 5);
-      ASSERT_EQ(rec_access('n', 'w', env_state().file, &e, 9, 0), 0);
-    }
     // The matrix was kept in memory: a build puts it on disk.
     env_state().header.matrix_in_memory = 1;
     ASSERT_EQ(env_write_header(), 0);
@@ -169,6 +162,25 @@ TEST_F(BuildDialog, BuildsAndOutcomes) {
 }  // namespace
 
 namespace {
+
+// A node the search cannot use does not stop the build: the rest of the network is built, and
+// what was left out is said once when the build is done.
+TEST_F(BuildDialog, OddNodesDoNotStopTheBuild) {
+  small_network();
+  NodeRecord e = node("E");
+  link(e, "E", 5);  // a link to itself: odd, but nothing the search cannot take
+  ASSERT_EQ(rec_access('n', 'w', env_state().file, &e, 9, 0), 0);
+  NodeRecord again = node("B");  // B's ID again, under a longer key: no node of the table
+  ASSERT_EQ(rec_access('n', 'w', env_state().file, &again, 10, 0), 0);
+  forget_screens();
+  for (std::uint16_t k : {key::Space, key::Tab, key::Enter, key::Enter, key::Tab, key::Enter}) display::push_key(k);
+  EXPECT_EQ(mtx_build_dialog(), 1);
+  ASSERT_TRUE(net_state().matrix);
+  EXPECT_EQ(net_state().matrix->nodes, 5);
+  EXPECT_EQ(net_state().matrix->rows, 5);
+  EXPECT_TRUE(any_screen_has("Node B was left out of the network: its ID repeats or breaks key order."));
+  EXPECT_EQ(app_status(), 0);
+}
 
 TEST_F(BuildDialog, LayoutTextsAndPicture) {
   small_network();
@@ -249,6 +261,40 @@ TEST_F(BuildDialog, MatrixFollowsTheEnvironment) {
   EXPECT_EQ(net_state().matrix->nodes, 5);
   env_state().hooks.open_matrix = nullptr;
   env_state().hooks.free_matrix = nullptr;
+}
+
+// An environment without a node gets a matrix without a node and 190: later trips find no node
+// instead of loading the network each time.
+TEST_F(BuildDialog, NoNodeInMemoryIsLoadedOnce) {
+  app_status() = 0;
+  EXPECT_EQ(mtx_load_network(), kMtxNoNode);
+  EXPECT_EQ(app_status(), kMtxNoNode);
+  ASSERT_TRUE(net_state().matrix);
+  EXPECT_EQ(net_state().matrix->nodes, 0);
+  EXPECT_TRUE(net_state().matrix->in_memory);
+  app_status() = 0;
+  EXPECT_EQ(mtx_load_network(), 0);  // loaded already
+  // A node written makes it stale, and the next use loads the new network.
+  NodeRecord a = node("A");
+  ASSERT_EQ(rec_access('n', 'w', env_state().file, &a, 9, 0), 0);
+  EXPECT_FALSE(net_state().matrix);
+  EXPECT_EQ(mtx_load_network(), 0);
+  EXPECT_EQ(net_state().matrix->nodes, 1);
+}
+
+// The in-memory load takes an odd network as the build does, and keeps what it left out for
+// the notice.
+TEST_F(BuildDialog, InMemoryLoadKeepsItsNotice) {
+  small_network(false);
+  NodeRecord again = node("B");
+  ASSERT_EQ(rec_access('n', 'w', env_state().file, &again, 10, 0), 0);
+  app_status() = 0;
+  EXPECT_EQ(mtx_load_network(), 0);
+  ASSERT_TRUE(net_state().matrix);
+  EXPECT_EQ(net_state().matrix->nodes, 4);
+  EXPECT_NE(net_state().notice.find("Node B was left out"), std::string::npos) << net_state().notice;
+  mtx_free();
+  EXPECT_TRUE(net_state().notice.empty());
 }
 
 }  // namespace

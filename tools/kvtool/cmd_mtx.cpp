@@ -25,27 +25,26 @@ int build(const std::string& env_path, char kind, int threads) {
   KeyedFile* env = kf_open_host(env_path.c_str(), kKfNormal);
   if (!env) return kvtool::fail("cannot open " + env_path);
   const NetSettings s = net_env_settings(env);
-  MtxNetwork net;
-  std::string detail;
-  int rc = mtx_load_network_records(net_env_node_reader(env), s, net, {}, &detail);
-  std::vector<std::string> neigh;
-  if (rc == 0 && kind == 'C') neigh = net_env_neighborhood_nodes(env);
+  MatrixHandle h;
+  MtxLoad w;
+  MtxBuildCounters c;
+  MtxProgress progress;
+  progress.counters = &c;
+  // The street graph file derives from the network too and is stale after a build.
+  int rc = mtx_load_for_build(h, w, net_env_node_reader(env), net_env_location_reader(env), s, kind,
+                              beside(env_path, ".MTX"), beside(env_path, ".SLM"), progress);
+  if (rc == 0) rc = mtx_build_rows(h, w, kind, s.criterion, threads, progress);
   if (rc == 0) {
-    // The street graph file derives from the network too and is stale after a build.
-    std::error_code gone;
-    std::filesystem::remove(beside(env_path, ".SLM"), gone);
-    MtxBuildCounters c;
-    rc = mtx_build_file(net, kind, neigh, s.criterion, beside(env_path, ".MTX"), threads, &c);
-    if (rc == 0) {
-      net_env_set_in_memory(env, false);
-      std::printf("nodes %d  neighborhood nodes %d  without a link %d  rows %d  barrier pairs %zu\n",
-                  c.nodes, c.neighborhood, c.without_link, c.rows, net.barriers.size());
-    }
+    net_env_set_in_memory(env, false);
+    std::printf("nodes %d  neighborhood nodes %d  without a link %d  rows %d  barrier pairs %d\n",
+                c.nodes, c.neighborhood, c.without_link, c.rows, h.pairs);
+    if (w.nodes_left_out > 0) std::printf("left out: %d nodes after the first 15998\n", w.nodes_left_out);
+    if (w.records_left_out > 0)
+      std::printf("left out: %d node records whose ID repeats or is out of order, the first %.8s\n",
+                  w.records_left_out, w.first_left_out.c_str());
   }
   kf_close(env);
-  if (rc != 0)
-    return kvtool::fail(std::string(mtx_status_text(rc)) + (detail.empty() ? "" : " (" + detail + ")") +
-                        " [" + std::to_string(rc) + "]");
+  if (rc != 0) return kvtool::fail(std::string(mtx_status_text(rc)) + " [" + std::to_string(rc) + "]");
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "records/kf.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
+#include "shell/base/app_process.h"
 #include "tools/kvtool/kvtool.h"
 
 namespace {
@@ -54,10 +55,11 @@ int run(const kvtool::Args& a) {
     mtx_set(std::move(h));
   } else {
     how = "network in memory";
-    std::string detail;
-    if (int rc = net_env_load_in_memory(env, s, &detail)) {
+    app_status() = 0;
+    if (int rc = net_env_load_in_memory(env, s)) {
       kf_close(env);
-      return kvtool::fail(std::string(mtx_status_text(rc)) + " " + detail);
+      mtx_free();
+      return kvtool::fail(std::string(mtx_status_text(rc)) + " [" + std::to_string(rc) + "]");
     }
   }
   const MatrixHandle& h = *net_state().matrix;
@@ -84,7 +86,9 @@ int run(const kvtool::Args& a) {
     t.loc_a_lon = from.lon, t.loc_a_lat = from.lat;
     t.loc_b_lon = to.lon, t.loc_b_lat = to.lat;
     mtx_trip_connectors(t, h, m);
+    app_status() = 0;
     int rc = mtx_trip_network_part(t, h, m);
+    app_status() = 0;
     const char* name = mode == 'A' ? "always through the nodes" : mode == 'S' ? "sometimes" : "never (blend)";
     if (rc == kTripNoColumn) {
       std::printf("%-26s unreachable [637]\n", name);
