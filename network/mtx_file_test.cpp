@@ -16,7 +16,6 @@
 #include "network/mtx_test_util.h"
 #include "network/net_bytes.h"
 #include "shell/base/app_process.h"
-#include "shell/msg_library.h"
 
 namespace {
 
@@ -328,7 +327,7 @@ TEST(mtx_load, BarriersAndLinksIntoMissingNodes) {
   EXPECT_EQ(net.barriers[0].hi, 1);
   EXPECT_EQ(w.nodes_without_link, 1);
   EXPECT_EQ(w.graph.arcs.size(), 2u);
-  EXPECT_EQ(mtx_load_notice(w), "");
+  EXPECT_FALSE(w.left_out.any());
   // A barrier only in the higher node gives no pair.
   std::vector<NodeRecord> x = {node("A"), node("B")};
   link(x[1], "A", 10, 'B');
@@ -367,7 +366,7 @@ TEST(mtx_load, OddNodesDoNotBlockTheNetwork) {
     MtxLoad w;
     ASSERT_EQ(mtx_test::load(x, NetSettings{}, h, w), 0) << o.what;
     EXPECT_EQ(h.nodes, 4) << o.what;
-    EXPECT_EQ(mtx_load_notice(w), "") << o.what;
+    EXPECT_FALSE(w.left_out.any()) << o.what;
     // A trip that does not touch the odd node is as it would be without it.
     MtxLabels L;
     mtx_shortest_paths(w.graph, 2, 'T', L);
@@ -389,29 +388,16 @@ TEST(mtx_load, WhatCannotBeLoadedIsLeftOutAndTold) {
   ASSERT_EQ(mtx_test::load(v, NetSettings{}, h, w, p), 0);
   EXPECT_EQ(h.nodes, kMtxMaxNodes);
   EXPECT_EQ(c.nodes, kMtxMaxNodes);
-  EXPECT_EQ(w.nodes_left_out, 3);
+  EXPECT_EQ(w.left_out.nodes, 3);
+  EXPECT_EQ(w.left_out.records, 0);
   EXPECT_EQ(h.find("N115997 "), kMtxMaxNodes - 1);
   EXPECT_EQ(h.find("N115998 "), -1);
-  EXPECT_FALSE(mtx_load_notice(w).empty());
-  // With the shipped texts the notice gives the count.
-  if (fs::exists(fs::path(KV_PROGDATA_DIR) / "KVDEF.LIB")) {
-    msg_library_open_close("D:\\KVDEF.LIB");
-    EXPECT_EQ(mtx_load_notice(w),
-              "The network has more than 15998 nodes: the 3 after the first 15998 were left out.");
-    msg_library_open_close("");
-  }
 
   std::vector<NodeRecord> x = {node("A"), node("B"), node("B"), node("C"), node("BB")};
   ASSERT_EQ(mtx_test::load(x, NetSettings{}, h, w), 0);
   EXPECT_EQ(h.nodes, 3);
-  EXPECT_EQ(w.records_left_out, 2);
-  EXPECT_EQ(w.first_left_out, "B       ");
-  if (fs::exists(fs::path(KV_PROGDATA_DIR) / "KVDEF.LIB")) {
-    msg_library_open_close("D:\\KVDEF.LIB");
-    EXPECT_EQ(mtx_load_notice(w),
-              "Node B was left out of the network: its ID repeats or breaks key order. (+1)");
-    msg_library_open_close("");
-  }
+  EXPECT_EQ(w.left_out.records, 2);
+  EXPECT_EQ(w.left_out.first, "B       ");
   // 1001 barrier pairs are more than a matrix holds.
   v.resize(kMtxMaxNodes);
   for (int i = 0; i + 1 < 2 * 1001 + 2; i += 2)

@@ -7,8 +7,6 @@
 #include "network/net_break.h"
 #include "network/net_formulas.h"
 #include "shell/base/app_process.h"
-#include "shell/msg_library.h"
-#include "shell/msg_note.h"
 
 namespace {
 
@@ -33,8 +31,7 @@ int load_nodes(MatrixHandle& h, MtxLoad& w, const MtxNodeReader& next, const Mtx
   h.ids.clear();
   h.coords.clear();
   w.records.clear();
-  w.nodes_left_out = w.records_left_out = 0;
-  w.first_left_out.clear();
+  w.left_out = MtxLeftOut{};
   NodeRecord rec;
   for (;;) {
     const int rc = next(rec);
@@ -43,14 +40,14 @@ int load_nodes(MatrixHandle& h, MtxLoad& w, const MtxNodeReader& next, const Mtx
     if (w.records.size() == static_cast<std::size_t>(kMtxMaxNodes)) {
       // Node indices are 16-bit: the first 15998 in key order make the matrix, and the rest
       // are counted so the build can say how many it left out.
-      ++w.nodes_left_out;
+      ++w.left_out.nodes;
       if (net_user_break(p.cancelled)) return kMtxUserBreak;
       continue;
     }
     // Lookups are binary searches over the ID table, so an ID that does not sort above the one
     // before (a repeated ID under a longer key) cannot be a node of the table.
     if (!w.records.empty() && std::memcmp(w.records.back().id, rec.id, 8) >= 0) {
-      if (w.records_left_out++ == 0) w.first_left_out.assign(rec.id, 8);
+      if (w.left_out.records++ == 0) w.left_out.first.assign(rec.id, 8);
       continue;
     }
     w.records.push_back(rec);
@@ -108,22 +105,6 @@ int load_links(MatrixHandle& h, MtxLoad& w, const NetSettings& s, const MtxProgr
 }
 
 }  // namespace
-
-std::string mtx_load_notice(const MtxLoad& w) {
-  std::string out;
-  if (w.nodes_left_out > 0) {
-    const MsgArg n(w.nodes_left_out);
-    out = msg_format(msg_text_trimmed(kMtxNodesLeftOut, kMsgTextMax), &n, 1);
-  }
-  if (w.records_left_out > 0) {
-    const std::string id = w.first_left_out.substr(0, w.first_left_out.find_last_not_of(' ') + 1);
-    const MsgArg arg(id);
-    if (!out.empty()) out += "\n";
-    out += msg_format(msg_text_trimmed(kMtxRecordLeftOut, kMsgTextMax), &arg, 1);
-    if (w.records_left_out > 1) out += " (+" + std::to_string(w.records_left_out - 1) + ")";
-  }
-  return out;
-}
 
 int mtx_load_nodes(MatrixHandle& h, MtxLoad& w, const MtxNodeReader& next, const MtxProgress& p) {
   return leave_status(load_nodes(h, w, next, p));

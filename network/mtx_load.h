@@ -45,23 +45,26 @@ struct MtxNeighborhoodItem {
   std::int16_t node;
 };
 
+// What a load left out of the network, for the screens to say once (messages 1961, 1963).
+struct MtxLeftOut {
+  int nodes = 0;      // after the first 15998 in key order
+  int records = 0;    // node records whose ID repeats or breaks key order
+  std::string first;  // the ID of the first such record
+  bool any() const { return nodes > 0 || records > 0; }
+};
+
 // What one load hands from step to step, and what it left out.
 struct MtxLoad {
   std::vector<NodeRecord> records;  // the nodes of the table, for the links
   std::vector<MtxNeighborhoodItem> neighborhood;  // a condensed build's sources, sorted by ID
   MtxGraph graph;
   int nodes_without_link = 0;
-  int nodes_left_out = 0;     // after the first 15998 in key order
-  int records_left_out = 0;   // records whose ID repeats or breaks key order
-  std::string first_left_out; // the ID of the first such record
+  MtxLeftOut left_out;
 };
 
-// Messages of what a load left out; the build shows them once it is done.
-inline constexpr int kMtxNodesLeftOut = 1961;   // "%d nodes ..." beyond the first 15998
+// Messages of what a load left out.
+inline constexpr int kMtxNodesLeftOut = 1961;   // "%d ..." nodes beyond the first 15998
 inline constexpr int kMtxRecordLeftOut = 1963;  // "Node %s ..." not a usable node record
-
-// The notice of what `w` left out (empty when nothing was), from the message texts.
-std::string mtx_load_notice(const MtxLoad& w);
 
 // Each step returns 0 or the status of its failure, which is also left in the status word
 // (app_status) for the caller to show and set back to 0.

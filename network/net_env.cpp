@@ -77,6 +77,6 @@ int net_env_load_in_memory(KeyedFile* env, const NetSettings& s) {
   if (status != 0 && status != kMtxNoNode) return status;
   mtx_mem_finish(*h, w);
   mtx_set(std::move(h));
-  net_state().notice = mtx_load_notice(w);
+  net_state().left_out = w.left_out;
   return status;
 }

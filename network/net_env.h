@@ -23,5 +23,5 @@ MtxLocationReader net_env_location_reader(KeyedFile* env);
 // Loads the network of the environment into a new in-memory matrix and makes it the loaded one
 // (mtx_mem_load_nodes, mtx_mem_load_links, mtx_mem_finish). Returns the status word: 0; 190
 // with a matrix of no node; 900 (user break) or a read error with no matrix. What the load left
-// out is the loaded matrix's notice (net_state().notice).
+// out is kept with the loaded matrix (net_state().left_out).
 int net_env_load_in_memory(KeyedFile* env, const NetSettings& s);

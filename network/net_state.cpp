@@ -31,7 +31,7 @@ void mtx_set(std::unique_ptr<MatrixHandle> h) {
 
 int mtx_free() {
   NetState& st = net_state();
-  st.notice.clear();
+  st.left_out = MtxLeftOut{};
   if (!st.matrix) return 0;
   int rc = 0;
   if (st.matrix->file) {

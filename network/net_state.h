@@ -2,16 +2,16 @@
 #pragma once
 
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "network/mtx_file.h"
+#include "network/mtx_load.h"
 
 struct NetState {
   std::unique_ptr<MatrixHandle> matrix;  // null when no matrix is loaded
-  // What the load of the in-memory matrix left out of the network (empty when nothing), for
-  // whoever shows it once.
-  std::string notice;
+  // What the load of the in-memory matrix left out of the network, for the screen that used it
+  // to say once.
+  MtxLeftOut left_out;
 };
 
 NetState& net_state();

@@ -37,6 +37,7 @@ class EnvScreen : public frm_test::Screen {
         {572, "Write failed.", 0},
         {701, "The travel matrix cannot be written or opened.", 0},
         {900, "Stopped by the user.", 0},
+        {1961, "The network has more than 15998 nodes: the %d after the first 15998 were left out.", 0},
         {1963, "Node %s was left out of the network: its ID repeats or breaks key order.", 0},
     };
     ASSERT_EQ(msg_catalogue_build(entries, lib_dir_.path() + "/TEST.LIB"), "");

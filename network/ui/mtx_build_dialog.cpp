@@ -7,6 +7,7 @@
 #include "network/mtx_load.h"
 #include "network/net_env.h"
 #include "network/net_state.h"
+#include "network/ui/mtx_notice.h"
 #include "platform/display/display.h"
 #include "platform/display/keys.h"
 #include "platform/dos/dos_path.h"
@@ -134,7 +135,7 @@ int build(BuildDialog& d) {
   if (status == 0 && env_write_header() != 0) status = kEnvWriteFailed;
   if (status != 0) {
     dlg_message_number(status);
-  } else if (const std::string notice = mtx_load_notice(w); !notice.empty()) {
+  } else if (const std::string notice = mtx_load_notice(w.left_out); !notice.empty()) {
     // The matrix is built; what it had to leave out of the network is said once.
     dlg_message(notice.c_str());
   }

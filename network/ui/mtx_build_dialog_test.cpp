@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "network/net_state.h"
+#include "network/ui/mtx_notice.h"
 #include "platform/display/keys.h"
 #include "records/location_record.h"
 #include "records/node_record.h"
@@ -292,9 +293,20 @@ TEST_F(BuildDialog, InMemoryLoadKeepsItsNotice) {
   EXPECT_EQ(mtx_load_network(), 0);
   ASSERT_TRUE(net_state().matrix);
   EXPECT_EQ(net_state().matrix->nodes, 4);
-  EXPECT_NE(net_state().notice.find("Node B was left out"), std::string::npos) << net_state().notice;
+  EXPECT_EQ(net_state().left_out.records, 1);
+  const std::string notice = mtx_load_notice(net_state().left_out);
+  EXPECT_EQ(notice, "Node B was left out of the network: its ID repeats or breaks key order.");
   mtx_free();
-  EXPECT_TRUE(net_state().notice.empty());
+  EXPECT_FALSE(net_state().left_out.any());
+  // Both kinds, and more than one record left out.
+  MtxLeftOut both;
+  both.nodes = 3;
+  both.records = 2;
+  both.first = "B       ";
+  EXPECT_EQ(mtx_load_notice(both),
+            "The network has more than 15998 nodes: the 3 after the first 15998 were left out.\n"
+            "Node B was left out of the network: its ID repeats or breaks key order. (+1)");
+  EXPECT_EQ(mtx_load_notice(MtxLeftOut{}), "");
 }
 
 }  // namespace

@@ -38,10 +38,10 @@ int build(const std::string& env_path, char kind, int threads) {
     net_env_set_in_memory(env, false);
     std::printf("nodes %d  neighborhood nodes %d  without a link %d  rows %d  barrier pairs %d\n",
                 c.nodes, c.neighborhood, c.without_link, c.rows, h.pairs);
-    if (w.nodes_left_out > 0) std::printf("left out: %d nodes after the first 15998\n", w.nodes_left_out);
-    if (w.records_left_out > 0)
+    if (w.left_out.nodes > 0) std::printf("left out: %d nodes after the first 15998\n", w.left_out.nodes);
+    if (w.left_out.records > 0)
       std::printf("left out: %d node records whose ID repeats or is out of order, the first %.8s\n",
-                  w.records_left_out, w.first_left_out.c_str());
+                  w.left_out.records, w.left_out.first.c_str());
   }
   kf_close(env);
   if (rc != 0) return kvtool::fail(std::string(mtx_status_text(rc)) + " [" + std::to_string(rc) + "]");
