@@ -342,11 +342,13 @@ int fld_parse_date(char* field8, std::int16_t* day_number) {
   today_date();  // the clock is read once, at the first date parsed
   while (w[0] == ' ') remove_at(w, 0);
 
-  if (digits_in(w, 0, 5) && seps_in(w, 6, 7)) {
+  // The short forms take the digits they need and drop the character after them (position 6,
+  // or 4), whatever it is: "0704961" reads as 07/04/96, "07041" as 07/04 this year.
+  if (digits_in(w, 0, 5) && is_date_sep(w[7])) {
     const char d[6] = {w[0], w[1], w[2], w[3], w[4], w[5]};
     const char r[8] = {d[0], d[1], '/', d[2], d[3], '/', d[4], d[5]};
     std::memcpy(w, r, 8);
-  } else if (digits_in(w, 0, 3) && seps_in(w, 4, 7)) {
+  } else if (digits_in(w, 0, 3) && seps_in(w, 5, 7)) {
     const char r[6] = {w[0], w[1], '/', w[2], w[3], '/'};
     std::memcpy(w, r, 6);
     if (!put_current_year(w)) return kFldErrClockNotSet;
