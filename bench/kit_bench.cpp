@@ -1,6 +1,7 @@
 // The window kit's repaint cost: a key press in the stop summary grid (28 x 77 form, 16 visible
 // rows of 72 stops, 11 columns, buttons and totals) repaints the whole form, and the picture is
-// then turned into RGB pixels as a back end does before showing it. Goal: under 2 ms.
+// then turned into RGB pixels as a back end does before showing it. Goal: under 2 ms. And the
+// cost of closing windows that others still cover.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -92,6 +93,31 @@ void BM_StopSummaryRepaintOnly(benchmark::State& state) {
   display::close();
 }
 BENCHMARK(BM_StopSummaryRepaintOnly)->Unit(benchmark::kMicrosecond);
+
+// Windows closed out of order: the stop summary, then Stop Info beside it and a message over
+// both; the summary goes first, the other two after it. Goal: under 2 ms, painting included.
+void BM_ThreeWindowsClosedUnderOthers(benchmark::State& state) {
+  display::open(display::Backend::Headless);
+  StopSummary s;
+  kit::form_hide(s.f);
+  kit::Form info, note;
+  info.win.border = note.win.border = kit::Border::Double;
+  info.win.row = 4, info.win.col = 40, info.win.rows = 18, info.win.cols = 36;
+  note.win.row = 12, note.win.col = 20, note.win.rows = 5, note.win.cols = 40;
+  info.put_text(0, 1, "Stop Info", 0x1F);
+  note.put_text(1, 1, "Route recalculated", 0x4F);
+  for (auto _ : state) {
+    kit::form_paint(s.f);
+    kit::form_paint(info);
+    kit::form_paint(note);
+    kit::form_hide(s.f);
+    kit::form_hide(info);
+    kit::form_hide(note);
+    benchmark::DoNotOptimize(display::framebuffer());
+  }
+  display::close();
+}
+BENCHMARK(BM_ThreeWindowsClosedUnderOthers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -176,6 +176,7 @@ void update_scroll_bars(Form& f) {
 }
 
 void paint_content(Form& f) {
+  WinDrawing into(f.win);
   update_scroll_bars(f);
   win_paint_frame(f.win);
   win_clear(f.win);
@@ -200,6 +201,7 @@ void paint_content(Form& f) {
 
 void form_paint_field(Form& f, int n) {
   if (n < 0 || n >= f.field_count() || !f.win.shown) return;
+  WinDrawing into(f.win);
   Field& fl = f.field(n);
   const bool cur = n == f.current && !f.done && enterable(f, n);
   const int sr = form_screen_row(f, fl.row), sc = form_screen_col(f, fl.col);
@@ -598,6 +600,8 @@ void field_mouse(Form& f, const MouseEvent& m) {
 int form_run(Form& f) {
   f.done = false;
   f.exit_code = 0;
+  // The form the user works in stands above every other window.
+  if (f.win.shown && !win_on_top(f.win)) win_hide(f.win);
   form_paint(f);
   if (!enterable(f, f.current)) {
     const int n = step_field(f, -1, 1);

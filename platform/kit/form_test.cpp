@@ -285,6 +285,47 @@ TEST_F(kit_form, DestroyingAFormTakesItsShownChildrenOffFirst) {
   }
 }
 
+TEST_F(kit_form, WindowsKeptPaintedBesideARunningFormCloseInAnyOrder) {
+  put_text(0, 4, "the map under everything", 0x02);
+  const auto before = test::snapshot();
+  auto make = [](const char* text, int row, int col, std::uint8_t attr) {
+    auto f = std::make_unique<Form>();
+    f->put_text(0, 0, text, attr);
+    f->win.border = Border::Single;
+    f->win.row = row, f->win.col = col, f->win.rows = 6, f->win.cols = 30;
+    f->win.attr = f->c_window = attr;
+    return f;
+  };
+  auto list = make("route browser list", 2, 2, 0x1F);
+  auto info = make("stop information", 5, 20, 0x4F);  // kept painted over part of the list
+  form_paint(*list);
+  form_paint(*info);
+  const auto info_painted = test::snapshot();
+  // Running the list brings it up; its run paints it whole.
+  display::push_key(key::Esc);
+  EXPECT_EQ(form_run(*list), 0);
+  EXPECT_TRUE(test::line_has(3, 3, "route browser list"));
+  EXPECT_EQ(display::cell(25, 6).attr, 0x1F);  // the list over the information now
+  // The list closes first: the information is whole again, as it was painted.
+  form_close(*list);
+  for (int r = 5; r < 13; ++r)
+    for (int c = 20; c < 52; ++c) {
+      const std::size_t i = std::size_t(r * kColumns + c);
+      ASSERT_EQ(display::cells()[i].ch, info_painted.cells[i].ch) << c << "," << r;
+      ASSERT_EQ(display::cells()[i].attr, info_painted.cells[i].attr) << c << "," << r;
+    }
+  form_close(*info);
+  EXPECT_TRUE(test::snapshot() == before);
+  // And the other way round: the information goes while the list is still there.
+  form_paint(*list);
+  form_paint(*info);
+  form_close(*info);
+  EXPECT_TRUE(test::line_has(3, 3, "route browser list"));
+  EXPECT_EQ(display::cell(25, 6).attr, 0x1F);
+  form_close(*list);
+  EXPECT_TRUE(test::snapshot() == before);
+}
+
 TEST_F(kit_form, WideFormScrollsSideways) {
   Form f;
   char a[4] = {' ', ' ', ' ', ' '}, b[4] = {' ', ' ', ' ', ' '};

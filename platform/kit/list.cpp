@@ -93,7 +93,7 @@ void ListWin::paint(Form& f, int, int sc, int sr, bool current) {
       put_text_clipped(sc + c.col, y, data[std::size_t(i)].cells[std::size_t(cur_col)], attr_cell, clip_l, clip_r);
       const int x = sc + c.col + std::clamp(cursor, 0, c.width - 1);
       if (x >= clip_l && x < clip_r)
-        put_char(x, y, display::cell(x, y).ch, std::uint8_t((attr_cell << 4) | (attr_cell >> 4)));
+        put_char(x, y, char_at(x, y), std::uint8_t((attr_cell << 4) | (attr_cell >> 4)));
     }
     if (scroll_column) {
       std::uint8_t ch = glyph::Shade;

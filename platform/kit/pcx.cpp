@@ -165,19 +165,23 @@ void PictureBox::paint(Form& f, int, int sc, int sr, bool) {
       put_text_clipped(sc + std::max(0, (view_cols - int(message.size())) / 2), mr, message, attr, c0, c1);
     return;
   }
-  // The cells stay blank in the text shadow: a picture is not text.
-  std::uint8_t* fb = display::framebuffer();
-  const int px0 = c0 * kCharWidth, px1 = c1 * kCharWidth, py0 = r0 * kCharHeight, py1 = r1 * kCharHeight;
+  // The cells stay blank in the text shadow: a picture is not text. Cell by cell, so a window
+  // that covers part of the box keeps its own picture.
   const int ox = sc * kCharWidth, oy = sr * kCharHeight;
-  for (int y = py0; y < py1; ++y) {
-    const int iy = y - oy;
-    if (iy < 0 || iy >= height) continue;
-    for (int x = px0; x < px1; ++x) {
-      const int ix = x - ox;
-      if (ix >= 0 && ix < width) fb[y * display::kWidth + x] = screen[std::size_t(iy) * std::size_t(width) + std::size_t(ix)];
+  for (int r = r0; r < r1; ++r)
+    for (int c = c0; c < c1; ++c) {
+      const CellTarget t = cell_target(c, r);
+      for (int y = 0; y < kCharHeight; ++y) {
+        const int iy = r * kCharHeight + y - oy;
+        if (iy < 0 || iy >= height) continue;
+        for (int x = 0; x < kCharWidth; ++x) {
+          const int ix = c * kCharWidth + x - ox;
+          if (ix >= 0 && ix < width)
+            t.pixels[y * t.pitch + x] = screen[std::size_t(iy) * std::size_t(width) + std::size_t(ix)];
+        }
+      }
     }
-  }
-  if (px1 > px0 && py1 > py0) display::mark_dirty(px0, py0, px1 - 1, py1 - 1);
+  if (c1 > c0 && r1 > r0) display::mark_dirty(c0 * kCharWidth, r0 * kCharHeight, c1 * kCharWidth - 1, r1 * kCharHeight - 1);
 }
 
 }  // namespace kit

@@ -3,23 +3,49 @@
 #include <algorithm>
 
 #include "platform/kit/font.h"
+#include "platform/kit/state.h"
 
 namespace kit {
 
+CellTarget cell_target(int col, int row) {
+  const KitState& st = state();
+  if (st.drawing && !st.shown.empty() && st.shown.back() != st.drawing) {
+    auto it = std::find(st.shown.begin(), st.shown.end(), st.drawing);
+    if (it != st.shown.end())
+      for (++it; it != st.shown.end(); ++it) {
+        SavedArea& a = (*it)->under;
+        if (a.valid() && col >= a.col && col < a.col + a.cols && row >= a.row && row < a.row + a.rows) {
+          const int pitch = a.cols * kCharWidth;
+          return {a.pixels.data() + std::size_t((row - a.row) * kCharHeight) * std::size_t(pitch) +
+                      std::size_t((col - a.col) * kCharWidth),
+                  pitch, &a.cells[std::size_t((row - a.row) * a.cols + (col - a.col))], false};
+        }
+      }
+  }
+  return {display::framebuffer() + row * kCharHeight * display::kWidth + col * kCharWidth, display::kWidth,
+          &display::cell(col, row), true};
+}
+
+std::uint8_t char_at(int col, int row) {
+  if (col < 0 || row < 0 || col >= kColumns || row >= kRows) return ' ';
+  return cell_target(col, row).cell->ch;
+}
+
 void put_char(int col, int row, std::uint8_t ch, std::uint8_t attr) {
   if (col < 0 || row < 0 || col >= kColumns || row >= kRows) return;
-  display::Cell& cell = display::cell(col, row);
-  cell.ch = ch;
-  cell.attr = attr;
+  const CellTarget t = cell_target(col, row);
+  t.cell->ch = ch;
+  t.cell->attr = attr;
   const std::uint8_t fg = attr & 0x0F, bg = attr >> 4;
-  std::uint8_t* line = display::framebuffer() + row * kCharHeight * display::kWidth + col * kCharWidth;
+  std::uint8_t* line = t.pixels;
   const std::uint8_t* bits = kFont8x16[ch];
-  for (int y = 0; y < kCharHeight; ++y, line += display::kWidth) {
+  for (int y = 0; y < kCharHeight; ++y, line += t.pitch) {
     const std::uint8_t b = bits[y];
     for (int x = 0; x < kCharWidth; ++x) line[x] = (b & (0x80 >> x)) ? fg : bg;
   }
-  display::mark_dirty(col * kCharWidth, row * kCharHeight, col * kCharWidth + kCharWidth - 1,
-                      row * kCharHeight + kCharHeight - 1);
+  if (t.on_screen)
+    display::mark_dirty(col * kCharWidth, row * kCharHeight, col * kCharWidth + kCharWidth - 1,
+                        row * kCharHeight + kCharHeight - 1);
 }
 
 void put_text(int col, int row, std::string_view text, std::uint8_t attr) {
@@ -91,6 +117,37 @@ void restore_area(const SavedArea& a) {
     for (int c = a.col; c < a.col + a.cols; ++c) display::cell(c, r) = a.cells[i++];
   display::mark_dirty(a.col * kCharWidth, a.row * kCharHeight, a.col * kCharWidth + pw - 1,
                       a.row * kCharHeight + ph - 1);
+}
+
+namespace {
+
+// The first pixel and the cell record of cell (col, row) of an area that holds it.
+template <class Area>
+auto* area_pixels(Area& a, int col, int row) {
+  return a.pixels.data() + std::size_t((row - a.row) * kCharHeight) * std::size_t(a.cols * kCharWidth) +
+         std::size_t((col - a.col) * kCharWidth);
+}
+template <class Area>
+auto& area_cell(Area& a, int col, int row) {
+  return a.cells[std::size_t((row - a.row) * a.cols + (col - a.col))];
+}
+
+}  // namespace
+
+void restore_cell(const SavedArea& from, int col, int row) {
+  const std::uint8_t* src = area_pixels(from, col, row);
+  std::uint8_t* dst = display::framebuffer() + row * kCharHeight * display::kWidth + col * kCharWidth;
+  const std::size_t pw = std::size_t(from.cols) * kCharWidth;
+  for (int y = 0; y < kCharHeight; ++y) std::copy_n(src + std::size_t(y) * pw, kCharWidth, dst + y * display::kWidth);
+  display::cell(col, row) = area_cell(from, col, row);
+}
+
+void move_cell(const SavedArea& from, SavedArea& to, int col, int row) {
+  const std::uint8_t* src = area_pixels(from, col, row);
+  std::uint8_t* dst = area_pixels(to, col, row);
+  const std::size_t pf = std::size_t(from.cols) * kCharWidth, pt = std::size_t(to.cols) * kCharWidth;
+  for (int y = 0; y < kCharHeight; ++y) std::copy_n(src + std::size_t(y) * pf, kCharWidth, dst + std::size_t(y) * pt);
+  area_cell(to, col, row) = area_cell(from, col, row);
 }
 
 void tone(int frequency_hz, int duration_ms) { display::tone(frequency_hz, duration_ms); }

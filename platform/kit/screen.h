@@ -48,6 +48,23 @@ SavedArea save_area(int col, int row, int cols, int rows);
 // The rectangle save_area would keep, without its contents.
 SavedArea clip_area(int col, int row, int cols, int rows);
 void restore_area(const SavedArea& area);
+// One cell of an area given to the screen (the caller marks it changed) or to another area
+// that holds the same cell.
+void restore_cell(const SavedArea& from, int col, int row);
+void move_cell(const SavedArea& from, SavedArea& to, int col, int row);
+
+// Where the kit draws a cell: the screen, or the save-under of the window that covers the cell
+// above the window being drawn into (see WinDrawing, window.h). pixels is the cell's top-left
+// pixel, pitch the pixels per row there.
+struct CellTarget {
+  std::uint8_t* pixels;
+  int pitch;
+  display::Cell* cell;
+  bool on_screen;
+};
+CellTarget cell_target(int col, int row);  // (col, row) on the screen
+// The character the cell holds, where the kit would draw it.
+std::uint8_t char_at(int col, int row);
 
 // The tone (frequency in Hz, duration in ms).
 void tone(int frequency_hz, int duration_ms);

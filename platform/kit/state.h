@@ -3,12 +3,16 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/kit/form.h"
 
 namespace kit {
 
 struct KitState {
+  // First, so that it outlives the forms below that take their windows off at the end.
+  std::vector<Window*> shown;        // shown windows, in the order shown (the last on top)
+  const Window* drawing = nullptr;   // the window the kit draws into (WinDrawing)
   HelpLookup help;
   std::unique_ptr<Form> status;  // the single status pop-up, while shown
   Form* status_form = nullptr;

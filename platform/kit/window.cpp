@@ -2,7 +2,21 @@
 
 #include <algorithm>
 
+#include "platform/kit/font.h"
+#include "platform/kit/state.h"
+
 namespace kit {
+
+Window::~Window() {
+  if (shown) win_hide(*this);
+}
+
+WinDrawing::WinDrawing(const Window& w) : previous_(state().drawing) {
+  if (w.shown) state().drawing = &w;
+}
+WinDrawing::~WinDrawing() { state().drawing = previous_; }
+
+bool win_on_top(const Window& w) { return w.shown && !state().shown.empty() && state().shown.back() == &w; }
 
 bool win_in_place(const Window& w) {
   const SavedArea now = clip_area(w.col, w.row, w.outer_cols(), w.outer_rows());
@@ -17,6 +31,7 @@ void win_show(Window& w) {
   if (!w.shown) {
     w.under = save_area(w.col, w.row, w.outer_cols(), w.outer_rows());
     w.shown = true;
+    state().shown.push_back(&w);
   }
   win_paint_frame(w);
   win_clear(w);
@@ -24,14 +39,39 @@ void win_show(Window& w) {
 
 void win_hide(Window& w) {
   if (!w.shown) return;
-  restore_area(w.under);
+  auto& stack = state().shown;
+  const auto at = std::find(stack.begin(), stack.end(), &w);
+  const SavedArea& a = w.under;
+  if (at == stack.end() || at + 1 == stack.end()) {
+    restore_area(a);
+  } else {
+    // Each cell goes to the lowest later window that covers it (which kept this window's
+    // picture of it), or back to the screen when none does.
+    for (int r = a.row; r < a.row + a.rows; ++r)
+      for (int c = a.col; c < a.col + a.cols; ++c) {
+        SavedArea* above = nullptr;
+        for (auto j = at + 1; j != stack.end() && !above; ++j) {
+          SavedArea& u = (*j)->under;
+          if (u.valid() && c >= u.col && c < u.col + u.cols && r >= u.row && r < u.row + u.rows) above = &u;
+        }
+        if (above) move_cell(a, *above, c, r);
+        else restore_cell(a, c, r);
+      }
+    display::mark_dirty(a.col * kCharWidth, a.row * kCharHeight, (a.col + a.cols) * kCharWidth - 1,
+                        (a.row + a.rows) * kCharHeight - 1);
+  }
+  if (at != stack.end()) stack.erase(at);
   w.under = SavedArea{};
   w.shown = false;
 }
 
-void win_clear(const Window& w) { fill(w.inner_col(), w.inner_row(), w.cols, w.rows, ' ', w.attr); }
+void win_clear(const Window& w) {
+  WinDrawing into(w);
+  fill(w.inner_col(), w.inner_row(), w.cols, w.rows, ' ', w.attr);
+}
 
 void win_paint_frame(const Window& w) {
+  WinDrawing into(w);
   const std::uint8_t a = w.border_attr;
   const int top = w.row, left = w.col;
   const int bottom = w.row + w.outer_rows() - 1, right = w.col + w.outer_cols() - 1;
@@ -73,6 +113,7 @@ void win_paint_frame(const Window& w) {
 
 void win_put(const Window& w, int row, int col, std::string_view text, std::uint8_t attr) {
   if (row < 0 || row >= w.rows) return;
+  WinDrawing into(w);
   put_text_clipped(w.inner_col() + col, w.inner_row() + row, text, attr, w.inner_col(),
                    w.inner_col() + w.cols);
 }

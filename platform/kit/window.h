@@ -16,7 +16,17 @@ enum class Border : std::uint8_t {
   TitlePrompt,  // double frame with the title in the top edge and the prompt in the bottom edge
 };
 
+// Shown windows stack in the order they were shown; any of them may be hidden at any time, the
+// others staying on the screen as they are. What a window covers is kept (save-under) and given
+// back to the screen, or to the windows shown after it where they cover it, so no pixel of one
+// window is left behind by another. The kit's drawing into a window that others cover goes into
+// what those keep of it (win_drawing), so it is right when they go.
 struct Window {
+  Window() = default;
+  ~Window();
+  Window(const Window&) = delete;  // the stack of shown windows knows each by its address
+  Window& operator=(const Window&) = delete;
+
   // Where the window's outer top-left cell is and how many cells its inside holds.
   int row = 0, col = 0;
   int rows = 1, cols = 1;
@@ -48,12 +58,31 @@ struct Window {
   }
 };
 
-// Saves what the window will cover (once per showing), then paints frame and blank inside.
+// Saves what the window will cover (once per showing) and puts it on top of the shown windows,
+// then paints frame and blank inside.
 void win_show(Window& w);
 // True while a shown window still covers the rectangle it saved (it was not moved or resized).
 bool win_in_place(const Window& w);
-// Puts back the pixels and cells the window covered; the window keeps its contents' owner.
+// True when the window is shown and no window was shown after it.
+bool win_on_top(const Window& w);
+// Takes the window off the screen, whatever its place among the shown windows: what it covered
+// comes back where no later window lies over it, and goes into the later windows' save-under
+// where one does.
 void win_hide(Window& w);
+
+// While one lives, the kit's text drawing is drawing into that shown window: cells that later
+// windows cover are written into their save-under instead of over them. A window that is not
+// shown leaves the drawing where it was going.
+class WinDrawing {
+ public:
+  explicit WinDrawing(const Window& w);
+  ~WinDrawing();
+  WinDrawing(const WinDrawing&) = delete;
+  WinDrawing& operator=(const WinDrawing&) = delete;
+
+ private:
+  const Window* previous_;
+};
 // Repaints the frame, the border messages and the scroll bars.
 void win_paint_frame(const Window& w);
 void win_clear(const Window& w);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/kit/font.h"
 #include "platform/kit/kit_test_util.h"
 #include "platform/kit/window.h"
@@ -92,6 +94,84 @@ TEST_F(kit_window, MovedOrResizedWhileShownStillRestoresExactly) {
   win_show(w);
   win_hide(w);
   EXPECT_TRUE(test::snapshot() == before);
+}
+
+// Three overlapping windows, each with its own frame and text, over a map-like picture.
+struct Three {
+  struct Place {
+    int row, col, rows, cols;
+    Border border;
+    std::uint8_t attr;
+    const char* text;
+  };
+  static constexpr Place places[3] = {
+      {2, 4, 8, 30, Border::Single, 0x1F, "first window, under the others"},
+      {5, 20, 10, 25, Border::Double, 0x4E, "second window in the middle"},
+      {3, 30, 6, 20, Border::TitlePrompt, 0x2F, "third window on top"},
+  };
+  Window w[3];
+  void show(int i) {
+    const Place& p = places[i];
+    w[i].row = p.row, w[i].col = p.col, w[i].rows = p.rows, w[i].cols = p.cols;
+    w[i].border = p.border, w[i].attr = w[i].border_attr = p.attr;
+    w[i].title = " T ";
+    win_show(w[i]);
+    for (int r = 0; r < p.rows; ++r) win_put(w[i], r, 0, p.text, p.attr);
+  }
+};
+
+void paint_map() {
+  for (int y = 0; y < display::kHeight; ++y)
+    for (int x = 0; x < display::kWidth; ++x) display::pixel(x, y) = std::uint8_t((x / 5 + y / 3) % 16);
+  put_text(0, 12, "a map row under the windows", 0x02);
+}
+
+TEST_F(kit_window, WindowsCloseInAnyOrderAndLeaveNothingBehind) {
+  paint_map();
+  const auto base = test::snapshot();
+  int order[3] = {0, 1, 2};
+  do {
+    Three t;
+    for (int i = 0; i < 3; ++i) t.show(i);
+    bool open[3] = {true, true, true};
+    for (int k = 0; k < 3; ++k) {
+      win_hide(t.w[order[k]]);
+      open[order[k]] = false;
+      // The screen is what the windows still open, shown in their order, make over the map.
+      const auto now = test::snapshot();
+      display::open(display::Backend::Headless);
+      paint_map();
+      Three expect;
+      for (int i = 0; i < 3; ++i)
+        if (open[i]) expect.show(i);
+      const auto want = test::snapshot();
+      for (int i = 0; i < 3; ++i) win_hide(expect.w[i]);
+      EXPECT_TRUE(now == want) << "closed " << order[0] << order[1] << order[2] << " up to " << k;
+      // Back to the screen under test.
+      std::copy(now.pixels.begin(), now.pixels.end(), display::framebuffer());
+      std::copy(now.cells.begin(), now.cells.end(), display::cells());
+    }
+    EXPECT_TRUE(test::snapshot() == base);
+  } while (std::next_permutation(order, order + 3));
+}
+
+TEST_F(kit_window, DrawingIntoACoveredWindowShowsWhenTheCoverGoes) {
+  paint_map();
+  const auto base = test::snapshot();
+  Three t;
+  t.show(0);
+  t.show(1);
+  const auto covered = test::snapshot();
+  // Row 4 of the first window runs under the second from screen column 20 on.
+  win_put(t.w[0], 4, 0, std::string(30, 'Z'), 0x1F);
+  const auto after = test::snapshot();
+  for (int c = 20; c < 35; ++c) EXPECT_EQ(display::cell(c, 7).ch, covered.cells[std::size_t(7 * kColumns + c)].ch) << c;
+  EXPECT_EQ(display::cell(10, 7).ch, 'Z');
+  EXPECT_FALSE(after == covered);
+  win_hide(t.w[1]);
+  EXPECT_TRUE(test::line_has(7, 5, std::string(30, 'Z')));
+  win_hide(t.w[0]);
+  EXPECT_TRUE(test::snapshot() == base);
 }
 
 TEST_F(kit_window, FrameCarriesTitlePromptAndScrollBars) {
