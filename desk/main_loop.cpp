@@ -4,6 +4,7 @@
 
 #include "locations/ui/ctb_windows.h"
 #include "mapview/map_colors.h"
+#include "mapview/map_extents.h"
 #include "mapview/map_focal.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_saved_state.h"
