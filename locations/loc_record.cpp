@@ -21,7 +21,7 @@ std::int16_t loc_find(char* id8, LocationRecord& record) {
   for (int i = 0; i < 8; ++i)
     if (id8[i] != ' ') blank = false;
   if (blank) return kLocBlankId;
-  std::memcpy(record.id, id8, 8);
+  std::memmove(record.id, id8, 8);  // the ID may be the record's own
   return rec_access('l', 'r', env_state().file, &record, 9, 9) > 0 ? 0 : kLocNotFound;
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "locations/ctb_table.h"
+#include "records/location_record.h"
+#include "shell/browse_list.h"
 
 struct CodeTableSlot {
   std::int16_t entry_size = 0;  // set the first time a call names the table
@@ -28,7 +30,23 @@ struct PlottedLocationTable {
   char zone_filter[3] = {' ', ' ', ' '};
 };
 
+// What the location screens need from the parts of the desk above them; the desk registers
+// them at start-up. A hook that is not set is a part not built yet: the screens say so (8590).
+struct LocHooks {
+  void (*status_prompt)(const char* text) = nullptr;  // the status line's prompt
+  void (*status_refresh)() = nullptr;                 // the status line rebuilt
+  int (*click_in_bands)(int x, int y) = nullptr;      // 1 on the title, menu or status rows
+  // Geocoding of one location in memory (a status in app_status), its parameters form, and of
+  // the marked or all locations of a list with the summary of the run in `text80`.
+  void (*geocode_location)(LocationRecord& record) = nullptr;
+  void (*geocode_parameters)() = nullptr;
+  void (*batch_geocode)(RecordList& list, char* text80) = nullptr;
+  // The map centred on the list's current record (a status in app_status).
+  void (*goto_record)(RecordList& list) = nullptr;
+};
+
 struct LocState {
+  LocHooks hooks;
   CodeTableSlot tables[kCtbTables];
   std::int16_t route_class = 0;    // 0..8: the class the Windows page shows first
   std::int16_t show_defaults = 0;  // the Windows page shows the type's template section

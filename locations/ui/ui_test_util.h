@@ -72,6 +72,12 @@ class Screen : public loc_test::Env {
       if (s.find(t) != std::string::npos) return s;
     return "";
   }
+  // The last screen that shows `t`, or empty.
+  std::string last_screen_with(const std::string& t) const {
+    for (auto it = screens_.rbegin(); it != screens_.rend(); ++it)
+      if (it->find(t) != std::string::npos) return *it;
+    return "";
+  }
   void forget_screens() { screens_.clear(); }
   std::string message(int n) const { return msg_text_trimmed(n, 80); }
   dos::testing::TempDir lib_dir_;
