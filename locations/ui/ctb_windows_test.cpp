@@ -59,19 +59,11 @@ TEST_F(TableWindows, TimeZonesAddEditSaveAndReopen) {
   EXPECT_EQ(ctb_table_state('1'), 'x');  // released at the end
 
   // Reopened: the row shows the values; a difference above a day is refused with 509 and the
-  // cursor stays; Cancel drops the edits.
+  // cursor stays; Esc drops the edits.
   forget_screens();
   keys({key::Tab});
   type("25:00");
-  keys({key::Tab, key::F(12)});
-  kit::set_input_hook([this](const kit::Input& in) {
-    screens_.push_back(display::screen_text());
-    if (in.code == key::F(12)) {
-      keys({key::Esc});
-      return true;
-    }
-    return false;
-  });
+  keys({key::Tab, key::Esc});
   EXPECT_EQ(ctb_time_zones(), 0);
   EXPECT_TRUE(any_screen_has("EST     EASTERN" + std::string(21, ' ') + "-5:00"));
   EXPECT_TRUE(any_screen_has(message(509)));

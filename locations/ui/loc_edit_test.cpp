@@ -32,8 +32,7 @@ class LocEditor : public ui_test::Screen {
   static void tabs(int n) {
     for (int i = 0; i < n; ++i) keys({key::Tab});
   }
-  // From the first field: OK is the fourth field from the end on every page but the domicile one.
-  static void press_ok() { keys({key::End, key::ShiftTab, key::ShiftTab, key::ShiftTab, key::Enter}); }
+  static void press_ok() { ui_test::click("   OK   "); }
   LocationRecord buffer_;
   std::unique_ptr<RecordList> list_;
   std::int16_t route_class_ = 0;
@@ -43,9 +42,9 @@ TEST_F(LocEditor, AddTypesAnIdThatMustBeFreeAndWritesTheLocation) {
   write(new_location("OLD1"));
   // An existing ID is refused with 570 and the cursor stays; a free one is accepted.
   type("old1");
-  keys({key::Tab, key::Enter /* the message box? no: the border */});
-  keys({key::Home});
-  type("new1    ");
+  keys({key::Tab});
+  for (int i = 0; i < 8; ++i) keys({key::Del});
+  type("new1");
   keys({key::Tab});
   type("cus");
   keys({key::Tab, key::Tab, key::Tab});
@@ -180,7 +179,7 @@ TEST_F(LocEditor, DomicilePageCrossChecksAndMinusTimes) {
   const std::int16_t on_duty = 720;
   std::memcpy(reinterpret_cast<char*>(&d) + 2676, &on_duty, 2);
   write(d);
-  const auto ok = [] { keys({key::End, key::ShiftTab, key::ShiftTab, key::ShiftTab, key::ShiftTab, key::Enter}); };
+  const auto ok = [] { ui_test::click("   OK   "); };
   // A blank maximum drive time is 534.
   ok();
   keys({key::Enter /* the message */, key::Esc});

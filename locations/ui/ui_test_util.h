@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,12 +25,61 @@ namespace ui_test {
 using loc_test::put;
 using loc_test::text;
 
+// The user's actions of a test, played one at a time: each is handed to the display when the
+// program has read the one before, so a click on a text finds it where the screen shows it then.
+struct Step {
+  std::uint16_t key = 0;
+  std::string click;  // a text to click on
+};
+inline std::deque<Step>& steps() {
+  static std::deque<Step> s;
+  return s;
+}
+// A step handed to the display that the program has not read yet.
+inline bool& in_flight() {
+  static bool f = false;
+  return f;
+}
+inline void play_next() {
+  in_flight() = false;
+  if (steps().empty()) return;
+  in_flight() = true;
+  const Step st = steps().front();
+  steps().pop_front();
+  if (st.click.empty()) {
+    display::push_key(st.key);
+    return;
+  }
+  const std::string screen = display::screen_text();
+  const std::size_t at = screen.find(st.click);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no \"" << st.click << "\" on the screen:\n" << screen;
+    display::push_key(key::Esc);
+    return;
+  }
+  const int row = int(at / 81), col = int(at % 81) + int(st.click.find_first_not_of(' '));
+  display::push_click(col * 8 + 3, row * 16 + 7);
+}
+inline void add(Step st) {
+  const bool click_first = !in_flight() && !st.click.empty();
+  steps().push_back(std::move(st));
+  if (in_flight()) return;
+  if (click_first) {
+    // Nothing is on the screen yet to click on: a key no form takes waits for the first one.
+    in_flight() = true;
+    display::push_key(key::F(12));
+    return;
+  }
+  play_next();
+}
 inline void keys(std::initializer_list<std::uint16_t> ks) {
-  for (std::uint16_t k : ks) display::push_key(k);
+  for (std::uint16_t k : ks) add({k, ""});
 }
 inline void type(const std::string& t) {
-  for (char c : t) display::push_key(key::of_char(std::uint8_t(c)));
+  for (char c : t) add({key::of_char(std::uint8_t(c)), ""});
 }
+// A click on the first place the screen shows `text` (its first non-blank character).
+inline void click(const std::string& text) { add({0, text}); }
 
 class Screen : public loc_test::Env {
  protected:
@@ -43,8 +93,11 @@ class Screen : public loc_test::Env {
     const MsgCatalogue cat = msg_catalogue_parse(all.str());
     ASSERT_EQ(msg_catalogue_build(cat.entries, lib_dir_.path() + "/TEST.LIB"), "");
     msg_library_open_close("T:\\TEST.LIB");
+    steps().clear();
+    in_flight() = false;
     kit::set_input_hook([this](const kit::Input&) {
       screens_.push_back(display::screen_text());
+      play_next();
       return false;
     });
   }
@@ -56,6 +109,8 @@ class Screen : public loc_test::Env {
         if (sc != last) std::fprintf(stderr, "%s\n%s\n", sc.c_str(), std::string(80, '=').c_str()), last = sc;
     }
     kit::set_input_hook(nullptr);
+    steps().clear();
+    in_flight() = false;
     msg_library_open_close("");
     dos::remove_drive('T');
     display::close();
