@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "locations/ui/ctb_windows.h"
+#include "locations/ui/loc_list.h"
 #include "mapview/map_colors.h"
 #include "mapview/map_extents.h"
 #include "mapview/map_focal.h"
@@ -124,6 +125,14 @@ void goto_menu() {
   }
 }
 
+void location_list() {
+  std::unique_ptr<RecordList> list = app_new_record_list('l', 8, 1, env_state().file, 0);
+  if (loc_location_list(*list) != 0) {
+    desk_map_refresh();
+    app_status_refresh();
+  }
+}
+
 void travel_path_menu() {
   switch (app_popup(Popup::ShowPath)) {
     case 1:
@@ -131,6 +140,10 @@ void travel_path_menu() {
     case 3: mtx_path_detail_dialog(); break;
     default: break;
   }
+}
+
+void location_parameters() {
+  if (loc_parameters() != 0) desk_map_refresh();
 }
 
 void travel_matrix() {
@@ -154,8 +167,10 @@ void default_display_menu() {
         display::mouse_show();
       }
       break;
-    case 3:
-    case 5: app_not_available(); break;
+    case 3: app_not_available(); break;
+    case 5:
+      if (loc_type_colors() != 0) desk_map_refresh();
+      break;
     default: break;
   }
 }
@@ -229,7 +244,7 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {1, 9, 21, 22, 23, 36, 51, 52, 53, 54, 55,
+  for (int c : {1, 9, 21, 22, 23, 36, 53, 54, 55,
                 56, 58, 61, 63, 64, 65, 66, 67, 71, 73, 74, 75, 76, 77, 80, 81, 82, 93}) {
     t[c] = kNA;
   }
@@ -251,6 +266,8 @@ const Row* dispatch_table() {
   t[38] = {[] { ctb_time_zones(); }, true};
   t[41] = {node_list, true};
   t[42] = {mtx_network_params_dialog, true};
+  t[51] = {location_list, true};
+  t[52] = {location_parameters, true};
   t[43] = {popup_not_available<Popup::Nodes>, true};
   t[44] = {popup_not_available<Popup::Links>, true};
   t[45] = {travel_path_menu, true};

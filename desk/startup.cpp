@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "locations/loc_domicile.h"
+#include "locations/loc_state.h"
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_colors.h"
 #include "mapview/map_extents.h"
@@ -144,6 +145,13 @@ void desk_install_hooks() {
   net_install_env_hooks();
   // The code tables: freed with the environment, and the time-zone lookup of the records layer.
   loc_install_hooks();
+  LocHooks& lh = loc_state().hooks;
+  lh.status_prompt = [](const char* t) { app_status_prompt(t); };
+  lh.status_refresh = app_status_refresh;
+  lh.click_in_bands = app_click_in_bands;
+  browse_state().hooks.unlink_deleted_node = [](KeyedFile* f, const void* node) {
+    return net_unlink_deleted_node(f, *static_cast<const NodeRecord*>(node));
+  };
   desk_map_install();
   // The file viewers are not part of this version: View says so instead of doing nothing.
   FilManagerHooks& v = fil_manager_state().hooks;

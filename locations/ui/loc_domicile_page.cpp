@@ -175,8 +175,8 @@ FormRecord* build(LocDomicileState& p) {
   const std::string bottom = std::string(42, char(196)) + char(193) + std::string(35, char(196));
   std::string labour_top = std::string(47, char(196)) + char(194) + std::string(30, char(196));
   std::string labour_bottom = std::string(47, char(196)) + char(193) + std::string(30, char(196));
-  // Row 1 places its labels so that the fields at columns 57 and 71 stand beside them.
-  bool ok = frm_printf(r, "\n Location ID@p[1,45]Relay Point@p[1,61]Wander@p[1,75]%%\n") &&
+  // Row 1 with its tab stops four columns apart, so the fields at 57 and 71 stand beside them.
+  bool ok = frm_printf(r, "\n Location ID@[9, ]@[3, ]@[12, ]@[8, ]Relay Point@[9, ]Wander    %%\n") &&
             frm_printf(r, "%s", dlg_form_literal(top, false));
   const char* left[8] = {"Max Drive/Shift Time", "Pre/Post Trip Time", "SMOTR-Team C/O Dist/Time", "Min/Max L/O Time & Max #",
                          "Max Wait per Stop/Route", "Max Rte Dist/On Duty Time", "Min/Max Drive Break Time", "Min/Max Shift Break Time"};

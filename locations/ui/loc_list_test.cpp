@@ -1,0 +1,150 @@
+#include "locations/ui/loc_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "locations/ui/ui_test_util.h"
+#include "mapview/map_state.h"
+#include "records/rec_param.h"
+#include "shell/fil_copy.h"
+#include "shell/mrk_marking.h"
+
+namespace {
+
+using loc_test::id8;
+using ui_test::click;
+using ui_test::keys;
+using ui_test::put;
+using ui_test::text;
+using ui_test::type;
+
+class LocList : public ui_test::Screen {
+ protected:
+  void SetUp() override {
+    ui_test::Screen::SetUp();
+    list_ = app_new_record_list('l', 8, 1, env(), 800);
+    list_->record = &buffer_;
+    list_->key = reinterpret_cast<char*>(&buffer_);
+  }
+  void mark(const std::string& id) {
+    list_->key[0] = 'l';
+    put(list_->key + 1, 8, id);
+    ASSERT_EQ(mrk_id_list(*list_, 'm'), 0);
+  }
+  void located(const std::string& id, const std::string& type, const std::string& state) {
+    LocationRecord r = new_location(id);
+    put(r.type, 3, type);
+    put(r.state, 2, state);
+    write(r);
+  }
+  LocationRecord buffer_;
+  std::unique_ptr<RecordList> list_;
+};
+
+TEST_F(LocList, TotalsCountTheMarkedOrAllAndTemplatesAsDef) {
+  located("A", "CUS", "IL");
+  located("B", "CUS", "WI");
+  located("C", "DOM", "IL");
+  located("*CUS", "CUS", "  ");
+  LocTotals t;
+  EXPECT_EQ(loc_totals_count(*list_, t), 4);
+  EXPECT_EQ(t.types[0].count, 1);  // the template counts under DEF, not under its type
+  EXPECT_EQ(std::string(t.types[1].code, 3), "CUS");
+  EXPECT_EQ(t.types[1].count, 2);
+  mark("A"), mark("C"), mark("GONE");
+  EXPECT_EQ(loc_totals_count(*list_, t), 2);
+  EXPECT_EQ(t.state_count, 1);
+  EXPECT_EQ(t.states[0].count, 2);
+  // The popup shows one row for each three and the total; OK closes it.
+  keys({key::Enter});
+  loc_totals(*list_);
+  EXPECT_TRUE(any_screen_has(" Location Totals "));
+  EXPECT_TRUE(any_screen_has("Total Locations    2"));
+  // No location at all still shows a one-row list.
+  list_->ids_used = 0;
+  for (const char* id : {"A", "B", "C", "*CUS"}) {
+    LocationRecord r = new_location(id);
+    ASSERT_EQ(rec_access('l', 'e', env(), &r, 9, 0), 0);
+  }
+  keys({key::Enter});
+  loc_totals(*list_);
+  EXPECT_TRUE(any_screen_has("Total Locations    0"));
+}
+
+TEST_F(LocList, TypeColorsKeepTheFirstThirtyAndReset) {
+  for (int i = 0; i < 31; ++i) {
+    char type[4];
+    std::snprintf(type, sizeof type, "T%02d", i);
+    located("L" + std::to_string(100 + i), type, "  ");
+  }
+  LocationTypeRecord rec;
+  std::memset(&rec, 0, sizeof rec);
+  std::memcpy(rec.key, "xlocty", 6);
+  std::memcpy(rec.codes[0], "T05", 3);
+  rec.marker[0] = 4;
+  EXPECT_EQ(loc_type_colors_load(rec), 30);
+  EXPECT_EQ(std::string(rec.codes[29], 3), "T29");
+  EXPECT_EQ(rec.marker[5], 4);  // T05 keeps its colour
+  EXPECT_EQ(rec.marker[6], 16);
+  // Reset writes all thirty as the default colour.
+  click(" Reset ");
+  EXPECT_EQ(loc_type_colors(), 1);
+  LocationTypeRecord stored;
+  std::memcpy(stored.key, "xlocty", 6);
+  ASSERT_GT(rec_param_access('x', 'r', env(), &stored, 6, 6), 0);
+  for (std::int16_t m : stored.marker) EXPECT_EQ(m, 16);
+  EXPECT_EQ(map_state().location_types.marker[0], 16);
+}
+
+TEST_F(LocList, ParametersNormaliseThePictureAndSetTheZoneClass) {
+  type("  iiiiiiii-ccc");
+  keys({key::Tab, key::Tab});
+  type("x");
+  keys({key::Down, key::Down, key::Enter});
+  click("   OK   ");
+  EXPECT_EQ(loc_parameters(), 1);
+  const EnvHeader& h = env_state().header;
+  EXPECT_EQ(text(h.label_picture, 24), "IIIIIIII-CCC            ");
+  EXPECT_EQ(h.zone_class, 2);
+  EXPECT_EQ(env_state().zone_class, 2);
+}
+
+TEST_F(LocList, DeleteOfFiveMarkedAsksOnce) {
+  for (const char* id : {"A", "B", "C", "D", "E", "F"}) write(new_location(id));
+  for (const char* id : {"A", "B", "C", "D", "E"}) mark(id);
+  kit::Form f;
+  keys({key::Enter});  // OK on the note
+  EXPECT_EQ(fil_delete_listed_ids(f, *list_), 1);
+  EXPECT_TRUE(any_screen_has(message(7621)));
+  EXPECT_EQ(list_->ids_used, 0);
+  EXPECT_EQ(list_->mode, kListBrowse);
+  LocationRecord r = new_location("C");
+  EXPECT_EQ(rec_access('l', 'r', env(), &r, 9, 9), 0);
+  r = new_location("F");
+  EXPECT_GT(rec_access('l', 'r', env(), &r, 9, 9), 0);
+  // Read-only locations: nothing is deleted.
+  edition_settings().write_flags[kWriteFlagLocations] = 0;
+  mark("F");
+  keys({key::Enter});
+  EXPECT_EQ(fil_delete_listed_ids(f, *list_), 0);
+  EXPECT_TRUE(any_screen_has(message(699)));
+}
+
+TEST_F(LocList, RouteClassCopyRunsOnceAndCounts) {
+  LocationRecord a = new_location("A");
+  a.route_class[0].base_time = 20;
+  write(a);
+  write(new_location("B"));
+  // From 1 to 2: both locations change; a second Execute is 591.
+  keys({key::of_char('x'), key::Enter});                    // From: 1, the list's first
+  keys({key::Tab, key::of_char('x'), key::Down, key::Enter});  // To: 2
+  keys({key::Alt('X'), key::Alt('X'), key::Enter /* 591 */, key::Esc});
+  rte_route_class_copy(*list_);
+  EXPECT_TRUE(any_screen_has("Locations Changed    2"));
+  EXPECT_TRUE(any_screen_has(message(591)));
+  EXPECT_EQ(read("A").route_class[1].base_time, 20);
+}
+
+}  // namespace

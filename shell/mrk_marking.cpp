@@ -1,0 +1,300 @@
+#include "shell/mrk_marking.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "platform/display/keys.h"
+#include "platform/kit/fields.h"
+#include "records/edition.h"
+#include "records/env_file.h"
+#include "records/file_names.h"
+#include "records/location_record.h"
+#include "records/order_record.h"
+#include "records/rec_access.h"
+#include "shell/dlg_colours.h"
+#include "shell/dlg_dialogs.h"
+#include "shell/field_parse.h"
+#include "shell/fld_pick_list.h"
+#include "shell/frm_language.h"
+
+// ---- Criterion matching --------------------------------------------------------------------
+
+namespace {
+
+struct MarkField {
+  const char* label;
+  const char* label_u;  // the same field in the 'U' edition
+  int offset;           // in the record; -1 special
+  int width;
+  bool in_route_class;
+  bool in_zone_class;
+  char special;         // 0 text, 'L' lat long, 'R' route class, 'O' order file
+  const char* hint;
+};
+
+constexpr MarkField kLocationFields[] = {
+    {"Address Line 1", "Address Line 1", 51, 32, false, false, 0, "Enter an Address"},
+    {"Address Line 2", "Address Line 2", 83, 32, false, false, 0, "Enter an Address"},
+    {"Alternate Dest", "Alternate Dest", 11, 8, false, true, 0, "Enter a Destination ID and specify zone class below"},
+    {"Alternate Orig", "Alternate Orig", 3, 8, false, true, 0, "Enter an Origin ID and specify zone class below"},
+    {"Balance", "Balance", 153, 1, true, false, 0, "Enter Y/N and specify route class below"},
+    {"City", "Place", 115, 16, false, false, 0, "Enter a City Name"},
+    {"Lat Long", "Lat Long", -1, 0, false, false, 'L', "Blank or Not Blank"},
+    {"Location ID", "Location ID", 1, 8, false, false, 0, "Enter a Location ID"},
+    {"Mall/Town", "Mall/Town", 26, 8, false, true, 0, "Enter an ID and specify zone class below"},
+    {"Name", "Name", 19, 32, false, false, 0, "Enter a Name"},
+    {"Neigh Node", "Neigh Node", 272, 8, false, false, 0, "Enter a Node ID"},
+    {"Order File", "Order File", -1, 0, false, false, 'O', "Enter an Existing Order File Name"},
+    {"Plot Type", "Plot Type", 9, 1, false, false, 0, "Enter a single letter or number"},
+    {"Priority", "Priority", 152, 1, true, false, 0, "Enter A,B,C,D or E and specify route class below"},
+    {"Route Class", "Route Class", -1, 0, true, false, 'R', "Blank or Not Blank"},
+    {"State", "Region", 131, 2, false, false, 0, "Enter a State Name"},
+    {"Type", "Type", 16, 3, false, false, 0, "Enter up to 3 characters"},
+    {"Zip Code", "Postal Code", 133, 10, false, false, 0, "Enter a Zip Code"},
+    {"Zone ID", "Zone ID", 0, 3, false, true, 0, "Enter up to 3 characters and specify zone class below"},
+};
+
+bool u_edition() { return edition_settings().letter == 'U'; }
+const char* label_of(const MarkField& m) { return u_edition() ? m.label_u : m.label; }
+
+std::string trimmed_right(const std::string& s) {
+  const std::size_t e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+// The chosen field: its text compared with each label over the text's length, in table order.
+const MarkField* find_field(const char* name) {
+  const std::string chosen = trimmed_right(name ? name : "");
+  if (chosen.empty()) return nullptr;
+  for (const MarkField& m : kLocationFields)
+    if (std::strncmp(label_of(m), chosen.c_str(), chosen.size()) == 0) return &m;
+  return nullptr;
+}
+
+struct Criterion {
+  std::string text;   // what is compared (fill bytes for a blank criterion)
+  bool blank = false;
+  std::vector<int> wild;
+};
+
+std::int16_t prepare(const MarkField& m, const char* typed, Criterion& c) {
+  const std::string raw = trimmed_right(typed ? typed : "");
+  // Only the word itself asks for a blank field: "BLANKET" is a criterion like any other.
+  c.blank = raw.empty() || raw[0] == ' ' || raw == "BLANK";
+  if (m.special == 'L' && !c.blank) return kMrkNoCriterion;
+  if (m.special) return 0;
+  const char fill = m.in_route_class || m.in_zone_class ? char(0xFF) : ' ';
+  if (c.blank) {
+    c.text.assign(std::size_t(std::min(m.width, 21)), fill);
+    return 0;
+  }
+  if (int(raw.size()) > m.width) return kMrkTooLong;
+  c.text = raw;
+  for (int i = 0; i < int(c.text.size()) && c.wild.size() < 10; ++i)
+    if (c.text[std::size_t(i)] == '?') c.wild.push_back(i);
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::array<char, 8>> mrk_order_file_destinations(const char* name8, std::int16_t* status) {
+  std::vector<std::array<char, 8>> ids;
+  if (status) *status = 0;
+  char name[9] = {};
+  std::memcpy(name, name8, 8);
+  const int bad = fld_check_filename(name, 8);
+  if (bad != 0) {
+    if (status) *status = std::int16_t(bad);
+    return ids;
+  }
+  char path[kFilPathSize];
+  fil_make_path(env_state().order_dir, name, 'o', path);
+  // Only read: a second handle that could write beside the open order file would lose writes.
+  KeyedFile* f = path[0] ? kf_open(path, kKfReadOnly) : nullptr;
+  if (f == nullptr) {
+    if (status) *status = kMrkNoOrderFile;
+    return ids;
+  }
+  std::set<std::array<char, 8>> seen;
+  OrderRecord o;
+  std::memset(&o, 0, sizeof o);
+  for (std::int16_t got = rec_access('o', 'r', f, &o, 0, 10); got > 0; got = rec_access('o', 'n', f, &o, 0, 0)) {
+    std::array<char, 8> d;
+    std::memcpy(d.data(), o.destination, 8);
+    if (seen.insert(d).second) ids.push_back(d);
+  }
+  kf_close(f);
+  return ids;
+}
+
+std::int16_t mrk_locations_match(RecordList& l, const char* field_name, const char* typed, bool negate, int rc, int zc,
+                                 bool subset, bool display_only) {
+  const MarkField* m = find_field(field_name);
+  if (m == nullptr) return kMrkNonePassed;
+  Criterion c;
+  const std::int16_t prepared = prepare(*m, typed, c);
+  if (prepared != 0) return prepared;
+  std::set<std::array<char, 8>> destinations;
+  if (m->special == 'O') {
+    char name[8];
+    std::memset(name, ' ', 8);
+    const std::string raw = trimmed_right(typed ? typed : "");
+    std::memcpy(name, raw.data(), std::min<std::size_t>(raw.size(), 8));
+    std::int16_t status = 0;
+    for (const auto& id : mrk_order_file_destinations(name, &status)) destinations.insert(id);
+    if (status != 0) return status;
+  }
+  rc = std::clamp(rc, 0, 8), zc = std::clamp(zc, 0, 4);
+  const int base = m->in_route_class ? 752 + 210 * rc : m->in_zone_class ? 2756 + 48 * zc : 0;
+  auto& rec = *static_cast<LocationRecord*>(l.record);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
+  const auto passes = [&]() {
+    bool result = false;
+    switch (m->special) {
+      case 'L': result = rec.longitude == 0 && rec.latitude == 0; break;
+      case 'R': result = bytes[base] == 0xFF && bytes[base + 1] == 0xFF; break;
+      case 'O': {
+        std::array<char, 8> id;
+        std::memcpy(id.data(), rec.id, 8);
+        result = destinations.count(id) != 0;
+        break;
+      }
+      default: {
+        std::string copy(reinterpret_cast<const char*>(bytes + base + m->offset), c.text.size());
+        for (int w : c.wild) copy[std::size_t(w)] = '?';
+        result = copy == c.text;
+      }
+    }
+    return result != negate;
+  };
+
+  int passed = 0;
+  std::int16_t problem = 0;
+  if (subset) {
+    for (int i = 0; i * l.id_len < l.ids_used;) {
+      char* id = l.ids + std::ptrdiff_t(i) * l.id_len;
+      std::memcpy(rec.id, id, 8);
+      rec.kind = 'l';
+      if (!(m->offset == 1 && m->special == 0) && rec_access('l', 'r', l.file, &rec, 9, 9) <= 0) break;
+      if (passes()) {
+        ++passed, ++i;
+        continue;
+      }
+      std::memcpy(l.key + l.prefix_len, id, std::size_t(l.id_len));
+      mrk_id_list(l, 'u');  // the next ID moves into its place
+    }
+  } else {
+    std::memset(rec.id, 0, 8);
+    for (std::int16_t got = rec_access('l', 'r', l.file, &rec, 1, 9); got > 0; got = rec_access('l', 'n', l.file, &rec, 1, 0)) {
+      if (!passes()) continue;
+      std::memcpy(l.key + l.prefix_len, rec.id, 8);
+      if (mrk_id_list(l, 'm') == kListMarksFull) {
+        problem = kMrkListFull;
+        break;
+      }
+      ++passed;
+    }
+  }
+  if (problem == 0 && passed == 0) problem = kMrkNonePassed;
+  if (problem == 0 && display_only && l.ids_used > 0) l.mode = kListOnlyMarked;
+  if (l.ids_used > 0) {
+    if (l.prefix_len > 0) l.key[0] = l.kind;
+    std::memcpy(l.key + l.prefix_len, l.ids, std::size_t(l.id_len));
+  }
+  return problem;
+}
+
+// ---- The Mark dialog -----------------------------------------------------------------------
+
+namespace {
+
+constexpr int kMarkHelp = 92;
+constexpr char kListPrompt[] = "Press Any Key For A List";
+constexpr char kToggle[] = "Space bar toggles";
+
+// The first record of the list's kind into its buffer.
+void read_first(RecordList& l) {
+  if (l.prefix_len > 0) l.key[0] = l.kind;
+  std::memset(l.key + l.prefix_len, 0, std::size_t(l.id_len));
+  if (l.key != static_cast<char*>(l.record)) std::memcpy(l.record, l.key, std::size_t(l.key_len));
+  rec_access(l.kind, 'r', l.file, l.record, l.prefix_len, l.key_len);
+  if (l.key != static_cast<char*>(l.record)) std::memcpy(l.key, l.record, std::size_t(l.key_len));
+}
+
+std::string field_list() {
+  std::string list;
+  for (const MarkField& m : kLocationFields) list += std::string(list.empty() ? "" : ",") + label_of(m);
+  return list;
+}
+
+}  // namespace
+
+int mrk_mark_locations(RecordList& l) {
+  char field[18], negate[3], criterion[21], rc[1] = {'1'}, zc[1] = {'1'}, display[3], subset[3];
+  std::memset(field, ' ', sizeof field);
+  std::memset(negate, ' ', sizeof negate);
+  std::memset(criterion, ' ', sizeof criterion);
+  std::memcpy(display, "Yes", 3);
+  std::memcpy(subset, "No ", 3);
+  FormPtr f(frm_menu_new());
+  if (!f) return 0;
+  FormRecord* r = f.get();
+  const std::string fields = field_list();
+  if (!frm_printf(r, "@p[1,2]Mark Field@p[3,2]Mark Criteria@p[5,2]Route Class@p[6,2]Zone Class") ||
+      !frm_printf(r, "@p[8,2]Display Only Marked IDs?@p[9,2]Subset of Current Marked List?") ||
+      !frm_printf(r, "@p[1,33]@fd2[@[18,#]]", field, &PickListField, kListPrompt, fields.c_str()) ||
+      !frm_printf(r, "@p[3,33]@fd2[###]", negate, &kit::cycle_field, kToggle, "Not,   ") ||
+      !frm_printf(r, "@p[3,37]@f{criteria}d3[@[21,#]]", criterion, &kit::string_field, nullptr, nullptr, "U<_") ||
+      !frm_printf(r, "@p[5,33]@fd2[#]", rc, &PickListField, kListPrompt, "1,2,3,4,5,6,7,8,9") ||
+      !frm_printf(r, "@p[6,33]@fd2[#]", zc, &PickListField, kListPrompt, "1,2,3,4,5") ||
+      !frm_printf(r, "@p[8,33]@fd2[###]", display, &kit::cycle_field, kToggle, "Yes,No") ||
+      !frm_printf(r, "@p[9,33]@fd2[###]", subset, &kit::cycle_field, kToggle, "Yes,No") ||
+      !frm_printf(r, "@p[11,5]@fd2[   OK   ]", nullptr, &dlg_button_class, "Save Changes and Exit", "1") ||
+      !frm_printf(r, "@p[11,25]@fd2[Mark Off]", nullptr, &dlg_button_class, "Unmark every ID", "209") ||
+      !frm_printf(r, "@p[11,45]@fd2[ Cancel ]", nullptr, &dlg_button_class, "Exit Without Saving", "0"))
+    return 0;
+  frm_menu_end(r);
+  dlg_setup_popup(*r, " Mark ", 12, 60, kMarkHelp);
+  r->special_keys = dlg_common_keys;
+  const int criteria = r->find("criteria");
+  // Entering the criterion shows the hint of the chosen field.
+  r->on_field_enter = [&, criteria](kit::Form& form, int n) {
+    if (n != criteria) return;
+    kit::form_store_all(form);
+    if (const MarkField* m = find_field(std::string(field, sizeof field).c_str())) kit::form_prompt(form, m->hint);
+  };
+  for (;;) {
+    const int x = kit::form_run(*r);
+    kit::form_store_all(*r);
+    if (x == 0) return 0;
+    if (x == kMrkMarkOff) {
+      l.mode = kListBrowse, l.ids_used = 0;
+      read_first(l);
+      return kMrkMarkOff;
+    }
+    if (x != 1) continue;
+    const std::string chosen(field, sizeof field);
+    if (trimmed_right(chosen).empty()) {
+      if (l.ids_used > 0) {
+        if (display[0] == 'Y') {
+          l.mode = kListOnlyMarked;
+          if (l.prefix_len > 0) l.key[0] = l.kind;
+          std::memcpy(l.key + l.prefix_len, l.ids, std::size_t(l.id_len));
+        } else {
+          l.mode = kListMarked;
+          read_first(l);
+        }
+      }
+      return 1;
+    }
+    const std::string crit(criterion, sizeof criterion);
+    const std::int16_t e = mrk_locations_match(l, chosen.c_str(), crit.c_str(), negate[0] == 'N', rc[0] - '1', zc[0] - '1',
+                                               subset[0] == 'Y', display[0] == 'Y');
+    if (e == 0) return 1;
+    dlg_message_number(e);
+    std::memset(criterion, ' ', sizeof criterion);
+    kit::form_load_all(*r);
+  }
+}

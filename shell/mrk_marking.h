@@ -1,0 +1,26 @@
+// The Mark dialog of the list windows: it selects the records whose chosen field meets a
+// criterion. The marked IDs live in the list's RecordList (browse_list.h); the row keys that
+// mark one row at a time are in mrk_list.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/kit/form.h"
+#include "shell/browse_list.h"
+
+inline constexpr std::int16_t kMrkListFull = 575, kMrkTooLong = 622, kMrkNonePassed = 623;
+inline constexpr std::int16_t kMrkNoOrderFile = 671, kMrkNoCriterion = 9999;
+inline constexpr int kMrkMarkOff = 209;
+
+// The location Mark dialog: 0 Cancel or Esc, 1 OK, 209 Mark Off. The caller refills the list
+// from its key for any result but 0.
+int mrk_mark_locations(RecordList& list);
+// The criterion matching of the location Mark: 0 or a message number.
+std::int16_t mrk_locations_match(RecordList& list, const char* field_name, const char* criterion, bool negate,
+                                 int route_class, int zone_class, bool subset, bool display_only);
+// The distinct destination location IDs of the orders of an order file in the environment's
+// order-file directory; status 671 when it does not open, 613 when the name is no file name.
+std::vector<std::array<char, 8>> mrk_order_file_destinations(const char* name8, std::int16_t* status);
