@@ -22,11 +22,7 @@ if [ ! -f "$demo/DEMO.ENV" ]; then
   (cd "$demo" && KVDESK_DISPLAY=headless KVDESK_SCRIPT=$root/scripts/demo/create_env.txt \
     "$build/bin/kvdesk" >/dev/null) || true
   [ -f "$demo/DEMO.ENV" ] || { echo "run: could not create DEMO.ENV" >&2; exit 1; }
-  "$build/tools/kvtool/kvtool" net import "$demo/DEMO.ENV" "$root/scripts/demo/network.csv"
-  while read -r id lon lat; do
-    printf 'id=%s\nlongitude=%s\nlatitude=%s\n' "$id" "$lon" "$lat" |
-      "$build/tools/kvtool/kvtool" rec put "$demo/DEMO.ENV" l
-  done < "$root/scripts/demo/locations.txt"
+  bash "$root/scripts/demo/fill.sh" "$build/tools/kvtool/kvtool" "$demo/DEMO.ENV"
 fi
 
 cd "$demo"

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Fills a demo environment with the data of this directory, through kvtool:
+#   fill.sh KVTOOL ENV
+# the street network (network.csv), the code tables (table<digit>.txt, one entry a line as
+# `kvtool ctb put` reads them), one location per file of locations/ (field=value lines as
+# `kvtool rec put` reads them), and every location tied to its nearest node. Another demo area
+# is another directory with the same files.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+kvtool=$1
+env=$2
+"$kvtool" net import "$env" "$here/network.csv"
+for table in "$here"/table?.txt; do
+  [ -f "$table" ] || continue
+  digit=${table##*/table}
+  "$kvtool" ctb put "$env" "${digit%.txt}" "$table"
+done
+for location in "$here"/locations/*.txt; do
+  "$kvtool" rec put "$env" l "$location"
+done
+"$kvtool" loc attach "$env"
