@@ -242,4 +242,17 @@ TEST_F(LocEditor, AFailedWriteKeepsTheEditsForTheNextTry) {
   EXPECT_EQ(text(read("W1").type, 3), "   ");
 }
 
+TEST_F(LocEditor, ZonePickerOffersTheListAndKeepsTheCodeOnCancel) {
+  char code[3] = {'Z', '1', ' '};
+  keys({key::of_char('x'), key::Down, key::Enter});
+  ui_test::click("   OK   ");
+  EXPECT_EQ(zon_pick_zone("Choose the zone", code, "Z1 ,Z2 ,Z3 "), 1);
+  EXPECT_EQ(std::string(code, 3), "Z2 ");
+  EXPECT_TRUE(any_screen_has("Input Request"));
+  EXPECT_TRUE(any_screen_has("Choose the zone"));
+  keys({key::of_char('x'), key::Down, key::Enter, key::Esc});
+  EXPECT_EQ(zon_pick_zone("Choose the zone", code, "Z1 ,Z2 ,Z3 "), 0);
+  EXPECT_EQ(std::string(code, 3), "Z2 ");
+}
+
 }  // namespace

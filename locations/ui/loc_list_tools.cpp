@@ -108,7 +108,7 @@ std::int32_t loc_totals_count(RecordList& list, LocTotals& t) {
   dlg_working();
   const int marked = list.id_len > 0 ? list.ids_used / list.id_len : 0;
   if (marked > 0) {
-    for (int i = 0; i < marked && t.state_count <= 100 && t.type_count <= 100; ++i) {
+    for (int i = 0; i < marked && t.state_count < 100 && t.type_count < 100; ++i) {
       std::memset(&r, ' ', sizeof r);
       std::memcpy(r.id, list.ids + std::ptrdiff_t(i) * list.id_len, 8);
       if (rec_access('l', 'r', list.file, &r, 9, 9) <= 0) continue;
