@@ -5,6 +5,7 @@
 
 #include "locations/ctb_table.h"
 #include "locations/ui/ctb_windows.h"
+#include "locations/ui/ui_text.h"
 #include "platform/kit/fields.h"
 #include "records/edition.h"
 #include "records/env_file.h"
@@ -19,15 +20,10 @@ constexpr int kQuantityCol = 2, kGtlCol = 3, kPercentCol = 4;
 constexpr std::int16_t kMsgNoCapacity = 534, kMsgBadClass = 525, kMsgReloadTractor = 648;
 constexpr std::int16_t kMsgRising = 808, kMsgNotFound = 606;
 
-std::string bytes(const void* p, int n) { return std::string(static_cast<const char*>(p), std::size_t(n)); }
-std::string fitted(std::string t, int width) {
-  t.resize(std::size_t(std::max(width, 0)), ' ');
-  return t;
-}
-std::string trimmed(const std::string& t) {
-  const std::size_t a = t.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : t.substr(a, t.find_last_not_of(' ') - a + 1);
-}
+using loc_ui::bytes;
+using loc_ui::fitted;
+using loc_ui::put_fitted;
+using loc_ui::trimmed;
 std::string number_text(std::int64_t v, int decimals, int width) {
   char buf[16];
   fld_format_fixed(std::int32_t(v), std::int16_t(decimals), buf, std::int16_t(width));
@@ -156,7 +152,7 @@ int ctb_trailer_capacity(void*, std::int16_t*, std::int16_t*) {
   };
   d.convert = [](CtbWindow&, std::uint8_t* e, int col, std::string& text) {
     auto& t = *reinterpret_cast<TrailerTypeEntry*>(e);
-    if (col == kQuantityCol) std::memcpy(t.basis, fitted(text, 3).data(), 3);
+    if (col == kQuantityCol) put_fitted(t.basis, text, 3);
     else if (col == kGtlCol) t.gtl_percent = std::int16_t(cell_number(text, 0));
     else if (col >= kPercentCol) t.load_percent[col - kPercentCol] = std::int16_t(cell_number(text, 0));
     return 0;
@@ -208,7 +204,7 @@ int ctb_trailer_types() {
     switch (col) {
       case 1:
         if (text.empty() || text[0] == ' ') return int(kMsgNoCapacity);
-        std::memcpy(t.description, fitted(text, 16).data(), 16);
+        put_fitted(t.description, text, 16);
         return 0;
       case 2: t.assign_sequence = std::uint8_t(cell_number(text, 0)); return 0;
       case 3: t.weight = std::int32_t(cell_number(text, 0)); return 0;

@@ -1,5 +1,7 @@
 #include "locations/ui/ctb_windows.h"
 
+#include "locations/ui/ui_text.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -23,15 +25,10 @@ constexpr std::int16_t kMsgTableFull = 575, kMsgCodeExists = 608, kMsgReadOnly =
 constexpr std::int16_t kMsgBlank = 534;
 constexpr char kListPrompt[] = "Press Any Key For A List";
 
-std::string fitted(std::string t, int width) {
-  t.resize(std::size_t(std::max(width, 0)), ' ');
-  return t;
-}
-std::string bytes(const void* p, int n) { return std::string(static_cast<const char*>(p), std::size_t(n)); }
-std::string trimmed(const std::string& t) {
-  const std::size_t a = t.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : t.substr(a, t.find_last_not_of(' ') - a + 1);
-}
+using loc_ui::bytes;
+using loc_ui::fitted;
+using loc_ui::put_fitted;
+using loc_ui::trimmed;
 
 bool writable() { return edition_settings().write_flags[kWriteFlagCodeTables] != 0; }
 
@@ -160,7 +157,7 @@ void CtbWindow::refill() {
 int CtbWindow::fetch(int row) {
   std::memset(entry.data(), ' ', entry.size());
   if (!list || row < 0 || row >= list->row_count()) return kCtbNotFound;
-  std::memcpy(entry.data(), fitted(list->cell(row, 0), key_len).data(), std::size_t(key_len));
+  put_fitted(entry.data(), list->cell(row, 0), key_len);
   return ctb_table('g', env_state().file, def->digit, entry.data(), nullptr, nullptr);
 }
 
@@ -438,7 +435,7 @@ int ctb_time_zones() {
   d.convert = [](CtbWindow&, std::uint8_t* e, int col, std::string& text) {
     if (col == 1) return store_description(e, 3, 20, text);
     char t[6];
-    std::memcpy(t, fitted(text, 6).data(), 6);
+    put_fitted(t, text, 6);
     std::int16_t m = 0;
     const int problem = fld_parse_time_or_quantity(t, &m, -1440, 1440, 6);
     if (problem != 0) return problem;

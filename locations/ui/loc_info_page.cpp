@@ -9,6 +9,7 @@
 #include "locations/loc_state.h"
 #include "locations/ui/loc_edit.h"
 #include "locations/ui/loc_pages.h"
+#include "locations/ui/ui_text.h"
 #include "platform/kit/fields.h"
 #include "records/env_file.h"
 #include "records/net_invalidate.h"
@@ -171,7 +172,7 @@ int check(kit::Form& f, LocInfoState& p, int n) {
   }
   if (n == kId && f.name_of(kId) == "write") {
     char id[8];
-    std::memcpy(id, loc_page::fitted(text_of(f, kId), 8).data(), 8);
+    loc_ui::put_fitted(id, text_of(f, kId), 8);
     const int bad = fld_check_id(id, 8);
     if (bad != 0) return refuse(f, bad);
     LocationRecord other;

@@ -27,13 +27,6 @@ const kit::FieldFuncs LocIdButton = {nullptr, nullptr, id_key, kit::string_field
 
 namespace loc_page {
 
-std::string bytes(const void* p, int n) { return std::string(static_cast<const char*>(p), std::size_t(n)); }
-
-std::string fitted(std::string t, int width) {
-  t.resize(std::size_t(std::max(width, 0)), ' ');
-  return t;
-}
-
 bool blank(const char* p, int n) {
   for (int i = 0; i < n; ++i)
     if (p[i] != ' ' && p[i] != '\0') return false;

@@ -8,6 +8,7 @@
 
 #include "platform/kit/form.h"
 #include "records/location_record.h"
+#include "locations/ui/ui_text.h"
 #include "shell/frm_language.h"
 
 // The read-only ID field of every page: Enter or a click asks for another ID (302).
@@ -98,8 +99,8 @@ int loc_domicile_page(LocDomicileState& page, LocationRecord& record);
 
 // Shared by the pages: fixed-width texts, the buttons of the form language, the Yes/No text.
 namespace loc_page {
-std::string bytes(const void* p, int n);
-std::string fitted(std::string t, int width);
+using loc_ui::bytes;
+using loc_ui::fitted;
 bool blank(const char* p, int n);
 // A button "@p[row,col]@f{name}h<hot>d2[text]" of the standard class.
 bool button(FormRecord* r, int row, int col, const char* text, int hot, const char* prompt, const char* code,

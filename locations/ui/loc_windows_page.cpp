@@ -12,6 +12,7 @@
 #include "locations/loc_state.h"
 #include "locations/ui/loc_edit.h"
 #include "locations/ui/loc_pages.h"
+#include "locations/ui/ui_text.h"
 #include "platform/display/keys.h"
 #include "platform/kit/fields.h"
 #include "records/env_file.h"
@@ -106,7 +107,7 @@ std::string fixed_text(std::int32_t v, int decimals, int width) {
   return t;
 }
 
-void put(char* field, const std::string& t, int width) { std::memcpy(field, fitted(t, width).data(), std::size_t(width)); }
+void put(char* field, const std::string& t, int width) { loc_ui::put_fitted(field, t, width); }
 
 bool read_template(const LocationRecord& w, LocationRecord& t) {
   std::memset(&t, ' ', sizeof t);
@@ -128,7 +129,7 @@ void load(kit::Form& f, LocWindowsState& p, LocationRecord& w) {
   std::memset(&b, ' ', sizeof b);
   b.max_deliveries = 0, b.min_primary = 0;
   std::memcpy(b.id, w.id, 8);
-  std::memcpy(b.route_class, fitted(route_class, 22).data(), 22);
+  loc_ui::put_fitted(b.route_class, route_class, 22);
   std::memcpy(b.show_defaults, defaults ? "Yes" : "No ", 3);
   RouteClassSection& own = w.route_class[cls];
   b.priority[0] = own.priority >= 'A' && own.priority <= 'E' ? own.priority : ' ';
@@ -440,7 +441,7 @@ int loc_windows_page(LocWindowsState& p, LocationRecord& w, std::int16_t& route_
   for (int k = 1; k < 10; ++k) f.field(kTrailer0 + k).data[1] = f.field(kTrailer0).data[1];
   const std::string dispatch = codes_of('3', 65, false) + ",STD,   ";
   for (int j = 0; j < 7; ++j) f.field(kDispClass0 + 3 * j).data[1] = dispatch;
-  std::memcpy(p.buf.route_class, fitted(class_entry(p.current_class), 22).data(), 22);
+  loc_ui::put_fitted(p.buf.route_class, class_entry(p.current_class), 22);
   p.store_error = false;
   int x = 0;
   for (;;) {
@@ -456,7 +457,7 @@ int loc_windows_page(LocWindowsState& p, LocationRecord& w, std::int16_t& route_
       if (bad.message != 0) {
         dlg_message_number(bad.message);
         if (x == kLocShowDefaults) show_defaults() = 0, std::memcpy(p.buf.show_defaults, "No ", 3);
-        if (x == kLocClassChanged) std::memcpy(p.buf.route_class, fitted(class_entry(p.current_class), 22).data(), 22);
+        if (x == kLocClassChanged) loc_ui::put_fitted(p.buf.route_class, class_entry(p.current_class), 22);
         if (bad.field >= 0 && bad.field < f.field_count()) f.current = bad.field;
         p.store_error = true;
         continue;
@@ -489,7 +490,7 @@ int loc_windows_page(LocWindowsState& p, LocationRecord& w, std::int16_t& route_
       if (!keep) p.form.reset();
       break;
     }
-    std::memcpy(p.buf.route_class, fitted(class_entry(p.current_class), 22).data(), 22);
+    loc_ui::put_fitted(p.buf.route_class, class_entry(p.current_class), 22);
   }
   ctb_table('f', env_state().file, '4', nullptr, nullptr, nullptr);
   route_class = std::int16_t(p.current_class);
