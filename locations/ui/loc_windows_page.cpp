@@ -29,9 +29,9 @@ using loc_page::bytes;
 using loc_page::fitted;
 
 constexpr int kHelp = 90;
-constexpr int kPriority = 1, kBalance = 2, kClass = 3, kShowDefaults = 4, kTrailer0 = 5;
+constexpr int kClass = 3, kShowDefaults = 4, kTrailer0 = 5;  // fields 1 priority, 2 balance: no check
 constexpr int kWindow0 = 15, kDispOpen = 87, kDispClose = 88, kDispDay0 = 89, kDispClass0 = 96;
-constexpr int kBase = 117, kDrop = 118, kDropStore = 119, kFirstLast = 120, kSplitBy = 121;
+constexpr int kBase = 117, kDrop = 118, kSplitBy = 121;  // fields 119 drop store, 120 first/last: no check
 constexpr int kMaxDeliveries = 122, kLtlLow = 123, kLtlHigh = 124, kLtlMin = 125, kSplitPct = 126;
 constexpr std::int16_t kMsgTwice = 542, kMsgTimeMissing = 534, kMsgClosedDays = 535, kMsgCloseBefore = 533;
 constexpr std::int16_t kMsgSoftNoTimes = 766, kMsgNotDomDay = 536, kMsgDomNotNumber = 537, kMsgPsNoTimes = 669;
