@@ -394,8 +394,15 @@ int fil_file_manager(const FilPopupStyle* style, const char* title, int help, ch
       !frm_printf(&f, "@p[11,22]@f{del}d2[Delete]", nullptr, &dlg_button_class, "Delete file", "4"))
     return 0;
   frm_menu_end(&f);
-  // The cursor starts on Cancel, so that Enter alone changes nothing.
-  f.current = f.find("cancel");
+  // The directory and name fields look as the text fields of every other form do.
+  for (const int n : {parts.dir, parts.file}) {
+    kit::Field& fl = f.field(n);
+    fl.own_colours = true;
+    fl.colour = dlg_colours().fields;
+    fl.colour_current = dlg_colours().highlight;
+  }
+  // The cursor starts in the name field, where a name is typed or the file pane puts it.
+  f.current = parts.file;
 
   int result = 0;
   for (;;) {

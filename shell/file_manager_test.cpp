@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -139,11 +141,10 @@ class FileManager : public kit::test::Screen {
   }
 };
 
-// Keys of the dialog: the cursor starts on Cancel; three Shift-Tabs reach the name field, and
-// from there OK, View, Rename and Delete are 4, 5, 6 and 7 Tabs away.
+// Keys of the dialog: the cursor starts in the name field, and from there OK, View, Rename and
+// Delete are 4, 5, 6 and 7 Tabs away.
 enum Button { Ok = 4, View = 5, Rename = 6, Delete = 7 };
 void choose(const std::string& name, Button b) {
-  for (int i = 0; i < 3; ++i) display::push_key(key::ShiftTab);
   kit::test::type(name);
   for (int i = 0; i < int(b); ++i) display::push_key(key::Tab);
   display::push_key(key::Enter);
@@ -294,16 +295,16 @@ TEST_F(FileManager, NewRouteFileThroughTheDialog) {
   EXPECT_TRUE(saw("File C:\\NEWR.ROU not found...Create new file?"));
 }
 
-TEST_F(FileManager, DialogLayoutAndCancelIsCurrent) {
+TEST_F(FileManager, DialogLayoutAndTheNameFieldIsCurrent) {
   tmp.write("WEEK2.ROU", "");
-  display::push_key(key::Enter);  // on Cancel
+  display::push_key(key::Esc);
   char path[kFilPathBuffer] = "C:\\";
   EXPECT_EQ(run_dialog("*.ROU", path, "Select a Route File"), 0);
   EXPECT_STREQ(path, "C:\\");
   ASSERT_FALSE(screens.empty());
   const std::string& sc = screens.front();
   for (const char* part : {"Select a Route File", "  Dir C:\\", " File", "WEEK1.ROU", "WEEK2.ROU", "  OK  ",
-                           " View ", "Rename", "Delete", "Cancel", "Cancel file selection and return"})
+                           " View ", "Rename", "Delete", "Cancel", "Enter file name to add"})
     EXPECT_NE(sc.find(part), std::string::npos) << part;
   EXPECT_EQ(sc.find("JAN.ORD"), std::string::npos);
   // The buttons on one row at columns 1, 8, 15, 22 and 29 of the form; the labels above them.
@@ -317,6 +318,67 @@ TEST_F(FileManager, DialogLayoutAndCancelIsCurrent) {
     EXPECT_EQ(column_of(sc, a.text) - (ok - 1), a.col) << a.text;
     EXPECT_EQ(row_of(sc, a.text) - row_of(sc, "  OK  ") + 11, a.row) << a.text;
   }
+}
+
+// The dialog over a directory with files and subdirectories, in the desk's colours: every cell
+// of the box is in the form's colours, the lists stand on the window's colour (no stripes of it
+// between them), the two text fields look like every form's text fields, and the buttons are
+// set apart by the window's colour. The picture is kept for a person to look at.
+TEST_F(FileManager, PictureInTheFormsColours) {
+  DlgColourScheme& c = dlg_colours();
+  c.popup[popup_byte::Window] = c.background = 0xF0;
+  c.popup[popup_byte::Border] = 0x3F;
+  c.popup[popup_byte::Current] = c.highlight = 0x3F;
+  c.popup[popup_byte::Hot] = 0xF4;
+  c.popup[popup_byte::Field] = 0x8E;  // buttons
+  c.fields = 0x70;                    // text fields
+  for (const char* d : {"ROUTES", "SUBDIR1", "SUBDIR2"}) tmp.mkdir(d);
+  tmp.write("WEEK2.ROU", "");
+  const std::string png = std::string(KV_BINARY_DIR) + "/shell/file_box.png";
+  std::vector<display::Cell> cells;
+  std::vector<std::uint8_t> pixels;
+  kit::set_input_hook([&](const kit::Input&) {
+    screens.push_back(display::screen_text());
+    if (cells.empty()) {
+      display::save_png(png);
+      cells.assign(display::cells(), display::cells() + kit::kColumns * kit::kRows);
+      pixels.assign(display::framebuffer(), display::framebuffer() + display::kWidth * display::kHeight);
+    }
+    return false;
+  });
+  display::push_key(key::Esc);
+  char path[kFilPathBuffer] = "C:\\";
+  EXPECT_EQ(run_dialog("*.ROU", path, "Select a Route File"), 0);
+  dlg_colours() = DlgColourScheme();
+  ASSERT_FALSE(cells.empty());
+  const std::string sc = screens.front();
+  // The box: from its top-left corner to the bottom-right one.
+  const int top = row_of(sc, "Select a Route File"), left = column_of(sc, "  Dir ") - 1;
+  ASSERT_GE(top, 0);
+  auto at = [&](int col, int row) { return cells[std::size_t(row * kit::kColumns + col)].attr; };
+  const std::set<std::uint8_t> colours = {0xF0, 0x3F, 0xF4, 0x8E, 0x70, 0xF3};  // 0xF3: the text cursor
+  for (int r = top; r <= top + 13; ++r)
+    for (int col = left; col <= left + 37; ++col) {
+      ASSERT_TRUE(colours.count(at(col, r))) << std::hex << int(at(col, r)) << " at " << std::dec << col << "," << r;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) {
+          const std::uint8_t p = pixels[std::size_t((r * 16 + y) * display::kWidth + col * 8 + x)];
+          ASSERT_TRUE(p == (at(col, r) & 15) || p == (at(col, r) >> 4)) << col << "," << r;
+        }
+    }
+  const int r0 = top + 1, c0 = left + 1;  // the form's own row 0, column 0
+  EXPECT_EQ(at(c0 + 2, r0), 0xF0);        // "  Dir": a label on the window
+  EXPECT_EQ(at(c0 + 8, r0), 0x70);        // the directory field
+  EXPECT_EQ(at(c0 + 8, r0 + 1), 0x3F);    // the name field, current
+  for (int r = r0 + 2; r < r0 + 11; ++r) {
+    EXPECT_EQ(at(c0 + 16, r), 0xF0) << r;  // between the panes
+    EXPECT_EQ(at(c0 + 17, r), 0xF0) << r;
+    EXPECT_EQ(at(c0 + 20, r), 0xF0) << r;  // the file pane, no row current
+  }
+  EXPECT_EQ(at(c0 + 1, r0 + 3), 0xF0);     // SUBDIR1 in the directory pane
+  for (int col : {7, 14, 21, 28}) EXPECT_EQ(at(c0 + col, r0 + 11), 0xF0) << col;  // between buttons
+  for (int col : {1, 8, 15, 22, 29}) EXPECT_EQ(at(c0 + col, r0 + 11), 0x8E) << col;
+  EXPECT_TRUE(std::filesystem::exists(png));
 }
 
 // F1 asks for the help of the screen that is up: the caller's number for the dialog, 27 for
@@ -367,10 +429,11 @@ TEST_F(FileManager, PromptsFollowTheCursor) {
   const struct {
     int shift_tabs;
     const char* prompt;
-  } cases[] = {{3, "Enter file name to add"}, {1, "Use + on numeric keypad"}};
+  } cases[] = {{0, "Enter file name to add"}, {1, "Enter a directory"}, {-1, "Use + on numeric keypad"}};
   for (const auto& c : cases) {
     forget();
     for (int i = 0; i < c.shift_tabs; ++i) display::push_key(key::ShiftTab);
+    if (c.shift_tabs < 0) display::push_key(key::Tab);
     display::push_key(key::Esc);
     char path[kFilPathBuffer] = "C:\\";
     EXPECT_EQ(run_dialog("*.ROU", path), 0);

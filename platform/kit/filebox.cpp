@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/display/keys.h"
+#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_find.h"
 #include "platform/kit/fields.h"
 #include "platform/kit/list.h"
@@ -76,6 +77,14 @@ struct Pane : ListWin {
   std::shared_ptr<Shared> shared;
   Pane(std::shared_ptr<Shared> s)
       : ListWin({{0, kFileBoxPaneCols - 1, false}}, kFileBoxPaneRows, kFileBoxPaneCols - 1), shared(std::move(s)) {}
+
+  // An empty pane still shows that it has the cursor: its first row in the current colour.
+  void paint(Form& f, int n, int sc, int sr, bool current) override {
+    ListWin::paint(f, n, sc, sr, current);
+    if (current && row_count() == 0 && sr >= f.win.inner_row() && sr < f.win.inner_row() + f.win.rows)
+      put_text_clipped(sc, sr, std::string(std::size_t(width), ' '), attr_current, f.win.inner_col(),
+                       f.win.inner_col() + f.win.cols);
+  }
 };
 
 std::string row_name(ListWin& l) {
@@ -121,6 +130,13 @@ namespace {
 
 int dir_exit(Form& f, int n) {
   const int rc = string_field.exit_check(f, n);
+  // A directory that is not there would only be listed as an empty one.
+  const std::string dir = trimmed(f.field(n).value());
+  const auto info = dos::file_info(dir);
+  if (!dir.empty() && !(info && info->directory())) {
+    form_prompt(f, "There is no such directory");
+    return 1;
+  }
   string_field.store(f, n);
   for (int i = 0; i < f.field_count(); ++i)
     if (auto* p = dynamic_cast<Pane*>(f.field(i).embed.get())) {
@@ -159,8 +175,9 @@ FileBoxParts filebox_add(Form& f, int row, int col, char* dir_var, char* file_va
     f.field(n).funcs = &label_field;
     f.field(n).data[0] = "Use + on numeric keypad";
     f.field(n).name = f.add_name("filebox");
+    // The lists stand on the form itself, in its own colours; only the current name is lit.
     auto pn = std::make_unique<Pane>(shared);
-    pn->attr = f.c_field, pn->attr_current = f.c_current, pn->bar_attr = f.c_field;
+    pn->attr = f.c_window, pn->attr_current = f.c_current, pn->bar_attr = f.c_window;
     Shared* s = shared.get();
     if (dirs) {
       pn->on_key = [s](Form& form, ListWin& l, std::uint16_t k) {
@@ -219,7 +236,7 @@ int file_box(std::string_view title, std::string_view pattern, std::string& path
   PopupPlacement place = popup_sized(f.win);
   const std::string t(title);
   popup_place(f, &place, t.c_str(), 0);
-  f.current = parts.files;
+  f.current = parts.file;
   const int r = form_run(f);
   if (r == 1) path = filebox_path(f, parts);
   form_close(f);

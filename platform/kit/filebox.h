@@ -21,7 +21,9 @@ struct FileBoxParts {
 // characters, 29 shown) named "dir", the name field (12 characters, 29 shown) named "file",
 // and below them the two panes named "filebox". dir_var holds 80 and file_var 12 characters.
 // Choosing a directory in the left pane moves there; moving in the right pane puts the name into
-// the name field, and Enter or a double click there ends the form with ok_code.
+// the name field, and Enter or a double click there ends the form with ok_code. The panes take
+// the form's window and current colours; a directory typed that does not exist keeps the cursor
+// in the directory field.
 FileBoxParts filebox_add(Form& f, int row, int col, char* dir_var, char* file_var, std::string pattern,
                          int ok_code = 1);
 // Lists the directory named in the directory field again.

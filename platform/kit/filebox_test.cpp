@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -52,7 +53,9 @@ TEST_F(kit_filebox, ChooseAFileOverARealDirectory) {
     return true;
   });
   const auto before = test::snapshot();
-  display::push_key(key::F(12));
+  display::push_key(key::F(12));  // the cursor starts in the name field
+  display::push_key(key::Tab);    // the directory pane
+  display::push_key(key::Tab);    // the file pane
   display::push_key(key::Down);   // WEEK1.ENV: the name field follows the pane
   display::push_key(key::F(12));
   display::push_key(key::Enter);  // chooses it
@@ -77,7 +80,7 @@ TEST_F(kit_filebox, DirectoryPaneMovesIntoAndOutOf) {
     seen.push_back(display::screen_text());
     return true;
   });
-  display::push_key(key::ShiftTab);  // from the file pane to the directory pane
+  display::push_key(key::Tab);       // from the name field to the directory pane
   display::push_key(key::Enter);     // ROUTES, the only directory at the root
   display::push_key(key::F(12));
   display::push_key(key::Tab);       // the file pane of ROUTES
@@ -88,6 +91,40 @@ TEST_F(kit_filebox, DirectoryPaneMovesIntoAndOutOf) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_NE(seen[0].find("WEEK1.ROU"), std::string::npos);
   EXPECT_NE(seen[0].find(".."), std::string::npos);
+}
+
+TEST_F(kit_filebox, AnEmptyPaneShowsTheCursorAndAMissingDirectoryIsRefused) {
+  std::string path = "C:\\ROUTES\\";
+  std::vector<std::string> seen;
+  std::vector<std::uint8_t> first_row;
+  set_input_hook([&](const Input& in) {
+    if (in.code != key::F(12)) return false;
+    seen.push_back(display::screen_text());
+    if (seen.size() == 1) {
+      // The file pane of ROUTES lists nothing for "*.ENV"; its first row is lit all the same.
+      const std::size_t at = seen[0].find("..");
+      if (at == std::string::npos) return true;
+      const int row = int(std::count(seen[0].begin(), seen[0].begin() + std::ptrdiff_t(at), '\n'));
+      const int col = int(at - (seen[0].rfind('\n', at) + 1)) + 18;
+      for (int c = col; c < col + 15; ++c) first_row.push_back(display::cell(c, row).attr);
+    }
+    return true;
+  });
+  display::push_key(key::Tab), display::push_key(key::Tab);  // to the empty file pane
+  display::push_key(key::F(12));
+  display::push_key(key::ShiftTab), display::push_key(key::ShiftTab), display::push_key(key::ShiftTab);
+  test::type("c:\\nosuch");                                   // replaces the directory
+  display::push_key(key::Tab);                                // refused: the cursor stays
+  display::push_key(key::F(12));
+  display::push_key(key::Esc);
+  const int tones = display::tone_count();
+  EXPECT_EQ(file_box(" Files ", "*.ENV", path), 0);
+  set_input_hook(nullptr);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(first_row, std::vector<std::uint8_t>(15, 0x3F));
+  EXPECT_NE(seen[1].find("There is no such directory"), std::string::npos);
+  EXPECT_NE(seen[1].find("  Dir C:\\NOSUCH"), std::string::npos);
+  EXPECT_EQ(display::tone_count() - tones, 1);
 }
 
 TEST_F(kit_filebox, CancelAndEsc) {
