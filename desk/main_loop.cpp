@@ -13,12 +13,14 @@
 #include "network/ui/mtx_build_dialog.h"
 #include "network/ui/mtx_params_dialog.h"
 #include "network/ui/mtx_path_dialog.h"
+#include "network/ui/net_map_actions.h"
 #include "network/ui/net_node_list.h"
 #include "platform/display/display.h"
 #include "records/env_file.h"
 #include "records/state_stack.h"
 #include "shell/base/app_process.h"
 #include "desk/click_mode.h"
+#include "desk/edit_modes.h"
 #include "shell/display_params_form.h"
 #include "shell/dlg_colours.h"
 #include "shell/env_params_form.h"
@@ -101,7 +103,7 @@ void goto_menu() {
     case 1: {
       // The whole environment again, and no focal object any more.
       MapState& m = map_state();
-      map_initial_extent(m.view, '0', nullptr);
+      map_initial_extent(m.view, '0', nullptr);  // the whole environment
       m.reset_view = m.view;
       std::uint8_t* g = env_state().grenv;
       std::memset(g + grenv::kFocalLocation, ' ', grenv::kScale - grenv::kFocalLocation);
@@ -135,8 +137,8 @@ void location_list() {
 
 void travel_path_menu() {
   switch (app_popup(Popup::ShowPath)) {
-    case 1:
-    case 2: app_not_available(); break;
+    case 1: app_trace_by_clicks(); break;
+    case 2: net_trace_by_id(); break;
     case 3: mtx_path_detail_dialog(); break;
     default: break;
   }
@@ -244,8 +246,7 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {1, 9, 21, 22, 23, 36, 53, 54, 55,
-                56, 58, 61, 63, 64, 65, 66, 67, 71, 73, 74, 75, 76, 77, 80, 81, 82, 93}) {
+  for (int c : {1, 9, 21, 22, 23, 36, 61, 63, 64, 65, 66, 67, 71, 73, 74, 75, 76, 77, 80, 81, 82, 93}) {
     t[c] = kNA;
   }
   t[2] = {selective_labels_menu, true};
@@ -268,9 +269,14 @@ const Row* dispatch_table() {
   t[42] = {mtx_network_params_dialog, true};
   t[51] = {location_list, true};
   t[52] = {location_parameters, true};
-  t[43] = {popup_not_available<Popup::Nodes>, true};
-  t[44] = {popup_not_available<Popup::Links>, true};
+  t[43] = {app_nodes_menu, true};
+  t[44] = {app_links_menu, true};
   t[45] = {travel_path_menu, true};
+  t[53] = {app_edit_location_mode, true};
+  t[54] = {app_add_location_mode, true};
+  t[55] = {app_move_location_mode, true};
+  t[56] = {app_delete_location_mode, true};
+  t[58] = {app_connect_location_mode, true};
   t[57] = {popup_not_available<Popup::Zone>, true};
   t[62] = {order_list, true};
   t[72] = {route_list, true};

@@ -32,6 +32,7 @@
 #include "shell/browse_list.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/file_manager.h"
+#include "desk/edit_modes.h"
 #include "desk/main_loop.h"
 #include "desk/menu_dialogs.h"
 #include "shell/msg_library.h"
@@ -180,6 +181,7 @@ void desk_install_hooks() {
   rpt_request_hooks().switch_program = [](std::int16_t next, const PstListView& list) {
     app_program_switch_saving(next, list);
   };
+  app_edit_hooks_install();
   // Rename of every list; a node takes its links along.
   browse_state().hooks.rename_id = ren_rename_dialog;
   ren_hooks().node_links = [](KeyedFile* env, void* node, const char* new_id) {

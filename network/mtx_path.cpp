@@ -38,13 +38,6 @@ void place_node(PathLeg& leg, const NodeRecord& n) {
 
 bool blank_id(const char* id8) { return id8[0] == ' ' || id8[0] == '\0'; }
 
-bool read_node(KeyedFile* env, const char* id8, NodeRecord& n) {
-  std::memset(&n, ' ', sizeof n);
-  n.kind = 'n';
-  std::memcpy(n.id, id8, 8);
-  return rec_access('n', 'r', env, &n, 9, 9) > 0;
-}
-
 bool read_location(KeyedFile* env, const char* id8, LocationRecord& l) {
   std::memset(&l, ' ', sizeof l);
   l.kind = 'l';
@@ -114,7 +107,7 @@ int mtx_path_legs(KeyedFile* env, const MatrixHandle& h, const NetSettings& s, c
     bool have_prev = false;
     for (std::size_t j = 0; j < path.size(); ++j) {
       if (net_user_break()) return kMtxUserBreak;
-      const bool found = read_node(env, h.id(path[j]), node);
+      const bool found = net_read_node(env, h.id(path[j]), node);
       if (found) place_node(cur, node);
       if (j > 0 && have_prev) {
         NetSlotFind f = net_find_link_slot(prev, h.id(path[j]));

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 #include <map>
 #include <string>
 
@@ -27,7 +28,8 @@ class mtx_path : public testing::Test {
  protected:
   void SetUp() override {
     const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    path_ = (std::filesystem::path(testing::TempDir()) / (name + ".ENV")).string();
+    // The whole executable and each of its cases run side by side: the process tells them apart.
+    path_ = (std::filesystem::path(testing::TempDir()) / (name + "_" + std::to_string(::getpid()) + ".ENV")).string();
     std::filesystem::remove(path_);
     ASSERT_EQ(kf_create_host(path_.c_str(), 2048, 8), 0);
     env_ = kf_open_host(path_.c_str(), kKfNormal);

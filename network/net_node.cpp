@@ -36,11 +36,7 @@ int write_node(KeyedFile* env, const NodeRecord& n) {
 }
 
 bool read_node(KeyedFile* env, const char* id8, NodeRecord& out) {
-  std::memset(&out, ' ', sizeof out);
-  out.kind = 'n';
-  std::memcpy(out.id, id8, 8);
-  if (rec_access('n', 'r', env, &out, 9, 9) <= 0) return false;
-  return net_node_fault(out) == nullptr;
+  return net_read_node(env, id8, out) && net_node_fault(out) == nullptr;
 }
 
 // Inserts a reverse slot of `s` into `nb` at its sorted place; false when nb is full.
@@ -93,6 +89,15 @@ void net_reverse_direction(const char in[2], char out[2]) {
     if (std::memcmp(in, p[0], 2) == 0) std::memcpy(out, p[1], 2);
     if (std::memcmp(in, p[1], 2) == 0) std::memcpy(out, p[0], 2);
   }
+}
+
+bool net_read_node(KeyedFile* env, const char* id8, NodeRecord& n) {
+  char id[8];
+  std::memcpy(id, id8, 8);
+  std::memset(&n, ' ', sizeof n);
+  n.kind = 'n';
+  std::memcpy(n.id, id, 8);
+  return env != nullptr && rec_access('n', 'r', env, &n, 9, 9) > 0;
 }
 
 void net_node_defaults(NodeRecord& n) {

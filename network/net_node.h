@@ -15,6 +15,10 @@ inline constexpr int kNetWriteFailed = 572;
 
 void net_node_defaults(NodeRecord& n);
 
+// Reads the node of an 8-byte ID (which may be the record's own) as the file holds it: true when
+// it is there. No check of its slots: the editors open any node the file holds.
+bool net_read_node(KeyedFile* env, const char* id8, NodeRecord& n);
+
 // Normalises the 8-byte ID in place and reads the node. 0, 621 blank, 638 missing. A node whose
 // values are out of the forms' ranges opens too, so that it can be mended.
 int net_check_node(char* id8, NodeRecord& n, KeyedFile* env);

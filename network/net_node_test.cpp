@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 
 #include "network/mtx_file.h"
@@ -134,7 +135,8 @@ class net_file : public testing::Test {
   void SetUp() override {
     // One file per test: ctest runs the tests of this fixture side by side.
     const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    path_ = (std::filesystem::path(testing::TempDir()) / (name + ".ENV")).string();
+    // The whole executable and each of its cases run side by side: the process tells them apart.
+    path_ = (std::filesystem::path(testing::TempDir()) / (name + "_" + std::to_string(::getpid()) + ".ENV")).string();
     std::filesystem::remove(path_);
     ASSERT_EQ(kf_create_host(path_.c_str(), 1024, 4), 0);
     env_ = kf_open_host(path_.c_str(), kKfNormal);

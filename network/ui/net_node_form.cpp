@@ -48,13 +48,6 @@ std::string trim(const char* p, std::size_t n) {
   return s;
 }
 
-bool read_node(KeyedFile* env, const char* id8, NodeRecord& n) {
-  std::memset(&n, ' ', sizeof n);
-  n.kind = 'n';
-  std::memcpy(n.id, id8, 8);
-  return rec_access('n', 'r', env, &n, 9, 9) > 0;
-}
-
 struct NodeEdit {
   RecordList* list = nullptr;
   KeyedFile* env = nullptr;
@@ -97,7 +90,7 @@ bool save(NodeEdit& e) {
   int msg = net_save_node(e.env, e.saved, e.node);
   if (msg == 0) {
     NodeRecord back;
-    if (read_node(e.env, e.node.id, back)) {
+    if (net_read_node(e.env, e.node.id, back)) {
       take(e, back, false);
     } else {
       msg = kMsgNodeUnreadable;
@@ -293,7 +286,7 @@ void fill_row(LinkForm& lf, int r) {
   row.cells[kToll] = fixed(s.toll, 2, 6);
   row.cells[kTo] = std::string(s.to_node, 8);
   NodeRecord to;
-  const bool found = read_node(lf.e->env, s.to_node, to);
+  const bool found = net_read_node(lf.e->env, s.to_node, to);
   lf.missing[std::size_t(r)] = !found;
   row.cells[kToName] = found ? std::string(to.name, 13) : std::string(kMissing);
   row.cells[kToName].resize(13, ' ');
@@ -373,7 +366,7 @@ int check_cell(LinkForm& lf, int r, int c) {
       if (before == 'O') {
         // Leaving one-way needs a slot at the to-node only when it has no link back yet.
         NodeRecord to;
-        if (read_node(e.env, s.to_node, to) && !net_find_link_slot(to, e.node.id).found &&
+        if (net_read_node(e.env, s.to_node, to) && !net_find_link_slot(to, e.node.id).found &&
             used(to.links[kNodeLinkSlots - 1])) {
           t = std::string(1, before);
           return refuse(lf, kNetNeighbourFull), 1;
@@ -455,7 +448,7 @@ void add_link(LinkForm& lf) {
     NodeRecord to;
     if (msg == 0 && std::memcmp(id, e.node.id, 8) == 0) msg = kMsgOwnId;
     if (msg == 0 && used(e.node.links[kNodeLinkSlots - 1])) msg = kMsgNodeFull;
-    if (msg == 0 && !read_node(e.env, id, to)) msg = kNetNoSuchNode;
+    if (msg == 0 && !net_read_node(e.env, id, to)) msg = kNetNoSuchNode;
     if (msg == 0 && net_find_link_slot(e.node, id).found) msg = kMsgAlreadyLinked;
     if (msg == 0 && !net_find_link_slot(to, e.node.id).found && used(to.links[kNodeLinkSlots - 1])) msg = kMsgNodeFull;
     if (msg != 0) {
@@ -677,7 +670,7 @@ int net_edit_node(RecordList& list, int first_form) {
     new_node(e, id);
   } else {
     NodeRecord n;
-    if (!read_node(e.env, id, n)) {
+    if (!net_read_node(e.env, id, n)) {
       dlg_message_number(kMsgNodeUnreadable);
       return 0;
     }
@@ -711,7 +704,7 @@ int net_edit_node(RecordList& list, int first_form) {
       std::memset(want, ' ', sizeof want);
       if (dlg_enter_id(want, 8) == 1 && want[0] != ' ') {
         NodeRecord n;
-        if (read_node(e.env, want, n)) take(e, n, false);
+        if (net_read_node(e.env, want, n)) take(e, n, false);
         else new_node(e, want);
       }
     } else if (code == kNodeCodeToNode) {
@@ -720,7 +713,7 @@ int net_edit_node(RecordList& list, int first_form) {
       if (e.to_row >= 0 && e.to_row < net_count_links(e.node)) {
         char to[8];
         std::memcpy(to, e.node.links[e.to_row].to_node, 8);
-        if (read_node(e.env, to, n)) take(e, n, false);
+        if (net_read_node(e.env, to, n)) take(e, n, false);
         else dlg_message_number(kMsgNodeUnreadable);
       }
       e.to_row = -1;

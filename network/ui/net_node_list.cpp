@@ -47,13 +47,6 @@ struct NodeListState {
 
 char* list_id(RecordList& l) { return l.key + l.prefix_len; }
 
-bool read_node(KeyedFile* env, const char* id8, NodeRecord& n) {
-  std::memset(&n, ' ', sizeof n);
-  n.kind = 'n';
-  std::memcpy(n.id, id8, 8);
-  return rec_access('n', 'r', env, &n, 9, 9) > 0;
-}
-
 bool row_has_record(const kit::Form& f, int row) {
   return row >= 0 && row < kListRows && row < f.field_count() && !f.fields[std::size_t(row)]->protect;
 }
@@ -140,7 +133,7 @@ NetTotals net_count_totals(RecordList& l) {
   NodeRecord n;
   if (l.ids_used > 0 && l.id_len == 8) {
     for (int i = 0; i < l.ids_used / 8; ++i)
-      if (read_node(l.file, l.ids + 8 * i, n)) count(n);
+      if (net_read_node(l.file, l.ids + 8 * i, n)) count(n);
     return t;
   }
   std::memset(&n, ' ', sizeof n);
