@@ -150,8 +150,8 @@ void desk_install_hooks() {
   lh.status_prompt = [](const char* t) { app_status_prompt(t); };
   lh.status_refresh = app_status_refresh;
   lh.click_in_bands = app_click_in_bands;
-  browse_state().hooks.unlink_deleted_node = [](KeyedFile* f, const void* node) {
-    return net_unlink_deleted_node(f, *static_cast<const NodeRecord*>(node));
+  browse_state().hooks.delete_nodes = [](KeyedFile* f, const char* ids, int count) {
+    return net_delete_nodes(f, ids, count);
   };
   desk_map_install();
   // The file viewers are not part of this version: View says so instead of doing nothing.

@@ -74,9 +74,10 @@ struct BrowseHooks {
   void (*reopen_data_file)(std::int16_t program, char type) = nullptr;
   // Throws away waiting keys and clicks before a page moves; unset: the keyboard is flushed.
   void (*discard_input)() = nullptr;
-  // Takes a node about to be deleted out of its neighbours' link tables: 0, or the status that
-  // stops the delete (the network's own; unset: a node list cannot delete).
-  int (*unlink_deleted_node)(KeyedFile* env, const void* node) = nullptr;
+  // Deletes nodes (8-byte IDs) with every link into them, in one walk over the node file and
+  // one held update: 0, or the status that stopped it and left every node as it was (the
+  // network's own; unset: a node list cannot delete).
+  int (*delete_nodes)(KeyedFile* env, const char* ids, int count) = nullptr;
 };
 
 struct BrowseState {

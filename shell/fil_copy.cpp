@@ -371,23 +371,15 @@ int fil_copy_routes_dialog(RecordList& l) {
 
 namespace {
 
-// Erases one record of the list's kind by its ID; a node first leaves its neighbours' link
-// tables, all in one held update, so a failed unlink erases nothing. 0, or the status.
+// Erases one record of the list's kind by its ID; a node goes with every link into it, in one
+// held update, so a failed unlink erases nothing. 0, or the status.
 std::int16_t erase_one(RecordList& l, const char* id, std::vector<std::uint8_t>& rec) {
   std::memset(rec.data(), 0, std::size_t(l.key_len));
   if (l.prefix_len > 0) rec[0] = std::uint8_t(l.kind);
   std::memcpy(rec.data() + l.prefix_len, id, std::size_t(l.id_len));
   if (l.kind == 'n') {
-    if (rec_access('n', 'r', l.file, rec.data(), l.key_len, l.key_len) <= 0) return kFilNotFound;
-    auto unlink = browse_state().hooks.unlink_deleted_node;
-    if (kf_update(l.file, 'h') != 0) return kRecEraseFailed;
-    const int u = unlink ? unlink(l.file, rec.data()) : kRecEraseFailed;
-    const std::int16_t e = u == 0 ? rec_access('n', 'e', l.file, rec.data(), l.key_len, 0) : std::int16_t(u);
-    if (e != 0) {
-      kf_update(l.file, 'd');
-      return e;
-    }
-    return kf_update(l.file, 'r') == 0 ? 0 : kRecEraseFailed;
+    auto remove = browse_state().hooks.delete_nodes;
+    return std::int16_t(remove ? remove(l.file, id, 1) : kRecEraseFailed);
   }
   return rec_access(l.kind, 'e', l.file, rec.data(), l.key_len, 0);
 }
@@ -415,10 +407,20 @@ int fil_delete_listed_ids(kit::Form& form, RecordList& l) {
   int deleted = 0;
   if (marked > 1) {
     if (!dlg_note(0, kFilDeleteAll)) return 0;
-    // In held batches; the marks of a batch go only once it is committed. Nodes are one held
-    // update each, as their neighbours change with them.
-    const int per_batch = l.kind == 'n' ? 1 : kRecBatchSize;
-    while (l.ids_used > 0 && problem == 0) {
+    if (l.kind == 'n') {
+      // Nodes go all together: one walk over the node file takes the links into any of them
+      // out of the others.
+      auto remove = browse_state().hooks.delete_nodes;
+      problem = std::int16_t(remove ? remove(l.file, l.ids, marked) : kRecEraseFailed);
+      if (problem == kMsgBreak) app_status() = 0;  // shown below, not left pending
+      if (problem == 0) {
+        deleted = marked;
+        l.ids_used = 0;
+      }
+    }
+    // Other kinds in held batches; the marks of a batch go only once it is committed.
+    const int per_batch = kRecBatchSize;
+    while (l.kind != 'n' && l.ids_used > 0 && problem == 0) {
       const int n = std::min(per_batch, l.ids_used / l.id_len);
       std::vector<std::string> ids;
       for (int i = 0; i < n; ++i) ids.emplace_back(l.ids + std::ptrdiff_t(i) * l.id_len, std::size_t(l.id_len));
@@ -434,7 +436,7 @@ int fil_delete_listed_ids(kit::Form& form, RecordList& l) {
           problem = kFilReadError;
           break;
         }
-        if (l.kind != 'n' && !batch.begin()) {
+        if (!batch.begin()) {
           problem = kRecEraseFailed;
           break;
         }
@@ -444,7 +446,7 @@ int fil_delete_listed_ids(kit::Form& form, RecordList& l) {
           break;
         }
         ++erased;
-        if (l.kind != 'n') batch.done_one();
+        batch.done_one();
       }
       if (problem != 0) {
         batch.discard();

@@ -18,6 +18,7 @@
 #include "shell/base/app_process.h"
 #include "shell/dlg_colours.h"
 #include "shell/dlg_dialogs.h"
+#include "shell/fil_copy.h"
 #include "shell/frm_language.h"
 #include "shell/mrk_list.h"
 
@@ -32,8 +33,6 @@ constexpr int kListHelp = 98;
 constexpr int kTotalsHelp = 99;
 constexpr int kMsgNotAvailable = 8590;
 constexpr int kMsgReadOnly = 699;
-constexpr int kMsgGone = 606;
-constexpr int kMsgReadError = 746;
 
 enum Code {
   kAdd = 200, kDelete = 204, kFind = 205, kGoto = 207, kMark = 209, kRename = 213, kReports = 214, kTotals = 216,
@@ -49,12 +48,6 @@ char* list_id(RecordList& l) { return l.key + l.prefix_len; }
 
 bool row_has_record(const kit::Form& f, int row) {
   return row >= 0 && row < kListRows && row < f.field_count() && !f.fields[std::size_t(row)]->protect;
-}
-
-std::string row_id(kit::Form& f, int row) {
-  std::string t = f.field(row).value();
-  t.resize(8, ' ');
-  return t;
 }
 
 FormRecord* describe(FormPtr& owner) {
@@ -165,55 +158,6 @@ void net_node_totals(RecordList& l) {
   kit::form_close(*r);
 }
 
-int net_delete_listed_nodes(kit::Form& form, RecordList& l) {
-  const EditionSettings& ed = edition_settings();
-  int msg = 0;
-  int deleted = 0;
-  if (ed.write_flags[kWriteFlagNodes] == 0 || ed.write_flags[kWriteFlagRoutes] == 0) {
-    msg = kMsgReadOnly;
-  } else if (l.ids_used / 8 > 1) {
-    if (dlg_note(0, kMsgDeleteMarked) == 1) {
-      msg = net_delete_nodes(l.file, l.ids, l.ids_used / 8);
-      if (msg == 0) {
-        l.ids_used = 0;
-        l.mode = kListBrowse;
-        deleted = 1;
-      }
-    }
-  } else {
-    char id[8];
-    if (l.ids_used == 8) std::memcpy(id, l.ids, 8);
-    else if (row_has_record(form, form.current)) std::memcpy(id, row_id(form, form.current).data(), 8);
-    else return 0;
-    NodeRecord n;
-    std::memset(&n, ' ', sizeof n);
-    n.kind = 'n';
-    std::memcpy(n.id, id, 8);
-    const std::int16_t rc = rec_access('n', 'r', l.file, &n, 9, 9);
-    if (rc == 0) {
-      msg = kMsgGone;
-    } else if (rc < 0) {
-      msg = kMsgReadError;
-    } else {
-      std::string text = std::string(id, 8);
-      while (!text.empty() && text.back() == ' ') text.pop_back();
-      text = "Delete ID #" + text + "?";
-      if (dlg_yes_no(text.c_str()) == 1) {
-        msg = net_delete_nodes(l.file, id, 1);
-        if (msg == 0) {
-          l.ids_used = 0;
-          l.mode = kListBrowse;
-          deleted = 1;
-        }
-      }
-    }
-  }
-  if (msg == kMtxUserBreak) app_status() = 0;
-  if (msg != 0) dlg_message_number(msg);
-  app_status() = 0;
-  return deleted;
-}
-
 int net_node_list_buttons(kit::Form& form, int code, RecordList& l, int* changed) {
   if (code == 0 || code == 1 || is_code(code, kReports, 'P')) return 1;
   if (is_code(code, kAdd, 'A')) {
@@ -221,7 +165,7 @@ int net_node_list_buttons(kit::Form& form, int code, RecordList& l, int* changed
     if (net_edit_node(l, kNodeForm) != 0) *changed = 1;
     dlg_list_find_id(form, l);
   } else if (is_code(code, kDelete, 'D')) {
-    if (net_delete_listed_nodes(form, l) != 0) {
+    if (fil_delete_listed_ids(form, l) != 0) {
       *changed = 1;
       dlg_list_find_id(form, l);
     }

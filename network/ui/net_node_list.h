@@ -38,6 +38,3 @@ int net_node_list_buttons(kit::Form& form, int code, RecordList& list, int* chan
 NetTotals net_count_totals(RecordList& list);
 // The " Network Totals " pop-up.
 void net_node_totals(RecordList& list);
-// Delete of the list: the marked nodes, or the current one, after confirmation. 1 when
-// something was deleted.
-int net_delete_listed_nodes(kit::Form& form, RecordList& list);

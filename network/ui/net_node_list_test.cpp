@@ -25,6 +25,9 @@ class NodeList : public param_test::EnvScreen {
     param_test::EnvScreen::SetUp();
     browse_state().hooks.rename_id = ren_rename_dialog;
     browse_state().hooks.discard_input = [] {};
+    browse_state().hooks.delete_nodes = [](KeyedFile* f, const char* ids, int count) {
+      return net_delete_nodes(f, ids, count);
+    };
     ren_hooks().node_links = [](KeyedFile* env, void* n, const char* id) {
       return ren_rename_node_links(env, *static_cast<NodeRecord*>(n), id);
     };
