@@ -1,6 +1,7 @@
 #include "mapview/map_objects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_cache.h"
 #include "mapview/map_env_cursors.h"
+#include "mapview/map_env_index.h"
 #include "mapview/map_extents.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_icons.h"
@@ -16,6 +18,7 @@
 #include "mapview/map_state.h"
 #include "network/net_label.h"
 #include "records/map_label_list.h"
+#include "records/rec_state.h"
 #include "records/rec_util.h"
 #include "shell/base/app_process.h"
 #include "shell/browse_list.h"
@@ -41,15 +44,13 @@ bool near_device(const MapScreenPoint& p, std::int16_t w, std::int16_t h) {
   return p.x >= -kMapClipFrame && p.x <= w + kMapClipFrame && p.y >= -kMapClipFrame && p.y <= h + kMapClipFrame;
 }
 
+// The integer square root, truncated.
 std::int64_t isqrt64(std::int64_t n) {
   if (n <= 0) return 0;
-  std::int64_t lo = 0, hi = std::int64_t{1} << 32;
-  while (hi - lo > 1) {
-    const std::int64_t mid = lo + (hi - lo) / 2;
-    if (mid <= n / mid) lo = mid;
-    else hi = mid;
-  }
-  return lo;
+  auto s = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
+  while (s > 0 && s * s > n) --s;
+  while ((s + 1) * (s + 1) <= n) ++s;
+  return s;
 }
 
 void draw_text(std::int64_t x, std::int64_t y, const char* text, std::int16_t fg, std::int16_t w, std::int16_t h) {
@@ -82,33 +83,6 @@ void icon_size(const Icon* icon, std::int16_t& w, std::int16_t& h) {
 }
 
 }  // namespace
-
-// ---- Node lookup table ----------------------------------------------------------------------
-
-bool NodeLookupTable::find(const char* id8, std::int32_t& x, std::int32_t& y) const {
-  if (ids.empty()) return false;
-  std::int32_t at = 0;
-  if (rec_jump_search_huge(ids.data(), static_cast<std::int32_t>(ids.size()), 8, id8, &at) != 0) return false;
-  const std::size_t i = static_cast<std::size_t>(at) / 8;
-  x = points[2 * i];
-  y = points[2 * i + 1];
-  return true;
-}
-
-void map_node_table_fill(NodeLookupTable& t) {
-  t.ids.clear();
-  t.points.clear();
-  MapEnvCursors c;
-  if (!c.ok()) return;
-  CoordIndexRecord r;
-  std::memset(&r, ' ', sizeof r);
-  for (std::int16_t rc = rec_access('b', 'r', c.walk, &r, 1, 1); rc > 0; rc = rec_access('b', 'n', c.walk, &r, 1, 0)) {
-    t.ids.insert(t.ids.end(), r.id, r.id + 8);
-    const std::int32_t x = r.longitude, y = r.latitude;  // fields of a packed record
-    t.points.push_back(x);
-    t.points.push_back(y);
-  }
-}
 
 // ---- Links ----------------------------------------------------------------------------------
 
@@ -177,41 +151,41 @@ void map_draw_location_symbol(std::int16_t x, std::int16_t y, std::int16_t colou
 // ---- Network pass ---------------------------------------------------------------------------
 
 void map_draw_network(std::int16_t link_kind, std::int16_t node_kind, const ViewExtent& view, std::int16_t w,
-                      std::int16_t h, const NodeLookupTable& nodes) {
+                      std::int16_t h) {
   MapState& m = map_state();
-  MapEnvCursors c;
-  if (!c.ok()) return;
+  const MapEnvIndex& nodes = map_env_index();
   std::int32_t fx = 0, fy = 0;
   map_scale_factors(w, h, view, fx, fy);
-  auto node = std::make_unique<NodeRecord>();
-  const std::int32_t n = nodes.count();
-  for (std::int32_t i = 0; i < n; ++i) {
-    const std::int32_t x = nodes.points[2 * static_cast<std::size_t>(i)];
-    const std::int32_t y = nodes.points[2 * static_cast<std::size_t>(i) + 1];
+  const int n = nodes.node_count();
+  for (int i = 0; i < n; ++i) {
+    const std::int32_t x = nodes.node_points[2 * static_cast<std::size_t>(i)];
+    const std::int32_t y = nodes.node_points[2 * static_cast<std::size_t>(i) + 1];
     if (!map_in_view(view, x, y)) continue;
     if (stop_requested()) return;
-    const char* id = nodes.ids.data() + 8 * static_cast<std::size_t>(i);
-    std::memset(node.get(), ' ', sizeof *node);
-    node->kind = 'n';
-    std::memcpy(node->id, id, 8);
-    if (rec_access('n', 'r', c.read, node.get(), 9, 9) <= 0) continue;
+    const char* id = nodes.node_id(i);
+    const NodeRecord* node = &nodes.nodes[static_cast<std::size_t>(i)];
+    if (node->kind != 'n') continue;
     const MapScreenPoint s = map_screen_point(fx, fy, w, h, view, x, y);
-    char text[23] = {};
-    if (!(m.erasers.node && same8(m.erasers.node_id, id))) net_node_label_text(*node, node_kind, text);
+    char text[23];
+    text[0] = '\0';
+    // Without a layer label and without labels of their own, objects have no label to look up.
+    const bool own_labels = rec_state().labels.count > 0;
+    if ((node_kind != kNoLabel || own_labels) && !(m.erasers.node && same8(m.erasers.node_id, id))) {
+      net_node_label_text(*node, node_kind, text);
+    }
     if (map_cache_active()) cached(map_cache_add_node(id, to16(s.x), to16(s.y), text));
 
     for (int k = 0; k < kNodeLinkSlots; ++k) {
       const LinkSlot& slot = node->links[k];
       if (blank8(slot.to_node)) break;
-      std::int32_t tx = 0, ty = 0;
-      if (!nodes.find(slot.to_node, tx, ty)) {
-        CoordIndexRecord to;
-        if (!map_read_index(c.read, 'b', slot.to_node, to)) continue;
-        tx = to.longitude, ty = to.latitude;
-      }
+      const std::int32_t to_at = nodes.link_target(i, k);
+      if (to_at < 0) continue;  // no coordinates: no link to draw
+      const std::int32_t tx = nodes.node_points[2 * static_cast<std::size_t>(to_at)];
+      const std::int32_t ty = nodes.node_points[2 * static_cast<std::size_t>(to_at) + 1];
       const bool arrow = slot.road_type == 'O' || slot.road_type == 'D';
       // A two-way link with both ends in view is drawn from its lower node only.
-      if (map_in_view(view, tx, ty) && std::memcmp(id, slot.to_node, 8) >= 0 && !arrow) continue;
+      // (The table is in ID order: the lower ID is the lower position.)
+      if (map_in_view(view, tx, ty) && i >= to_at && !arrow) continue;
       const MapScreenPoint t = map_screen_point(fx, fy, w, h, view, tx, ty);
       gk_set_color(m.colors.link);
       gk_line_style(static_cast<gk_word>(m.styles.route_style + (slot.link_type == 'B' ? 2 : 0)));
@@ -221,11 +195,14 @@ void map_draw_network(std::int16_t link_kind, std::int16_t node_kind, const View
         a = map_link_arrow(s, t, m.styles.route_style + 2);
         map_fill_link_arrow(a, w, h);
       }
-      char label[21] = {};
-      char key[16];
-      std::memcpy(key, id, 8);
-      std::memcpy(key + 8, slot.to_node, 8);
-      if (!(m.erasers.link && std::memcmp(m.erasers.link_key, key, 16) == 0)) net_link_label_text(*node, k, link_kind, label);
+      char label[21];
+      label[0] = '\0';
+      if (link_kind != kNoLabel || own_labels) {
+        char key[16];
+        std::memcpy(key, id, 8);
+        std::memcpy(key + 8, slot.to_node, 8);
+        if (!(m.erasers.link && std::memcmp(m.erasers.link_key, key, 16) == 0)) net_link_label_text(*node, k, link_kind, label);
+      }
       if (map_cache_active()) {
         // The far node keeps the label its own pass gave it.
         if (!map_cache_find('n', slot.to_node).found) cached(map_cache_add_node(slot.to_node, to16(t.x), to16(t.y), ""));
@@ -241,10 +218,9 @@ void map_draw_network(std::int16_t link_kind, std::int16_t node_kind, const View
 // ---- Locations layer ------------------------------------------------------------------------
 
 void map_draw_locations(std::int16_t label_kind, bool node_lines, const ViewExtent& view, std::int16_t w,
-                        std::int16_t h, const NodeLookupTable* nodes) {
+                        std::int16_t h) {
   MapState& m = map_state();
-  MapEnvCursors c;
-  if (!c.ok()) return;
+  const MapEnvIndex& index = map_env_index();
   dlg_mouse_hide();
   std::int32_t fx = 0, fy = 0;
   map_scale_factors(w, h, view, fx, fy);
@@ -253,17 +229,14 @@ void map_draw_locations(std::int16_t label_kind, bool node_lines, const ViewExte
   const std::int16_t grow = map_location_box_grow();
   const int zone_class = env_state().zone_class;
   const int zones = std::clamp<int>(m.zone_ring_count, 0, 8);
-  auto loc = std::make_unique<LocationRecord>();
-  CoordIndexRecord idx;
-  std::memset(&idx, ' ', sizeof idx);
-  for (std::int16_t rc = rec_access('a', 'r', c.walk, &idx, 1, 1); rc > 0; rc = rec_access('a', 'n', c.walk, &idx, 1, 0)) {
+  for (int i = 0; i < index.location_count(); ++i) {
     if (stop_requested()) break;
-    if (!map_in_view(view, idx.longitude, idx.latitude)) continue;
-    const MapScreenPoint s = map_screen_point(fx, fy, w, h, view, idx.longitude, idx.latitude);
-    std::memset(loc.get(), ' ', sizeof *loc);
-    loc->kind = 'l';
-    std::memcpy(loc->id, idx.id, 8);
-    if (rec_access('l', 'r', c.read, loc.get(), 9, 9) <= 0) continue;
+    const std::int32_t lx = index.location_points[2 * static_cast<std::size_t>(i)];
+    const std::int32_t ly = index.location_points[2 * static_cast<std::size_t>(i) + 1];
+    if (!map_in_view(view, lx, ly)) continue;
+    const MapScreenPoint s = map_screen_point(fx, fy, w, h, view, lx, ly);
+    const LocationRecord* loc = &index.locations[static_cast<std::size_t>(i)];
+    if (loc->kind != 'l') continue;
 
     std::int16_t type_colour = kLocationTypeSymbol, zone_colour = -1;
     if (by_type) {
@@ -288,15 +261,9 @@ void map_draw_locations(std::int16_t label_kind, bool node_lines, const ViewExte
     if (map_cache_active()) cached(map_cache_add_location(loc->id, to16(s.x), to16(s.y), label, colour));
 
     if (!blank8(loc->node)) {
-      if (node_lines && nodes != nullptr) {
+      if (node_lines) {
         std::int32_t nx = 0, ny = 0;
-        bool known = nodes->find(loc->node, nx, ny);
-        if (!known) {
-          CoordIndexRecord ni;
-          known = map_read_index(c.read, 'b', loc->node, ni);
-          nx = ni.longitude, ny = ni.latitude;
-        }
-        if (known && map_has_coordinates(nx, ny)) {
+        if (index.node_point(loc->node, nx, ny) && map_has_coordinates(nx, ny)) {
           const MapScreenPoint np = map_screen_point(fx, fy, w, h, view, nx, ny);
           gk_set_color(kLocationLineColour);
           gk_line_style(m.styles.link_style);
@@ -450,10 +417,12 @@ void map_draw_routes(std::int16_t stop_kind, const ViewExtent& view, std::int16_
     if (stop_requested()) break;
     std::memset(route.get(), ' ', sizeof *route);
     std::memcpy(route->id, list->ids + k * list->id_len, 6);
-    if (rec_access('r', 'r', file, route.get(), 6, 6) <= 0) continue;
+    // The record is read only for what the display list does not hold: the stops' locations
+    // for their labels.
+    if (labels && rec_access('r', 'r', file, route.get(), 6, 6) <= 0) continue;
     const std::int16_t colour = m.colors.routes[k % 8];
     const auto points = map_route_points(m.routes, k);
-    const std::vector<const char*> stops = plotted_locations(*route);
+    const std::vector<const char*> stops = labels ? plotted_locations(*route) : std::vector<const char*>{};
     const int n = static_cast<int>(points.size());
     std::vector<MapScreenPoint> s(points.size());
     for (int j = 0; j < n; ++j) s[j] = map_screen_point(fx, fy, w, h, view, points[j].x, points[j].y);

@@ -5,23 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "mapview/map_draw.h"
 #include "mapview/view.h"
-
-// The nodes of one redraw in ID order with their world points, filled by the network pass and
-// read by the locations layer for the neighbourhood nodes' points. It holds every node index
-// record: the memory it takes is no constraint here.
-struct NodeLookupTable {
-  std::vector<char> ids;               // 8 characters each, ascending
-  std::vector<std::int32_t> points;    // longitude, latitude of each
-  std::int32_t count() const { return static_cast<std::int32_t>(ids.size() / 8); }
-  // The point of a node: false when the table does not hold it.
-  bool find(const char* id8, std::int32_t& x, std::int32_t& y) const;
-};
-// Every node index record of the environment, in ID order.
-void map_node_table_fill(NodeLookupTable& table);
 
 // The direction arrow of a one-way or dual-way link at one third of it from its from-node:
 // corners P1, P2 and the tip T, with k = `k` (the line style plus 2).
@@ -46,11 +32,11 @@ std::int16_t map_location_box_grow();
 
 // The network pass: nodes in view with their labels and links, each into the cache.
 void map_draw_network(std::int16_t link_kind, std::int16_t node_kind, const ViewExtent& view, std::int16_t w,
-                      std::int16_t h, const NodeLookupTable& nodes);
+                      std::int16_t h);
 // The locations layer: every location in view, by type or zone colour, with its label and the
 // line to its neighbourhood node.
 void map_draw_locations(std::int16_t label_kind, bool node_lines, const ViewExtent& view, std::int16_t w,
-                        std::int16_t h, const NodeLookupTable* nodes);
+                        std::int16_t h);
 
 // Repaints every cached object of a kind: 'n' nodes, 'l' locations, 'k' links, 's' the lines
 // from locations to their nodes.

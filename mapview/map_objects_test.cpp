@@ -68,6 +68,24 @@ TEST_F(MapObjects, NetworkDrawsTwoWayLinksOnceAndArrowsAThirdAlong) {
   EXPECT_EQ(display::pixel(100, 200), map_state().colors.node);
 }
 
+TEST_F(MapObjects, AChangedRecordIsSeenByTheNextRedraw) {
+  network();
+  only({kLyNetwork});
+  map_redraw(1, 1, 1, 1);
+  ASSERT_TRUE(map_cache_find('n', pad("C").data()).found);
+  EXPECT_EQ(map_cache_node(map_cache_find('n', pad("C").data()).index).y, 400);
+  // C moves; the environment's index is read again for the next redraw.
+  NodeRecord c = node("C", lon(100), lat(300));
+  put(c);
+  map_redraw(1, 1, 1, 1);
+  EXPECT_EQ(map_cache_node(map_cache_find('n', pad("C").data()).index).y, 300);
+  // A node without coordinates is not drawn, nor its links.
+  put(node("C", 0, 0));
+  map_redraw(1, 1, 1, 1);
+  EXPECT_FALSE(map_cache_find('n', pad("C").data()).found);
+  EXPECT_FALSE(map_cache_find('k', pad("A").data(), pad("C").data()).found);
+}
+
 TEST_F(MapObjects, QuickRedrawFromTheCacheRepaintsTheSamePicture) {
   // No link reaches a node drawn before it (the quick redraw draws all links first).
   network(false);

@@ -7,7 +7,7 @@
 #include "mapview/kvl_files.h"
 #include "mapview/map_cache.h"
 #include "mapview/map_draw.h"
-#include "mapview/map_env_cursors.h"
+#include "mapview/map_env_index.h"
 #include "mapview/map_extents.h"
 #include "mapview/map_markers.h"
 #include "mapview/map_state.h"
@@ -37,12 +37,6 @@ std::int64_t dist(const Point64& a, const Point64& b, std::int64_t scale = 1) {
 
 bool blank8(const char* id) { return id[0] == ' ' || id[0] == '\0'; }
 
-using Cursors = MapEnvCursors;
-
-bool read_index(KeyedFile* f, char kind, const char* id8, CoordIndexRecord& out) {
-  return map_read_index(f, kind, id8, out);
-}
-
 std::int16_t link_width(char link_type) {
   return static_cast<std::int16_t>(map_state().styles.link_style + (link_type == 'B' ? 2 : 0));
 }
@@ -52,33 +46,30 @@ std::int16_t link_width(char link_type) {
 int map_link_scan(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h, char* from8,
                   char* to8, std::int16_t& x1, std::int16_t& y1, std::int16_t& x2, std::int16_t& y2,
                   std::int16_t& line_width) {
-  Cursors c;
-  if (!c.ok()) return 0;
+  const MapEnvIndex& index = map_env_index();
   std::int32_t fx = 0, fy = 0;
   map_scale_factors(w, h, view, fx, fy);
   const Point64 p{x, y};
   std::int64_t best = 9999;
   bool found = false;
-  CoordIndexRecord idx;
-  std::memset(&idx, ' ', sizeof idx);
-  NodeRecord node;
-  for (std::int16_t rc = rec_access('b', 'r', c.walk, &idx, 1, 1); rc > 0; rc = rec_access('b', 'n', c.walk, &idx, 1, 0)) {
-    if (!in_view(view, idx.longitude, idx.latitude)) continue;
-    std::memset(&node, ' ', sizeof node);
-    node.kind = 'n';
-    std::memcpy(node.id, idx.id, 8);
-    if (rec_access('n', 'r', c.read, &node, 9, 9) <= 0) continue;
-    const Point64 a = screen(fx, fy, w, h, view, idx.longitude, idx.latitude);
+  for (int i = 0; i < index.node_count(); ++i) {
+    const std::int32_t nx = index.node_points[2 * static_cast<std::size_t>(i)];
+    const std::int32_t ny = index.node_points[2 * static_cast<std::size_t>(i) + 1];
+    if (!in_view(view, nx, ny)) continue;
+    const NodeRecord& node = index.nodes[static_cast<std::size_t>(i)];
+    if (node.kind != 'n') continue;
+    const Point64 a = screen(fx, fy, w, h, view, nx, ny);
     for (const LinkSlot& s : node.links) {
       if (blank8(s.to_node)) break;
-      CoordIndexRecord to;
-      if (!read_index(c.read, 'b', s.to_node, to)) continue;
+      const std::int32_t to_at = index.link_target(i, static_cast<int>(&s - node.links));
+      if (to_at < 0) continue;
+      const std::int32_t tx = index.node_points[2 * static_cast<std::size_t>(to_at)];
+      const std::int32_t ty = index.node_points[2 * static_cast<std::size_t>(to_at) + 1];
       // A link with both ends in view is looked at from its lower node only; one-way links
       // exist in one node.
-      const bool considered = !in_view(view, to.longitude, to.latitude) ||
-                              std::memcmp(node.id, s.to_node, 8) < 0 || s.road_type == 'O';
+      const bool considered = !in_view(view, tx, ty) || std::memcmp(node.id, s.to_node, 8) < 0 || s.road_type == 'O';
       if (!considered) continue;
-      const Point64 b = screen(fx, fy, w, h, view, to.longitude, to.latitude);
+      const Point64 b = screen(fx, fy, w, h, view, tx, ty);
       std::int64_t e = dist(a, b) - (dist(a, p) + dist(b, p));
       if (e < 0) e = -e;
       if (e > 1 || e >= best) continue;
@@ -103,24 +94,23 @@ int map_link_at(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int
 int map_location_at(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h, char* id8,
                     std::int16_t& sx, std::int16_t& sy) {
   if (map_cache_active()) return map_cache_location_at(x, y, id8, sx, sy);
-  Cursors c;
-  if (!c.ok()) return 0;
+  const MapEnvIndex& index = map_env_index();
   std::int32_t fx = 0, fy = 0;
   map_scale_factors(w, h, view, fx, fy);
   std::int64_t best_x = kCachePickUnits + 1, best_y = kCachePickUnits + 1;
   bool found = false;
-  CoordIndexRecord idx;
-  std::memset(&idx, ' ', sizeof idx);
-  for (std::int16_t rc = rec_access('a', 'r', c.walk, &idx, 1, 1); rc > 0; rc = rec_access('a', 'n', c.walk, &idx, 1, 0)) {
-    if (!in_view(view, idx.longitude, idx.latitude)) continue;
-    const Point64 s = screen(fx, fy, w, h, view, idx.longitude, idx.latitude);
+  for (int i = 0; i < index.location_count(); ++i) {
+    const std::int32_t lx = index.location_points[2 * static_cast<std::size_t>(i)];
+    const std::int32_t ly = index.location_points[2 * static_cast<std::size_t>(i) + 1];
+    if (!in_view(view, lx, ly)) continue;
+    const Point64 s = screen(fx, fy, w, h, view, lx, ly);
     const std::int64_t adx = s.x > x ? s.x - x : x - s.x, ady = s.y > y ? s.y - y : y - s.y;
     // The same reach as the cache's, so a location is found whether the cache is up or not.
     if (adx > kCachePickUnits || ady > kCachePickUnits) continue;
     if (adx < best_x && ady < best_y) {
       best_x = adx, best_y = ady;
       found = true;
-      std::memcpy(id8, idx.id, 8);
+      std::memcpy(id8, index.location_id(i), 8);
       sx = to16(s.x), sy = to16(s.y);
     }
   }
@@ -263,24 +253,22 @@ int net_pick_node(std::int16_t mode, std::int16_t x, std::int16_t y, const ViewE
   if (mode != 2) return 0;
   bool found = map_cache_node_at(x, y, id8, sx, sy) == 1;
   if (!found && !map_cache_active()) {
-    Cursors c;
-    if (!c.ok()) return 0;
+    const MapEnvIndex& index = map_env_index();
     std::int32_t fx = 0, fy = 0;
     map_scale_factors(w, h, view, fx, fy);
     std::int64_t best_x = kCachePickUnits + 1, best_y = kCachePickUnits + 1;
-    CoordIndexRecord idx;
-    std::memset(&idx, ' ', sizeof idx);
-    for (std::int16_t rc = rec_access('b', 'r', c.walk, &idx, 1, 1); rc > 0;
-         rc = rec_access('b', 'n', c.walk, &idx, 1, 0)) {
-      if (!in_view(view, idx.longitude, idx.latitude)) continue;
-      const Point64 s = screen(fx, fy, w, h, view, idx.longitude, idx.latitude);
+    for (int i = 0; i < index.node_count(); ++i) {
+      const std::int32_t nx = index.node_points[2 * static_cast<std::size_t>(i)];
+      const std::int32_t ny = index.node_points[2 * static_cast<std::size_t>(i) + 1];
+      if (!in_view(view, nx, ny)) continue;
+      const Point64 s = screen(fx, fy, w, h, view, nx, ny);
       const std::int64_t dx = s.x > x ? s.x - x : x - s.x, dy = s.y > y ? s.y - y : y - s.y;
       // The reach of the cached pick, so a node is found whether the cache is up or not; a
       // later node wins only when it is nearer in both directions.
       if (dx > kCachePickUnits || dy > kCachePickUnits || dx >= best_x || dy >= best_y) continue;
       best_x = dx, best_y = dy;
       found = true;
-      std::memcpy(id8, idx.id, 8);
+      std::memcpy(id8, index.node_id(i), 8);
       sx = to16(s.x), sy = to16(s.y);
     }
   }

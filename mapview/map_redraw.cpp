@@ -303,16 +303,12 @@ void map_draw_layers(std::int16_t link_kind, std::int16_t location_kind, std::in
   if (rebuild == 0 && map_cache_active()) {
     map_redraw_overlays(m.layers[kLyLocations] != 0, m.layers[kLyLocationNodeLines] != 0);
   } else {
-    NodeLookupTable nodes;
-    map_node_table_fill(nodes);
     if (rebuild != 0) {
       map_cache_reset(0);
       map_cache_reset(1);
     }
-    if (turn(kLyNetwork)) map_draw_network(link_kind, node_kind, view, width, height, nodes);
-    if (turn(kLyLocations)) {
-      map_draw_locations(location_kind, m.layers[kLyLocationNodeLines] != 0, view, width, height, &nodes);
-    }
+    if (turn(kLyNetwork)) map_draw_network(link_kind, node_kind, view, width, height);
+    if (turn(kLyLocations)) map_draw_locations(location_kind, m.layers[kLyLocationNodeLines] != 0, view, width, height);
   }
   if (!broken()) {
     std::int32_t fx = 0, fy = 0;

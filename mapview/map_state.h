@@ -15,6 +15,7 @@
 #include "mapview/map_params.h"
 #include "mapview/map_redraw.h"
 #include "mapview/map_cache.h"
+#include "mapview/map_env_index.h"
 #include "mapview/map_routes.h"
 #include "mapview/map_saved_state.h"
 #include "mapview/view.h"
@@ -155,6 +156,7 @@ struct MapState {
     std::int16_t width = 0, height = 0, mode = 0, rebuild = 0;
   } last_draw;
   ScreenObjectCache cache;                // what the last full redraw put on the screen
+  MapEnvIndex env_index;                  // the environment's nodes and locations, see map_env_index()
   // Routes: the display lists of the route list the desk keeps, the route the lists last
   // pointed at (-1 none), what makes the next redraw rebuild them, and the routes whose travel
   // path is drawn (6-character IDs in entries of 16 bytes, a blank first byte ends the list).

@@ -936,6 +936,8 @@ KeyedFile* open_fd(int fd, int mode, std::string_view name) {
   f->leaf_buffer = f->index_buffer + ps;
   f->work_buffer = f->leaf_buffer + ps;
   auto* file = new KfSharedFile;
+  static std::uint64_t serials = 0;
+  file->serial = ++serials;
   file->fd = fd;
   file->refs = 1;
   file->writable = mode == kKfNormal;
@@ -1207,6 +1209,7 @@ std::int16_t kf_write(KeyedFile* f, const void* record, int key_len, int record_
     return -1;
   }
   f->file->taken.clear();
+  ++f->file->changes;
   bool ok = write_record(f, static_cast<const u8*>(record), key_len, record_len);
   return finish_change(f, ok);
 }
@@ -1216,6 +1219,7 @@ std::int16_t kf_erase(KeyedFile* f, const void* key, int key_len) {
       f->error_state || f->hold_doomed) {
     return -1;
   }
+  ++f->file->changes;
   const u8* k = static_cast<const u8*>(key);
   f->file->taken.clear();
   if (!descend(f, k, key_len)) return -1;
@@ -1224,6 +1228,11 @@ std::int16_t kf_erase(KeyedFile* f, const void* key, int key_len) {
     return -1;
   }
   return finish_change(f, delete_at_cursor(f));
+}
+
+KfChangeStamp kf_change_stamp(const KeyedFile* f) {
+  if (f == nullptr || f->file == nullptr) return {};
+  return {f->file->serial, f->file->changes};
 }
 
 std::int16_t kf_update(KeyedFile* f, char letter) {
@@ -1246,6 +1255,7 @@ std::int16_t kf_update(KeyedFile* f, char letter) {
       f->mode = 1;
       if (f->hold_doomed) {
         f->hold_doomed = false;
+        ++f->file->changes;
         revert(f);
         return -1;
       }
@@ -1253,6 +1263,7 @@ std::int16_t kf_update(KeyedFile* f, char letter) {
       return kf_flush_header(f);
     case 'd':
       if (f->mode != 3) return 0;
+      ++f->file->changes;
       if (--f->hold_depth > 0) {
         f->hold_doomed = true;
       } else {

@@ -58,6 +58,15 @@ std::int16_t kf_flush_header(KeyedFile* f);
 KeyedFile* kf_duplicate(KeyedFile* f);
 std::int16_t kf_free_duplicate(KeyedFile* dup);
 
+// What tells a cache over a file's records that they may have changed: it differs after every
+// write, erase or discard made through any handle of the open file, and between files.
+struct KfChangeStamp {
+  std::uint64_t serial = 0;
+  std::uint64_t changes = 0;
+  bool operator==(const KfChangeStamp&) const = default;
+};
+KfChangeStamp kf_change_stamp(const KeyedFile* f);
+
 // State queries for callers and tools.
 int kf_error_state(const KeyedFile* f);  // 0 or 102..108
 // 0 after a kf_open that succeeded; after one that failed kKfOpenForWriting or -1 (any other

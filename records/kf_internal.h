@@ -34,6 +34,10 @@ struct KfSharedFile {
   // Pages that no walk of the tree reaches (left over from an earlier open whose spare list
   // did not fit the stack at close) are looked for once per open, when the file would grow.
   bool unreached_collected = false;
+  // What kf_change_stamp gives: the file's serial (unique among the files opened in this run)
+  // and a count of the changes made through any of its handles.
+  std::uint64_t serial = 0;
+  std::uint64_t changes = 0;
 };
 
 struct KeyedFile {

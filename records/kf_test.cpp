@@ -850,3 +850,31 @@ TEST_F(Kf, FullHeaderPageDisablesTheHandleAndKeepsTheFile) {
 }
 
 }  // namespace
+
+TEST_F(Kf, ChangeStampMovesWithEveryChangeAndDiffersBetweenFiles) {
+  KeyedFile* f = make();
+  KeyedFile* dup = kf_duplicate(f);
+  const KfChangeStamp s0 = kf_change_stamp(f);
+  EXPECT_EQ(kf_change_stamp(dup), s0);
+  ASSERT_EQ(put(f, "Kalpha", 1), 0);
+  const KfChangeStamp s1 = kf_change_stamp(f);
+  EXPECT_FALSE(s1 == s0);
+  EXPECT_EQ(kf_change_stamp(dup), s1);  // one file, one stamp, whichever handle asks
+  std::string buf(64, '\0');
+  kf_read(f, buf.data(), buf.size(), 0, 0);
+  EXPECT_EQ(kf_change_stamp(f), s1);  // reads change nothing
+  ASSERT_EQ(kf_erase(f, "K", 1), 0);
+  const KfChangeStamp s2 = kf_change_stamp(f);
+  EXPECT_FALSE(s2 == s1);
+  ASSERT_EQ(kf_update(f, 'h'), 0);
+  ASSERT_EQ(put(f, "Kbeta", 1), 0);
+  const KfChangeStamp s3 = kf_change_stamp(f);
+  ASSERT_EQ(kf_update(f, 'd'), 0);  // the change is taken back: the records changed again
+  EXPECT_FALSE(kf_change_stamp(f) == s3);
+  kf_free_duplicate(dup);
+  KeyedFile* g = make(1024, 10, "U.KF");
+  EXPECT_NE(kf_change_stamp(g).serial, kf_change_stamp(f).serial);
+  EXPECT_EQ(kf_change_stamp(nullptr), KfChangeStamp{});
+  kf_close(g);
+  kf_close(f);
+}
