@@ -186,3 +186,18 @@ int map_route_list_build(RecordList& list, RouteDisplayLists& lists, char mode, 
   }
   return widened ? 1 : 0;
 }
+
+void map_overlay_add_point(std::int16_t x, std::int16_t y, bool start, std::int16_t type) {
+  std::uint16_t flags = start ? kOverlayMove : 0;
+  if (type == 3) flags |= kOverlayStyle3;
+  else if (type == 5) flags |= kOverlayStyle5;
+  map_overlay_append(x, y, flags);
+}
+
+void map_overlay_add_segment(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t type) {
+  const Overlay& o = map_state().overlay;
+  const bool joined = o.count > 0 && o.count <= kOverlayMax && o.entries[o.count - 1].x == x1 &&
+                      o.entries[o.count - 1].y == y1;
+  if (!joined) map_overlay_add_point(x1, y1, true, type);
+  map_overlay_add_point(x2, y2, false, type);
+}

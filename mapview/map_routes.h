@@ -47,6 +47,13 @@ void map_route_lists_clear(RouteDisplayLists& lists);
 // is saved): 1 when it did, else 0. '0' and the marked build stop at a pending status.
 int map_route_list_build(RecordList& list, RouteDisplayLists& lists, char mode, ViewExtent& extent,
                          int route_index = 0);
+// Overlay segments (screen points) for the commands that mark a road or a path on top of the
+// map. A point of type 3 is drawn in line style 3, of type 5 in style 5, of any other type in
+// style 1; the list silently ignores points beyond its 200.
+void map_overlay_add_point(std::int16_t x, std::int16_t y, bool start, std::int16_t type);
+// The start point as a move (unless the list's last point is that very point), then the end.
+void map_overlay_add_segment(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t type);
+
 // Counts the "S " and "LU" stops of a route and stores their locations' index points (0, 0 for a
 // location without one) as the list of entry k, widening the extent as above.
 bool map_route_fill(const RouteRecord& route, RouteDisplayLists& lists, int k, ViewExtent& extent);

@@ -135,4 +135,20 @@ TEST_F(MapRoutes, ASavedFocalPointKeepsTheViewAndAPendingStatusStopsTheBuild) {
   EXPECT_EQ(map_route_count(lists), 0);
 }
 
+TEST(map_overlay_segments, JoinedSegmentsShareTheirPointAndTheListStopsAtItsRoom) {
+  map_state() = MapState{};
+  map_overlay_add_segment(10, 10, 20, 20, 3);
+  map_overlay_add_segment(20, 20, 30, 10, 5);  // starts where the last ended
+  map_overlay_add_segment(50, 50, 60, 60, 1);
+  const Overlay& o = map_state().overlay;
+  ASSERT_EQ(o.count, 5);
+  EXPECT_EQ(o.entries[0].flags, kOverlayMove | kOverlayStyle3);
+  EXPECT_EQ(o.entries[1].flags, kOverlayStyle3);
+  EXPECT_EQ(o.entries[2].flags, kOverlayStyle5);
+  EXPECT_EQ(o.entries[3].flags, kOverlayMove);
+  for (int i = 0; i < 300; ++i) map_overlay_add_point(static_cast<std::int16_t>(i), 0, false, 1);
+  EXPECT_EQ(map_state().overlay.count, kOverlayMax);
+  map_state() = MapState{};
+}
+
 }  // namespace
