@@ -3,7 +3,7 @@
 # time; the same file is the test's script when run with cmake -P.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   if(TARGET kvdesk AND TARGET kvtool)
-    foreach(case fresh pulldowns resume no_library version screens params help timezones locations)
+    foreach(case fresh pulldowns resume map_resume no_library version screens params help timezones locations)
       add_test(NAME scenario.desk.${case}
         COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
           -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
@@ -289,6 +289,32 @@ elseif(CASE STREQUAL "resume")
   expect_rc(99)
   expect_screen(resumed " Env:DEMO  " "${bar_titles}")
   expect_not_screen(resumed "Press any key to continue" "Select an Environment File")
+
+elseif(CASE STREQUAL "map_resume")
+  # A program switch and the resume keep the map as it was: its view (the scale), the network
+  # drawn, the same picture.
+  run_desk(fresh.txt ${PROGDATA})
+  expect_rc(99)
+  execute_process(COMMAND ${KVTOOL} net import ${WORK}/c/DEMO.ENV ${SOURCE}/scripts/demo/network.csv
+    RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  if(NOT got EQUAL 0)
+    message(FATAL_ERROR "map_resume: the demo network was not imported: ${o}${e}")
+  endif()
+  run_desk(map_switch.txt ${PROGDATA})
+  expect_rc(72)
+  run_desk(map_resumed.txt ${PROGDATA})
+  expect_rc(99)
+  file(READ ${WORK}/out/map_before.txt before)
+  string(REGEX MATCH "Scale:[ 0-9.]+" scale "${before}")
+  if(scale STREQUAL "")
+    message(FATAL_ERROR "map_resume: no scale on the screen before the switch:\n${before}")
+  endif()
+  expect_screen(map_after "${scale}" " Env:DEMO  ")
+  file(SHA256 ${WORK}/out/map_before.png a)
+  file(SHA256 ${WORK}/out/map_after.png b)
+  if(NOT a STREQUAL b)
+    message(FATAL_ERROR "map_resume: the map after the resume is not the one before the switch")
+  endif()
 
 elseif(CASE STREQUAL "launcher")
   # kvrun runs the real desk: Router Run hands over (72), kvrun says the router is not installed
