@@ -8,6 +8,8 @@
 #include "desk/startup_map.h"
 #include "desk/startup_state.h"
 #include "desk/title_bar.h"
+#include "locations/loc_state.h"
+#include "locations/ui/loc_edit.h"
 #include "mapview/map_edit.h"
 #include "mapview/map_params.h"
 #include "mapview/map_picks.h"
@@ -15,10 +17,14 @@
 #include "mapview/map_state.h"
 #include "network/ui/mtx_path_dialog.h"
 #include "network/ui/net_map_actions.h"
-#include "network/ui/net_node_list.h"
 #include "platform/display/display.h"
+#include "records/env_file.h"
+#include "records/location_record.h"
 #include "shell/base/app_process.h"
 #include "shell/dlg_mouse.h"
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -161,6 +167,20 @@ void add_link_mode() {
   app_status_refresh();
 }
 
+// The location editor on its Information page for one location, from the map and from the path
+// detail: 1 when it changed.
+int edit_one_location(const char id8[8]) {
+  if (env_state().file == nullptr) return 0;
+  auto buffer = std::make_unique<LocationRecord>();
+  std::memset(buffer.get(), ' ', sizeof *buffer);
+  buffer->kind = 'l';
+  std::memcpy(buffer->id, id8, 8);
+  auto list = app_new_record_list('l', 8, 1, env_state().file, 100);
+  list->record = buffer.get();
+  list->key = reinterpret_cast<char*>(buffer.get());
+  return loc_edit(*list, kLocPageInfo, loc_state().route_class);
+}
+
 }  // namespace
 
 void app_nodes_menu() {
@@ -200,5 +220,7 @@ void app_connect_location_mode() { app_click_mode_run(kConnectLocation); }
 
 void app_edit_hooks_install() {
   map_state().hooks.node_action = net_node_action;
-  net_node_list_hooks().goto_record = map_goto_record;
+  loc_state().hooks.goto_record = map_goto_record;
+  map_edit_hooks().edit_location = edit_one_location;
+  net_ui_hooks().edit_location = edit_one_location;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <span>
 #include <string>
 
 #include "platform/display/keys.h"
@@ -11,6 +12,7 @@
 #include "records/env_file.h"
 #include "records/file_names.h"
 #include "records/location_record.h"
+#include "records/node_record.h"
 #include "records/order_record.h"
 #include "records/rec_access.h"
 #include "shell/dlg_colours.h"
@@ -56,6 +58,15 @@ constexpr MarkField kLocationFields[] = {
     {"Zone ID", "Zone ID", 0, 3, false, true, 0, "Enter up to 3 characters and specify zone class below"},
 };
 
+// Node fields: a blank criterion fills every one of them with blanks.
+constexpr MarkField kNodeFields[] = {
+    {"City", "Place", 38, 16, false, false, 0, "Enter a City Name"},
+    {"Lat Long", "Lat Long", -1, 0, false, false, 'L', "Blank or Not Blank"},
+    {"Name", "Name", 16, 22, false, false, 0, "Enter a Node Name"},
+    {"Node ID", "Node ID", 1, 8, false, false, 0, "Enter a Node ID"},
+    {"State", "Region", 54, 2, false, false, 0, "Enter a State Name"},
+};
+
 bool u_edition() { return edition_settings().letter == 'U'; }
 const char* label_of(const MarkField& m) { return u_edition() ? m.label_u : m.label; }
 
@@ -65,10 +76,10 @@ std::string trimmed_right(const std::string& s) {
 }
 
 // The chosen field: its text compared with each label over the text's length, in table order.
-const MarkField* find_field(const char* name) {
+const MarkField* find_field(std::span<const MarkField> table, const char* name) {
   const std::string chosen = trimmed_right(name ? name : "");
   if (chosen.empty()) return nullptr;
-  for (const MarkField& m : kLocationFields)
+  for (const MarkField& m : table)
     if (std::strncmp(label_of(m), chosen.c_str(), chosen.size()) == 0) return &m;
   return nullptr;
 }
@@ -131,7 +142,7 @@ std::vector<std::array<char, 8>> mrk_order_file_destinations(const char* name8, 
 
 std::int16_t mrk_locations_match(RecordList& l, const char* field_name, const char* typed, bool negate, int rc, int zc,
                                  bool subset, bool display_only) {
-  const MarkField* m = find_field(field_name);
+  const MarkField* m = find_field(kLocationFields, field_name);
   if (m == nullptr) return kMrkNonePassed;
   Criterion c;
   const std::int16_t prepared = prepare(*m, typed, c);
@@ -206,11 +217,70 @@ std::int16_t mrk_locations_match(RecordList& l, const char* field_name, const ch
   return problem;
 }
 
+std::int16_t mrk_nodes_match(RecordList& l, const char* field_name, const char* typed, bool negate, bool subset,
+                             bool display_only) {
+  const MarkField* m = find_field(kNodeFields, field_name);
+  if (m == nullptr) return kMrkNonePassed;
+  Criterion c;
+  const std::int16_t prepared = prepare(*m, typed, c);
+  if (prepared != 0) return prepared;
+  auto& rec = *static_cast<NodeRecord*>(l.record);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
+  const auto passes = [&]() {
+    bool result = false;
+    if (m->special == 'L') {
+      result = rec.longitude == 0 && rec.latitude == 0;
+    } else {
+      std::string copy(reinterpret_cast<const char*>(bytes + m->offset), c.text.size());
+      for (int w : c.wild) copy[std::size_t(w)] = '?';
+      result = copy == c.text;
+    }
+    return result != negate;
+  };
+  int passed = 0;
+  std::int16_t problem = 0;
+  if (subset) {
+    for (int i = 0; i * l.id_len < l.ids_used;) {
+      char* id = l.ids + std::ptrdiff_t(i) * l.id_len;
+      std::memcpy(rec.id, id, 8);
+      rec.kind = 'n';
+      // The node ID needs no record: it is the marked ID itself.
+      if (!(m->offset == 1 && m->special == 0) && rec_access('n', 'r', l.file, &rec, 9, 9) <= 0) break;
+      if (passes()) {
+        ++passed, ++i;
+        continue;
+      }
+      std::memcpy(l.key + l.prefix_len, id, std::size_t(l.id_len));
+      mrk_id_list(l, 'u');
+    }
+  } else {
+    std::memset(rec.id, 0, 8);
+    rec.kind = 'n';
+    for (std::int16_t got = rec_access('n', 'r', l.file, &rec, 1, 9); got > 0; got = rec_access('n', 'n', l.file, &rec, 1, 0)) {
+      if (!passes()) continue;
+      std::memcpy(l.key + l.prefix_len, rec.id, 8);
+      if (mrk_id_list(l, 'm') == kListMarksFull) {
+        problem = kMrkListFull;
+        break;
+      }
+      ++passed;
+    }
+  }
+  if (problem == 0 && passed == 0) problem = kMrkNonePassed;
+  if (problem == 0 && display_only && l.ids_used > 0) l.mode = kListOnlyMarked;
+  if (l.ids_used > 0) {
+    if (l.prefix_len > 0) l.key[0] = l.kind;
+    std::memcpy(l.key + l.prefix_len, l.ids, std::size_t(l.id_len));
+  }
+  return problem;
+}
+
 // ---- The Mark dialog -----------------------------------------------------------------------
 
 namespace {
 
 constexpr int kMarkHelp = 92;
+constexpr int kNodeMarkHelp = 93;
 constexpr char kListPrompt[] = "Press Any Key For A List";
 constexpr char kToggle[] = "Space bar toggles";
 
@@ -223,15 +293,47 @@ void read_first(RecordList& l) {
   if (l.key != static_cast<char*>(l.record)) std::memcpy(l.key, l.record, std::size_t(l.key_len));
 }
 
-std::string field_list() {
+std::string field_list(std::span<const MarkField> table) {
   std::string list;
-  for (const MarkField& m : kLocationFields) list += std::string(list.empty() ? "" : ",") + label_of(m);
+  for (const MarkField& m : table) list += std::string(list.empty() ? "" : ",") + label_of(m);
   return list;
 }
+
+// What the Mark dialogs of the list kinds differ in.
+struct MarkDialog {
+  std::span<const MarkField> fields;
+  int rows, help;
+  bool classes;           // the Route Class and Zone Class fields
+  int yes_no_row;         // Display Only Marked IDs?, and Subset one row below
+  int button_row;
+  int cols[3];            // OK, Mark Off, Cancel
+  bool keep_criterion;    // a matcher's message leaves the criterion for correction
+  std::int16_t (*match)(RecordList& l, const char* field, const char* criterion, bool negate, int rc, int zc,
+                        bool subset, bool display_only);
+};
+
+std::int16_t match_nodes(RecordList& l, const char* field, const char* criterion, bool negate, int, int, bool subset,
+                         bool display_only) {
+  return mrk_nodes_match(l, field, criterion, negate, subset, display_only);
+}
+
+int run_mark_dialog(RecordList& l, const MarkDialog& d);
 
 }  // namespace
 
 int mrk_mark_locations(RecordList& l) {
+  static const MarkDialog d{kLocationFields, 12, kMarkHelp, true, 8, 11, {5, 25, 45}, false, mrk_locations_match};
+  return run_mark_dialog(l, d);
+}
+
+int mrk_mark_nodes(RecordList& l) {
+  static const MarkDialog d{kNodeFields, 10, kNodeMarkHelp, false, 5, 9, {5, 25, 43}, true, match_nodes};
+  return run_mark_dialog(l, d);
+}
+
+namespace {
+
+int run_mark_dialog(RecordList& l, const MarkDialog& d) {
   char field[18], negate[3], criterion[21], rc[1] = {'1'}, zc[1] = {'1'}, display[3], subset[3];
   std::memset(field, ' ', sizeof field);
   std::memset(negate, ' ', sizeof negate);
@@ -241,29 +343,38 @@ int mrk_mark_locations(RecordList& l) {
   FormPtr f(frm_menu_new());
   if (!f) return 0;
   FormRecord* r = f.get();
-  const std::string fields = field_list();
-  if (!frm_printf(r, "@p[1,2]Mark Field@p[3,2]Mark Criteria@p[5,2]Route Class@p[6,2]Zone Class") ||
-      !frm_printf(r, "@p[8,2]Display Only Marked IDs?@p[9,2]Subset of Current Marked List?") ||
+  const std::string fields = field_list(d.fields);
+  const auto at = [](int row, int col) {
+    return "@p[" + std::to_string(row) + "," + std::to_string(col) + "]";
+  };
+  const std::string labels = "@p[1,2]Mark Field@p[3,2]Mark Criteria" +
+                             std::string(d.classes ? "@p[5,2]Route Class@p[6,2]Zone Class" : "") +
+                             at(d.yes_no_row, 2) + "Display Only Marked IDs?" + at(d.yes_no_row + 1, 2) +
+                             "Subset of Current Marked List?";
+  if (!frm_printf(r, labels.c_str()) ||
       !frm_printf(r, "@p[1,33]@fd2[@[18,#]]", field, &PickListField, kListPrompt, fields.c_str()) ||
       !frm_printf(r, "@p[3,33]@fd2[###]", negate, &kit::cycle_field, kToggle, "Not,   ") ||
       !frm_printf(r, "@p[3,37]@f{criteria}d3[@[21,#]]", criterion, &kit::string_field, nullptr, nullptr, "U<_") ||
-      !frm_printf(r, "@p[5,33]@fd2[#]", rc, &PickListField, kListPrompt, "1,2,3,4,5,6,7,8,9") ||
-      !frm_printf(r, "@p[6,33]@fd2[#]", zc, &PickListField, kListPrompt, "1,2,3,4,5") ||
-      !frm_printf(r, "@p[8,33]@fd2[###]", display, &kit::cycle_field, kToggle, "Yes,No") ||
-      !frm_printf(r, "@p[9,33]@fd2[###]", subset, &kit::cycle_field, kToggle, "Yes,No") ||
-      !frm_printf(r, "@p[11,5]@fd2[   OK   ]", nullptr, &dlg_button_class, "Save Changes and Exit", "1") ||
-      !frm_printf(r, "@p[11,25]@fd2[Mark Off]", nullptr, &dlg_button_class, "Unmark every ID", "209") ||
-      !frm_printf(r, "@p[11,45]@fd2[ Cancel ]", nullptr, &dlg_button_class, "Exit Without Saving", "0"))
+      (d.classes && !frm_printf(r, "@p[5,33]@fd2[#]", rc, &PickListField, kListPrompt, "1,2,3,4,5,6,7,8,9")) ||
+      (d.classes && !frm_printf(r, "@p[6,33]@fd2[#]", zc, &PickListField, kListPrompt, "1,2,3,4,5")) ||
+      !frm_printf(r, (at(d.yes_no_row, 33) + "@fd2[###]").c_str(), display, &kit::cycle_field, kToggle, "Yes,No") ||
+      !frm_printf(r, (at(d.yes_no_row + 1, 33) + "@fd2[###]").c_str(), subset, &kit::cycle_field, kToggle, "Yes,No") ||
+      !frm_printf(r, (at(d.button_row, d.cols[0]) + "@fd2[   OK   ]").c_str(), nullptr, &dlg_button_class,
+                  "Save Changes and Exit", "1") ||
+      !frm_printf(r, (at(d.button_row, d.cols[1]) + "@fd2[Mark Off]").c_str(), nullptr, &dlg_button_class,
+                  "Unmark every ID", "209") ||
+      !frm_printf(r, (at(d.button_row, d.cols[2]) + "@fd2[ Cancel ]").c_str(), nullptr, &dlg_button_class,
+                  "Exit Without Saving", "0"))
     return 0;
   frm_menu_end(r);
-  dlg_setup_popup(*r, " Mark ", 12, 60, kMarkHelp);
+  dlg_setup_popup(*r, " Mark ", d.rows, 60, d.help);
   r->special_keys = dlg_common_keys;
   const int criteria = r->find("criteria");
   // Entering the criterion shows the hint of the chosen field.
   r->on_field_enter = [&, criteria](kit::Form& form, int n) {
     if (n != criteria) return;
     kit::form_store_all(form);
-    if (const MarkField* m = find_field(std::string(field, sizeof field).c_str())) kit::form_prompt(form, m->hint);
+    if (const MarkField* m = find_field(d.fields, std::string(field, sizeof field).c_str())) kit::form_prompt(form, m->hint);
   };
   for (;;) {
     const int x = kit::form_run(*r);
@@ -290,11 +401,13 @@ int mrk_mark_locations(RecordList& l) {
       return 1;
     }
     const std::string crit(criterion, sizeof criterion);
-    const std::int16_t e = mrk_locations_match(l, chosen.c_str(), crit.c_str(), negate[0] == 'N', rc[0] - '1', zc[0] - '1',
-                                               subset[0] == 'Y', display[0] == 'Y');
+    const std::int16_t e = d.match(l, chosen.c_str(), crit.c_str(), negate[0] == 'N', rc[0] - '1', zc[0] - '1',
+                                   subset[0] == 'Y', display[0] == 'Y');
     if (e == 0) return 1;
     dlg_message_number(e);
-    std::memset(criterion, ' ', sizeof criterion);
+    if (!d.keep_criterion) std::memset(criterion, ' ', sizeof criterion);
     kit::form_load_all(*r);
   }
 }
+
+}  // namespace

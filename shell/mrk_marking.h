@@ -21,6 +21,11 @@ int mrk_mark_locations(RecordList& list);
 // The criterion matching of the location Mark: 0 or a message number.
 std::int16_t mrk_locations_match(RecordList& list, const char* field_name, const char* criterion, bool negate,
                                  int route_class, int zone_class, bool subset, bool display_only);
+// The node Mark dialog and its matching: the same dialog with the node fields (City, Lat Long,
+// Name, Node ID, State), no class fields, and a criterion a message leaves for correction.
+int mrk_mark_nodes(RecordList& list);
+std::int16_t mrk_nodes_match(RecordList& list, const char* field_name, const char* criterion, bool negate, bool subset,
+                             bool display_only);
 // The distinct destination location IDs of the orders of an order file in the environment's
 // order-file directory; status 671 when it does not open, 613 when the name is no file name.
 std::vector<std::array<char, 8>> mrk_order_file_destinations(const char* name8, std::int16_t* status);

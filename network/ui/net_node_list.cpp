@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mapview/map_edit.h"
 #include "network/mtx_file.h"
 #include "network/net_node.h"
 #include "network/ui/net_node_form.h"
@@ -21,17 +22,12 @@
 #include "shell/fil_copy.h"
 #include "shell/frm_language.h"
 #include "shell/mrk_list.h"
-
-NodeListHooks& net_node_list_hooks() {
-  static NodeListHooks h;
-  return h;
-}
+#include "shell/mrk_marking.h"
 
 namespace {
 
 constexpr int kListHelp = 98;
 constexpr int kTotalsHelp = 99;
-constexpr int kMsgNotAvailable = 8590;
 constexpr int kMsgReadOnly = 699;
 
 enum Code {
@@ -172,13 +168,8 @@ int net_node_list_buttons(kit::Form& form, int code, RecordList& l, int* changed
   } else if (is_code(code, kFind, 'F')) {
     dlg_find_id_form(form, l);
   } else if (is_code(code, kGoto, 'G')) {
-    NodeListHooks& h = net_node_list_hooks();
-    if (h.goto_record == nullptr) {
-      dlg_message_number(kMsgNotAvailable);
-      return 0;
-    }
     app_status() = 0;
-    h.goto_record(l);
+    map_goto_record(l);
     const std::int16_t s = app_status();
     app_status() = 0;
     if (s != 0 && s != 1000) {
@@ -188,9 +179,7 @@ int net_node_list_buttons(kit::Form& form, int code, RecordList& l, int* changed
     *changed = 1;
     return 1;
   } else if (is_code(code, kMark, 'M')) {
-    NodeListHooks& h = net_node_list_hooks();
-    if (h.mark_nodes == nullptr) dlg_message_number(kMsgNotAvailable);
-    else if (h.mark_nodes(l) != 0) dlg_list_find_id(form, l);
+    if (mrk_mark_nodes(l) != 0) dlg_list_find_id(form, l);
   } else if (is_code(code, kRename, 'N')) {
     if (edition_settings().write_flags[kWriteFlagNodes] == 0) {
       dlg_message_number(kMsgReadOnly);

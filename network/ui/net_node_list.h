@@ -19,16 +19,6 @@ struct NetTotals {
   std::int32_t standard = 0;
 };
 
-// Hooks the desk installs for the list's buttons that belong to other parts of the desk; an
-// unset hook says that part is not available yet.
-struct NodeListHooks {
-  // Centres the map on the list's current node; leaves 0, 1000 or a message in app_status.
-  void (*goto_record)(RecordList& list) = nullptr;
-  // The node Mark dialog: 0 Cancel, else the list is filled again.
-  int (*mark_nodes)(RecordList& list) = nullptr;
-};
-NodeListHooks& net_node_list_hooks();
-
 // Sets the list up for nodes over the environment file and runs the window. 1 when the map
 // must show a change (a node added, deleted, renamed or edited, or the map centred by Goto).
 int net_node_list(RecordList& list);
