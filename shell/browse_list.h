@@ -18,6 +18,10 @@
 #include "records/kf.h"
 #include "records/state_stack.h"
 
+struct OrderRecord;
+struct RouteOrderEntry;
+struct RouteRecord;
+
 inline constexpr int kListRows = 19;
 inline constexpr int kListRowWidth = 80;
 
@@ -78,6 +82,11 @@ struct BrowseHooks {
   // one held update: 0, or the status that stopped it and left every node as it was (the
   // network's own; unset: a node list cannot delete).
   int (*delete_nodes)(KeyedFile* env, const char* ids, int count) = nullptr;
+  // The order a route's order entry stands for (`fil_order_from_route_entry` of the orders
+  // subsystem): blanked, its ID kept, then filled from the entry and the route's stop slots.
+  // Unset: Copy Order answers that it is not available.
+  void (*order_from_route_entry)(const RouteRecord& route, const RouteOrderEntry& entry,
+                                 OrderRecord& order) = nullptr;
 };
 
 struct BrowseState {
