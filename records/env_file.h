@@ -16,6 +16,9 @@ inline constexpr int kEnvGrowth = 10;
 inline constexpr int kMapSetupSize = 100;
 inline constexpr int kGraphicsEnvSize = 200;
 inline constexpr char kEnvVersion[] = "10.0";
+// Where the graphics environment record remembers the current route and order file names.
+inline constexpr int kGrenvRouteName = 98;
+inline constexpr int kGrenvOrderName = 106;
 
 // Status numbers the environment leaves for the user.
 inline constexpr std::int16_t kEnvNoHeader = 518;

@@ -29,7 +29,7 @@ namespace {
 // Button codes of the dialog.
 constexpr int kCancel = 0, kOk = 1, kView = 2, kRename = 3, kDelete = 4;
 // Offsets in the graphics environment record.
-constexpr int kGrEnvName = 90, kGrRouteName = 98, kGrOrderName = 106;
+constexpr int kGrEnvName = 90, kGrRouteName = kGrenvRouteName, kGrOrderName = kGrenvOrderName;
 constexpr int kGrRouteId = 130, kGrOrderId = 136, kGrFocalWord = 172;
 constexpr int kRouteIdLen = 6, kOrderIdLen = 10;
 constexpr int kDataPageSize = 1024, kDataGrowth = 10;

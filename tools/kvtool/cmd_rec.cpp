@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "orders/order_records.h"
 #include "records/coord_index_record.h"
 #include "records/env_header.h"
 #include "locations/loc_record.h"
@@ -27,6 +28,7 @@
 #include "records/rec_access.h"
 #include "records/rec_shared.h"
 #include "records/route_record.h"
+#include "routes/route_services.h"
 #include "tools/kvtool/kvtool.h"
 
 namespace {
@@ -551,28 +553,12 @@ void no_windows(S& s) {
 
 void new_order(std::uint8_t* r) {
   std::memset(r, ' ', sizeof(OrderRecord));
-  auto& o = *reinterpret_cast<OrderRecord*>(r);
-  o.weight = 0;
-  o.volume = o.pieces = 0;
-  o.pallets = 0;
-  no_windows(o);
-  o.frequency = o.min_spacing = 0;
+  ord_blank_record(*reinterpret_cast<OrderRecord*>(r));
 }
 
 void new_route(std::uint8_t* r) {
-  std::memset(r, 0xFF, sizeof(RouteRecord));
-  auto& rt = *reinterpret_cast<RouteRecord*>(r);
-  rt.dispatch_time = -1;
-  rt.dispatch_date = -32768;
-  rt.stop_count = 0;
-  std::memset(rt.comment, ' ', sizeof rt.comment);
-  std::memset(rt.driver1, ' ', sizeof rt.driver1);
-  std::memset(rt.driver2, ' ', sizeof rt.driver2);
-  std::memset(rt.tractor, ' ', sizeof rt.tractor);
-  rt.route_type = 'L';
-  rt.route_class = '1';
-  rt.pay_type = ' ';
-  rt.reserved158 = 0;
+  std::memset(r, ' ', sizeof(RouteRecord));
+  sch_blank_route(*reinterpret_cast<RouteRecord*>(r));
 }
 
 // A route slot or entry gets its new values the first time one of its fields is given: those
