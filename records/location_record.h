@@ -2,6 +2,8 @@
 // sections. A section field whose bytes are all 255 is unset; an int16 time of -1 means none.
 #pragma once
 
+#include <cstring>
+
 #include "records/record_layout.h"
 
 #pragma pack(push, 1)
@@ -186,3 +188,36 @@ KV_FIELD_AT(LocationRecord, domicile.params_tail, 2754);
 KV_FIELD_AT(LocationRecord, zone_class, 2756);
 KV_FIELD_AT(LocationRecord, rush_hour, 2996);
 KV_FIELD_AT(LocationRecord, reserved3028, 3028);
+
+// ---- Domicile parameters by record offset ----------------------------------------------------
+// The parameters of the domicile page, read by the scheduling engine (int16 unless a byte).
+namespace loc_dom {
+inline constexpr int kMinRedispatch = 2642;
+inline constexpr int kPreTrip = 2644;       // also the domicile's start minute
+inline constexpr int kPostTrip = 2646;      // also its end minute
+inline constexpr int kMaxDrive = 2648;
+inline constexpr int kMaxShift = 2650;
+inline constexpr int kMinLayover = 2652;
+inline constexpr int kMaxLayover = 2654;
+inline constexpr int kMinService = 2658;
+inline constexpr int kMaxWaitStop = 2660;
+inline constexpr int kMaxWaitRoute = 2662;
+inline constexpr int kTeamLayovers = 2670;  // byte
+inline constexpr int kMaxLayovers = 2673;   // byte
+inline constexpr int kDistCutoff1 = 2678;
+inline constexpr int kDistCutoff2 = 2680;
+inline constexpr int kBreakLength = 2734;
+inline constexpr int kMaxShiftBreak = 2736;
+inline constexpr int kMaxDriveBreak = 2738;
+inline constexpr int kMinShiftBreak = 2740;
+inline constexpr int kMinDriveBreak = 2742;
+}  // namespace loc_dom
+
+inline std::int16_t loc_word(const LocationRecord& l, int offset) {
+  std::int16_t v;
+  std::memcpy(&v, reinterpret_cast<const std::uint8_t*>(&l) + offset, 2);
+  return v;
+}
+inline std::uint8_t loc_byte(const LocationRecord& l, int offset) {
+  return reinterpret_cast<const std::uint8_t*>(&l)[offset];
+}

@@ -90,25 +90,20 @@ int rec_skip_set_chars(const char* text, int length, const char* set) {
   return -1;
 }
 
-namespace {
-
-// The route returns to its start and the position is its first or last one.
-bool first_last_same(const RouteRecord& route, int position) {
+int sch_first_last_stop_same(const RouteRecord& route, int position) {
   const int n = route.stop_count;
-  if (n < 1 || n > kRouteStops) return false;
+  if (n < 1 || n > kRouteStops) return 0;
   const std::uint8_t first = route.sequence[0];
   const std::uint8_t last = route.sequence[n - 1];
-  if (first >= kRouteStops || last >= kRouteStops) return false;
-  if (std::memcmp(route.stops[first].location, route.stops[last].location, 8) != 0) return false;
-  return position == 0 || position == n - 1;
+  if (first >= kRouteStops || last >= kRouteStops) return 0;
+  if (std::memcmp(route.stops[first].location, route.stops[last].location, 8) != 0) return 0;
+  return position == 0 || position == n - 1 ? 1 : 0;
 }
-
-}  // namespace
 
 void fil_stop_code_text(const RouteRecord& route, int stop, char* out, int width, int position) {
   if (stop == 0) {
     std::memcpy(out, edition_settings().letter == 'U' ? "DE" : "DI", 2);
-  } else if (first_last_same(route, position)) {
+  } else if (sch_first_last_stop_same(route, position) != 0) {
     std::memcpy(out, "RE", 2);
   } else if (stop > 0 && stop < route.stop_count) {
     // Exactly `width` digits from the right; higher digits are lost.

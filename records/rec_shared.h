@@ -22,6 +22,10 @@ void fil_copy_bytes(const void* source, void* destination, int length);
 // in it, and for an empty set.
 int rec_skip_set_chars(const char* text, int length, const char* set);
 
+// 1 when the route's first and last stops are at one location and the position is the first
+// (0) or the last one; else 0 (also for a route whose count or ends lie outside the record).
+int sch_first_last_stop_same(const RouteRecord& route, int position);
+
 // The stop code of regular stop `stop` at sequence position `position`: "DI" ("DE" in edition
 // 'U') for stop 0, "RE" at the first or last position of a route that returns to its start,
 // otherwise the number zero-padded to `width` when below the stop count; else `out` unchanged.

@@ -1,0 +1,80 @@
+# kvtool sched over a stored route: the allowed arrival intervals of the hand-worked route, its
+# legs from a table and over the street network, its stored times, and the refusals (a damaged
+# route, a bad table of legs).
+# Included by tests/scenarios/CMakeLists.txt at configure time; the same file is the test's
+# script when run with cmake -P.
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  if(TARGET kvtool)
+    add_test(NAME scenario.kvtool_sched
+      COMMAND ${CMAKE_COMMAND} -DKVTOOL=$<TARGET_FILE:kvtool>
+        -DWORK=${CMAKE_CURRENT_BINARY_DIR}/kvtool_sched_work -P ${CMAKE_CURRENT_LIST_FILE})
+  endif()
+  return()
+endif()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/support/run_kvtool.cmake)
+
+function(expect rc text pattern what)
+  if(NOT rc EQUAL 0 OR NOT text MATCHES "${pattern}" OR text MATCHES "Sanitizer|runtime error")
+    message(FATAL_ERROR "${what}: rc ${rc}, expected '${pattern}'\n${text}")
+  endif()
+endfunction()
+function(put file kind content)
+  file(WRITE ${WORK}/${kind}.txt "${content}")
+  run_kvtool(rc text rec put ${file} ${kind} ${kind}.txt)
+  expect("${rc}" "${text}" "" "rec put ${kind}")
+endfunction()
+
+# Three nodes a mile apart, D at N1, A at N2, B at N3.
+file(WRITE ${WORK}/net.csv "N,N1,41.10,-87.5\nN,N2,41.11,-87.5\nN,N3,41.12,-87.5\nL,N1,N2,1,30\nL,N2,N3,1,30\n")
+run_kvtool(rc text net import plan.env net.csv)
+expect("${rc}" "${text}" "3 nodes" "net import")
+
+set(monday "route_class[0].windows[0].days[0]=251\n")
+put(plan.env l "id=D\ntype=DOM\nnode=N1\ndomicile.words[1]=30\n")
+put(plan.env l "id=A\ntype=CUS\nnode=N2\nroute_class[0].windows[0].open=540\nroute_class[0].windows[0].close=720\n${monday}route_class[0].base_time=20\n")
+put(plan.env l "id=B\ntype=CUS\nnode=N3\nroute_class[0].windows[0].open=630\nroute_class[0].windows[0].close=720\n${monday}route_class[0].base_time=15\n")
+
+# Dispatched Monday 08:00 (day 14002), D -> A -> B -> D with the stored service minutes.
+set(route "id=R1\ndispatch_date=14002\ndispatch_time=480\nstop_count=4\n")
+foreach(s "0|D|30" "1|A|20" "2|B|15" "3|D|0")
+  string(REPLACE "|" ";" f "${s}")
+  list(GET f 0 i)
+  list(GET f 1 loc)
+  list(GET f 2 minutes)
+  string(APPEND route "sequence[${i}]=${i}\nstops[${i}].location=${loc}\nstops[${i}].stop_minutes=${minutes}\n")
+endforeach()
+string(APPEND route "stops[1].drive_minutes=30\nstops[1].wait_minutes=0\n")
+put(week.rou r "${route}")
+
+file(WRITE ${WORK}/legs.csv "# from,to,minutes,tenths\nD,A,30,150\nA,B,45,220\nD,B,60,300\n")
+run_kvtool(rc text sched windows plan.env week.rou r1 --legs legs.csv)
+expect("${rc}" "${text}" "  0 S    D         0-10080\n  1 S    A         540-700\n  2 S    B         630-705\n  3 S    D         0-10080\nstatus 0" "windows")
+
+run_kvtool(rc text sched legs plan.env week.rou R1 --legs legs.csv)
+expect("${rc}" "${text}" "  1 S    A              30     15.0\n  2 S    B              45     22.0\n  3 S    D              60     30.0\ndrive total 135\nstatus 0" "legs from the table")
+
+# Over the street network: A is one mile from D, B one from A, D two from B.
+run_kvtool(rc text sched legs plan.env week.rou R1)
+expect("${rc}" "${text}" "  1 S    A       +[0-9]+      1.0\n  2 S    B       +[0-9]+      1.0\n  3 S    D       +[0-9]+      2.0\ndrive total [1-9][0-9]*\nstatus 0" "legs over the network")
+
+run_kvtool(rc text sched times plan.env week.rou R1)
+expect("${rc}" "${text}" "  0 S    D         [0-9/]+ 08:00   [0-9/]+ 08:30\n  1 S    A         [0-9/]+ 09:00   [0-9/]+ 09:20" "times")
+
+# A route whose sequence names one slot twice is refused, never scheduled.
+put(week.rou r "id=BAD\ndispatch_date=14002\ndispatch_time=480\nstop_count=2\nsequence[0]=0\nsequence[1]=0\nstops[0].location=D\n")
+run_kvtool(rc text sched windows plan.env week.rou BAD)
+if(rc EQUAL 0 OR NOT text MATCHES "damaged: a stop slot stands twice")
+  message(FATAL_ERROR "damaged route: rc ${rc}\n${text}")
+endif()
+file(WRITE ${WORK}/bad.csv "D,A,thirty,150\n")
+run_kvtool(rc text sched legs plan.env week.rou R1 --legs bad.csv)
+if(rc EQUAL 0 OR NOT text MATCHES "line 1: expected from,to,minutes,tenths")
+  message(FATAL_ERROR "bad legs: rc ${rc}\n${text}")
+endif()
+run_kvtool(rc text sched windows plan.env week.rou NONE)
+if(rc EQUAL 0 OR NOT text MATCHES "no route NONE")
+  message(FATAL_ERROR "missing route: rc ${rc}\n${text}")
+endif()
