@@ -15,10 +15,15 @@
 #include "network/ui/mtx_path_dialog.h"
 #include "network/ui/net_map_actions.h"
 #include "network/ui/net_node_list.h"
+#include "orders/ui/order_file.h"
+#include "routes/ui/route_parameters.h"
+#include "schedule/ui/route_file.h"
 #include "platform/display/display.h"
 #include "records/env_file.h"
 #include "records/state_stack.h"
 #include "shell/base/app_process.h"
+#include "shell/browse_list.h"
+#include "shell/file_manager.h"
 #include "desk/click_mode.h"
 #include "desk/edit_modes.h"
 #include "shell/display_params_form.h"
@@ -192,6 +197,34 @@ void selective_labels_menu() {
   app_repaint_bars();
 }
 
+// Order > File: a newly chosen order file becomes the file of the order list, and route
+// building starts over on it.
+void order_file() {
+  char path[kOrdFileBuffer] = {};
+  if (ord_choose_order_file(path) == 0) return;
+  if (const auto& orders = browse_state().order_list) orders->file = env_state().order_file;
+  auto& work = browse_state().route_work;
+  if (work.size() > 5) {
+    work[3] = '0';
+    const std::int16_t state = 1;
+    std::memcpy(work.data() + 4, &state, 2);
+  }
+  desk_map_refresh();
+  app_status_refresh();
+}
+
+// Route > File: the chosen route file becomes the route list's; no route is drawn from it yet.
+void route_file() {
+  char path[kFilPathBuffer] = {};
+  if (sch_choose_route_file(path) == 0) return;
+  DeskState& d = desk_state();
+  if (d.route_list) d.route_list->file = env_state().route_file;
+  d.route_file_open = 1;
+  d.route_display = '0';
+  desk_map_refresh();
+  app_status_refresh();
+}
+
 void order_list() {
   if (env_state().order_file == nullptr) return desk_message_number(8500);
   app_not_available();
@@ -246,7 +279,7 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {1, 9, 21, 22, 23, 36, 61, 63, 64, 65, 66, 67, 71, 73, 74, 75, 76, 77, 80, 81, 82, 93}) {
+  for (int c : {1, 9, 21, 22, 23, 36, 63, 64, 65, 66, 67, 74, 75, 76, 77, 80, 81, 82, 93}) {
     t[c] = kNA;
   }
   t[2] = {selective_labels_menu, true};
@@ -278,8 +311,11 @@ const Row* dispatch_table() {
   t[56] = {app_delete_location_mode, true};
   t[58] = {app_connect_location_mode, true};
   t[57] = {popup_not_available<Popup::Zone>, true};
+  t[61] = {order_file, true};
   t[62] = {order_list, true};
+  t[71] = {route_file, true};
   t[72] = {route_list, true};
+  t[73] = {rte_route_parameters, true};
   t[78] = {popup_not_available<Popup::Stops>, true};
   t[79] = {popup_not_available<Popup::Orders>, true};
   t[91] = {router_menu, true};

@@ -14,6 +14,7 @@
 #include "mapview/map_state.h"
 #include "network/net_node.h"
 #include "network/net_state.h"
+#include "orders/order_records.h"
 #include "platform/display/display.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_process.h"
@@ -28,9 +29,14 @@
 #include "records/rec_util.h"
 #include "records/report_request.h"
 #include "records/state_stack.h"
+#include "routes/route_check.h"
+#include "routes/route_services.h"
+#include "schedule/sch_state.h"
+#include "schedule/windows_setup.h"
 #include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_dialogs.h"
+#include "shell/field_format.h"
 #include "shell/file_manager.h"
 #include "desk/edit_modes.h"
 #include "desk/main_loop.h"
@@ -164,6 +170,21 @@ void desk_install_hooks() {
   if (v.view_order_file == nullptr) v.view_order_file = not_yet;
   if (v.view_route_file == nullptr) v.view_route_file = not_yet;
   if (v.view_text_file == nullptr) v.view_text_file = not_yet;
+  // The scheduling engine draws nothing: its messages and notes come to the desk's boxes.
+  SchHooks& sched = sch_state().hooks;
+  sched.show_message = [](int number) { desk_message_number(number); };
+  sched.show_note = [](int first, int second) { dlg_note(1, first, second); };
+  // Route rows of the lists show the route's time totals and its dispatch time rounded, and a
+  // resumed list reopens the order and route files it works on.
+  BrowseHooks& lists = browse_state().hooks;
+  lists.route_time_totals = [](const void* route, std::int16_t* minutes, std::int16_t* distance) {
+    std::int32_t t = 0, d = 0;
+    rte_time_totals(*static_cast<const RouteRecord*>(route), t, d);
+    *minutes = fld_sat16(t);
+    *distance = fld_sat16(d);
+  };
+  lists.rounded_dispatch_time = [](std::int16_t minute, char* out5) { sch_format_rounded_time(minute, 0, out5); };
+  lists.reopen_data_file = [](std::int16_t program, char kind) { ord_reopen_data_file(program, kind); };
   // Every pop-up the kit shows, its own included, is placed by the desk's rule.
   dlg_popup_hook_install();
   PstHooks& p = pst_state().hooks;
@@ -439,6 +460,14 @@ void app_open_environment_at_start() {
       std::memcpy(e.order_name, g + 106, 8);
     }
   }
+  // The order and route files the desk worked on before the switch are open again, for the
+  // lists and the menus that need them.
+  if (resumed) {
+    if (auto reopen = browse_state().hooks.reopen_data_file) {
+      reopen(kProgDesk, 'r');
+      reopen(kProgDesk, 'o');
+    }
+  }
   for (auto& entry : map_state().travel_paths) std::memset(entry, ' ', kTravelPathEntrySize);
   d.location_work.assign(kLocationWorkSize, 0);
   d.node_work.assign(kNodeWorkSize, 0);
@@ -552,8 +581,15 @@ void desk_main() {
     if (!blank(remembered, kRouteIdLength)) {
       std::memset(d.route_work.data(), ' ', 10);
       std::memcpy(d.route_work.data(), remembered, kRouteIdLength);
-      if (rec_access('r', 'r', e.route_file, d.route_work.data(), kRouteIdLength, kRouteIdLength) > 0) {
+      static_assert(kRouteWorkSize >= sizeof(RouteRecord));
+      const std::int16_t got =
+          rte_read_route(e.route_file, *reinterpret_cast<RouteRecord*>(d.route_work.data()), kRouteIdLength);
+      if (got > 0) {
         d.route_loaded = '1';
+      } else if (got < 0 && app_status() == kRteDamaged) {
+        // A damaged route another program left is not shown; the user is told once.
+        app_status() = 0;
+        desk_message_number(kRteDamaged);
       }
     }
     d.route_file_open = 1;

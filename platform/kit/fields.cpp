@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/display/keys.h"
@@ -197,6 +198,70 @@ bool cycle_key(Form& f, int n, std::uint16_t k) {
 }
 
 bool cycle_click(Form& f, int n, bool) { return cycle_key(f, n, key::Space); }
+
+// ---- Choices stored by their first letter ----
+
+// Index of the word whose first letter is `c` (case not minded), -1 none.
+int choice_index(std::string_view list, char c) {
+  std::string item;
+  const int u = std::toupper(static_cast<unsigned char>(c));
+  for (int i = 0; list_item(list, i, item); ++i) {
+    const std::string t = trim(item);
+    if (!t.empty() && std::toupper(static_cast<unsigned char>(t[0])) == u) return i;
+  }
+  return -1;
+}
+
+void set_choice(Form& f, int n, int index) {
+  Field& fl = f.field(n);
+  std::string item;
+  if (!list_item(fl.datum(1), index, item)) return;
+  const std::string t = trim(item);
+  if (t.empty()) return;
+  fl.set_value(std::string(1, t[0]));
+  fl.fresh = false;
+  repaint(f, n);
+}
+
+char current_choice(const Field& fl) {
+  const std::string v = fl.value();
+  return v.empty() ? ' ' : v[0];
+}
+
+bool choice_key(Form& f, int n, std::uint16_t k) {
+  Field& fl = f.field(n);
+  const int count = list_size(fl.datum(1));
+  if (count == 0) return false;
+  const int at = choice_index(fl.datum(1), current_choice(fl));
+  if (k == key::Space || k == key::Backspace) {
+    set_choice(f, n, at < 0 ? 0 : (at + (k == key::Space ? 1 : count - 1)) % count);
+    return true;
+  }
+  if (!printable(k)) return false;
+  const int typed = choice_index(fl.datum(1), char(key::char_of(k)));
+  if (typed >= 0) set_choice(f, n, typed);
+  return true;  // a letter that starts no word changes nothing
+}
+
+// The words offered in a pop-up menu beside the field; the one chosen gives its first letter.
+bool choice_click(Form& f, int n, bool) {
+  Field& fl = f.field(n);
+  std::vector<std::string> labels;
+  std::string item;
+  for (int i = 0; list_item(fl.datum(1), i, item); ++i) labels.push_back("@" + trim(item));
+  if (labels.empty()) return false;
+  PopupStyle style;
+  style.c_text = style.border_attr = fl.own_colours ? fl.colour : f.c_field;
+  style.c_current = fl.own_colours ? fl.colour_current : f.c_current;
+  style.c_hot = std::uint8_t(style.c_text | 0x08);
+  style.c_hot_current = std::uint8_t(style.c_current | 0x08);
+  const int at = choice_index(fl.datum(1), current_choice(fl));
+  const int r = popup_menu(labels, form_screen_col(f, fl.col) + fl.width + 1, form_screen_row(f, fl.row),
+                           at < 0 ? 0 : at, "", style);
+  if (r >= 1) set_choice(f, n, r - 1);
+  repaint(f, n);
+  return true;
+}
 
 // ---- Check boxes and radio groups ----
 
@@ -590,6 +655,7 @@ const FieldFuncs number_field = {left_justify_entry, number_exit<std::int32_t>, 
 const FieldFuncs number16_field = {left_justify_entry, number_exit<std::int16_t>, number_key,
                                    number_load<std::int16_t>, number_store<std::int16_t>, 2, nullptr, true};
 const FieldFuncs cycle_field = {nullptr, nullptr, cycle_key, string_load, string_store, 0, cycle_click, false};
+const FieldFuncs choice_field = {nullptr, nullptr, choice_key, string_load, string_store, 0, choice_click, false};
 const FieldFuncs check_field = {nullptr, nullptr, check_key, check_load, nullptr, 2, check_click, false};
 const FieldFuncs radio_field = {nullptr, nullptr, radio_key, radio_load, nullptr, 2, radio_click, false};
 const FieldFuncs button_field = {nullptr, nullptr, button_key, nullptr, nullptr, 0, button_click, false};

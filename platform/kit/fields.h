@@ -25,6 +25,9 @@ extern const FieldFuncs digits_field;     // date and time masks: digits only, s
 extern const FieldFuncs number_field;     // int32 with range and implied decimals
 extern const FieldFuncs number16_field;   // int16 with range and implied decimals
 extern const FieldFuncs cycle_field;      // a value of the comma list; Space steps through it
+// The first letter of a word of the comma list ("Earlier,Closest,Later" stores 'E', 'C' or 'L'):
+// Space steps through the words, a word's first letter chooses it, a click offers the words.
+extern const FieldFuncs choice_field;
 extern const FieldFuncs check_field;      // int16 0/1 shown as 'X'; Space toggles
 extern const FieldFuncs radio_field;      // int16 shared by the group
 extern const FieldFuncs button_field;     // ends the form with its code (data 1) or number + 1

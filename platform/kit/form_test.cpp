@@ -150,6 +150,63 @@ TEST_F(kit_form, EveryFieldKindEndToEnd) {
   EXPECT_TRUE(test::snapshot() == before);
 }
 
+TEST_F(kit_form, ChoiceFieldStoresTheFirstLetterOfItsWord) {
+  Form f;
+  char round[1] = {'E'};
+  char unknown[1] = {'?'};
+  auto add = [&](char* var, int row) {
+    const int n = f.add_field(edits(1), -1, row, 30);
+    f.field(n).funcs = &choice_field;
+    f.field(n).var = var;
+    f.field(n).data = {"Click mouse button for options", "Earlier,Closest,Later"};
+    return n;
+  };
+  add(round, 0);
+  add(unknown, 1);
+  f.win.row = 5, f.win.col = 10, f.win.rows = 3, f.win.cols = 40;
+  // Space steps E -> C -> L; a typed letter chooses its word, one that starts none changes
+  // nothing; on the second field an unknown value steps to the first word.
+  for (std::uint16_t k : {key::Space, key::Space}) display::push_key(k);
+  test::type("cx");
+  display::push_key(key::Tab);
+  display::push_key(key::Space);
+  display::push_key(key::F(10));
+  f.special_keys = [](Form& form, std::uint16_t k) {
+    if (k != key::F(10)) return 0;
+    form_store_all(form);
+    form_end(form, 1);
+    return 1;
+  };
+  EXPECT_EQ(form_run(f), 1);
+  EXPECT_EQ(round[0], 'C');
+  EXPECT_EQ(unknown[0], 'E');
+  form_close(f);
+  // A click offers the words; the one chosen gives its first letter.
+  Form g;
+  char chosen[1] = {'E'};
+  const int n = g.add_field(edits(1), -1, 0, 30);
+  g.field(n).funcs = &choice_field;
+  g.field(n).var = chosen;
+  g.field(n).data = {"Click mouse button for options", "Earlier,Closest,Later"};
+  g.win.row = 5, g.win.col = 10, g.win.rows = 3, g.win.cols = 40;
+  bool offered = false;
+  g.special_keys = f.special_keys;
+  set_input_hook([&](const Input& in) {
+    if (in.code == key::Down && display::screen_text().find("Closest") != std::string::npos) offered = true;
+    return false;
+  });
+  form_paint(g);
+  test::click_cell(g.win.inner_col() + 30, g.win.inner_row());
+  display::push_key(key::Down);
+  display::push_key(key::Enter);
+  display::push_key(key::F(10));
+  EXPECT_EQ(form_run(g), 1);
+  set_input_hook(nullptr);
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(chosen[0], 'C');
+  form_close(g);
+}
+
 TEST_F(kit_form, ResultCodes) {
   struct Case {
     const char* what;

@@ -3,7 +3,7 @@
 # time; the same file is the test's script when run with cmake -P.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   if(TARGET kvdesk AND TARGET kvtool)
-    foreach(case fresh pulldowns resume map_resume no_library version screens params help timezones locations)
+    foreach(case fresh pulldowns resume map_resume files no_library version screens params help timezones locations)
       add_test(NAME scenario.desk.${case}
         COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
           -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
@@ -315,6 +315,37 @@ elseif(CASE STREQUAL "map_resume")
   if(NOT a STREQUAL b)
     message(FATAL_ERROR "map_resume: the map after the resume is not the one before the switch")
   endif()
+
+elseif(CASE STREQUAL "files")
+  # Order > File creates NEW.ORD, Route > File WEEK1.ROU, Route > Parameters stores 'L' and
+  # 0:15; after the switch to the router and the resume both files are open again and the
+  # parameters hold.
+  run_desk(files_to_router.txt ${PROGDATA})
+  expect_rc(72)
+  expect_screen(order_box "Select an Order File")
+  expect_screen(order_create "NEW.ORD not found...Create new file?")
+  expect_screen(order_chosen "Ord:NEW")
+  expect_screen(route_chosen "Rou:WEEK1" "Ord:NEW")
+  expect_screen(route_params " Route Parameters " "Round Dispatch Times (E/C/L)       L" "0:15")
+  foreach(f NEW.ORD WEEK1.ROU)
+    if(NOT EXISTS ${WORK}/c/${f})
+      message(FATAL_ERROR "files: ${f} was not created")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${KVTOOL} kf get ${WORK}/c/DEMO.ENV 67 --hex
+    RESULT_VARIABLE got OUTPUT_VARIABLE header ERROR_VARIABLE why)
+  string(STRIP "${header}" header)
+  # Dispatch rounding 'L' at offset 124, its minutes 15 at offset 128.
+  string(SUBSTRING "${header}" 248 2 mode)
+  string(SUBSTRING "${header}" 256 4 minutes)
+  if(NOT got EQUAL 0 OR NOT mode STREQUAL "4C" OR NOT minutes STREQUAL "0F00")
+    message(FATAL_ERROR "files: the header does not hold the route parameters: ${header} ${why}")
+  endif()
+  run_desk(files_resumed.txt ${PROGDATA})
+  expect_rc(99)
+  expect_screen(order_list "not available")
+  expect_not_screen(order_list "No order file is open")
+  expect_screen(route_params_again " Route Parameters " "Round Dispatch Times (E/C/L)       L" "0:15" "Rou:WEEK1" "Ord:NEW")
 
 elseif(CASE STREQUAL "launcher")
   # kvrun runs the real desk: Router Run hands over (72), kvrun says the router is not installed
