@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "locations/loc_record.h"
 #include "orders/order_records.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
-#include "records/rec_access.h"
 #include "routes/route_check.h"
 #include "routes/route_time.h"
 #include "shell/base/app_process.h"
@@ -149,13 +149,11 @@ void rte_split_stop_time(const StopSlot& slot, std::int32_t& minutes, std::int32
                          std::int32_t& excess, int class_index) {
   fixed = 0;
   excess = minutes;
-  KeyedFile* env = env_state().file;
-  if (env == nullptr || class_index < 0 || class_index > 8) return;
+  if (class_index < 0 || class_index > 8) return;
   LocationRecord loc;
-  std::memset(&loc, ' ', sizeof loc);
-  loc.kind = 'l';
-  std::memcpy(loc.id, slot.location, 8);
-  if (rec_access('l', 'r', env, &loc, 9, 9) <= 0) return;
+  char id[8];
+  std::memcpy(id, slot.location, 8);
+  if (loc_find(id, loc) != 0) return;
   fixed = loc.route_class[class_index].base_time;
   if (minutes < fixed) {
     minutes = fixed;
@@ -167,7 +165,7 @@ void rte_split_stop_time(const StopSlot& slot, std::int32_t& minutes, std::int32
 
 void rte_time_totals(const RouteRecord& r, std::int32_t& time_total, std::int32_t& distance_total) {
   const EnvHeader& h = env_state().header;
-  const int class_index = r.route_class - '1';
+  const int class_index = loc_route_class_index(r.route_class);
   std::int32_t layover = 0, breaks = 0, wait = 0, drive = 0, stop = 0, distance = 0;
   for (int p = 0; p < stop_count(r); ++p) {
     const StopSlot* s = slot_at(r, p);

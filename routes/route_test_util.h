@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
+#include "locations/loc_record.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
@@ -26,28 +27,12 @@ inline std::string pad(const std::string& s, std::size_t n) {
   return r;
 }
 
-// A location as the desk stores a new one: blanks, no windows in any class, no rush windows,
-// zero domicile parameters, no coordinates.
+// A new location of a type, as the desk makes one (no windows, zero domicile parameters).
 inline LocationRecord location(const std::string& id, const std::string& type = "CUS") {
   LocationRecord l;
-  std::memset(&l, ' ', sizeof l);
-  l.kind = 'l';
   std::memcpy(l.id, pad(id, 8).data(), 8);
+  loc_init_record(l);
   std::memcpy(l.type, pad(type, 3).data(), 3);
-  l.east_offset = l.north_offset = 0;
-  l.longitude = l.latitude = 0;
-  std::memset(l.route_class, 0xFF, sizeof l.route_class);
-  for (RouteClassSection& c : l.route_class) {
-    for (auto& rate : c.rates) rate = 0;
-    c.base_time = c.drop_time = 0;
-    std::memset(c.dispatch_class, ' ', sizeof c.dispatch_class);
-  }
-  std::memset(l.domicile.params, 0, sizeof l.domicile.params);
-  std::memset(l.domicile.params_tail, 0, sizeof l.domicile.params_tail);
-  for (RushHourWindow& w : l.rush_hour) {
-    std::memset(&w, 0xFF, sizeof w);
-    std::memset(w.days, ' ', sizeof w.days);
-  }
   return l;
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "locations/loc_record.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
 #include "routes/route_services.h"
@@ -24,14 +25,6 @@ int count_of(const RouteRecord& r) {
   return r.stop_count < 0 ? 0 : r.stop_count > kRouteStops ? kRouteStops : r.stop_count;
 }
 
-bool read_location(const char* id8, LocationRecord& l) {
-  KeyedFile* env = env_state().file;
-  if (env == nullptr) return false;
-  std::memset(&l, ' ', sizeof l);
-  l.kind = 'l';
-  std::memcpy(l.id, id8, 8);
-  return rec_access('l', 'r', env, &l, 9, 9) > 0;
-}
 
 std::int32_t limit_or_none(std::int32_t v) { return v > 0 ? v : kNoLimit; }
 
@@ -107,7 +100,7 @@ std::int16_t sch_duty_timeline(const RouteRecord& route, std::int16_t* off, std:
   std::int32_t s = 0, d = 0, pending = 0, first = 0;
   bool first_open = true, layover_seen = false, other = false;
   std::int16_t result = 0;
-  const int class_index = route.route_class - '1';
+  const int class_index = loc_route_class_index(route.route_class);
   for (int p = 0; p < n && result == 0; ++p) {
     const std::uint8_t slot = rte_slot_at(route, p);
     if (slot == kRteFree) continue;
@@ -178,14 +171,15 @@ std::int16_t sch_duty_timeline(const RouteRecord& route, std::int16_t* off, std:
 void sch_location_window_slack(std::int16_t day, std::int16_t minute, const RouteRecord& route,
                                const LocationRecord& l, std::int16_t& slack, std::int16_t wait) {
   slack = 0;
-  const int k = route.route_class - '1';
-  if (k < 0 || k > 8) return;
+  const int k = loc_route_class_index(route.route_class);
+  if (k < 0) return;
   const int w = fld_weekday_index(day);
   const RouteClassSection* s = &l.route_class[k];
   LocationRecord t;
   if (s->windows[0].open == -1) {
-    const char tid[8] = {'*', l.type[0], l.type[1], l.type[2], ' ', ' ', ' ', ' '};
-    if (!read_location(tid, t)) return;
+    char tid[8];
+    loc_template_id(l.type, tid);
+    if (!sch_read_location(tid, t)) return;
     s = &t.route_class[k];
   }
   for (const LocationWindow& x : s->windows) {
@@ -215,7 +209,7 @@ std::int16_t sch_window_slack_from_bounds(const RouteRecord& route, const StopBo
     }
     if (m < 0) {
       std::int16_t v = 0;
-      if (read_location(route.stops[slot].location, l))
+      if (sch_read_location(route.stops[slot].location, l))
         sch_location_window_slack(b.start_day, b.start_minute, route, l, v, route.stops[slot].wait_minutes);
       m = v;
     }
@@ -233,7 +227,7 @@ std::int16_t sch_route_window_slack(const RouteRecord& route) {
 
 void sch_check_location_state(RouteMemberRecord& member, const StopSlot& slot) {
   LocationRecord l;
-  if (!read_location(slot.location, l)) return;
+  if (!sch_read_location(slot.location, l)) return;
   for (int i = 0; i < kSchStateCodes; ++i) {
     if (std::memcmp(l.state, kStateCodes[i], 2) != 0) continue;
     member.states[i / 8] = std::uint8_t(member.states[i / 8] | (128 >> (i % 8)));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "locations/loc_record.h"
 #include "records/edition.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
@@ -14,14 +15,6 @@ namespace {
 
 constexpr int kPsDomicile = 40;
 
-bool read_location(const char* id8, LocationRecord& l) {
-  KeyedFile* env = env_state().file;
-  if (env == nullptr) return false;
-  std::memset(&l, ' ', sizeof l);
-  l.kind = 'l';
-  std::memcpy(l.id, id8, 8);
-  return rec_access('l', 'r', env, &l, 9, 9) > 0;
-}
 
 std::int16_t write_route(KeyedFile* f, const RouteRecord& route) {
   RouteRecord copy = route;  // the write packs its buffer
@@ -53,8 +46,8 @@ std::int16_t rte_save_route(KeyedFile* f, const RouteRecord& route) {
   // same, its member updated with no minimum and no limits: an edit is never dropped.
   LocationRecord l;
   const std::uint8_t first = rte_slot_at(route, 0);
-  bool have = first != kRteFree && read_location(route.stops[first].location, l);
-  if (!have) have = read_location(reinterpret_cast<const char*>(env_state().ps + kPsDomicile), l);
+  bool have = first != kRteFree && sch_read_location(route.stops[first].location, l);
+  if (!have) have = sch_read_location(reinterpret_cast<const char*>(env_state().ps + kPsDomicile), l);
   rte_update_member_from_route(route, member, have ? &l : nullptr);
   if (const std::int16_t w = write_route(f, route); w != 0) return w;
   return rec_access('m', 'w', f, &member, 7, 0);

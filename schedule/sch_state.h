@@ -216,8 +216,6 @@ using SchLegSource = std::function<int(const RecalcStopRecord& from, const Recal
 struct SchHooks {
   void (*show_message)(int number) = nullptr;         // a numbered message with " Ok "
   void (*show_note)(int first, int second) = nullptr;  // a NOTE box of two messages, OK only
-  // The location's 24-character label; unset: its ID followed by blanks.
-  void (*location_label)(const LocationRecord& location, char* out24) = nullptr;
   SchLegSource legs;  // unset: legs over the street network or the travel matrix
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "locations/loc_record.h"
 #include "network/net_node.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
@@ -20,14 +21,6 @@ constexpr std::int16_t kDefaultMinLayover = 480;
 constexpr int kRouterClass = 152;
 constexpr std::int16_t kNoon = 720;
 
-bool read_location(const char* id8, LocationRecord& l) {
-  KeyedFile* env = env_state().file;
-  if (env == nullptr) return false;
-  std::memset(&l, ' ', sizeof l);
-  l.kind = 'l';
-  std::memcpy(l.id, id8, 8);
-  return rec_access('l', 'r', env, &l, 9, 9) > 0;
-}
 
 void show(int number) {
   if (auto f = sch_state().hooks.show_message) f(number);
@@ -35,8 +28,8 @@ void show(int number) {
 
 // The class index of the router request's route class ('1'..'9'; 0 for anything else).
 int router_class_index() {
-  const int c = sch_state().router_request[kRouterClass] - '1';
-  return c >= 0 && c <= 8 ? c : 0;
+  const int c = loc_route_class_index(char(sch_state().router_request[kRouterClass]));
+  return c >= 0 ? c : 0;
 }
 
 // The location's section (template fallback by mode), without showing anything: 0 or 571.
@@ -44,14 +37,15 @@ std::int16_t class_windows(const char* id8, int k, int mode, RouteClassSection& 
   std::memset(&out, 0xFF, sizeof out);
   std::memset(&tmpl, 0xFF, sizeof tmpl);
   LocationRecord l;
-  if (!read_location(id8, l)) return kSchMsgLocationMissing;
+  if (!sch_read_location(id8, l)) return kSchMsgLocationMissing;
   if (k == -1) k = router_class_index();
   if (k < 0 || k > 8) return 0;
   out = l.route_class[k];
   if (mode == 1 || (mode == 2 && out.windows[0].open < 0)) {
-    char tid[8] = {'*', l.type[0], l.type[1], l.type[2], ' ', ' ', ' ', ' '};
+    char tid[8];
+    loc_template_id(l.type, tid);
     LocationRecord t;
-    if (read_location(tid, t)) {
+    if (sch_read_location(tid, t)) {
       tmpl = t.route_class[k];
       if (mode == 2) out = tmpl;
     }
@@ -60,6 +54,12 @@ std::int16_t class_windows(const char* id8, int k, int mode, RouteClassSection& 
 }
 
 }  // namespace
+
+bool sch_read_location(const char* id8, LocationRecord& l) {
+  char id[8];
+  std::memcpy(id, id8, 8);
+  return loc_find(id, l) == 0;
+}
 
 std::int16_t sch_time_zone_difference(const char* code3) {
   if (code3 == nullptr || code3[0] == ' ' || code3[0] == '\0') return 0;
@@ -83,7 +83,7 @@ void sch_stop_window_bounds(const RouteRecord& route, StopBounds* bounds) {
     std::int32_t x = 0;
     stp_trailing_pseudo_minutes(x, i, route);
     std::int16_t z = z_prev;
-    if (read_location(s.location, l)) z = sch_time_zone_difference(l.time_zone);
+    if (sch_read_location(s.location, l)) z = sch_time_zone_difference(l.time_zone);
     StopBounds& b = bounds[slot];
     if (!have_prev) {
       b.start_day = route.dispatch_date;
@@ -106,7 +106,7 @@ void sch_stop_window_bounds(const RouteRecord& route, StopBounds* bounds) {
 
 int sch_location_matrix_node(const char* id8, LocationRecord& l, NodeRecord& node) {
   char node_id[8];
-  if (read_location(id8, l)) {
+  if (sch_read_location(id8, l)) {
     std::memcpy(node_id, l.node, 8);
   } else {
     std::memcpy(node_id, id8, 8);
@@ -166,7 +166,7 @@ void sch_dispatch_from_first_stop(RouteRecord& route, const char* second_id, std
   int noted = 0;
   std::int16_t pre_trip = 0, drive_limit = kDefaultDriveLimit, min_layover = kDefaultMinLayover;
   LocationRecord l;
-  if (first == kRteFree || !read_location(route.stops[first].location, l)) {
+  if (first == kRteFree || !sch_read_location(route.stops[first].location, l)) {
     noted = kSchMsgLocationMissing;
   } else {
     drive_limit = loc_word(l, loc_dom::kMaxDrive);

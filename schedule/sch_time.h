@@ -15,6 +15,9 @@
 #include "routes/route_time.h"
 #include "schedule/sch_state.h"
 
+// The location whose ID (8 characters, as a stop slot holds it) is given: true when read.
+bool sch_read_location(const char* id8, LocationRecord& location);
+
 // The code's difference in minutes from the time-zone table; 0 when the code is not there (or
 // no table is loaded).
 std::int16_t sch_time_zone_difference(const char* code3);

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "records/env_file.h"
-#include "records/rec_access.h"
+#include "locations/loc_record.h"
 #include "routes/route_services.h"
 #include "schedule/network_trip.h"
+#include "schedule/sch_time.h"
 #include "shell/base/app_process.h"
 #include "shell/field_format.h"
 
@@ -15,21 +15,12 @@ void rte_fill_stop_work(RecalcContext& c, int slot) {
   RecalcStopRecord& r = c.stops[slot];
   const RouteRecord& route = *c.route;
   LocationRecord l;
-  std::memset(&l, ' ', sizeof l);
-  l.kind = 'l';
-  std::memcpy(l.id, route.stops[slot].location, 8);
-  KeyedFile* env = env_state().file;
-  if (env == nullptr || rec_access('l', 'r', env, &l, 9, 9) <= 0) {
+  if (!sch_read_location(route.stops[slot].location, l)) {
     sch_blank_stop_work(r);
     return;
   }
   std::memcpy(r.location, l.id, 8);
-  if (auto label = sch_state().hooks.location_label) {
-    label(l, r.label);
-  } else {
-    std::memset(r.label, ' ', sizeof r.label);
-    std::memcpy(r.label, l.id, 8);
-  }
+  loc_label_text(l, r.label);
   std::memcpy(r.type, l.type, 3);
   std::memcpy(r.time_zone, l.time_zone, 3);
   std::memcpy(r.node, l.node, 8);
@@ -37,8 +28,8 @@ void rte_fill_stop_work(RecalcContext& c, int slot) {
   r.trip_word2 = l.north_offset;
   r.longitude = l.longitude;
   r.latitude = l.latitude;
-  const int k = route.route_class - '1';
-  if (k >= 0 && k <= 8) r.section = l.route_class[k];
+  const int k = loc_route_class_index(route.route_class);
+  if (k >= 0) r.section = l.route_class[k];
   else std::memset(&r.section, 0xFF, sizeof r.section);
 }
 

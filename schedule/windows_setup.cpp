@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "locations/loc_record.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
 #include "routes/route_services.h"
@@ -14,13 +15,6 @@ namespace {
 constexpr std::uint8_t kDayBits[7] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02};
 
 bool section_class_ok(int k) { return k >= 0 && k <= 8; }
-
-// The type's template location ID: '*', the three type characters, four blanks.
-void template_id(const char* type3, char* id8) {
-  id8[0] = '*';
-  std::memcpy(id8 + 1, type3, 3);
-  std::memset(id8 + 4, ' ', 4);
-}
 
 // Rates of the seven dispatch classes of a section: codes equal to `code` set rate and unit, a
 // later match overwriting an earlier one.
@@ -86,7 +80,7 @@ void sch_windows_init(const RouteRecord& route) {
   w.start_minute = 0;
   w.end_minute = kSchWeekEnd;
   w.first_weekday = fld_weekday_index(w.first_day);
-  w.route_class_index = std::int16_t(route.route_class - '1');
+  w.route_class_index = std::int16_t(loc_route_class_index(route.route_class));
   if (section_class_ok(w.route_class_index)) sch_build_window_templates();
   w.route_class_index = 0;
   s.seq.limits_index = 0;
@@ -185,11 +179,12 @@ void sch_class_service_rate(const char* class3, LocationRecord& b, std::int16_t&
   unit = 0xFF;
   if (!section_class_ok(k)) return;
   class_rate_over(b.route_class[k], class3, rate, unit);
-  template_id(b.type, b.id);
+  char id[8];
+  loc_template_id(b.type, id);
+  std::memcpy(b.id, id, 8);
   b.kind = 'l';
   if (rate != 0) return;
-  KeyedFile* env = env_state().file;
-  if (env != nullptr && rec_access('l', 'r', env, &b, 9, 9) > 0) class_rate_over(b.route_class[k], class3, rate, unit);
+  if (loc_find(id, b) == 0) class_rate_over(b.route_class[k], class3, rate, unit);
 }
 
 std::int16_t sch_window_start_minute(std::int16_t date, std::int16_t time) {

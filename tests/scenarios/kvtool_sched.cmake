@@ -63,6 +63,15 @@ expect("${rc}" "${text}" "  1 S    A       +[0-9]+      1.0\n  2 S    B       +[
 run_kvtool(rc text sched times plan.env week.rou R1)
 expect("${rc}" "${text}" "  0 S    D         [0-9/]+ 08:00   [0-9/]+ 08:30\n  1 S    A         [0-9/]+ 09:00   [0-9/]+ 09:20" "times")
 
+# B an hour behind the domicile (table '1'): its window moves an hour later in the domicile's time.
+file(WRITE ${WORK}/zones.txt "EST|EASTERN|-300\nCST|CENTRAL|-360\n")
+run_kvtool(rc text ctb put plan.env 1 zones.txt)
+expect("${rc}" "${text}" "" "ctb put")
+put(plan.env l "id=D\ntype=DOM\nnode=N1\ndomicile.words[1]=30\ntime_zone=EST\n")
+put(plan.env l "id=B\ntype=CUS\nnode=N3\ntime_zone=CST\nroute_class[0].windows[0].open=630\nroute_class[0].windows[0].close=720\n${monday}route_class[0].base_time=15\n")
+run_kvtool(rc text sched windows plan.env week.rou R1 --legs legs.csv)
+expect("${rc}" "${text}" "  2 S    B         690-765\n" "windows across time zones")
+
 # A route whose sequence names one slot twice is refused, never scheduled.
 put(week.rou r "id=BAD\ndispatch_date=14002\ndispatch_time=480\nstop_count=2\nsequence[0]=0\nsequence[1]=0\nstops[0].location=D\n")
 run_kvtool(rc text sched windows plan.env week.rou BAD)

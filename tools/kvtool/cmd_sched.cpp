@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "locations/ctb_table.h"
 #include "network/mtx_file.h"
 #include "network/net_state.h"
 #include "records/env_file.h"
@@ -141,6 +142,8 @@ int run(const kvtool::Args& a) {
   }
   env.file = f.env;
   env.header = h;
+  // Time zones come from the environment's code table '1'.
+  ctb_install_hooks();
   fld_settings().date_format = h.date_format;
   f.routes = kf_open_host(a[2].c_str(), kKfReadOnly);
   if (f.routes == nullptr) return kvtool::fail("cannot open " + a[2]);
