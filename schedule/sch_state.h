@@ -5,6 +5,7 @@
 // nothing: messages it is to show go through the hooks, which the desk installs at start-up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -122,6 +123,20 @@ struct WindowTemplate {
   char codes[7][3] = {};
 };
 
+// One trailer type of the trailer type list of a route class, in the 42-byte form the trailer
+// choice of the location layer reads (the type code at offset 14).
+#pragma pack(push, 1)
+struct TrailerTypeChoice {
+  std::uint16_t score = 0;             // weight / 10 + 2 volume + 20 pallets + 5 overhead, 16 bits
+  std::uint8_t assign_sequence = 0;
+  char reserved3[11] = {};
+  char code[3] = {' ', ' ', ' '};
+  char reserved17[25] = {};
+};
+#pragma pack(pop)
+static_assert(sizeof(TrailerTypeChoice) == 42);
+static_assert(offsetof(TrailerTypeChoice, code) == 14);
+
 // ---- Allowed arrival intervals ------------------------------------------------------------
 struct ArrivalInterval {
   ArrivalInterval* next = nullptr;
@@ -230,6 +245,7 @@ struct SchState {
   std::uint8_t router_request[kSchRouterRequestSize];  // the "comrtr  " command record
   IntervalPool pool;
   WindowWork window_work[6];
+  std::vector<TrailerTypeChoice> trailer_types;  // built for the current route class
   SchHooks hooks;
 
   SchState();

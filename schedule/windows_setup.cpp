@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "locations/ctb_table.h"
 #include "locations/loc_record.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
@@ -185,6 +186,35 @@ void sch_class_service_rate(const char* class3, LocationRecord& b, std::int16_t&
   b.kind = 'l';
   if (rate != 0) return;
   if (loc_find(id, b) == 0) class_rate_over(b.route_class[k], class3, rate, unit);
+}
+
+void sch_trailer_types_for_class() {
+  SchState& s = sch_state();
+  s.trailer_types.clear();
+  const int k = s.week.route_class_index;
+  KeyedFile* env = env_state().file;
+  if (env == nullptr || !section_class_ok(k)) return;
+  std::int16_t count = 0;
+  if (ctb_table('a', env, '2', nullptr, nullptr, &count) != 0) return;
+  for (std::int16_t at = 0; at < count; ++at) {
+    TrailerTypeEntry e;
+    std::int16_t position = at;
+    if (ctb_table('s', env, '2', &e, &position, nullptr) != 0 || e.class_value[k] <= 0) continue;
+    TrailerTypeChoice c;
+    std::memcpy(c.code, e.code, 3);
+    c.assign_sequence = e.assign_sequence;
+    const std::int64_t score = std::int64_t{e.weight} / 10 + 2 * std::int64_t{e.volume} +
+                               20 * std::int64_t{e.pallets} + 5 * std::int64_t{e.overhead};
+    c.score = static_cast<std::uint16_t>(score);  // kept to 16 bits as the other programs do
+    s.trailer_types.push_back(c);
+  }
+  // The exchange sort the router uses too, so that equal types keep the same order.
+  auto& t = s.trailer_types;
+  for (std::size_t i = 0; i + 1 < t.size(); ++i)
+    for (std::size_t j = i + 1; j < t.size(); ++j)
+      if (t[j].assign_sequence < t[i].assign_sequence ||
+          (t[j].assign_sequence == t[i].assign_sequence && t[j].score > t[i].score))
+        std::swap(t[i], t[j]);
 }
 
 std::int16_t sch_window_start_minute(std::int16_t date, std::int16_t time) {

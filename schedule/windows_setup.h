@@ -38,6 +38,11 @@ void sch_rush_periods(const LocationRecord& location, RushList& target);
 void sch_class_service_rate(const char* class3, LocationRecord& buffer, std::int16_t& rate,
                             std::uint8_t& unit, int class_index);
 
+// The trailer type list of the current route class (week.route_class_index, set by the caller):
+// the types of code table '2' whose value for the class is above 0, by assign sequence upwards
+// and, within one, by score downwards, into sch_state().trailer_types (the caller clears it).
+void sch_trailer_types_for_class();
+
 // Week minutes of an order window's start and end; dates beyond what the week can hold give
 // app_status 11 (the value then means nothing).
 std::int16_t sch_window_start_minute(std::int16_t date, std::int16_t time);

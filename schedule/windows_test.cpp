@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "locations/ctb_table.h"
 #include "records/env_file.h"
 #include "schedule/arrival_intervals.h"
 #include "schedule/sch_test_util.h"
@@ -363,6 +364,41 @@ TEST_F(WindowEngine, ClassServiceRates) {
   sch_class_service_rate("DRY", buffer, rate, unit, 0);
   EXPECT_EQ(rate, 60);
   EXPECT_EQ(unit, 2);
+}
+
+TEST_F(WindowEngine, TrailerTypesOfARouteClassInTheOrderTheyAreTried) {
+  struct Type {
+    const char* code;
+    int sequence, weight, volume, class2;
+  } types[] = {{"AAA", 2, 90000, 0, 1}, {"BBB", 1, 3000, 0, 5}, {"CCC", 1, 5000, 0, 32000}, {"DDD", 1, 9000, 0, 0},
+               {"EEE", 1, 660000, 0, 3}};  // EEE's score 66,000 is kept to 16 bits: 464
+  KeyedFile* env = env_state().file;
+  for (const Type& t : types) {
+    TrailerTypeEntry e;
+    std::memset(&e, 0, sizeof e);
+    std::memcpy(e.code, t.code, 3);
+    e.weight = t.weight;
+    e.volume = std::int16_t(t.volume);
+    e.class_value[1] = std::int16_t(t.class2);
+    e.assign_sequence = std::uint8_t(t.sequence);
+    std::int16_t at = 0, n = 0;
+    ASSERT_EQ(ctb_table('u', env, '2', &e, &at, &n), 0);
+  }
+  ASSERT_EQ(ctb_table('w', env, '2', nullptr, nullptr, nullptr), 0);
+  ctb_table('f', env, '2', nullptr, nullptr, nullptr);
+  sch_state().week.route_class_index = 1;
+  sch_trailer_types_for_class();
+  std::string order;
+  for (const TrailerTypeChoice& c : sch_state().trailer_types) order += std::string(c.code, 3) + ",";
+  // Sequence 1 by score downwards (CCC 500, EEE 464, BBB 300), then AAA whatever its score; DDD
+  // may not serve class 2.
+  EXPECT_EQ(order, "CCC,EEE,BBB,AAA,");
+  EXPECT_EQ(sch_state().trailer_types[0].score, 500);
+  EXPECT_EQ(sch_state().trailer_types[1].score, 464);
+  // The layout the trailer choice of the location layer reads.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sch_state().trailer_types.data()) + 42 + kTrailerListCodeAt, 3), "EEE");
+  sch_state().trailer_types.clear();
+  ctb_table('f', env, '2', nullptr, nullptr, nullptr);
 }
 
 TEST_F(WindowEngine, StopWorkOfAMissingLocationIsBlank) {
