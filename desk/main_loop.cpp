@@ -220,7 +220,7 @@ void route_file() {
   DeskState& d = desk_state();
   if (d.route_list) d.route_list->file = env_state().route_file;
   d.route_file_open = 1;
-  d.route_display = '0';
+  map_state().route_display = '0';
   desk_map_refresh();
   app_status_refresh();
 }
