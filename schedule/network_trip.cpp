@@ -14,7 +14,9 @@ std::int32_t offset_word(std::int16_t east, std::int16_t north) {
 
 const MatrixHandle* sch_matrix() {
   if (!net_state().matrix) mtx_load_network();
-  return net_state().matrix.get();
+  // A network without nodes loads as an empty matrix: no trip can be made over it.
+  const MatrixHandle* h = net_state().matrix.get();
+  return h != nullptr && h->nodes > 0 ? h : nullptr;
 }
 
 NetSettings sch_net_settings() {

@@ -17,7 +17,7 @@ struct SchTripEnd {
 };
 
 // The travel matrix in use: the loaded one, else the network loaded into memory now (its
-// failure left in the status word); null when there is none.
+// failure left in the status word); null when there is none or it holds no node.
 const MatrixHandle* sch_matrix();
 // The network settings of the open environment's header.
 NetSettings sch_net_settings();
