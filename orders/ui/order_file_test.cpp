@@ -20,7 +20,6 @@ class OrderFile : public param_test::EnvScreen {};
 TEST_F(OrderFile, ChoosingANewNameCreatesTheOrderFile) {
   std::memcpy(env_state().order_dir, "C:\\", 3);
   char path[kOrdFileBuffer];
-  for (int i = 0; i < 3; ++i) keys({key::ShiftTab});
   type("new");
   for (int i = 0; i < 4; ++i) keys({key::Tab});
   keys({key::Enter, key::Enter});  // OK, then Yes to creating it

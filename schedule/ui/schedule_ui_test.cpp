@@ -101,7 +101,6 @@ TEST_F(ScheduleScreens, RecalcOptionsTellAFailedWrite) {
 TEST_F(ScheduleScreens, RouteFileChoiceCreatesANewFile) {
   std::memcpy(env_state().route_dir, "C:\\", 3);
   char path[kFilPathBuffer] = {};
-  for (int i = 0; i < 3; ++i) keys({key::ShiftTab});
   type("week1");
   for (int i = 0; i < 4; ++i) keys({key::Tab});
   keys({key::Enter, key::Enter});  // OK, then Yes to creating it
