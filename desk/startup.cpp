@@ -174,8 +174,9 @@ void desk_install_hooks() {
   SchHooks& sched = sch_state().hooks;
   sched.show_message = [](int number) { desk_message_number(number); };
   sched.show_note = [](int first, int second) { dlg_note(1, first, second); };
-  // Route rows of the lists show the route's time totals and its dispatch time rounded, and a
-  // resumed list reopens the order and route files it works on.
+  // Route rows of the lists show the route's time totals and its dispatch time rounded, a
+  // resumed list reopens the order and route files it works on, and Copy Order builds its
+  // orders from route entries.
   BrowseHooks& lists = browse_state().hooks;
   lists.route_time_totals = [](const void* route, std::int16_t* minutes, std::int16_t* distance) {
     std::int32_t t = 0, d = 0;
@@ -185,6 +186,7 @@ void desk_install_hooks() {
   };
   lists.rounded_dispatch_time = [](std::int16_t minute, char* out5) { sch_format_rounded_time(minute, 0, out5); };
   lists.reopen_data_file = [](std::int16_t program, char kind) { ord_reopen_data_file(program, kind); };
+  lists.order_from_route_entry = fil_order_from_route_entry;
   // Every pop-up the kit shows, its own included, is placed by the desk's rule.
   dlg_popup_hook_install();
   PstHooks& p = pst_state().hooks;
