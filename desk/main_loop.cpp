@@ -197,8 +197,8 @@ void selective_labels_menu() {
   app_repaint_bars();
 }
 
-// Order > File: a newly chosen order file becomes the file of the order list, and route
-// building starts over on it.
+// Order > File: a newly chosen order file becomes the file of the order list, route building
+// starts over on it and the map plots its orders.
 void order_file() {
   char path[kOrdFileBuffer] = {};
   if (ord_choose_order_file(path) == 0) return;
@@ -209,6 +209,9 @@ void order_file() {
     const std::int16_t state = 1;
     std::memcpy(work.data() + 4, &state, 2);
   }
+  // The map plots every order of the new file at its next redraw.
+  map_state().orders.mode = '0';
+  map_state().orders.rebuild = 1;
   desk_map_refresh();
   app_status_refresh();
 }
