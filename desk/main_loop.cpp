@@ -32,6 +32,7 @@
 #include "shell/graphics_params_form.h"
 #include "desk/menu_dialogs.h"
 #include "desk/menu_table.h"
+#include "desk/route_modes.h"
 #include "desk/startup_map.h"
 #include "desk/startup_state.h"
 #include "desk/title_bar.h"
@@ -224,6 +225,7 @@ void route_file() {
   if (d.route_list) d.route_list->file = env_state().route_file;
   d.route_file_open = 1;
   map_state().route_display = '0';
+  map_state().routes_changed = true;
   desk_map_refresh();
   app_status_refresh();
 }
@@ -282,7 +284,7 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {1, 9, 21, 22, 23, 36, 63, 64, 65, 66, 67, 74, 75, 76, 77, 80, 81, 82, 93}) {
+  for (int c : {1, 9, 21, 22, 23, 36, 63, 64, 65, 66, 67, 74, 75, 76, 77, 82, 93}) {
     t[c] = kNA;
   }
   t[2] = {selective_labels_menu, true};
@@ -320,6 +322,8 @@ const Row* dispatch_table() {
   t[72] = {route_list, true};
   t[73] = {rte_route_parameters, true};
   t[78] = {popup_not_available<Popup::Stops>, true};
+  t[80] = {app_show_travel_path_mode, true};
+  t[81] = {app_locate_truck, true};
   t[79] = {popup_not_available<Popup::Orders>, true};
   t[91] = {router_menu, true};
   t[92] = {reports_menu, true};

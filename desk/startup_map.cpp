@@ -15,6 +15,7 @@
 #include "shell/display_params_form.h"
 #include "shell/field_format.h"
 #include "desk/menu_dialogs.h"
+#include "desk/route_modes.h"
 #include "shell/msg_library.h"
 #include "desk/startup_state.h"
 #include "desk/title_bar.h"
@@ -60,6 +61,7 @@ void desk_map_install() {
   h.open_library = open_library;
   h.read_route = read_route;
   h.redraw = redraw;
+  app_route_hooks_install();
   h.status_prompt = [](const char* text) { app_status_prompt(text); };
   h.status_refresh = [] { app_status_refresh(); };
   h.apply_focal_point = [] { map_focal_point_map(); };

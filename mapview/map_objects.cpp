@@ -20,6 +20,7 @@
 #include "records/map_label_list.h"
 #include "records/rec_state.h"
 #include "records/rec_util.h"
+#include "routes/route_travel_path.h"
 #include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_mouse.h"
@@ -366,6 +367,14 @@ std::vector<const char*> plotted_locations(const RouteRecord& r) {
   return out;
 }
 
+bool travel_path_chosen(const char* id6) {
+  for (const auto& e : map_state().travel_paths) {
+    if (e[0] == ' ' || e[0] == '\0') break;
+    if (std::memcmp(e, id6, 6) == 0) return true;
+  }
+  return false;
+}
+
 // The label of stop j of n (its location `id`) by kind.
 void stop_label(std::int16_t kind, const char* id, int j, int n, char out[25]) {
   out[0] = '\0';
@@ -418,8 +427,9 @@ void map_draw_routes(std::int16_t stop_kind, const ViewExtent& view, std::int16_
     std::memset(route.get(), ' ', sizeof *route);
     std::memcpy(route->id, list->ids + k * list->id_len, 6);
     // The record is read only for what the display list does not hold: the stops' locations
-    // for their labels.
-    if (labels && rec_access('r', 'r', file, route.get(), 6, 6) <= 0) continue;
+    // for their labels, and the legs of a travel path.
+    const bool path_wanted = travel_path_chosen(route->id);
+    if ((labels || path_wanted) && rec_access('r', 'r', file, route.get(), 6, 6) <= 0) continue;
     const std::int16_t colour = m.colors.routes[k % 8];
     const auto points = map_route_points(m.routes, k);
     const std::vector<const char*> stops = labels ? plotted_locations(*route) : std::vector<const char*>{};
@@ -436,7 +446,24 @@ void map_draw_routes(std::int16_t stop_kind, const ViewExtent& view, std::int16_
 
     gk_set_color(colour);
     gk_line_style(m.styles.fixed_style3);
-    for (int j = 0; j + 1 < n; ++j)
+    // A travel path along the network, or the straight legs. A path that could not be traced
+    // is no message for a redraw to show: its status is cleared and the legs are drawn straight.
+    bool path_drawn = false;
+    if (path_wanted) {
+      std::vector<TravelPoint> path;
+      const std::int16_t rc = rte_travel_path_points(*route, path, stems);
+      app_status() = 0;
+      if (rc == 0 && path.size() >= 2) {
+        path_drawn = true;
+        gk_set_color(colour);
+        for (std::size_t j = 0; j + 1 < path.size(); ++j) {
+          if (!map_in_view(view, path[j].x, path[j].y) && !map_in_view(view, path[j + 1].x, path[j + 1].y)) continue;
+          line(map_screen_point(fx, fy, w, h, view, path[j].x, path[j].y),
+               map_screen_point(fx, fy, w, h, view, path[j + 1].x, path[j + 1].y), w, h);
+        }
+      }
+    }
+    for (int j = 0; j + 1 < n && !path_drawn; ++j)
       if (leg_drawn(j)) line(s[j], s[j + 1], w, h);
 
     // The ID about three quarters along its leg, on a short tick.

@@ -115,6 +115,8 @@ struct MapHooks {
   // A node action of the network screens on the node the node pick found ('s' edit, 'd' delete,
   // 'm' merge): the changed flag.
   int (*node_action)(char action, const char id8[8]) = nullptr;
+  // The Locate Truck form of the route screens: true with a day number and a minute.
+  bool (*locate_truck_form)(std::int16_t& day, std::int16_t& minute) = nullptr;
   void (*status_prompt)(const char* text) = nullptr;
   void (*status_refresh)() = nullptr;
   // Called where long map loops test the break flag, so that a Ctrl-C typed in the window

@@ -1,0 +1,79 @@
+#include "desk/route_modes.h"
+
+#include <cstring>
+
+#include "desk/click_mode.h"
+#include "desk/main_loop.h"
+#include "desk/startup_state.h"
+#include "desk/title_bar.h"
+#include "mapview/map_picks.h"
+#include "mapview/map_redraw.h"
+#include "mapview/map_state.h"
+#include "mapview/map_truck.h"
+#include "orders/ui/bld_map_actions.h"
+#include "platform/display/display.h"
+#include "records/env_file.h"
+#include "routes/ui/rte_locate_truck.h"
+#include "shell/browse_list.h"
+#include "shell/dlg_mouse.h"
+
+namespace {
+
+bool routes_allowed() {
+  return bld_map_action_allowed(map_state().layers[kLyRoutes], env_state().route_file, 1) != 0;
+}
+
+// A click on a route switches its travel path: the route work record takes the route's ID.
+int toggle_travel_path(std::int16_t x, std::int16_t y) {
+  MapState& m = map_state();
+  DeskState& d = desk_state();
+  std::int16_t segment = -1, route = -1;
+  map_route_at(2, m.routes, x, y, m.view, m.device_w, m.device_h, segment, route);
+  const RecordList* list = m.route_list;
+  if (route < 1 || list == nullptr || list->ids == nullptr || route > list->ids_used / list->id_len) return 0;
+  const char* id = list->ids + (route - 1) * list->id_len;
+  if (d.route_work.size() >= 10) {
+    std::memset(d.route_work.data(), ' ', 10);
+    std::memcpy(d.route_work.data(), id, 6);
+  }
+  app_toggle_path_route(id);
+  return 1;
+}
+
+// The routes redrawn over the map on the screen, the network and locations from the cache.
+void quick_refresh() {
+  display::mouse_hide();
+  map_redraw(1, 0, 0, 1);
+  app_repaint_bars();
+  display::mouse_show();
+}
+
+int release_first() {
+  dlg_wait_button_release();
+  return 0;
+}
+
+const ClickModeDef kShowTravelPath{" SHOW TRAVEL PATH...Click on the route you would like to work with",
+                                   ClickNeeds::None, true, PromptAgain::AfterSuccess, release_first,
+                                   toggle_travel_path, quick_refresh};
+
+}  // namespace
+
+void app_show_travel_path_mode() {
+  if (!routes_allowed()) return;
+  app_click_mode_run(kShowTravelPath);
+}
+
+void app_locate_truck() {
+  if (!routes_allowed()) return;
+  MapState& m = map_state();
+  if (m.route_list != nullptr) map_locate_truck(*m.route_list, m.view);
+  app_repaint_bars();
+  app_status_refresh();
+}
+
+void app_route_hooks_install() {
+  map_state().hooks.locate_truck_form = [](std::int16_t& day, std::int16_t& minute) {
+    return rte_locate_truck_form(day, minute) != 0;
+  };
+}
