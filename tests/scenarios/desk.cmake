@@ -28,49 +28,7 @@ endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/c ${WORK}/out)
 
-# Runs the desk in the working directory with a script; sets rc, out, err.
-function(run_desk script drive_d)
-  configure_file(${SCRIPTS}/${script} ${WORK}/${script} @ONLY)
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env KVDESK_DISPLAY=headless KVDESK_SCRIPT=${WORK}/${script}
-      KVDESK_DRIVE_D=${drive_d} KVDESK_PATH=D:\\ ${DESK}
-    WORKING_DIRECTORY ${WORK}/c
-    RESULT_VARIABLE r OUTPUT_VARIABLE o ERROR_VARIABLE e TIMEOUT 60)
-  set(rc "${r}" PARENT_SCOPE)
-  set(out "${o}" PARENT_SCOPE)
-  set(err "${e}" PARENT_SCOPE)
-endfunction()
-
-function(expect_rc want)
-  if(NOT rc STREQUAL "${want}")
-    message(FATAL_ERROR "${CASE}: the desk ended with ${rc}, expected ${want}\n${out}\n${err}")
-  endif()
-endfunction()
-
-# The screen dump `name` holds every text of the list.
-function(expect_screen name)
-  set(path ${WORK}/out/${name}.txt)
-  if(NOT EXISTS ${path})
-    message(FATAL_ERROR "${CASE}: no screen ${name} was written\n${err}")
-  endif()
-  file(READ ${path} screen)
-  foreach(text IN LISTS ARGN)
-    string(FIND "${screen}" "${text}" at)
-    if(at LESS 0)
-      message(FATAL_ERROR "${CASE}: screen ${name} lacks \"${text}\":\n${screen}")
-    endif()
-  endforeach()
-endfunction()
-
-function(expect_not_screen name)
-  file(READ ${WORK}/out/${name}.txt screen)
-  foreach(text IN LISTS ARGN)
-    string(FIND "${screen}" "${text}" at)
-    if(NOT at LESS 0)
-      message(FATAL_ERROR "${CASE}: screen ${name} shows \"${text}\":\n${screen}")
-    endif()
-  endforeach()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/support/desk_steps.cmake)
 
 # The record "xgrenv" of C:\KVENV.GRF in hex must be 200 bytes with the environment name DEMO
 # at offset 90; kept in grenv_<tag>.
