@@ -10,6 +10,7 @@
 #include "geocode/street_record.h"
 #include "mapview/kvl_files.h"
 #include "mapview/map_graphics.h"
+#include "mapview/map_objects.h"
 #include "mapview/map_params.h"
 #include "mapview/map_state.h"
 #include "platform/display/display.h"
@@ -214,6 +215,7 @@ void map_focal_set_view(std::int32_t latitude, std::int32_t longitude, std::int3
     latitude = m.view.y_min + (m.view.y_max - m.view.y_min) / 2;
   }
   map_window_around_point(latitude, longitude, std::clamp<std::int32_t>(range, 1, kRangeMax), m.view);
+  if (env_state().route_file != nullptr) map_refresh_routes(m.view);
   rec_refresh_map_params(m.view);
   map_apply_visibility();
 }
