@@ -97,7 +97,9 @@ bool read_shown_route(std::int16_t route) {
   if (l == nullptr || l->record == nullptr || env_state().route_file == nullptr || route < 1) return false;
   const int k = route - 1;
   if (l->ids == nullptr || (k + 1) * l->id_len > l->ids_capacity) return false;
-  std::memset(l->record, ' ', kRouteStoredMax);
+  // The route work record holds one route as the program uses it (a read fills no more); the
+  // stored form's extra bytes are the record access's own.
+  std::memset(l->record, ' ', sizeof(RouteRecord));
   std::memcpy(l->record, l->ids + std::ptrdiff_t(k) * l->id_len, 6);
   return rec_access('r', 'r', env_state().route_file, l->record, 6, 6) > 0;
 }

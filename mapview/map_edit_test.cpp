@@ -186,7 +186,8 @@ TEST_F(MapEdit, MoveLocationOfAStopRedrawsItsRoute) {
   route({"A", "B", "A"});
   // The map shows the route: its display list holds A's point.
   auto list = app_new_record_list('r', 6, 0, env_state().route_file, 1500);
-  auto work = std::make_unique<std::array<std::uint8_t, kRouteStoredMax>>();
+  // As large as the desk's route work record.
+  auto work = std::make_unique<std::array<std::uint8_t, sizeof(RouteRecord)>>();
   list->record = work->data();
   list->key = reinterpret_cast<char*>(work->data());
   MapState& m = map_state();

@@ -1,10 +1,11 @@
 # Editing the street network as a user does it on the headless desk: links in the node form,
 # and on the Andorra map links added by clicks and a traced path, split and merged, a node
 # deleted, a path traced and spelled out across a state line, a location added by a click, and
-# a saved focal point that comes back at the next start. Records are checked with kvtool.
+# a saved focal point that comes back at the next start, and a route redrawn through a stop's
+# location moved on the map. Records are checked with kvtool.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   if(TARGET kvdesk AND TARGET kvtool)
-    foreach(case links map)
+    foreach(case links map stop)
       add_test(NAME scenario.network_edit.${case}
         COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
           -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
@@ -117,8 +118,11 @@ if(CASE STREQUAL "links")
     message(FATAL_ERROR "links: the refused change reached the file:\n${a_after}\n${c_after}")
   endif()
 
-elseif(CASE STREQUAL "map")
-  # The Andorra street map beside the environment, named in its map setup record.
+endif()
+
+# The Andorra street map beside the environment, named in its map setup record, with the small
+# network of andorra.csv.
+function(andorra_map)
   kvtool(kvl build ${EXTRACT} AD ${WORK}/c)
   set(setup "0x4144")
   foreach(i RANGE 1 97)
@@ -127,6 +131,21 @@ elseif(CASE STREQUAL "map")
   kvtool(kf put ${ENV_FILE} 0x73 ${setup})
   file(COPY ${SCRIPTS}/andorra.csv DESTINATION ${WORK})
   kvtool(net import ${ENV_FILE} ${WORK}/andorra.csv)
+endfunction()
+
+# Where a world point is on the screen the desk opens on: sets <var>X and <var>Y.
+function(point var lon lat)
+  kvtool(view ${ENV_FILE} point ${lon} ${lat})
+  string(STRIP "${kvtool_out}" p)
+  string(REPLACE " " ";" p "${p}")
+  list(GET p 0 x)
+  list(GET p 1 y)
+  set(${var}X ${x} PARENT_SCOPE)
+  set(${var}Y ${y} PARENT_SCOPE)
+endfunction()
+
+if(CASE STREQUAL "map")
+  andorra_map()
   # P1-P2-P3 with names and tolls for the merge; X and Y on either side of a state line 0.8
   # from X on their 2.0 link.
   file(WRITE ${WORK}/P1.txt "id=P1\nlongitude=-15100\nlatitude=425100\nlinks[0].to_node=P2\nlinks[0].distance=30\nlinks[0].speed=30\nlinks[0].toll=100\nlinks[0].name=SHORT\n")
@@ -145,15 +164,6 @@ elseif(CASE STREQUAL "map")
   endforeach()
 
   # Where the nodes are on the screen the desk opens on.
-  function(point var lon lat)
-    kvtool(view ${ENV_FILE} point ${lon} ${lat})
-    string(STRIP "${kvtool_out}" p)
-    string(REPLACE " " ";" p "${p}")
-    list(GET p 0 x)
-    list(GET p 1 y)
-    set(${var}X ${x} PARENT_SCOPE)
-    set(${var}Y ${y} PARENT_SCOPE)
-  endfunction()
   point(Q1 -15100 424900)
   point(Q2 -15500 424900)
   point(BEND -15300 424950)
@@ -220,5 +230,52 @@ elseif(CASE STREQUAL "map")
   string(REGEX MATCH "Scale:[^\n]*" scale2 "${g2}")
   if(scale1 STREQUAL "" OR NOT scale1 STREQUAL scale2)
     message(FATAL_ERROR "map: the next start is not on the saved focal point: '${scale1}' '${scale2}'")
+  endif()
+
+elseif(CASE STREQUAL "stop")
+  andorra_map()
+  # R1 runs L1 -> L2 -> C1; C1 and C2 hold the corners of the view the desk opens on, so moving
+  # L1 inside them leaves that view as it is.
+  foreach(l "C1|-15000|424800" "C2|-15800|425300" "L1|-15300|425000" "L2|-15500|425200")
+    string(REPLACE "|" ";" f "${l}")
+    list(GET f 0 id)
+    list(GET f 1 lon)
+    list(GET f 2 lat)
+    file(WRITE ${WORK}/${id}.txt "id=${id}\ntype=CUS\nlongitude=${lon}\nlatitude=${lat}\n")
+    kvtool(rec put ${ENV_FILE} l ${WORK}/${id}.txt)
+  endforeach()
+  set(route "id=R1\nstop_count=3\n")
+  foreach(s "0|L1" "1|L2" "2|C1")
+    string(REPLACE "|" ";" f "${s}")
+    list(GET f 0 i)
+    list(GET f 1 loc)
+    string(APPEND route "sequence[${i}]=${i}\nstops[${i}].location=${loc}\n")
+  endforeach()
+  file(WRITE ${WORK}/r1.txt "${route}")
+  kvtool(kf create ${WORK}/c/WEEK1.ROU)
+  kvtool(rec put ${WORK}/c/WEEK1.ROU r ${WORK}/r1.txt)
+  point(L1 -15300 425000)
+  point(TO -15400 424900)
+  kvtool(view ${ENV_FILE} world ${TOX} ${TOY})
+  string(STRIP "${kvtool_out}" to_world)
+  string(REPLACE " " ";" to_world "${to_world}")
+  list(GET to_world 0 TO_LON)
+  list(GET to_world 1 TO_LAT)
+
+  # Location > Move of the stop L1 with the route file open.
+  run_desk(stop_move.txt ${PROGDATA})
+  expect_rc(99)
+  expect_record("lL1      " "plot_status = 'M'" "longitude = ${TO_LON}" "latitude = ${TO_LAT}")
+  # The route the move redrew is the one a fresh start draws over the moved location.
+  run_desk(stop_again.txt ${PROGDATA})
+  expect_rc(99)
+  file(SHA256 ${OUT}/stop_before.png before)
+  file(SHA256 ${OUT}/stop_moved.png moved)
+  file(SHA256 ${OUT}/stop_again.png again)
+  if(before STREQUAL moved)
+    message(FATAL_ERROR "stop: the map did not change when the stop moved")
+  endif()
+  if(NOT moved STREQUAL again)
+    message(FATAL_ERROR "stop: the route after the move is not drawn through the new point")
   endif()
 endif()
