@@ -105,6 +105,8 @@ if(CASE STREQUAL "links")
   endforeach()
   file(WRITE ${WORK}/c_full.txt "${put}")
   kvtool(rec put ${ENV_FILE} n ${WORK}/c_full.txt)
+  # The values not given are a new link's: zero, not blanks read as numbers.
+  expect_record("nC       " "links[6].state_cross = 0" "links[6].toll = 0" "links[6].link_type = ' '")
   record_of("nA       " a_before)
   record_of("nC       " c_before)
   run_desk(link_full.txt ${PROGDATA})

@@ -596,6 +596,17 @@ void new_route_group(std::uint8_t* r, const std::string& group) {
   }
 }
 
+// A link slot gets the values of a link the desk adds the first time one of its fields is given:
+// numbers 0 and texts blank, so a slot given by its to-node and a few values holds no blanks
+// read as numbers.
+void new_node_group(std::uint8_t* r, const std::string& group) {
+  int i = -1;
+  if (std::sscanf(group.c_str(), "links[%d]", &i) != 1 || i < 0 || i >= kNodeLinkSlots) return;
+  LinkSlot& s = reinterpret_cast<NodeRecord*>(r)->links[i];
+  std::memset(&s, ' ', sizeof s);
+  s.distance = s.state_cross = s.speed = s.toll = 0;
+}
+
 // ---- Commands -------------------------------------------------------------------------------
 
 struct FileCloser {
@@ -737,9 +748,11 @@ int cmd_put(const std::string& path, const std::string& kind_arg, const std::str
     for (const Field& cand : L->fields)
       if (cand.name == name) f = &cand;
     if (f == nullptr) return kvtool::fail("line " + std::to_string(line_no) + ": kind '" + kind + "' has no field " + name);
-    if (kind == 'r' && f->group >= 0 && !touched[static_cast<std::size_t>(f->group)]) {
+    if ((kind == 'r' || kind == 'n') && f->group >= 0 && !touched[static_cast<std::size_t>(f->group)]) {
       touched[static_cast<std::size_t>(f->group)] = true;
-      new_route_group(rec.data(), L->groups[static_cast<std::size_t>(f->group)].name);
+      const std::string& group = L->groups[static_cast<std::size_t>(f->group)].name;
+      if (kind == 'r') new_route_group(rec.data(), group);
+      else new_node_group(rec.data(), group);
     }
     std::string err;
     if (!parse_into(*f, value, rec.data(), err)) return kvtool::fail("line " + std::to_string(line_no) + ": " + err);
