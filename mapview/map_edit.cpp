@@ -21,6 +21,7 @@
 #include "network/net_label.h"
 #include "network/net_node.h"
 #include "platform/display/display.h"
+#include "platform/display/keys.h"
 #include "platform/kit/fields.h"
 #include "platform/kit/screen.h"
 #include "records/env_file.h"
@@ -311,6 +312,7 @@ int add_node_form(NodeRecord& n, bool split, bool& existing) {
   for (;;) {
     kit::form_load_all(*r);
     code = kit::form_run(*r);
+    if (code == key::Alt('N')) code = kNodeIdButton;  // the button's hot key ends the form with its key
     if (code != 1 && code != kNodeIdButton) break;
     kit::form_store_all(*r);
     if (code == kNodeIdButton) {

@@ -248,6 +248,23 @@ TEST_F(MapEdit, AddNodeOnAnExistingIdKeepsItsLinks) {
   EXPECT_EQ(n.longitude, lon);
 }
 
+TEST_F(MapEdit, NodeIdButtonByItsHotKeyProposesAFreeId) {
+  node("AD-1", 20000);
+  keys({key::Tab, key::Tab, key::Tab});  // an empty ID, name and city
+  type("ad");
+  keys({key::Alt('N')});
+  keys({key::Tab, key::Tab});  // from the state field on to OK
+  keys({key::Enter});
+  char id[8];
+  std::int16_t ox = 0, oy = 0;
+  MapState& m = map_state();
+  ASSERT_EQ(map_add_node(2, 250, 250, m.view, m.device_w, m.device_h, 40, id, ox, oy), 1);
+  EXPECT_EQ(std::string(id, 8), pad("AD-2"));
+  NodeRecord n;
+  ASSERT_TRUE(net_read_node(env_state().file, pad("AD-2").data(), n));
+  EXPECT_EQ(std::string(n.state, 2), "AD");
+}
+
 TEST_F(MapEdit, GotoRecordCentresAndSavesTheFocalObject) {
   location("L1", 15000);
   location("NOWHERE", 0, "", 0);  // no coordinates: both are 0
