@@ -40,6 +40,9 @@ void sch_work_reset() {
   for (OrderWorkEntry& o : s.orders) o = OrderWorkEntry{};
   for (OrderWorkArea& a : s.areas) a = OrderWorkArea{};
   s.limits = DomicileLimits{};
+  s.stop_legs.clear();
+  s.walk = RerouteWalk{};
+  s.leg_status = 0;
   s.pool.blocks.clear();
   s.pool.free = nullptr;
 }

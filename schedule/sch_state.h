@@ -222,6 +222,43 @@ struct DomicileLimits {
   std::uint8_t max_layovers = 255;
 };
 
+// ---- The re-route ---------------------------------------------------------------------------
+// One record per stop position of the route being re-routed: the drop data of the stop being
+// worked on (record 0 only), the stop's rush periods over the week and its coordinates.
+struct StopLegRecord {
+  std::int16_t drop_time = 0;
+  char first_last = ' ';
+  char drop_store = 'N';
+  RushList rush;
+  std::int32_t longitude = 0;
+  std::int32_t latitude = 0;
+};
+
+// The working values of one re-route walk. Clock and shift counters are wide: a long leg with a
+// short drive limit must neither wrap nor loop; limits are saturated into their fields.
+struct RerouteWalk {
+  std::int64_t clock = 0;
+  std::int64_t shift_duty = 0;     // S
+  std::int64_t shift_drive = 0;    // D
+  std::int64_t break_duty = 0;     // SB, since the last break
+  std::int64_t break_drive = 0;    // DB
+  std::int64_t stretch = 0;        // minutes the last layover may still grow
+  std::int64_t window_limit = 0;   // minutes the stops since the last layover may still be delayed
+  int layover_slot = -1;           // the stop before which the last layover was taken
+  int layover_count = 0;
+  bool overflow = false;
+  std::int64_t rush_total = 0;
+  std::int64_t layover_total = 0;
+  std::int64_t wait_total = 0;
+  char route_type = 'L';           // the working type letter
+  // The stop being timed (in `table`) and what sch_find_window found for it.
+  StopScheduleEntry* table = nullptr;
+  int slot = -1;
+  std::int64_t wait = 0;
+  std::int64_t slack = 0;
+  std::int64_t layover32[kRouteStops] = {};  // layover and break minutes before each slot
+};
+
 // ---- Hooks ----------------------------------------------------------------------------------
 // A leg between two stops computed elsewhere than over the street network (a table of legs for
 // tests and outside checks): 0 with distance (tenths) and minutes, anything else a failed leg.
@@ -246,6 +283,10 @@ struct SchState {
   IntervalPool pool;
   WindowWork window_work[6];
   std::vector<TrailerTypeChoice> trailer_types;  // built for the current route class
+  std::vector<StopLegRecord> stop_legs;  // per position, during a re-route
+  RerouteWalk walk;
+  std::int16_t leg_status = 0;  // what the leg times of the last re-route left (701, 751)
+  char stop_ids[kRouteStops][8] = {};  // location IDs by position, noted by the re-route
   SchHooks hooks;
 
   SchState();
