@@ -259,6 +259,15 @@ struct RerouteWalk {
   std::int64_t layover32[kRouteStops] = {};  // layover and break minutes before each slot
 };
 
+// The first morning and afternoon arrival of each stop day of the route as last stored: entry
+// 2d the morning, 2d + 1 the afternoon of the d-th day with stops (d = 0..13). An ID of blanks is
+// an empty entry; minutes count from midnight of the dispatch day.
+inline constexpr int kSchFirstArrivals = 28;
+struct FirstArrival {
+  char location[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  std::int16_t minute = -1;
+};
+
 // ---- Hooks ----------------------------------------------------------------------------------
 // A leg between two stops computed elsewhere than over the street network (a table of legs for
 // tests and outside checks): 0 with distance (tenths) and minutes, anything else a failed leg.
@@ -285,7 +294,8 @@ struct SchState {
   std::vector<TrailerTypeChoice> trailer_types;  // built for the current route class
   std::vector<StopLegRecord> stop_legs;  // per position, during a re-route
   RerouteWalk walk;
-  std::int16_t leg_status = 0;  // what the leg times of the last re-route left (701, 751)
+  std::int16_t leg_status = 0;
+  FirstArrival first_arrivals[kSchFirstArrivals];  // what the leg times of the last re-route left (701, 751)
   char stop_ids[kRouteStops][8] = {};  // location IDs by position, noted by the re-route
   SchHooks hooks;
 

@@ -2,6 +2,11 @@
 //   sched windows ENV ROUFILE ROUTE [--legs FILE]   each stop's allowed arrival intervals
 //   sched legs ENV ROUFILE ROUTE [--legs FILE]      each leg's drive minutes and distance
 //   sched times ENV ROUFILE ROUTE [--legs FILE]     each stop's arrival and departure as stored
+//   sched recalc ENV ROUFILE ROUTE [--option N] [--legs FILE] [--write]
+//                                                   the recalculation and its status; --option
+//                                                   1..5 picks a method as the Re-Calc Options
+//                                                   list them (else the environment's), --write
+//                                                   stores the result
 // --legs replaces the trips over the street network by a table of "from,to,minutes,tenths"
 // lines (location IDs; a pair not listed is looked up the other way round).
 #include <cctype>
@@ -23,7 +28,10 @@
 #include "records/route_record.h"
 #include "routes/route_check.h"
 #include "routes/route_services.h"
+#include "routes/route_time.h"
 #include "schedule/arrival_intervals.h"
+#include "schedule/recalc.h"
+#include "schedule/route_save.h"
 #include "schedule/sch_state.h"
 #include "schedule/stop_work.h"
 #include "shell/base/app_process.h"
@@ -117,16 +125,58 @@ struct Files {
   }
 };
 
-int run(const kvtool::Args& a) {
-  if (a.size() != 4 && !(a.size() == 6 && a[4] == "--legs"))
-    return kvtool::fail("usage: sched windows|legs|times ENV ROUFILE ROUTE [--legs FILE]");
+// The five methods in the order of the Re-Calc Options dialog.
+std::int16_t EnvHeader::*const kMethods[] = {&EnvHeader::recalc_adjust_arrivals, &EnvHeader::recalc_adjust_distances,
+                                             &EnvHeader::recalc_first_am_pm, &EnvHeader::recalc_reroute_breaks,
+                                             &EnvHeader::recalc_standard};
+
+void recalc_lines(const RouteRecord& route) {
+  std::printf("pos type location  arrival          wait  minutes  departure\n");
+  const bool timed = route.dispatch_date != kSchNoDate && route.dispatch_time >= 0;
+  std::int32_t t = route.dispatch_time;
+  for (int p = 0; p < route.stop_count; ++p) {
+    const StopSlot& s = route.stops[route.sequence[p]];
+    if (p > 0) t += s.drive_minutes;
+    const std::int32_t arrival = t;
+    t += std::int32_t{s.wait_minutes} + s.stop_minutes;
+    auto when = [&](std::int32_t m) {
+      if (!timed) return std::string("(no dispatch)   ");
+      const std::int32_t day = route.dispatch_date + m / kMinutesPerDay;
+      return day_text(std::int16_t(day)) + " " + hhmm(std::int16_t(m % kMinutesPerDay));
+    };
+    std::printf("%3d %.2s   %-8s  %s  %4d  %7d  %s\n", p, s.stop_type, text(s.location, 8).c_str(),
+                when(arrival).c_str(), s.wait_minutes, s.stop_minutes, when(t).c_str());
+  }
+}
+
+int run(const kvtool::Args& all) {
+  const char* usage = "usage: sched windows|legs|times ENV ROUFILE ROUTE [--legs FILE] | "
+                      "sched recalc ENV ROUFILE ROUTE [--option N] [--legs FILE] [--write]";
+  if (all.size() < 4) return kvtool::fail(usage);
+  kvtool::Args a(all.begin(), all.begin() + 4);
+  std::string legs_file;
+  int method = 0;
+  bool write = false;
+  for (std::size_t i = 4; i < all.size(); ++i) {
+    if (all[i] == "--legs" && i + 1 < all.size()) {
+      legs_file = all[++i];
+    } else if (all[i] == "--option" && i + 1 < all.size() && a[0] == "recalc") {
+      const std::string& v = all[++i];
+      if (v.size() != 1 || v[0] < '1' || v[0] > '5') return kvtool::fail("sched recalc: --option is 1 to 5");
+      method = v[0] - '0';
+    } else if (all[i] == "--write" && a[0] == "recalc") {
+      write = true;
+    } else {
+      return kvtool::fail(usage);
+    }
+  }
   const std::string& what = a[0];
-  if (what != "windows" && what != "legs" && what != "times")
-    return kvtool::fail("sched: the command is windows, legs or times");
+  if (what != "windows" && what != "legs" && what != "times" && what != "recalc")
+    return kvtool::fail("sched: the command is windows, legs, times or recalc");
   if (a[3].empty() || a[3].size() > 6) return kvtool::fail("sched: a route ID has 1 to 6 characters");
   LegTable table;
   std::string error;
-  if (a.size() == 6 && !read_legs(a[5], table, error)) return kvtool::fail(error);
+  if (!legs_file.empty() && !read_legs(legs_file, table, error)) return kvtool::fail(error);
 
   Files f;
   f.env = kf_open_host(a[1].c_str(), kKfReadOnly);
@@ -145,10 +195,10 @@ int run(const kvtool::Args& a) {
   // Time zones come from the environment's code table '1'.
   ctb_install_hooks();
   fld_settings().date_format = h.date_format;
-  f.routes = kf_open_host(a[2].c_str(), kKfReadOnly);
+  f.routes = kf_open_host(a[2].c_str(), write ? kKfNormal : kKfReadOnly);
   if (f.routes == nullptr) return kvtool::fail("cannot open " + a[2]);
   sch_read_router_request();
-  if (a.size() == 6) {
+  if (!legs_file.empty()) {
     install_legs(table);
   } else {
     std::filesystem::path mtx(a[1]);
@@ -210,6 +260,26 @@ int run(const kvtool::Args& a) {
     return 0;
   }
 
+  if (what == "recalc") {
+    if (method != 0) {
+      for (auto word : kMethods) env.header.*word = 0;
+      env.header.*kMethods[method - 1] = 1;
+    }
+    // The stored route is what the keeping of first arrivals reads.
+    env.route_file = f.routes;
+    sch_recalc_route(route, stops, c);
+    const std::int16_t status = app_status();
+    env.route_file = nullptr;
+    recalc_lines(route);
+    if (write) {
+      const std::int16_t w = rte_save_route(f.routes, route);
+      if (w != 0 && w != 1 && w != -1) return kvtool::fail("the route could not be written (" + std::to_string(w) + ")");
+      std::printf("written\n");
+    }
+    std::printf("status %d\n", status);
+    return 0;
+  }
+
   const std::int16_t status = sch_windows_run(c, env.header.recalc_soft_windows != 0);
   if (!sch_state().week.dated) {
     std::printf("no dispatch date: no planning week\nstatus %d\n", status);
@@ -235,5 +305,9 @@ KVTOOL_GROUP(sched, "sched",
              "sched windows ENV ROUFILE ROUTE [--legs FILE]  allowed arrival intervals of each stop\n"
              "sched legs ENV ROUFILE ROUTE [--legs FILE]     drive minutes and distance of each leg\n"
              "sched times ENV ROUFILE ROUTE [--legs FILE]    arrival and departure of each stop as stored\n"
+             "sched recalc ENV ROUFILE ROUTE [--option N] [--legs FILE] [--write]\n"
+             "                              the recalculation (N 1..5: arrivals only, distances and\n"
+             "                              arrivals, keep AM/PM arrivals, re-route keeping breaks,\n"
+             "                              standard re-route), one line per stop and the status\n"
              "                              --legs: a CSV of from,to,minutes,tenths in place of the network",
              run);
