@@ -4,9 +4,10 @@
 #include <string>
 
 #include "mapview/map_colors.h"
-#include "platform/kit/fields.h"
 #include "platform/kit/form.h"
 #include "records/env_file.h"
+#include "shell/dlg_dialogs.h"
+#include "shell/fld_color.h"
 #include "shell/fld_pick_list.h"
 #include "shell/frm_language.h"
 
@@ -51,7 +52,9 @@ void box(FormRecord* f, int top, int left, int bottom, int right, const char* ti
 }
 
 constexpr char kPickPrompt[] = "Press Any Key For A List";
-constexpr char kAttrPrompt[] = "Enter Two Hexadecimal Digits (Background, Foreground)";
+constexpr char kAttrPrompt[] = "Two Hexadecimal Digits (Background, Foreground); + For The Grid";
+// The help of the Default Display Settings menu, whose Colors item opens the dialog.
+constexpr int kColorDialogHelp = 12;
 
 }  // namespace
 
@@ -80,12 +83,16 @@ int map_color_dialog() {
     frm_printf(r, "@p[%d,47]@fw10d2[@[16,#]]", std::int16_t(1 + i), v.colours[5 + i], &PickListField,
                kPickPrompt, colours);
   frm_printf(r, "@p[5,51]@fd2[######]", v.text_screen, &PickListField, kPickPrompt, "Light,Dark");
+  // The attributes are colour fields: two hexadecimal digits, or the grid of all 256 on keypad
+  // '+', Enter or a click.
   for (int i = 0; i < kAttrRows; ++i)
-    frm_printf(r, "@p[%d,26]@fd[##]", std::int16_t(8 + i), &v.attrs[i], &kit::hex_field, kAttrPrompt);
-  frm_printf(r, "@p[8,44]@f{Cancel}d2[ Cancel ]", nullptr, &kit::button_field, "Exit Without Saving", "0");
-  frm_printf(r, "@p[10,44]@fd2[   OK   ]", nullptr, &kit::button_field, "Save Changes and Exit", "1");
-  frm_printf(r, "@p[12,44]@fd2[ Reset  ]", nullptr, &kit::button_field, "Restore the Default Colors", "2");
+    frm_printf(r, "@p[%d,26]@fd[##]", std::int16_t(8 + i), &v.attrs[i], &ColorField, kAttrPrompt);
+  frm_printf(r, "@p[8,44]@f{Cancel}d2[ Cancel ]", nullptr, &dlg_button_class, "Exit Without Saving", "0");
+  frm_printf(r, "@p[10,44]@fd2[   OK   ]", nullptr, &dlg_button_class, "Save Changes and Exit", "1");
+  frm_printf(r, "@p[12,44]@fd2[ Reset  ]", nullptr, &dlg_button_class, "Restore the Default Colors", "2");
   frm_menu_end(r);
+  r->special_keys = dlg_common_keys;
+  r->help = kColorDialogHelp;
 
   // The pop-up look in the colours the dialog edits.
   const MapColors& c = map_state().colors;
@@ -99,6 +106,7 @@ int map_color_dialog() {
   r->measure();
   kit::win_centre(r->win);
 
+  // An Alt+letter that ends the form, like Esc, changes nothing.
   const int result = kit::form_run(*r);
   if (result == 1) kit::form_store_all(*r);
   kit::form_close(*r);

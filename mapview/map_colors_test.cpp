@@ -306,6 +306,34 @@ TEST_F(mapview_colors, DialogRunByKeys) {
   EXPECT_EQ(h.colour_set, 'D');
 }
 
+// The attributes are colour fields: keypad '+' opens the grid, two digits pick a square and
+// Enter takes it; the dialog has the common keys and its help.
+TEST_F(mapview_colors, AttributesChosenFromTheGrid) {
+  open_env();
+  map_load_colors();
+  int asked = -1;
+  kit::set_help_lookup([&](int help, int, std::string&, std::string&) {
+    asked = help;
+    return false;
+  });
+  display::push_key(key::F(1));
+  for (int i = 0; i < 8; ++i) display::push_key(key::Tab);  // to the Menus background
+  display::push_key(key::GreyPlus);
+  kit::test::type("4E");          // row 4, column E of the grid ...
+  display::push_key(key::Right);  // ... and one square on
+  display::push_key(key::Enter);
+  display::push_key(key::F(3));  // F3 takes the dialog as OK
+  EXPECT_EQ(map_color_dialog(), 1);
+  kit::set_help_lookup(nullptr);
+  EXPECT_EQ(map_state().colors.dialog[0], 0x4F);
+  EXPECT_EQ(asked, 12);
+  // An Alt+letter ends the dialog as Esc does: nothing changes.
+  const std::string before = stored();
+  display::push_key(key::Alt('Q'));
+  EXPECT_EQ(map_color_dialog(), 0);
+  EXPECT_EQ(stored(), before);
+}
+
 TEST_F(mapview_colors, ResetByKeysWritesTheDefaultsOverChangedFields) {
   open_env();
   ColorRecord mine;
