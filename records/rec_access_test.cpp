@@ -6,10 +6,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "records/coord_index_record.h"
 #include "records/edition.h"
+#include "records/kf_io.h"
 #include "records/kf_test_util.h"
 #include "records/location_record.h"
 #include "records/net_invalidate.h"
@@ -299,6 +303,84 @@ TEST_F(RecAccess, NodeWritesDropTheDerivedFile) {
   ASSERT_EQ(rec_access('n', 'e', f_, &n, 9, 0), 0);
   EXPECT_EQ(stored_length("bN1      ", 9), 0);
   EXPECT_FALSE(std::filesystem::exists(base + ".SLM"));
+}
+
+
+// Every record of a file, by key, as it stands on disk.
+std::map<std::string, std::string> on_disk(const std::string& file) {
+  std::map<std::string, std::string> out;
+  KeyedFile* f = kf_open_host(file.c_str(), kKfReadOnly);
+  if (!f) return out;
+  std::vector<char> buf(kKfMaxRecord);
+  for (int n = kf_read(f, buf.data(), buf.size(), 0, 0); n > 0; n = kf_next(f, buf.data(), buf.size(), 0))
+    out[std::string(buf.data(), 9)] = std::string(buf.data(), static_cast<std::size_t>(n));
+  kf_close(f);
+  return out;
+}
+
+// A location or node write holds the record and its index record as one update. Whichever write
+// of the file fails, the index record having been written in memory and the record then refused,
+// or the release failing, the update is discarded: rec_access says 572, and on disk neither the
+// record nor its index record changed.
+TEST_F(RecAccess, FailedIndexedWritesChangeNothingOnDisk) {
+  for (const char kind : {'l', 'n'}) {
+    SCOPED_TRACE(kind);
+    const std::string base = path(std::string("BASE") + kind + ".ENV");
+    const std::string work = path("WORK.ENV");
+    ASSERT_EQ(kf_create_host(base.c_str(), 1536, 10), 0);
+    KeyedFile* b = kf_open_host(base.c_str(), kKfNormal);
+    ASSERT_NE(b, nullptr);
+    // Enough nodes that the index records and the nodes lie in leaves of their own; a location
+    // that packs to more than a page, so that its record goes to a chain written at once.
+    std::mt19937 rng(5);
+    LocationRecord loc = location("L1      ", 870000, 410000);
+    auto* raw = reinterpret_cast<std::uint8_t*>(&loc);
+    for (std::size_t i = 16; i < sizeof loc; ++i) raw[i] = static_cast<std::uint8_t>(rng());
+    for (int i = 0; i < 80; ++i) {
+      char id[9];
+      std::snprintf(id, sizeof id, "N%07d", i);
+      NodeRecord n = node(id, 100 + i, 200 + i);
+      ASSERT_EQ(rec_access('n', 'w', b, &n, 9, 0), 0);
+    }
+    LocationRecord first = loc;
+    ASSERT_EQ(rec_access('l', 'w', b, &first, 9, 0), 0);
+    ASSERT_EQ(kf_close(b), 0);
+    const auto before = on_disk(base);
+
+    // The change: the location or a node moved, with new contents.
+    auto change = [&](KeyedFile* f) {
+      if (kind == 'l') {
+        LocationRecord c = loc;
+        c.longitude = 880000;
+        for (std::size_t i = 300; i < 900; ++i) reinterpret_cast<std::uint8_t*>(&c)[i] ^= 0x5A;
+        return rec_access('l', 'w', f, &c, 9, 0);
+      }
+      NodeRecord c = node("N0000040", 9999, 8888);
+      std::memcpy(c.name, "MOVED", 5);
+      return rec_access('n', 'w', f, &c, 9, 0);
+    };
+    // How many writes the change makes when nothing fails.
+    std::filesystem::copy_file(base, work, std::filesystem::copy_options::overwrite_existing);
+    KeyedFile* w = kf_open_host(work.c_str(), kKfNormal);
+    ASSERT_NE(w, nullptr);
+    const long start = kf_io::state().writes;
+    ASSERT_EQ(change(w), 0);
+    const long writes = kf_io::state().writes - start;
+    ASSERT_EQ(kf_close(w), 0);
+    const auto after = on_disk(work);
+    ASSERT_NE(after, before);
+    ASSERT_GT(writes, 2);
+    for (long k = 1; k <= writes; ++k) {
+      std::filesystem::copy_file(base, work, std::filesystem::copy_options::overwrite_existing);
+      w = kf_open_host(work.c_str(), kKfNormal);
+      ASSERT_NE(w, nullptr);
+      kf_io::arm(k, kf_io::Fault::Fail);
+      EXPECT_EQ(change(w), kRecWriteFailed) << "write " << k;
+      kf_io::disarm();
+      kf_close(w);
+      EXPECT_EQ(on_disk(work), before) << "write " << k;
+    }
+  }
 }
 
 }  // namespace
