@@ -54,13 +54,30 @@ int page_count(const KeyedFile* f) { return rd(f->header_buffer, P(f) - 4); }
 int stack_size(const KeyedFile* f) { return rd(f->header_buffer, P(f) - 6); }
 bool valid_page(const KeyedFile* f, int page) { return page >= 3 && page < page_count(f); }
 
+// Pages come from the file's cache when it holds them; every page read or written goes into it,
+// and a write that fails takes the page out (what reached the disk is then unknown).
 bool read_page(KeyedFile* f, int page, u8* buffer) {
-  return kf_io::read_at(f->file->fd, buffer, static_cast<std::size_t>(P(f)),
-                        static_cast<std::int64_t>(page) * P(f));
+  KfPageCache& cache = f->file->cache;
+  if (const u8* cached = cache.find(page)) {
+    std::memcpy(buffer, cached, static_cast<std::size_t>(P(f)));
+    return true;
+  }
+  if (!kf_io::read_at(f->file->fd, buffer, static_cast<std::size_t>(P(f)),
+                      static_cast<std::int64_t>(page) * P(f))) {
+    return false;
+  }
+  cache.store(page, buffer);
+  return true;
 }
 bool write_page(KeyedFile* f, int page, const u8* buffer) {
-  return kf_io::write_at(f->file->fd, buffer, static_cast<std::size_t>(P(f)),
-                         static_cast<std::int64_t>(page) * P(f));
+  KfPageCache& cache = f->file->cache;
+  if (!kf_io::write_at(f->file->fd, buffer, static_cast<std::size_t>(P(f)),
+                       static_cast<std::int64_t>(page) * P(f))) {
+    cache.forget(page);
+    return false;
+  }
+  cache.store(page, buffer);
+  return true;
 }
 
 // Used length of an entry list that must end before `limit`, or -1 when it is malformed.
@@ -130,39 +147,94 @@ bool header_ok(const u8* h, int page_size) {
 
 enum Which { kIndex, kLeaf };
 
-// Loads `page` into the index or leaf buffer, writing back a dirty buffer first.
+// The index or leaf buffer of a handle: a page of the file's cache shown in place, or the
+// handle's own copy once it changes it.
+struct Buffer {
+  u8*& bytes;
+  u8* own;
+  int& slot;
+  std::int16_t& page;
+  std::int16_t& dirty;
+};
+Buffer buffer_of(KeyedFile* f, Which which) {
+  if (which == kIndex) return {f->index_buffer, f->index_own, f->index_slot, f->index_page, f->index_dirty};
+  return {f->leaf_buffer, f->leaf_own, f->leaf_slot, f->leaf_page, f->leaf_dirty};
+}
+
+// The buffer shows no page any more (its view, if any, is let go).
+void drop_buffer(KeyedFile* f, Which which) {
+  Buffer b = buffer_of(f, which);
+  if (b.slot >= 0) f->file->cache.unpin(b.slot);
+  b.slot = -1;
+  b.bytes = b.own;
+  b.page = kNone;
+  b.dirty = 0;
+}
+
+// Before the handle changes its buffer: a shown page becomes the handle's own copy (`copy`
+// false when the caller replaces every byte anyway).
+void own_buffer(KeyedFile* f, Which which, bool copy = true) {
+  Buffer b = buffer_of(f, which);
+  if (b.slot < 0) return;
+  if (copy) std::memcpy(b.own, b.bytes, static_cast<std::size_t>(P(f)));
+  f->file->cache.unpin(b.slot);
+  b.slot = -1;
+  b.bytes = b.own;
+  if (which == kIndex) f->index_entries_valid = false;
+}
+
+// Loads `page` into the index or leaf buffer, writing back a dirty buffer first. A cached page
+// is shown in place; one the cache cannot hold is read into the handle's own buffer.
 bool load(KeyedFile* f, Which which, int page) {
-  std::int16_t& current = which == kIndex ? f->index_page : f->leaf_page;
-  std::int16_t& dirty = which == kIndex ? f->index_dirty : f->leaf_dirty;
-  u8* buffer = which == kIndex ? f->index_buffer : f->leaf_buffer;
-  if (current == page && page != kNone) return true;
-  if (dirty) {
-    if (!write_page(f, current, buffer)) {
+  Buffer b = buffer_of(f, which);
+  if (b.page == page && page != kNone) return true;
+  if (b.dirty) {
+    if (!write_page(f, b.page, b.bytes)) {
       set_error(f, 102);
       return false;
     }
-    dirty = 0;
+    b.dirty = 0;
   }
-  current = kNone;
+  drop_buffer(f, which);
   if (!valid_page(f, page)) {
     set_error(f, 104);
     return false;
   }
-  if (!read_page(f, page, buffer)) {
-    set_error(f, 103);
-    return false;
+  KfPageCache& cache = f->file->cache;
+  int slot = cache.pin(page);
+  if (slot < 0) {
+    if (!kf_io::read_at(f->file->fd, b.own, static_cast<std::size_t>(P(f)), static_cast<std::int64_t>(page) * P(f))) {
+      set_error(f, 103);
+      return false;
+    }
+    cache.store(page, b.own);
+    slot = cache.pin(page);
   }
-  bool ok;
-  if (which == kIndex) {
-    ok = rd(buffer, 0) == 0 && list_used(buffer, P(f), page_count(f)) > 0;
-  } else {
-    ok = rd(buffer, 0) == 0 ? leaf_used_checked(buffer, P(f)) > 0 : chain_head_ok(f, buffer);
+  if (slot >= 0) {
+    b.slot = slot;
+    b.bytes = const_cast<u8*>(cache.bytes(slot));
   }
-  if (!ok) {
-    set_error(f, 104);
-    return false;
+  if (which == kIndex) f->index_entries_valid = false;
+  // A page is checked once for what it is loaded as; the cache remembers that it passed.
+  const u8* bytes = b.bytes;
+  const bool leaf = rd(bytes, 0) == 0;
+  const KfPageCache::Checked check =
+      which == kIndex ? KfPageCache::kIndexPage : leaf ? KfPageCache::kLeafPage : KfPageCache::kChainHead;
+  if (!cache.passed(page, check)) {
+    bool ok;
+    if (which == kIndex) {
+      ok = leaf && list_used(bytes, P(f), page_count(f)) > 0;
+    } else {
+      ok = leaf ? leaf_used_checked(bytes, P(f)) > 0 : chain_head_ok(f, bytes);
+    }
+    if (!ok) {
+      drop_buffer(f, which);
+      set_error(f, 104);
+      return false;
+    }
+    cache.mark(page, check);
   }
-  current = static_cast<std::int16_t>(page);
+  b.page = static_cast<std::int16_t>(page);
   return true;
 }
 
@@ -178,15 +250,46 @@ bool flush_buffer(KeyedFile* f, Which which) {
   return true;
 }
 
-// First entry of a list whose key is >= K (an empty key is above every key), or -1.
-int find_entry(const u8* b, const u8* key, int k) {
-  int o = 2;
-  while (rd(b, o) != 0) {
-    int s = b[o + 2];
-    if (s == 0 || key_at_or_below(key, k, b + o + 3, s)) return o;
-    o += entry_size(s);
+
+// The first entry at `at` (offsets into list b) whose key is >= K, by a binary search: the keys
+// of a list are in ascending order with the empty key last. -1 when there is none.
+int search_entries(const u8* b, const std::vector<std::int16_t>& at, const u8* key, int k) {
+  std::size_t lo = 0, hi = at.size();
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    const int o = at[mid], s = b[o + 2];
+    if (s == 0 || key_at_or_below(key, k, b + o + 3, s)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
   }
-  return -1;
+  return lo < at.size() ? at[lo] : -1;
+}
+
+void find_offsets(const u8* b, std::vector<std::int16_t>& at) {
+  at.clear();
+  for (int o = 2; rd(b, o) != 0; o += entry_size(b[o + 2])) at.push_back(static_cast<std::int16_t>(o));
+}
+
+// find_entry over the index page in the buffer (hundreds of entries).
+int find_index_entry(KeyedFile* f, const u8* key, int k) {
+  if (f->index_slot >= 0) return search_entries(f->index_buffer, f->file->cache.entries(f->index_slot), key, k);
+  if (!f->index_entries_valid) {
+    find_offsets(f->index_buffer, f->index_entries);
+    f->index_entries_valid = true;
+  }
+  return search_entries(f->index_buffer, f->index_entries, key, k);
+}
+
+// find_entry over the root list, whose offsets the file keeps while the list is unchanged.
+int find_root_entry(KeyedFile* f, const u8* key, int k) {
+  KfSharedFile* file = f->file;
+  if (!file->root_entries_valid) {
+    find_offsets(f->header_buffer, file->root_entries);
+    file->root_entries_valid = true;
+  }
+  return search_entries(f->header_buffer, file->root_entries, key, k);
 }
 
 // Entry boundaries of a list around an offset. A duplicate's root cursor is an offset into its
@@ -209,14 +312,14 @@ int last_entry(const u8* b) { return entry_before(b, 0x7FFF); }
 bool descend(KeyedFile* f, const u8* key, int k) {
   f->leaf_cursor = kNone;
   if (k < 0 || k > kKfMaxKey) return false;
-  int r = find_entry(f->header_buffer, key, k);
+  int r = find_root_entry(f, key, k);
   if (r < 0) {
     set_error(f, 104);
     return false;
   }
   f->root_cursor = static_cast<std::int16_t>(r);
   if (!load(f, kIndex, rd(f->header_buffer, r))) return false;
-  int i = find_entry(f->index_buffer, key, k);
+  int i = find_index_entry(f, key, k);
   if (i < 0) {
     set_error(f, 104);
     return false;
@@ -329,6 +432,7 @@ bool grow(KeyedFile* f) {
     set_error(f, 106);
     return false;
   }
+  f->file->cache.forget(count + g - 1);  // its last byte is the blank just written
   wr(h, P(f) - 4, count + g);
   // Page `count` is taken at once; the rest are pushed so that count + 1 is used next.
   for (int p = count + g - 1; p >= count + 1; --p) {
@@ -526,6 +630,7 @@ bool insert_root_entry(KeyedFile* f, int off, int child, const u8* key, int k) {
   }
   std::memmove(h + off + e, h + off, static_cast<std::size_t>(used - off));
   put_entry(h, off, child, key, k);
+  f->file->root_entries_valid = false;
   return true;
 }
 
@@ -535,15 +640,18 @@ void remove_root_entry(KeyedFile* f, int off) {
   std::memmove(h + off, h + off + e, static_cast<std::size_t>(used - off - e));
   std::memset(h + used - e, 0, static_cast<std::size_t>(e));
   f->header_dirty = 1;
+  f->file->root_entries_valid = false;
 }
 
 // Splits the index page in the buffer in two; the half holding the index cursor stays.
 bool split_index(KeyedFile* f) {
+  own_buffer(f, kIndex);
   u8* ix = f->index_buffer;
   u8* w = f->work_buffer;
   int used = index_used(ix), ic = f->index_cursor;
   f->header_dirty = 1;
   f->index_dirty = 1;
+  f->index_entries_valid = false;
   int target = ix[ic + 2] == 0 ? ic : used / 2;
   int sp = 2, lower_last = -1;
   while (sp < target && rd(ix, sp) != 0) {
@@ -588,16 +696,19 @@ bool split_index(KeyedFile* f) {
 bool insert_index_entry(KeyedFile* f, int child, const u8* key, int k) {
   int e = entry_size(k);
   if (index_used(f->index_buffer) + e > P(f) && !split_index(f)) return false;
+  own_buffer(f, kIndex);
   u8* ix = f->index_buffer;
   int used = index_used(ix), ic = f->index_cursor;
   std::memmove(ix + ic + e, ix + ic, static_cast<std::size_t>(used - ic));
   put_entry(ix, ic, child, key, k);
   f->index_cursor = static_cast<std::int16_t>(ic + e);
   f->index_dirty = 1;
+  f->index_entries_valid = false;
   return true;
 }
 
 bool delete_index_entry(KeyedFile* f) {
+  own_buffer(f, kIndex);
   u8* ix = f->index_buffer;
   int ic = f->index_cursor, used = index_used(ix);
   int e = entry_size(ix[ic + 2]);
@@ -609,13 +720,13 @@ bool delete_index_entry(KeyedFile* f) {
   std::memmove(ix + ic, ix + ic + e, static_cast<std::size_t>(used - ic - e));
   std::memset(ix + used - e, 0, static_cast<std::size_t>(e));
   f->index_dirty = 1;
+  f->index_entries_valid = false;
   if (rd(ix, ic) != 0) return true;
   // The page's last entry went: its root entry must carry the new last key, or go.
   remove_root_entry(f, f->root_cursor);
   if (rd(ix, 2) == 0) {
     if (!free_page(f, f->index_page)) return false;
-    f->index_page = kNone;
-    f->index_dirty = 0;
+    drop_buffer(f, kIndex);
     return true;
   }
   int last = last_entry(ix);
@@ -654,10 +765,10 @@ bool delete_at_cursor(KeyedFile* f) {
       b = f->work_buffer;
       page = next;
     }
-    f->leaf_page = kNone;
-    f->leaf_dirty = 0;
+    drop_buffer(f, kLeaf);
     return delete_index_entry(f);
   }
+  own_buffer(f, kLeaf);
   u8* b = f->leaf_buffer;
   int used = leaf_used(b), s = record_size(rd(b, cur));
   std::memmove(b + cur, b + cur + s, static_cast<std::size_t>(used - cur - s));
@@ -665,8 +776,7 @@ bool delete_at_cursor(KeyedFile* f) {
   f->leaf_dirty = 1;
   if (rd(b, 2) == 0 && !is_last_leaf(f)) {
     if (!free_page(f, f->leaf_page)) return false;
-    f->leaf_page = kNone;
-    f->leaf_dirty = 0;
+    drop_buffer(f, kLeaf);
     return delete_index_entry(f);
   }
   return true;
@@ -686,8 +796,10 @@ bool commit(KeyedFile* f, bool finish) {
     int np = take_page(f);
     if (np < 0 || !free_page(f, f->leaf_page)) return false;
     f->leaf_page = static_cast<std::int16_t>(np);
+    own_buffer(f, kIndex);
     wr(f->index_buffer, f->index_cursor, np);
     f->index_dirty = 1;
+    f->index_entries_valid = false;
   }
   if (f->index_dirty) {
     if (rd(f->header_buffer, f->root_cursor) != f->index_page) {
@@ -736,11 +848,14 @@ int flush_all(KeyedFile* f) {
 
 // Drops every change since the last header on disk.
 bool revert(KeyedFile* f) {
-  f->index_page = f->leaf_page = kNone;
-  f->index_dirty = f->leaf_dirty = f->header_dirty = 0;
+  drop_buffer(f, kIndex);
+  drop_buffer(f, kLeaf);
+  f->header_dirty = 0;
   f->leaf_cursor = kNone;
   f->file->spare = f->file->spare_committed;
   f->file->taken.clear();
+  f->file->cache.forget_checks();
+  f->file->root_entries_valid = false;
   if (!read_page(f, f->header_slot, f->header_buffer) ||
       !header_ok(f->header_buffer, P(f))) {
     set_error(f, 103);
@@ -863,8 +978,7 @@ bool write_record(KeyedFile* f, const u8* rec, int k, int len) {
   if (cur == 2 && w.fill == 2) return true;
   if (rd(lb, cur) == 0 && w.fill == 2 && !is_last_leaf(f)) {
     if (!free_page(f, f->leaf_page)) return false;
-    f->leaf_page = kNone;
-    f->leaf_dirty = 0;
+    drop_buffer(f, kLeaf);
     return delete_index_entry(f);
   }
   for (int o = cur; rd(lb, o) != 0;) {
@@ -874,6 +988,7 @@ bool write_record(KeyedFile* f, const u8* rec, int k, int len) {
   }
   wr(wb, w.fill, 0);
   std::memset(wb + w.fill + 2, 0, static_cast<std::size_t>(p - w.fill - 2));
+  own_buffer(f, kLeaf, false);
   std::memcpy(f->leaf_buffer, wb, static_cast<std::size_t>(p));
   f->leaf_dirty = 1;
   return true;
@@ -932,8 +1047,8 @@ KeyedFile* open_fd(int fd, int mode, std::string_view name) {
   }
   auto* f = new KeyedFile;
   f->pages.reset(new u8[static_cast<std::size_t>(3 * ps)]());
-  f->index_buffer = f->pages.get();
-  f->leaf_buffer = f->index_buffer + ps;
+  f->index_buffer = f->index_own = f->pages.get();
+  f->leaf_buffer = f->leaf_own = f->index_buffer + ps;
   f->work_buffer = f->leaf_buffer + ps;
   auto* file = new KfSharedFile;
   static std::uint64_t serials = 0;
@@ -945,6 +1060,7 @@ KeyedFile* open_fd(int fd, int mode, std::string_view name) {
   file->device = st.st_dev;
   file->inode = st.st_ino;
   file->header.reset(new u8[static_cast<std::size_t>(ps)]());
+  file->cache.reset(ps);
   f->file = file;
   f->header_buffer = file->header.get();
   f->version = 1;
@@ -1105,6 +1221,8 @@ std::int16_t kf_close(KeyedFile* f) {
     if (rc == 0 && kf_flush_header(f) < 0) rc = -10;
   }
   int closed = 0;
+  drop_buffer(f, kIndex);
+  drop_buffer(f, kLeaf);
   release_file(f->file, &closed);
   if (closed != 0 && rc == 0) rc = -20;
   delete f;
@@ -1293,8 +1411,8 @@ KeyedFile* kf_duplicate(KeyedFile* f) {
   ++d->file->refs;
   d->header_buffer = f->header_buffer;
   d->pages.reset(new u8[static_cast<std::size_t>(3 * ps)]());
-  d->index_buffer = d->pages.get();
-  d->leaf_buffer = d->index_buffer + ps;
+  d->index_buffer = d->index_own = d->pages.get();
+  d->leaf_buffer = d->leaf_own = d->index_buffer + ps;
   d->work_buffer = d->leaf_buffer + ps;
   d->version = f->version;
   d->page_size = f->page_size;
@@ -1311,6 +1429,8 @@ KeyedFile* kf_duplicate(KeyedFile* f) {
 
 std::int16_t kf_free_duplicate(KeyedFile* dup) {
   if (!dup) return -1;
+  drop_buffer(dup, kIndex);
+  drop_buffer(dup, kLeaf);
   release_file(dup->file, nullptr);
   delete dup;
   return 0;

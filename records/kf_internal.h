@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "records/kf.h"
+#include "records/kf_cache.h"
 
 // The open system file and the current header page, shared by a handle and every duplicate made
 // from it. One file descriptor serves them all, so growing the file through the parent can never
@@ -22,6 +23,11 @@ struct KfSharedFile {
   dev_t device = 0;  // which file this is, so that a second writer can be refused
   ino_t inode = 0;
   std::unique_ptr<std::uint8_t[]> header;  // the current header page
+  KfPageCache cache;  // pages as they are on disk, for every handle on the file
+  // Offsets of the root list's entries in the header page, for a binary search; found again
+  // after the list changed.
+  std::vector<std::int16_t> root_entries;
+  bool root_entries_valid = false;
   // Freed pages the header's stack has no room for. They are kept here while the file is open
   // (with the stack's sign rule: negative until the change that freed them is committed) and
   // move onto the stack when it has room again, so a file that shrank a long way reuses its
@@ -69,4 +75,14 @@ struct KeyedFile {
   bool hold_doomed = false;
   char path[50] = {};
   std::unique_ptr<std::uint8_t[]> pages;  // index, leaf and work buffers of this handle
+  // The index and leaf buffers show a page of the file's cache in place (its pinned slot) until
+  // the handle changes them; then they are the handle's own copies. -1: own.
+  std::uint8_t* index_own = nullptr;
+  std::uint8_t* leaf_own = nullptr;
+  int index_slot = -1;
+  int leaf_slot = -1;
+  // Offsets of the entries of an own index buffer, for a binary search; found again after the
+  // buffer changed. A shown page's offsets are the cache's.
+  std::vector<std::int16_t> index_entries;
+  bool index_entries_valid = false;
 };

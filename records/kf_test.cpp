@@ -28,6 +28,12 @@ std::string rec_of(const std::string& key, std::size_t len, char fill = '.') {
   return r.substr(0, len);
 }
 
+// Sets the page cache's budget for the handles opened while it lives.
+struct CacheBudget {
+  explicit CacheBudget(const char* kb) { setenv("KVDESK_KF_CACHE_KB", kb, 1); }
+  ~CacheBudget() { unsetenv("KVDESK_KF_CACHE_KB"); }
+};
+
 class Kf : public kftest::KfDir {
  protected:
   KeyedFile* make(int page = 1024, int growth = 10, const std::string& name = "T.KF") {
@@ -722,8 +728,12 @@ TEST_F(Kf, HeaderIsWrittenAfterItsPagesReachTheDisk) {
   EXPECT_EQ(kf_close(f), 0);
 }
 
+// Run with the page cache as it comes, one so small that it evicts all the time, and none.
 TEST_F(Kf, RandomChangesAgainstAModel) {
+  for (const char* cache_kb : {"", "4", "0"})
   for (int P : {512, 1024, 1536}) {
+    SCOPED_TRACE(std::string("cache ") + cache_kb);
+    const CacheBudget budget(cache_kb);
     KeyedFile* f = make(P, 10, "R" + std::to_string(P) + ".KF");
     std::map<std::string, std::string> model;
     std::mt19937 rng(static_cast<unsigned>(P));
@@ -773,6 +783,9 @@ TEST_F(Kf, RandomChangesAgainstAModel) {
 // Held changes over many leaves and index pages: each hold ends in a release that commits all of
 // it or a discard that commits none, and the file stays sound and equal to the model throughout.
 TEST_F(Kf, RandomHeldChangesAgainstAModel) {
+  for (const char* cache_kb : {"", "4"}) {
+  SCOPED_TRACE(std::string("cache ") + cache_kb);
+  const CacheBudget budget(cache_kb);
   KeyedFile* f = make(512, 4, "H.KF");
   std::map<std::string, std::string> model;
   std::mt19937 rng(7);
@@ -810,6 +823,7 @@ TEST_F(Kf, RandomHeldChangesAgainstAModel) {
   }
   EXPECT_GT(most_index_pages, 1);  // the holds reached index splits
   EXPECT_EQ(kf_close(f), 0);
+  }
 }
 
 
