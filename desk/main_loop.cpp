@@ -16,6 +16,7 @@
 #include "network/ui/net_map_actions.h"
 #include "network/ui/net_node_list.h"
 #include "orders/ui/order_file.h"
+#include "routes/ui/route_list.h"
 #include "routes/ui/route_parameters.h"
 #include "schedule/ui/route_file.h"
 #include "platform/display/display.h"
@@ -237,7 +238,9 @@ void order_list() {
 
 void route_list() {
   if (env_state().route_file == nullptr) return desk_message_number(8501);
-  app_not_available();
+  DeskState& d = desk_state();
+  if (!d.route_list) return;
+  if (rte_route_list(*d.route_list) != 0) desk_map_refresh();
 }
 
 void router_menu() {

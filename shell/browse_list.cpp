@@ -190,7 +190,9 @@ void format_order(OrderRecord& r, char* row) {
 
 void format_route(const RouteRecord& r, char* row, char* real_id) {
   const BrowseHooks& h = browse_state().hooks;
-  const bool alternate = r.alternate_id[0] != ' ' && r.alternate_id[0] != '\0';
+  // A blank route's alternate ID is 0xFF-filled: not in use, as a blank or a zero byte.
+  const auto alt = static_cast<unsigned char>(r.alternate_id[0]);
+  const bool alternate = alt != ' ' && alt != 0 && alt != 0xFF;
   put(row, 0, alternate ? r.alternate_id : r.id, 6);
   if (real_id) std::memcpy(real_id, r.id, 6);
   row[11] = r.route_class;

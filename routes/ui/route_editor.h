@@ -1,0 +1,78 @@
+// The route editor: one route at a time on one of its pages (Stop Summary, Order Summary,
+// Resources, Actual Trip Information), moving between routes and deciding when the route is
+// saved and when Cancel puts it back. The pages edit a working copy; the saved copy is what the
+// route was when the editor loaded it (or last saved it). Cancel writes back every route the
+// pages wrote, with its member record as it was.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "records/route_record.h"
+#include "shell/browse_list.h"
+
+// Page codes.
+inline constexpr int kRtePageStops = 507, kRtePageOrders = 508, kRtePageResources = 509, kRtePageActual = 510;
+// Exit codes every page returns (numeric: a page turns its own Alt keys into these).
+inline constexpr int kRteExitCancel = 0, kRteExitOk = 1;
+inline constexpr int kRteToStops = 40, kRteToOrders = 41, kRteToActual = 42, kRteToResources = 43;
+inline constexpr int kRteIncrement = 208, kRteNext = 210, kRtePrev = 212, kRteNewId = 302;
+// Results of a run in map mode.
+inline constexpr int kRteMapAccept = 251, kRteMapReject = 242;
+
+inline constexpr std::int16_t kRteMsgReadError = 746, kRteMsgNoFreeId = 574;
+
+struct RteStopSummaryPage;
+struct RteEditor;
+
+// A page of the editor: runs on the editor's working copy and returns an exit code.
+using RtePageRun = int (*)(RteEditor& editor);
+
+struct RteEditorHooks {
+  // Pages built by other parts of the routes screens (unset: not available yet).
+  RtePageRun order_summary = nullptr;
+  RtePageRun resources = nullptr;
+  RtePageRun actual_trip = nullptr;
+  // After a page changed the stops of a route that the map may show.
+  void (*route_changed)(const RouteRecord& route) = nullptr;
+};
+RteEditorHooks& rte_editor_hooks();
+
+struct RteEditor {
+  RecordList* list = nullptr;
+  RouteRecord work{};
+  RouteRecord saved{};
+  bool is_new = false;
+  bool map_mode = false;
+  int result = 0;
+  std::int16_t pending = 0;  // a message shown after the page
+  // What Cancel puts back: each route the pages wrote (this one included), as it was stored
+  // before the first write of this run, with its member record when it had one.
+  struct Stored {
+    RouteRecord route;
+    RouteMemberRecord member;
+    bool had_member = false;
+    bool existed = false;
+  };
+  std::vector<std::unique_ptr<Stored>> written;
+  // The Stop Summary's form and list, kept across Next, Prev, Increment and route selection.
+  std::unique_ptr<RteStopSummaryPage> stops_page;
+
+  RteEditor();
+  ~RteEditor();
+};
+
+// Runs the editor on the list's current key (blank: a new route) from `first_page`. 1 when a
+// new route was saved; in map mode (list kind 'm') 251 after OK, 242 after Cancel; otherwise
+// the result a page left.
+int rte_edit_route(RecordList& list, int first_page);
+
+// A page is about to write route `id` (6 characters): remember it as stored now, once per run,
+// so that Cancel can put it back.
+void rte_editor_before_write(RteEditor& editor, const char* id6);
+// Saves the editor's working copy through the route save and reads it back: 0 or the status.
+std::int16_t rte_editor_save_work(RteEditor& editor);
+
+// The Input Request of manual order plotting: route ID and class; 1 after OK, 0 otherwise.
+int rte_add_order_request(char* id6, char* route_class, bool must_be_new);

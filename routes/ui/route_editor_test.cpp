@@ -1,0 +1,361 @@
+#include "routes/ui/route_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "locations/ui/ui_test_util.h"
+#include "records/kf.h"
+#include "records/rec_access.h"
+#include "routes/route_services.h"
+#include "routes/route_test_util.h"
+#include "routes/ui/net_change.h"
+#include "routes/ui/route_list.h"
+#include "routes/ui/route_totals.h"
+#include "routes/ui/stop_summary.h"
+#include "schedule/route_save.h"
+#include "schedule/sch_state.h"
+
+namespace {
+
+using route_test::pad;
+using route_test::RouteBuilder;
+using ui_test::click;
+using ui_test::keys;
+using ui_test::type;
+
+constexpr std::int16_t kMonday = 14002;
+
+// ---- Early/late text and window status -------------------------------------------------------
+
+struct Windows {
+  std::vector<ArrivalInterval> nodes;
+  explicit Windows(std::initializer_list<std::array<int, 4>> w) {
+    for (const auto& x : w) {
+      ArrivalInterval a;
+      a.lo = std::int16_t(x[0]), a.hi = std::int16_t(x[1]), a.before = std::int16_t(x[2]), a.after = std::int16_t(x[3]);
+      nodes.push_back(a);
+    }
+    for (std::size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
+  }
+  const ArrivalInterval* head() const { return nodes.empty() ? nullptr : &nodes[0]; }
+};
+
+std::string early_late(const Windows& w, int minute) {
+  char out[7];
+  stp_early_late_text(w.head(), minute, out);
+  return out;
+}
+
+TEST(StopWindows, EarlyLateTextAndStatus) {
+  const Windows none({});
+  EXPECT_EQ(early_late(none, 600), "NO WIN");
+  EXPECT_EQ(stp_window_status(none.head(), 600), 0);
+
+  const Windows one({{540, 600, 15, 10}});
+  EXPECT_EQ(early_late(one, 560), "      ");
+  EXPECT_EQ(stp_window_status(one.head(), 560), 0);
+  EXPECT_EQ(early_late(one, 530), "  :10E");
+  EXPECT_EQ(stp_window_status(one.head(), 530), 1);  // inside the soft margin before
+  EXPECT_EQ(stp_window_status(one.head(), 524), 2);
+  EXPECT_EQ(stp_window_status(one.head(), 610), 1);
+  EXPECT_EQ(stp_window_status(one.head(), 611), 2);
+  EXPECT_EQ(early_late(one, 700), " 1:40L");
+
+  // Early by 10 for the later window and late by 10 for the earlier one: late wins the tie.
+  const Windows two({{480, 500, 0, 0}, {520, 560, 0, 0}});
+  EXPECT_EQ(early_late(two, 510), "  :10L");
+  EXPECT_EQ(early_late(two, 512), "  :08E");
+}
+
+// ---- The screens -----------------------------------------------------------------------------
+
+void put_location(const LocationRecord& l) {
+  LocationRecord copy = l;
+  ASSERT_EQ(rec_access('l', 'w', env_state().file, &copy, 9, 0), 0);
+}
+
+class RouteScreens : public ui_test::Screen {
+ protected:
+  void SetUp() override {
+    ui_test::Screen::SetUp();
+    std::memcpy(env_state().env_dir, "C:\\", 3);
+    kf_create("C:\\TEST.ROU", 1536, 10);
+    env_state().route_file = kf_open("C:\\TEST.ROU", kKfNormal);
+    ASSERT_NE(env_state().route_file, nullptr);
+    sch_state().hooks = SchHooks{};
+    sch_work_reset();
+    sch_read_router_request();
+    rte_totals_hooks() = RteTotalsHooks{};
+    put_location(route_test::location("D", "DOM"));
+    LocationRecord a = route_test::location("A");
+    std::memcpy(a.identifier, pad("ALPHA FOODS", 24).data(), 24);
+    route_test::window(a, 0, 0, 540, 600, "XXXXXXX", 15, 15);
+    put_location(a);
+    LocationRecord b = route_test::location("B");
+    std::memcpy(b.identifier, pad("BETA MARKET", 24).data(), 24);
+    put_location(b);
+    list_ = app_new_record_list('r', 6, 0, env_state().route_file, 1500);
+    list_->record = &buffer_;
+    list_->key = reinterpret_cast<char*>(&buffer_);
+  }
+  void TearDown() override {
+    rte_totals_hooks() = RteTotalsHooks{};
+    sch_work_reset();
+    list_.reset();
+    if (env_state().route_file != nullptr) kf_close(env_state().route_file);
+    env_state().route_file = nullptr;
+    ui_test::Screen::TearDown();
+  }
+  static KeyedFile* file() { return env_state().route_file; }
+  // Saves a route with a member record, as the desk keeps them.
+  static void save(const RouteRecord& r) {
+    RouteMemberRecord m;
+    std::memset(&m, ' ', sizeof m);
+    m.kind = 'm';
+    std::memcpy(m.route_id, r.id, 6);
+    m.status = 'P';
+    ASSERT_EQ(rec_access('m', 'w', file(), &m, 7, 0), 0);
+    ASSERT_EQ(rte_save_route(file(), r), 0);
+  }
+  struct Stored {
+    RouteRecord route;
+    RouteMemberRecord member;
+  };
+  static Stored stored(const std::string& id) {
+    Stored s;
+    std::memset(&s, ' ', sizeof s);
+    std::memcpy(s.route.id, pad(id, 6).data(), 6);
+    EXPECT_GT(rec_access('r', 'r', file(), &s.route, 6, 6), 0);
+    s.member.kind = 'm';
+    std::memcpy(s.member.route_id, pad(id, 6).data(), 6);
+    EXPECT_GT(rec_access('m', 'r', file(), &s.member, 7, 7), 0);
+    return s;
+  }
+  static bool same(const Stored& a, const Stored& b) {
+    return std::memcmp(&a.route, &b.route, sizeof a.route) == 0 && std::memcmp(&a.member, &b.member, sizeof a.member) == 0;
+  }
+  // D -> A -> D on Monday 08:30, 15 minutes to A.
+  static RouteRecord d_a_d(const std::string& id = "R1") {
+    return RouteBuilder(id, kMonday, 510).stop("D").stop("A", 15, 0, 20, "S ", 123).stop("D", 25, 0, 0, "S ", 150).r;
+  }
+  int edit(const std::string& id) {
+    std::memset(&buffer_, ' ', sizeof buffer_);
+    std::memcpy(buffer_.id, pad(id, 6).data(), 6);
+    return rte_edit_route(*list_, kRtePageStops);
+  }
+  std::unique_ptr<RecordList> list_;
+  RouteRecord buffer_;
+};
+
+TEST_F(RouteScreens, StopRowsShowTheSoftMarkAndEarlyLateText) {
+  RouteRecord r = d_a_d();
+  kit::ListWin list(std::vector<kit::ListColumn>(11), 16, 76);
+  for (auto& c : list.columns) c.width = 6;
+  list.columns[1].width = 24;
+  list.columns[2].width = list.columns[4].width = 1;
+  list.columns[0].width = 2;
+  list.columns[3].width = list.columns[6].width = list.columns[7].width = list.columns[8].width = list.columns[9].width = 5;
+  rte_fill_stop_rows(r, list);
+  ASSERT_EQ(list.row_count(), 3);
+  EXPECT_EQ(list.cell(0, 0), "DI");
+  EXPECT_EQ(list.cell(1, 0), "01");
+  EXPECT_EQ(list.cell(1, 1).substr(0, 11), "ALPHA FOODS");
+  EXPECT_EQ(list.cell(1, 2), "S");  // 08:45, in the 15 minutes before 09:00
+  EXPECT_EQ(list.cell(1, 3), "08:45");
+  EXPECT_EQ(list.cell(1, 5), "  :15E");
+  EXPECT_EQ(r.stops[r.sequence[1]].window_mark, 'S');
+  EXPECT_EQ(list.cell(1, 10), "  12.3");
+
+  // Without a dispatch time the minutes show, the times and marks do not.
+  RouteRecord untimed = d_a_d();
+  untimed.dispatch_time = -1;
+  rte_fill_stop_rows(untimed, list);
+  EXPECT_EQ(list.cell(1, 3), "     ");
+  EXPECT_EQ(list.cell(1, 2), " ");
+  EXPECT_EQ(list.cell(1, 6), "  :15");
+}
+
+TEST_F(RouteScreens, GridCheckStoresAllowedValuesAndRefusesTheOthers) {
+  RouteRecord r = RouteBuilder("R1", kMonday, 480)
+                      .stop("D")
+                      .stop("A", 30, 0, 20)
+                      .stop("", 0, 0, 600, "LO")
+                      .stop("B", 40, 5, 10)
+                      .stop("D", 20)
+                      .r;
+  RouteSummaryTotals t;
+  rte_fill_summary_totals(r, t);
+  EXPECT_EQ(t.drive, 90);
+  EXPECT_EQ(t.off_duty, 600);
+  struct Case {
+    int row, col;
+    const char* text;
+    int result;
+  } cases[] = {
+      {2, 6, "0:10", 7720},   // drive on a layover
+      {2, 6, "0", 0},         // 0 where a column is not allowed changes nothing
+      {1, 8, "0:05", 0},      // wait on a stop
+      {2, 8, "0:05", 7722},   // wait on a layover
+      {2, 9, "0:05", 7723},   // service on a layover
+      {1, 7, "0:05", 7721},   // off-duty on a stop
+      {1, 10, "6553.6", 509}, // more than the 16-bit tenths hold: refused, not wrapped
+      {1, 10, "6553.5", 0},
+      {1, 6, "1:00", 0},
+      {2, 7, "9:00", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rte_stop_grid_check(r, c.row, c.col, c.text, t), c.result) << c.row << "," << c.col << " " << c.text;
+  const StopSlot& a = r.stops[r.sequence[1]];
+  EXPECT_EQ(a.wait_minutes, 5);
+  EXPECT_EQ(a.drive_minutes, 60);
+  EXPECT_EQ(a.distance, 65535);
+  EXPECT_EQ(r.stops[r.sequence[2]].stop_minutes, 540);
+  // Totals follow every store.
+  EXPECT_EQ(t.drive, 120);
+  EXPECT_EQ(t.wait, 10);
+  EXPECT_EQ(t.off_duty, 540);
+  EXPECT_EQ(t.distance, 65535);
+}
+
+TEST_F(RouteScreens, LayoverAtALocationSplitsIntoServiceAndOffDuty) {
+  LocationRecord l = route_test::location("L");
+  put_location(l);
+  RouteRecord r = RouteBuilder("R1", kMonday, 480).stop("D").stop("L", 30, 0, 300, "LU").stop("D", 20).r;
+  RouteSummaryTotals t;
+  rte_fill_summary_totals(r, t);
+  std::int32_t minutes = 300, fixed = 0, excess = 0;
+  rte_split_stop_time(r.stops[r.sequence[1]], minutes, fixed, excess, 0);
+  EXPECT_EQ(t.service, fixed);
+  EXPECT_EQ(t.off_duty, excess);
+  // Off-duty typed on the row keeps the fixed part and takes the typed excess.
+  EXPECT_EQ(rte_stop_grid_check(r, 1, 7, "2:00", t), 0);
+  EXPECT_EQ(r.stops[r.sequence[1]].stop_minutes, fixed + 120);
+  EXPECT_EQ(t.service + t.off_duty, fixed + 120);
+}
+
+TEST_F(RouteScreens, CancelPutsBackWhatTheHeaderWroteAndOkWithoutChangesWritesNothing) {
+  save(d_a_d("R1"));
+  const Stored before = stored("R1");
+  // Change the class, let Net Change write the header at once, then Cancel.
+  keys({key::ShiftTab, key::ShiftTab, key::ShiftTab});
+  type("2");
+  click(" Net Change ");
+  click("   OK   ");
+  click(" Cancel ");
+  EXPECT_EQ(edit("R1"), 0);
+  EXPECT_TRUE(any_screen_has(" Route Stop Summary "));
+  EXPECT_TRUE(any_screen_has("Net Change Information for Route:  R1"));
+  EXPECT_TRUE(same(stored("R1"), before));
+
+  // OK without a change writes nothing at all.
+  const KfChangeStamp stamp = kf_change_stamp(file());
+  click("   OK   ");
+  EXPECT_EQ(edit("R1"), 0);
+  EXPECT_EQ(kf_change_stamp(file()), stamp);
+
+  // The class changed and OK: stored with its member record.
+  keys({key::ShiftTab, key::ShiftTab, key::ShiftTab});
+  type("3");
+  click("   OK   ");
+  EXPECT_EQ(edit("R1"), 0);
+  const Stored after = stored("R1");
+  EXPECT_EQ(after.route.route_class, '3');
+  EXPECT_EQ(after.member.route_class, '3');
+}
+
+void add_five_minutes_wait(RouteRecord* r, RecalcStopRecord*, RecalcContext*) {
+  for (int p = 1; p + 1 < r->stop_count; ++p) r->stops[r->sequence[p]].wait_minutes = 5;
+  app_status() = 755;  // a message the ReCalc button does not show
+}
+
+TEST_F(RouteScreens, RecalcAfterAChangedMinuteSavesTimesAndTotals) {
+  save(d_a_d("R1"));
+  rte_totals_hooks().recalc_route = add_five_minutes_wait;
+  // The list opens on the first row's Drive cell: go to A's row and type a new drive time.
+  keys({key::Down});
+  type("0:45");
+  keys({key::Tab});
+  click(" ReCalc ");
+  click("   OK   ");
+  EXPECT_EQ(edit("R1"), 0);
+  const Stored s = stored("R1");
+  const StopSlot& a = s.route.stops[s.route.sequence[1]];
+  EXPECT_EQ(a.drive_minutes, 45);
+  EXPECT_EQ(a.wait_minutes, 5);
+  EXPECT_FALSE(any_screen_has(message(755)));
+  // The stop row shows the new arrival: 08:30 + 45, after its 5 minutes of wait.
+  EXPECT_TRUE(any_screen_has("09:20"));
+}
+
+TEST_F(RouteScreens, RouteListOpensTheEditorOnTheRowAndCopiesMarksBack) {
+  save(d_a_d("R1"));
+  save(d_a_d("R2"));
+  auto global = app_new_record_list('r', 6, 0, file(), 1500);
+  RouteRecord work;
+  std::memset(&work, ' ', sizeof work);
+  global->record = &work;
+  global->key = reinterpret_cast<char*>(&work);
+  // F12 (taken by no form) lets the editor show before its Cancel is looked for.
+  keys({key::Down, key::Enter, key::F(12)});
+  click(" Cancel ");
+  keys({key::Space});
+  click("   OK   ");
+  EXPECT_EQ(rte_route_list(*global), 1);
+  EXPECT_TRUE(any_screen_has(" Route List "));
+  const std::string editor = screen_with(" Route Stop Summary ");
+  EXPECT_NE(editor.find("R2"), std::string::npos);
+  EXPECT_EQ(global->ids_used, 6);
+  EXPECT_EQ(std::string(global->ids, 6), "R1    ");  // the list comes back on its first row
+}
+
+// ---- Net change ----------------------------------------------------------------------------
+
+TEST_F(RouteScreens, StopMovedBetweenRoutesIsOneHeldUpdate) {
+  save(RouteBuilder("R1", kMonday, 480).stop("D").stop("A", 30, 0, 20).stop("B", 20, 0, 10).stop("D", 25).r);
+  save(RouteBuilder("R2", kMonday, 480).stop("D").stop("A", 30, 0, 20).stop("D", 25).r);
+  const Stored r1 = stored("R1"), r2 = stored("R2");
+  auto move_b = [&](RouteRecord& from, RouteRecord& to) {
+    from = r1.route;
+    to = r2.route;
+    std::uint8_t slot = 0;
+    ASSERT_EQ(rte_insert_stop(to, 2, pad("B", 8).data(), "S ", slot), 0);
+    to.stops[slot].stop_minutes = 10;
+    ASSERT_TRUE(rte_remove_stop(from, 2));
+  };
+  RouteRecord from, to;
+  move_b(from, to);
+  click(" Reject ");
+  EXPECT_EQ(rte_net_change_commit(to, r2.route, from, r1.route), kNetReject);
+  EXPECT_TRUE(any_screen_has("Net Change Information for Routes:  R2 & R1"));
+  EXPECT_TRUE(same(stored("R1"), r1));
+  EXPECT_TRUE(same(stored("R2"), r2));
+
+  move_b(from, to);
+  keys({0x1E00});  // Alt+A
+  EXPECT_EQ(rte_net_change_commit(to, r2.route, from, r1.route), kNetAccept);
+  const Stored a1 = stored("R1"), a2 = stored("R2");
+  EXPECT_EQ(a1.route.stop_count, 3);
+  EXPECT_EQ(a2.route.stop_count, 4);
+  EXPECT_EQ(a1.member.customer_stops, 1);
+  EXPECT_EQ(a2.member.customer_stops, 2);
+}
+
+TEST(NetChangeRows, DifferencesAreAfterLessBeforeAndBlankWhenEqual) {
+  RouteSummaryTotals b, a;
+  b.hours = 120, a.hours = 150;
+  b.weight = 500, a.weight = 300;
+  b.distance = a.distance = 100;
+  NetChangeRow d;
+  rte_net_change_difference(b, a, d);
+  EXPECT_STREQ(d.hours, "   :30");
+  EXPECT_STREQ(d.weight, "  -200");
+  EXPECT_STREQ(d.distance, "      ");
+  EXPECT_EQ(rte_net_change_hot_keys(0x1E00), kNetAccept);
+  EXPECT_EQ(rte_net_change_hot_keys(0x1F00), kNetStopInfo);
+  EXPECT_EQ(rte_net_change_hot_keys(0x1300), kNetReject);
+  EXPECT_EQ(rte_net_change_hot_keys(7), 7);
+}
+
+}  // namespace
