@@ -42,9 +42,7 @@ std::int32_t rte_route_cost_units(const RouteRecord& route) {
   if (slot == kRteFree || !sch_read_location(route.stops[slot].location, first)) {
     std::memset(&first, ' ', sizeof first);
   }
-  const std::int32_t sum = h.route_costs(route, first);
-  // Hundredths shown as whole units, rounding half up away from zero as the money rule says.
-  const std::int32_t units = std::int32_t((std::int64_t{sum} + 50) / 100);
+  const std::int32_t units = h.route_costs(route, first);
   return units < 0 || units > 9999 ? 9999 : units;
 }
 

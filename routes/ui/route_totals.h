@@ -18,7 +18,7 @@ struct RteTotalsHooks {
   // The route recalculation: the route buffer receives the recalculated route, app_status 0 or
   // a message number.
   void (*recalc_route)(RouteRecord* route, RecalcStopRecord* stops, RecalcContext* context) = nullptr;
-  // The sum of the route's three costs (hundredths) with the location of its first stop.
+  // The sum of the route's three costs (whole units) with the location of its first stop.
   std::int32_t (*route_costs)(const RouteRecord& route, const LocationRecord& first_stop) = nullptr;
   // The route's pallet load in tenths: true when one was computed.
   bool (*pallet_load)(const RouteRecord& route, std::int32_t& tenths) = nullptr;

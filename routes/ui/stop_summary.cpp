@@ -10,6 +10,7 @@
 #include "locations/ui/ctb_windows.h"
 #include "locations/ui/loc_edit.h"
 #include "locations/loc_state.h"
+#include "mapview/map_state.h"
 #include "platform/display/keys.h"
 #include "platform/kit/fields.h"
 #include "platform/kit/screen.h"
@@ -615,6 +616,9 @@ int rte_stop_summary(RteEditor& ed) {
   }
   if (x != 0 && p.changed) {
     ed.result = std::max(ed.result, 1);
+    MapState& m = map_state();
+    m.routes_changed = true;
+    m.orders.rebuild = 1;
     if (const auto hook = rte_editor_hooks().route_changed) hook(ed.work);
   }
   p.route = nullptr;
