@@ -211,9 +211,7 @@ std::int16_t rte_recalc_changed_routes(RouteRecord& route, RouteSummaryTotals* a
     std::snprintf(line, sizeof line, " %s Route: %s ... Recalculating", label, trimmed(route.id).c_str());
     dlg_working_popup(line);
   }
-  std::int16_t st = rte_recalc_route(route);
-  // Without the recalculation here the copy keeps its times; the net change still shows.
-  if (st == 8590) st = 0;
+  const std::int16_t st = rte_recalc_route(route);
   if (after != nullptr) rte_fill_summary_totals(route, *after);
   return st;
 }

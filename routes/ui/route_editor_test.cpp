@@ -86,9 +86,14 @@ class RouteScreens : public ui_test::Screen {
     env_state().route_file = kf_open("C:\\TEST.ROU", kKfNormal);
     ASSERT_NE(env_state().route_file, nullptr);
     sch_state().hooks = SchHooks{};
+    // Every leg takes 40 minutes and 10.0 miles.
+    sch_state().hooks.legs = [](const RecalcStopRecord&, const RecalcStopRecord&, std::uint16_t& d, std::int16_t& m) {
+      m = 40;
+      d = 100;
+      return 0;
+    };
     sch_work_reset();
     sch_read_router_request();
-    rte_totals_hooks() = RteTotalsHooks{};
     put_location(route_test::location("D", "DOM"));
     LocationRecord a = route_test::location("A");
     std::memcpy(a.identifier, pad("ALPHA FOODS", 24).data(), 24);
@@ -102,7 +107,7 @@ class RouteScreens : public ui_test::Screen {
     list_->key = reinterpret_cast<char*>(&buffer_);
   }
   void TearDown() override {
-    rte_totals_hooks() = RteTotalsHooks{};
+    sch_state().hooks = SchHooks{};
     sch_work_reset();
     list_.reset();
     if (env_state().route_file != nullptr) kf_close(env_state().route_file);
@@ -265,14 +270,8 @@ TEST_F(RouteScreens, CancelPutsBackWhatTheHeaderWroteAndOkWithoutChangesWritesNo
   EXPECT_EQ(after.member.route_class, '3');
 }
 
-void add_five_minutes_wait(RouteRecord* r, RecalcStopRecord*, RecalcContext*) {
-  for (int p = 1; p + 1 < r->stop_count; ++p) r->stops[r->sequence[p]].wait_minutes = 5;
-  app_status() = 755;  // a message the ReCalc button does not show
-}
-
-TEST_F(RouteScreens, RecalcAfterAChangedMinuteSavesTimesAndTotals) {
+TEST_F(RouteScreens, RecalcAfterAChangedMinuteSavesWhatTheRecalculationGives) {
   save(d_a_d("R1"));
-  rte_totals_hooks().recalc_route = add_five_minutes_wait;
   // The list opens on the first row's Drive cell: go to A's row and type a new drive time.
   keys({key::Down});
   type("0:45");
@@ -280,13 +279,24 @@ TEST_F(RouteScreens, RecalcAfterAChangedMinuteSavesTimesAndTotals) {
   click(" ReCalc ");
   click("   OK   ");
   EXPECT_EQ(edit("R1"), 0);
+
+  RouteRecord expect = d_a_d("R1");
+  expect.stops[expect.sequence[1]].drive_minutes = 45;
+  EXPECT_EQ(rte_recalc_route(expect), 0);
   const Stored s = stored("R1");
-  const StopSlot& a = s.route.stops[s.route.sequence[1]];
-  EXPECT_EQ(a.drive_minutes, 45);
-  EXPECT_EQ(a.wait_minutes, 5);
-  EXPECT_FALSE(any_screen_has(message(755)));
-  // The stop row shows the new arrival: 08:30 + 45, after its 5 minutes of wait.
-  EXPECT_TRUE(any_screen_has("09:20"));
+  ASSERT_EQ(s.route.stop_count, expect.stop_count);
+  for (int p = 0; p < expect.stop_count; ++p) {
+    const StopSlot &a = s.route.stops[s.route.sequence[p]], &b = expect.stops[expect.sequence[p]];
+    EXPECT_EQ(a.drive_minutes, b.drive_minutes) << p;
+    EXPECT_EQ(a.wait_minutes, b.wait_minutes) << p;
+    EXPECT_EQ(a.stop_minutes, b.stop_minutes) << p;
+    EXPECT_EQ(a.distance, b.distance) << p;
+  }
+  EXPECT_EQ(s.route.stops[s.route.sequence[1]].drive_minutes, 40);
+  // The page shows the recalculated legs and totals: two legs of 40 minutes and 10.0 miles.
+  const std::string after = last_screen_with(" Route Stop Summary ");
+  EXPECT_NE(after.find("   :40"), std::string::npos);
+  EXPECT_NE(after.find("  20.0"), std::string::npos);
 }
 
 TEST_F(RouteScreens, RouteListOpensTheEditorOnTheRowAndCopiesMarksBack) {

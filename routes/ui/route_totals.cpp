@@ -1,6 +1,7 @@
 #include "routes/ui/route_totals.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -8,15 +9,16 @@
 #include "records/env_file.h"
 #include "records/rec_shared.h"
 #include "routes/route_check.h"
+#include "routes/route_load.h"
 #include "schedule/arrival_intervals.h"
+#include "schedule/recalc.h"
+#include "schedule/route_costs.h"
 #include "schedule/route_save.h"
 #include "schedule/sch_time.h"
 #include "shell/base/app_process.h"
 #include "shell/field_format.h"
 
 namespace {
-
-constexpr std::int16_t kMsgNotAvailable = 8590;
 
 int stops_of(const RouteRecord& r) { return std::clamp<int>(r.stop_count, 0, kRouteStops); }
 
@@ -29,21 +31,16 @@ void put_char(char* out2, char c) {
 
 }  // namespace
 
-RteTotalsHooks& rte_totals_hooks() {
-  static RteTotalsHooks h;
-  return h;
-}
-
 std::int32_t rte_route_cost_units(const RouteRecord& route) {
-  const RteTotalsHooks& h = rte_totals_hooks();
-  if (h.route_costs == nullptr) return 0;
   LocationRecord first;
   const std::uint8_t slot = rte_slot_at(route, 0);
   if (slot == kRteFree || !sch_read_location(route.stops[slot].location, first)) {
     std::memset(&first, ' ', sizeof first);
   }
-  const std::int32_t units = h.route_costs(route, first);
-  return units < 0 || units > 9999 ? 9999 : units;
+  std::int32_t labour = 0, stops = 0, equipment = 0;
+  sch_route_costs(route, first, labour, stops, equipment);
+  const std::int64_t units = std::int64_t{labour} + stops + equipment;
+  return units < 0 || units > 9999 ? 9999 : std::int32_t(units);
 }
 
 void rte_refresh_time_and_cost(const RouteRecord& route, RouteSummaryTotals& t) {
@@ -104,10 +101,11 @@ void rte_fill_summary_totals(RouteRecord& route, RouteSummaryTotals& t) {
     if (first != kRteFree && e.pickup_slot == first) ++t.first_stop_orders;
     else ++t.other_orders;
   }
-  // Without a computed load the pallets stay the plain sum of the orders.
-  std::int32_t load = 0;
-  const RteTotalsHooks& h = rte_totals_hooks();
-  t.pallets = h.pallet_load != nullptr && h.pallet_load(route, load) ? load : pallets;
+  // Without a computed load (a class that mixes pallets) the pallets stay the plain sum.
+  constexpr std::int32_t kNoLoad = INT32_MIN;
+  std::int32_t load = kNoLoad;
+  rte_route_load_profile(route, load);
+  t.pallets = load != kNoLoad ? load : pallets;
   if (t.index != nullptr) rte_build_stop_order_index(route, *t.index);
 }
 
@@ -176,20 +174,19 @@ std::int16_t rte_save_and_reload(KeyedFile* file, RouteRecord& route) {
 }
 
 std::int16_t rte_recalc_route(RouteRecord& route) {
-  const RteTotalsHooks& h = rte_totals_hooks();
-  if (h.recalc_route == nullptr) return kMsgNotAvailable;
   auto stops = std::make_unique<RecalcStopRecord[]>(kRouteStops);
   for (int i = 0; i < kRouteStops; ++i) sch_blank_stop_work(stops[i]);
   auto location = std::make_unique<LocationRecord>();
   std::memset(location.get(), ' ', sizeof(LocationRecord));
   RecalcContext c{nullptr, location.get(), stops.get()};
-  h.recalc_route(&route, stops.get(), &c);
+  sch_recalc_route(route, stops.get(), c);
   const std::int16_t st = app_status();
   app_status() = 0;
   return st;
 }
 
 std::int16_t rte_recalc_and_save(RouteRecord& route) {
-  if (rte_recalc_route(route) == kMsgNotAvailable) return kMsgNotAvailable;
+  // The recalculation's messages are not shown here; the times it leaves are saved.
+  rte_recalc_route(route);
   return rte_save_and_reload(env_state().route_file, route);
 }

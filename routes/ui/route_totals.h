@@ -1,10 +1,6 @@
 // What the route editor and the net change forms compute about a route besides drawing it: the
 // route's header and totals as the Stop Summary shows them, the early/late text and window
 // status of a stop's arrival, the window-only re-timing behind the stop list, and ReCalc.
-//
-// The scheduling engine's recalculation, route costs and pallet load are reached through the
-// hooks below, which the desk installs at start-up; a part the desk leaves unset is answered as
-// not available (recalculation) or left out of the totals (cost 0, pallets the plain sum).
 #pragma once
 
 #include <cstdint>
@@ -14,16 +10,6 @@
 #include "routes/route_services.h"
 #include "schedule/sch_state.h"
 
-struct RteTotalsHooks {
-  // The route recalculation: the route buffer receives the recalculated route, app_status 0 or
-  // a message number.
-  void (*recalc_route)(RouteRecord* route, RecalcStopRecord* stops, RecalcContext* context) = nullptr;
-  // The sum of the route's three costs (whole units) with the location of its first stop.
-  std::int32_t (*route_costs)(const RouteRecord& route, const LocationRecord& first_stop) = nullptr;
-  // The route's pallet load in tenths: true when one was computed.
-  bool (*pallet_load)(const RouteRecord& route, std::int32_t& tenths) = nullptr;
-};
-RteTotalsHooks& rte_totals_hooks();
 
 // A route's header and totals. Totals stay numbers; they are formatted only when shown, so a
 // value that a text could not hold (100 hours and more) is never parsed back.
@@ -67,10 +53,10 @@ int stp_window_status(const ArrivalInterval* windows, std::int32_t minute);
 void rte_schedule_windows(RouteRecord& route, RecalcStopRecord* stops, LocationRecord& buffer);
 
 // ReCalc: recalculates the route (its messages are not shown), saves it and reads it back.
-// 0, 8590 when the recalculation is not available here, or the save's status.
+// 0, or the save's status.
 std::int16_t rte_recalc_and_save(RouteRecord& route);
 // The recalculation alone on the route: the status it left (0 or a message number), app_status
-// cleared; 8590 when the recalculation is not available.
+// cleared.
 std::int16_t rte_recalc_route(RouteRecord& route);
 
 // Reads the route of `id` (6 characters) through the route check: true when it was read.
