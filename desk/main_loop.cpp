@@ -287,7 +287,7 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {1, 9, 21, 22, 23, 36, 63, 64, 65, 66, 67, 74, 75, 76, 77, 82, 93}) {
+  for (int c : {1, 9, 21, 22, 23, 36, 63, 64, 65, 66, 67, 74, 75, 76, 82, 93}) {
     t[c] = kNA;
   }
   t[2] = {selective_labels_menu, true};
@@ -325,6 +325,7 @@ const Row* dispatch_table() {
   t[72] = {route_list, true};
   t[73] = {rte_route_parameters, true};
   t[78] = {popup_not_available<Popup::Stops>, true};
+  t[77] = {app_edit_route_mode, true};
   t[80] = {app_show_travel_path_mode, true};
   t[81] = {app_locate_truck, true};
   t[79] = {popup_not_available<Popup::Orders>, true};

@@ -13,6 +13,7 @@
 #include "orders/ui/bld_map_actions.h"
 #include "platform/display/display.h"
 #include "records/env_file.h"
+#include "routes/ui/route_editor.h"
 #include "routes/ui/rte_locate_truck.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_mouse.h"
@@ -53,6 +54,27 @@ int release_first() {
   return 0;
 }
 
+// A click on a route opens the route editor on it; the map follows what the editor changed.
+int edit_clicked_route(std::int16_t x, std::int16_t y) {
+  MapState& m = map_state();
+  DeskState& d = desk_state();
+  std::int16_t segment = -1, route = -1;
+  map_route_at(2, m.routes, x, y, m.view, m.device_w, m.device_h, segment, route);
+  const RecordList* drawn = m.route_list;
+  if (route < 1 || drawn == nullptr || drawn->ids == nullptr || route > drawn->ids_used / drawn->id_len) return 0;
+  if (!d.route_list || d.route_list->key == nullptr) return 0;
+  std::memcpy(d.route_list->key, drawn->ids + (route - 1) * drawn->id_len, 6);
+  display::mouse_hide();
+  const int changed = rte_edit_route(*d.route_list, kRtePageStops);
+  d.route_list->kind = 'r';
+  display::mouse_show();
+  if (changed != 0) m.routes_changed = true;
+  return 1;
+}
+
+const ClickModeDef kEditRoute{" EDIT ROUTE...Click on the route you would like to review ", ClickNeeds::None, true,
+                              PromptAgain::AfterSuccess, release_first, edit_clicked_route, nullptr};
+
 const ClickModeDef kShowTravelPath{" SHOW TRAVEL PATH...Click on the route you would like to work with",
                                    ClickNeeds::None, true, PromptAgain::AfterSuccess, release_first,
                                    toggle_travel_path, quick_refresh};
@@ -62,6 +84,11 @@ const ClickModeDef kShowTravelPath{" SHOW TRAVEL PATH...Click on the route you w
 void app_show_travel_path_mode() {
   if (!routes_allowed()) return;
   app_click_mode_run(kShowTravelPath);
+}
+
+void app_edit_route_mode() {
+  if (!routes_allowed()) return;
+  app_click_mode_run(kEditRoute);
 }
 
 void app_locate_truck() {

@@ -320,6 +320,42 @@ TEST_F(RouteScreens, RouteListOpensTheEditorOnTheRowAndCopiesMarksBack) {
   EXPECT_EQ(std::string(global->ids, 6), "R1    ");  // the list comes back on its first row
 }
 
+TEST_F(RouteScreens, SequencingFlipsAddsAndCancelPutsTheRouteBack) {
+  save(RouteBuilder("R1", kMonday, 480).stop("D").stop("A", 30, 0, 20).stop("B", 20, 0, 10).stop("D", 25).r);
+  const Stored before = stored("R1");
+  // Sequence, Flip (B before A), then Add a break in front of the selected row, OK.
+  click(" Sequence ");
+  keys({key::F(12)});
+  click("  Flip  ");
+  keys({key::F(12), key::Down, key::Down});
+  click("  Add  ");
+  keys({key::F(12), key::Space});  // the kind: Stop -> Break
+  click("   OK   ");
+  keys({key::F(12)});
+  click("   OK   ");
+  keys({key::F(12)});
+  click(" Cancel ");
+  EXPECT_EQ(edit("R1"), 0);
+  EXPECT_TRUE(any_screen_has(" Route Stop Sequencing "));
+  const std::string seq = last_screen_with(" Route Stop Sequencing ");
+  EXPECT_NE(seq.find("BR"), std::string::npos);
+  // Cancel of the editor puts back what sequencing wrote.
+  EXPECT_TRUE(same(stored("R1"), before));
+
+  // The same with OK of the editor: the flipped route with its break is stored.
+  click(" Sequence ");
+  keys({key::F(12)});
+  click("  Flip  ");
+  keys({key::F(12)});
+  click("   OK   ");
+  keys({key::F(12), key::F(3)});  // F3: OK of the Stop Summary
+  EXPECT_EQ(edit("R1"), 1);         // the stops changed: the map is to show them again
+  const Stored after = stored("R1");
+  ASSERT_EQ(after.route.stop_count, 4);
+  EXPECT_EQ(after.route.stops[after.route.sequence[1]].location[0], 'B');
+  EXPECT_EQ(after.route.stops[after.route.sequence[2]].location[0], 'A');
+}
+
 // ---- Net change ----------------------------------------------------------------------------
 
 TEST_F(RouteScreens, StopMovedBetweenRoutesIsOneHeldUpdate) {

@@ -18,6 +18,7 @@
 #include "records/rec_shared.h"
 #include "routes/route_check.h"
 #include "routes/ui/net_change.h"
+#include "routes/ui/stop_sequencing.h"
 #include "schedule/sch_time.h"
 #include "schedule/ui/recalc_options.h"
 #include "schedule/windows_setup.h"
@@ -35,7 +36,7 @@ constexpr int kListRowsShown = 16;
 constexpr int kRowWidth = 76;
 constexpr std::int16_t kMsgDriveNotHere = 7720, kMsgOffDutyNotHere = 7721, kMsgWaitNotHere = 7722;
 constexpr std::int16_t kMsgServiceNotHere = 7723, kMsgDistanceNotHere = 7724, kMsgTooLarge = 509;
-constexpr std::int16_t kMsgRouteExists = 570, kMsgReadFailed = 571, kMsgNotAvailable = 8590;
+constexpr std::int16_t kMsgRouteExists = 570, kMsgReadFailed = 571;
 constexpr char kListPrompt[] = "Press Any Key For A List";
 
 enum Col { cSn, cLocation, cMark, cArrive, cZone, cEarlyLate, cDrive, cOffDuty, cWait, cService, cDistance };
@@ -589,7 +590,13 @@ int rte_stop_summary(RteEditor& ed) {
         break;
       }
       case kStsSequence: {
-        dlg_message_number(kMsgNotAvailable);
+        // Sequencing writes the route on its OK; Cancel of the editor puts it back.
+        rte_editor_before_write(ed, ed.work.id);
+        const RouteRecord before = ed.work;
+        if (stp_sequence_stops(ed.work) != 0 && std::memcmp(&before, &ed.work, sizeof before) != 0) {
+          p.changed = true;
+          rte_fill_summary_totals(ed.work, p.current);
+        }
         break;
       }
       case kStsSelectStop:

@@ -1,0 +1,175 @@
+// The route editor on a route of 72 stops (a domicile, 70 customers with five weekly windows
+// each, the domicile again) and 100 orders: opening the editor on its Stop Summary, painting the
+// page with every row (the window engine included) and leaving it; the stop rows filled alone;
+// and, when the recalculation is there, ReCalc of the route with its save. Goals: opening and
+// painting under 5 ms, with ReCalc under 15 ms.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/display/display.h"
+#include "platform/display/keys.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_test_util.h"
+#include "platform/kit/list.h"
+#include "records/env_file.h"
+#include "records/kf.h"
+#include "records/location_record.h"
+#include "records/rec_access.h"
+#include "routes/route_services.h"
+#include "routes/ui/route_editor.h"
+#include "routes/ui/route_totals.h"
+#include "routes/ui/stop_summary.h"
+#include "schedule/route_save.h"
+#include "schedule/sch_state.h"
+#include "shell/base/app_process.h"
+
+namespace {
+
+constexpr std::int16_t kMonday = 14002;
+
+std::string pad(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+LocationRecord location(const std::string& id, const char* type) {
+  LocationRecord l;
+  std::memset(&l, ' ', sizeof l);
+  l.kind = 'l';
+  std::memcpy(l.id, pad(id, 8).data(), 8);
+  std::memcpy(l.type, type, 3);
+  std::memcpy(l.identifier, pad("CUSTOMER " + id, 24).data(), 24);
+  std::memset(l.route_class, 0xFF, sizeof l.route_class);
+  std::memset(l.domicile.params, 0, sizeof l.domicile.params);
+  for (RushHourWindow& w : l.rush_hour) std::memset(&w, 0xFF, sizeof w);
+  return l;
+}
+
+void window(LocationRecord& l, int w, int open, int close) {
+  LocationWindow& x = l.route_class[0].windows[w];
+  x.open = std::int16_t(open);
+  x.close = std::int16_t(close);
+  for (int d = 0; d < 7; ++d) x.days[d] = d < 5 ? 251 : 255;
+  x.primary_secondary = char(0xFF);
+  x.soft_before = x.soft_after = 10;
+}
+
+struct Fixture {
+  dos::testing::TempDir dir;
+  RouteRecord route;
+  RouteRecord buffer;
+  std::unique_ptr<RecordList> list;
+
+  Fixture() {
+    setenv("KVDESK_FSYNC", "0", 1);
+    dos::set_drive('C', dir.path());
+    env_create("C:\\BENCH.ENV");
+    env_open("C:\\BENCH.ENV");
+    KeyedFile* env = env_state().file;
+    LocationRecord d = location("DEPOT", "DOM");
+    rec_access('l', 'w', env, &d, 9, 0);
+    for (int i = 0; i < 70; ++i) {
+      LocationRecord l = location("C" + std::to_string(i), "CUS");
+      const int shift = (i % 5) * 15;
+      window(l, 0, 360 + shift, 480);
+      window(l, 1, 510 + shift, 600);
+      window(l, 2, 630 + shift, 720);
+      window(l, 3, 780 + shift, 900);
+      window(l, 4, 930 + shift, 1020);
+      rec_access('l', 'w', env, &l, 9, 0);
+    }
+    std::memcpy(route.id, "BENCH ", 6);
+    sch_blank_route(route);
+    route.dispatch_date = kMonday;
+    route.dispatch_time = 360;
+    std::uint8_t slot = 0;
+    rte_insert_stop(route, 0, pad("DEPOT", 8).data(), "S ", slot);
+    for (int i = 0; i < 70; ++i) {
+      rte_insert_stop(route, route.stop_count, pad("C" + std::to_string(i), 8).data(), "S ", slot);
+      route.stops[slot].stop_minutes = 15;
+      route.stops[slot].drive_minutes = 20;
+      route.stops[slot].distance = 123;
+    }
+    rte_insert_stop(route, route.stop_count, pad("DEPOT", 8).data(), "S ", slot);
+    for (int e = 0; e < kRouteOrders; ++e) {
+      RouteOrderEntry& o = route.orders[e];
+      std::memset(&o, ' ', sizeof o);
+      o.pickup_slot = route.sequence[0];
+      o.delivery_slot = route.sequence[1 + e % 70];
+      std::snprintf(o.order_id, sizeof o.order_id, "O%d", e);
+      o.weight = 100;
+      o.volume = o.pieces = 0;
+      o.pallets = 0;
+      o.pickup_start_date = o.pickup_end_date = o.delivery_start_date = o.delivery_end_date = INT16_MIN;
+      o.pickup_start_time = o.pickup_end_time = o.delivery_start_time = o.delivery_end_time = -1;
+    }
+    kf_create("C:\\BENCH.ROU", 1536, 10);
+    env_state().route_file = kf_open("C:\\BENCH.ROU", kKfNormal);
+    rte_save_route(env_state().route_file, route);
+    sch_read_router_request();
+    list = app_new_record_list('r', 6, 0, env_state().route_file, 10);
+    list->record = &buffer;
+    list->key = reinterpret_cast<char*>(&buffer);
+    display::open(display::Backend::Headless);
+  }
+  ~Fixture() {
+    display::close();
+    kf_close(env_state().route_file);
+    kf_close(env_state().file);
+    env_state() = EnvState{};
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+// Open the editor on the route, paint the Stop Summary with its 72 rows, leave with Esc.
+void BM_OpenAndPaintStopSummary(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    std::memcpy(f.buffer.id, "BENCH ", 6);
+    display::push_key(key::Esc);
+    benchmark::DoNotOptimize(rte_edit_route(*f.list, kRtePageStops));
+  }
+}
+BENCHMARK(BM_OpenAndPaintStopSummary)->Unit(benchmark::kMillisecond);
+
+// The stop rows alone: the window engine over the route and the texts of every row.
+void BM_FillStopRows(benchmark::State& state) {
+  Fixture& f = fixture();
+  kit::ListWin list(std::vector<kit::ListColumn>(11), 16, 76);
+  for (auto& c : list.columns) c.width = 6;
+  for (auto _ : state) {
+    RouteRecord r = f.route;
+    rte_fill_stop_rows(r, list);
+    benchmark::DoNotOptimize(list.data.data());
+  }
+}
+BENCHMARK(BM_FillStopRows)->Unit(benchmark::kMillisecond);
+
+// ReCalc from the Stop Summary: the recalculation, the save and the read back, then the page
+// painted again and left.
+void BM_OpenRecalcAndPaint(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (rte_totals_hooks().recalc_route == nullptr) {
+    state.SkipWithError("the recalculation is not installed");
+    return;
+  }
+  for (auto _ : state) {
+    std::memcpy(f.buffer.id, "BENCH ", 6);
+    display::push_key(key::Alt('R'));
+    display::push_key(key::Esc);
+    benchmark::DoNotOptimize(rte_edit_route(*f.list, kRtePageStops));
+  }
+}
+BENCHMARK(BM_OpenRecalcAndPaint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
