@@ -157,16 +157,19 @@ BENCHMARK(BM_FillStopRows)->Unit(benchmark::kMillisecond);
 // painted again and left.
 void BM_OpenRecalcAndPaint(benchmark::State& state) {
   Fixture& f = fixture();
-  if (rte_totals_hooks().recalc_route == nullptr) {
-    state.SkipWithError("the recalculation is not installed");
-    return;
-  }
+  // Legs from a table in place of a street network: 20 minutes and 12.3 miles each.
+  sch_state().hooks.legs = [](const RecalcStopRecord&, const RecalcStopRecord&, std::uint16_t& d, std::int16_t& m) {
+    m = 20;
+    d = 123;
+    return 0;
+  };
   for (auto _ : state) {
     std::memcpy(f.buffer.id, "BENCH ", 6);
     display::push_key(key::Alt('R'));
     display::push_key(key::Esc);
     benchmark::DoNotOptimize(rte_edit_route(*f.list, kRtePageStops));
   }
+  sch_state().hooks.legs = nullptr;
 }
 BENCHMARK(BM_OpenRecalcAndPaint)->Unit(benchmark::kMillisecond);
 
