@@ -38,6 +38,7 @@
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
 #include "shell/file_manager.h"
+#include "shell/fil_view.h"
 #include "desk/edit_modes.h"
 #include "desk/main_loop.h"
 #include "desk/menu_dialogs.h"
@@ -160,16 +161,8 @@ void desk_install_hooks() {
     return net_delete_nodes(f, ids, count);
   };
   desk_map_install();
-  // The file viewers are not part of this version: View says so instead of doing nothing.
-  FilManagerHooks& v = fil_manager_state().hooks;
-  const auto not_yet = [](const std::string&) {
-    app_not_available();
-    return 0;
-  };
-  if (v.view_environment == nullptr) v.view_environment = not_yet;
-  if (v.view_order_file == nullptr) v.view_order_file = not_yet;
-  if (v.view_route_file == nullptr) v.view_route_file = not_yet;
-  if (v.view_text_file == nullptr) v.view_text_file = not_yet;
+  // The file manager's View shows the file without making it current.
+  fil_view_install();
   // The scheduling engine draws nothing: its messages and notes come to the desk's boxes.
   SchHooks& sched = sch_state().hooks;
   sched.show_message = [](int number) { desk_message_number(number); };

@@ -241,20 +241,21 @@ TEST_F(desk_map_wiring, RestoredVersionOfAnotherReleaseEndsBeforeAnyFileIsOpened
   EXPECT_EXIT(app_check_versions(), ::testing::ExitedWithCode(160), "\\(4014\\) ENVIRONMENT");
 }
 
-// The file viewers are not built yet: View in the file dialog says so rather than nothing.
-TEST_F(desk_map_wiring, FileViewersSayTheyAreNotAvailable) {
-  use_messages({{kMsgNotAvailable, "This function is not available in this version"}});
+// View in the file dialog goes to the viewers; a file that is not there is said so.
+TEST_F(desk_map_wiring, FileViewersAreInstalled) {
+  use_messages({});
   const FilManagerHooks saved = fil_manager_state().hooks;
   fil_manager_state().hooks = FilManagerHooks{};
   desk_install_hooks();
-  for (char kind : {'e', 'o', 'r', 'L'}) {
+  for (auto [kind, shown] : {std::pair{'e', "Could not open file C:\\NONE.X"}, {'o', "Could not open file C:\\NONE.X"},
+                             {'r', "Could not open file C:\\NONE.X"}, {'L', "Error opening file"}}) {
     SCOPED_TRACE(kind);
     seen_.clear();
     watch_screens();
     display::push_key(key::Enter);
-    fil_view_file("C:\\PLAN.ENV", kind);
+    fil_view_file("C:\\NONE.X", kind);
     ASSERT_EQ(seen_.size(), 1u);
-    EXPECT_NE(seen_[0].find("not available in this version"), std::string::npos) << seen_[0];
+    EXPECT_NE(seen_[0].find(shown), std::string::npos) << seen_[0];
   }
   kit::set_input_hook(nullptr);
   fil_manager_state().hooks = saved;

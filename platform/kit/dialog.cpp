@@ -98,7 +98,7 @@ void status_close() {
 bool status_shown() { return state().status != nullptr; }
 
 int text_popup(std::string_view title, const std::vector<std::string>& lines, int rows, int cols,
-               std::uint8_t attr, Border border, bool bars) {
+               std::uint8_t attr, Border border, bool bars, std::string_view prompt) {
   Form f;
   f.c_window = f.c_field = f.c_current = attr;
   auto list = std::make_unique<TextList>(lines, rows, cols);
@@ -106,10 +106,13 @@ int text_popup(std::string_view title, const std::vector<std::string>& lines, in
   TextList* tl = list.get();
   const int n = f.add_field("", 0, 0, 0);
   f.field(n).funcs = &label_field;
+  // The field's prompt is what the frame's bottom line shows while it runs.
+  if (!f.field(n).data.empty()) f.field(n).data[0] = std::string(prompt);
   f.attach(n, std::move(list));
   f.win.border = border;
   f.win.attr = f.win.border_attr = attr;
   f.win.title = std::string(title);
+  f.win.prompt = std::string(prompt);
   f.win.rows = rows;
   f.win.cols = cols;
   f.win.vscroll = bars || int(lines.size()) > rows;

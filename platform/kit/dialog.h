@@ -28,7 +28,9 @@ std::vector<std::string> split_lines(std::string_view text);
 // ways with the arrow and page keys, until Esc or Enter.
 // With `bars` both scroll bars are shown whether the text needs them or not, so the window has
 // the same size for every text.
+// `prompt` goes into the frame's bottom line.
 int text_popup(std::string_view title, const std::vector<std::string>& lines, int rows, int cols,
-               std::uint8_t attr = 0x1F, Border border = Border::TitlePrompt, bool bars = false);
+               std::uint8_t attr = 0x1F, Border border = Border::TitlePrompt, bool bars = false,
+               std::string_view prompt = {});
 
 }  // namespace kit
