@@ -16,6 +16,8 @@
 #include "network/ui/net_map_actions.h"
 #include "network/ui/net_node_list.h"
 #include "orders/ui/order_file.h"
+#include "orders/ui/ord_classes.h"
+#include "orders/ui/ord_list.h"
 #include "routes/ui/route_list.h"
 #include "routes/ui/route_parameters.h"
 #include "schedule/ui/route_file.h"
@@ -25,6 +27,7 @@
 #include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/file_manager.h"
+#include "shell/fil_view.h"
 #include "desk/click_mode.h"
 #include "desk/edit_modes.h"
 #include "shell/display_params_form.h"
@@ -233,7 +236,18 @@ void route_file() {
 
 void order_list() {
   if (env_state().order_file == nullptr) return desk_message_number(8500);
-  app_not_available();
+  BrowseState& b = browse_state();
+  if (!b.order_list) app_new_order_list();
+  b.order_list->file = env_state().order_file;
+  PlottedOrderTable& plotted = map_state().orders;
+  OrdPlot plot;
+  plot.mode = &plotted.mode;
+  plot.rebuild = &plotted.rebuild;
+  plot.routed_source = grenv::word(env_state().grenv, grenv::kDisplayToggle) == 0;
+  if (ord_order_list(*b.order_list, plot) != 0) {
+    desk_map_refresh();
+    app_status_refresh();
+  }
 }
 
 void route_list() {
@@ -245,8 +259,12 @@ void route_list() {
 
 void router_menu() {
   switch (app_popup(Popup::Router)) {
-    case 1: app_program_switch(kProgRouter);
-    case 2: app_not_available(); break;
+    case 1: app_program_switch(kProgRouter); break;
+    case 2: {
+      char path[kFilPathBuffer];
+      fil_select_file_to_view(path, "*.LOG");
+      break;
+    }
     default: break;
   }
 }
@@ -287,7 +305,7 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {1, 9, 21, 22, 23, 36, 63, 64, 65, 66, 67, 74, 75, 76, 82, 93}) {
+  for (int c : {1, 9, 21, 22, 23, 63, 64, 65, 66, 67, 74, 75, 76, 82, 93}) {
     t[c] = kNA;
   }
   t[2] = {selective_labels_menu, true};
@@ -304,6 +322,7 @@ const Row* dispatch_table() {
   t[33] = {[] { ctb_trailer_types(); }, true};
   t[34] = {[] { ctb_tractor_types(); }, true};
   t[35] = {[] { ctb_route_classes(); }, true};
+  t[36] = {ord_order_classes, true};
   t[37] = {[] { ctb_zone_compatibility(); }, true};
   t[38] = {[] { ctb_time_zones(); }, true};
   t[41] = {node_list, true};

@@ -81,7 +81,7 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
   const struct {
     int code;
     const char* shown;
-  } cases[] = {{1, "not available"}, {36, "not available"}, {93, "not available"},
+  } cases[] = {{1, "not available"}, {93, "not available"},
                {62, "No order file"}, {72, "No route file"}};
   for (const auto& c : cases) {
     seen_.clear();
@@ -94,7 +94,7 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
   EXPECT_TRUE(app_item_not_available(1));
   // The code-table items open their table windows.
   for (const auto& [code, title] : {std::pair{33, " Trailer Types "}, {34, " Tractor Types "}, {35, " Route Classes "},
-                                    {37, " Location Zone Compatibility "}, {38, " Time Zones "}}) {
+                                    {36, " Order Classes "}, {37, " Location Zone Compatibility "}, {38, " Time Zones "}}) {
     seen_.clear();
     watch_screens();
     display::push_key(key::Esc);

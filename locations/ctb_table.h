@@ -52,6 +52,16 @@ struct TrailerTypeEntry {  // table '2'
   std::int16_t load_percent[8]; // 2, 3, 4, 5, 6-10, 11-15, 16-20, 21+ stops
 };
 
+struct OrderClassEntry {  // table '3'
+  char code[3];
+  char description[20];
+  char trailers[10][3];  // trailer types of table '2', used slots packed to the left
+  char compartment;      // a letter or a blank
+  char load_sequence;    // '0'..'9' or a blank
+  char split;            // 'Y', 'N' or 'P' (primary)
+  char spare56[3];
+};
+
 struct RouteClassEntry {  // table '4'
   char digit;
   char description[20];
@@ -100,6 +110,12 @@ KV_FIELD_AT(TrailerTypeEntry, assign_sequence, 53);
 KV_FIELD_AT(TrailerTypeEntry, basis, 54);
 KV_FIELD_AT(TrailerTypeEntry, gtl_percent, 58);
 KV_FIELD_AT(TrailerTypeEntry, load_percent, 60);
+static_assert(sizeof(OrderClassEntry) == 59);
+KV_FIELD_AT(OrderClassEntry, description, 3);
+KV_FIELD_AT(OrderClassEntry, trailers, 23);
+KV_FIELD_AT(OrderClassEntry, compartment, 53);
+KV_FIELD_AT(OrderClassEntry, load_sequence, 54);
+KV_FIELD_AT(OrderClassEntry, split, 55);
 static_assert(sizeof(RouteClassEntry) == 30);
 KV_FIELD_AT(RouteClassEntry, pallet_mix, 24);
 KV_FIELD_AT(RouteClassEntry, pallet_stack, 26);

@@ -46,6 +46,16 @@ void fil_order_from_route_entry(const RouteRecord& route, const RouteOrderEntry&
   std::memcpy(o.comments, e.comments, sizeof o.comments);
 }
 
+void rte_update_entry_from_order(RouteRecord& route, RouteOrderEntry& e, const OrderRecord& o) {
+  if (e.pickup_slot < kRouteStops) std::memcpy(route.stops[e.pickup_slot].location, o.origin, 8);
+  if (e.delivery_slot < kRouteStops) std::memcpy(route.stops[e.delivery_slot].location, o.destination, 8);
+  std::memcpy(e.order_class, o.order_class, sizeof e.order_class);
+  e.weight = o.weight;
+  std::memcpy(&e.volume, &o.volume, 22);
+  std::memcpy(e.reference, o.reference, sizeof e.reference);
+  std::memcpy(e.comments, o.comments, sizeof e.comments);
+}
+
 char ord_reopen_data_file(std::int16_t program, char kind) {
   if (kind != 'o' && kind != 'r') return kind;
   EnvState& st = env_state();

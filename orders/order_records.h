@@ -21,6 +21,12 @@ void ord_blank_record(OrderRecord& order);
 void fil_order_from_route_entry(const RouteRecord& route, const RouteOrderEntry& entry,
                                 OrderRecord& order);
 
+// The route entry after its order was edited: the locations of its pick-up and delivery stop
+// slots become the order's origin and destination (slots outside the route are left alone),
+// and the class, quantities, the four window points, reference and comments the order's. The
+// order ID, the split mark and the slot numbers stay.
+void rte_update_entry_from_order(RouteRecord& route, RouteOrderEntry& entry, const OrderRecord& order);
+
 // While a saved program state is restored: opens the current order ('o') or route ('r') file
 // (saved directory, saved name, the kind's extension) in mode 1 and makes it the current one.
 // Returns the kind; any other kind is returned unchanged. When the open fails for the desk's own

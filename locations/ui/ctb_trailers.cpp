@@ -36,16 +36,6 @@ std::int64_t cell_number(const std::string& text, int decimals) {
 }
 bool writable() { return edition_settings().write_flags[kWriteFlagCodeTables] != 0; }
 
-CtbColumn column(int col, int width, bool editable, std::string name, std::string prompt,
-                 kit::CellKind kind = kit::CellKind::Text, std::string choices = "", int decimals = 0,
-                 std::int64_t lo = INT32_MIN, std::int64_t hi = INT32_MAX, std::string format = "") {
-  CtbColumn c;
-  c.cell.col = col, c.cell.width = width, c.cell.editable = editable, c.cell.kind = kind;
-  c.cell.choices = std::move(choices), c.cell.decimals = decimals, c.cell.lo = lo, c.cell.hi = hi;
-  c.cell.format = std::move(format);
-  c.name = std::move(name), c.prompt = std::move(prompt);
-  return c;
-}
 
 std::string class_text(std::int16_t v) { return v >= kTrailerClassX ? "X " : number_text(v, 0, 2); }
 
@@ -136,11 +126,11 @@ int ctb_trailer_capacity(void*, std::int16_t*, std::int16_t*) {
                {" Cancel ", 65, -1, "Exit Without Saving", "0", "Cancel"}};
   d.list_rows = 10, d.list_cols = 75;
   using kit::CellKind;
-  d.columns = {column(0, 3, false, "TrailerType", ""), column(4, 16, false, "Description", ""),
-               column(21, 3, true, "Quantity", kListPrompt, CellKind::Pick, "WGT,VOL,PAL,ALL,   "),
-               column(25, 3, true, "GTL", "Enter a number from 100 to 150", CellKind::Number, "", 0, 100, 150)};
+  d.columns = {ctb_column(0, 3, false, "TrailerType", ""), ctb_column(4, 16, false, "Description", ""),
+               ctb_column(21, 3, true, "Quantity", kListPrompt, CellKind::Pick, "WGT,VOL,PAL,ALL,   "),
+               ctb_column(25, 3, true, "GTL", "Enter a number from 100 to 150", CellKind::Number, "", 0, 100, 150)};
   for (int at : {30, 35, 40, 45, 50, 55, 62, 67})
-    d.columns.push_back(column(at, 3, true, "", "Enter a number from 0 to 100", CellKind::Number, "", 0, 0, 100));
+    d.columns.push_back(ctb_column(at, 3, true, "", "Enter a number from 0 to 100", CellKind::Number, "", 0, 0, 100));
   d.add_delete = false;
   d.read_only_stays = true;
   d.release_at_end = false;
@@ -176,16 +166,16 @@ int ctb_trailer_types() {
                {" Cancel ", 65, -1, "Exit Without Saving", "0", "Cancel"}};
   d.list_rows = 10, d.list_cols = 75;
   using kit::CellKind;
-  d.columns = {column(0, 3, false, "TrailerType", ""),
-               column(4, 16, true, "Description", "Enter up to 16 characters", CellKind::Text, "", 0, 0, 0, "U<"),
-               column(21, 2, true, "AssignSeq", "Enter a number from 1 to 99", CellKind::Number, "", 0, 1, 99),
-               column(24, 5, true, "Weight", "Enter a number from 0 to 99999", CellKind::Number, "", 0, 0, 99999),
-               column(30, 4, true, "Volume", "Enter a number from 0 to 9999", CellKind::Number, "", 0, 0, 9999),
-               column(35, 4, true, "Pallets", "Enter a number from 0 to 99.9", CellKind::Number, "", 1, 0, 999),
-               column(40, 3, true, "Overhead", "Enter a number from 0 to 9.9", CellKind::Number, "", 1, 0, 99)};
+  d.columns = {ctb_column(0, 3, false, "TrailerType", ""),
+               ctb_column(4, 16, true, "Description", "Enter up to 16 characters", CellKind::Text, "", 0, 0, 0, "U<"),
+               ctb_column(21, 2, true, "AssignSeq", "Enter a number from 1 to 99", CellKind::Number, "", 0, 1, 99),
+               ctb_column(24, 5, true, "Weight", "Enter a number from 0 to 99999", CellKind::Number, "", 0, 0, 99999),
+               ctb_column(30, 4, true, "Volume", "Enter a number from 0 to 9999", CellKind::Number, "", 0, 0, 9999),
+               ctb_column(35, 4, true, "Pallets", "Enter a number from 0 to 99.9", CellKind::Number, "", 1, 0, 999),
+               ctb_column(40, 3, true, "Overhead", "Enter a number from 0 to 9.9", CellKind::Number, "", 1, 0, 99)};
   for (int k = 0; k < 9; ++k)
-    d.columns.push_back(column(44 + 3 * k, 2, true, "", "Enter a number from 0 to 99 or an X", CellKind::Text, "", 0, 0, 0, "U>"));
-  d.columns.push_back(column(71, 3, true, "Tractor", kListPrompt, CellKind::Pick, tractors));
+    d.columns.push_back(ctb_column(44 + 3 * k, 2, true, "", "Enter a number from 0 to 99 or an X", CellKind::Text, "", 0, 0, 0, "U>"));
+  d.columns.push_back(ctb_column(71, 3, true, "Tractor", kListPrompt, CellKind::Pick, tractors));
   d.add_title = " Add Trailer Type ";
   d.add_text = "\n\n  Enter the Trailer Type:  @fd3[###]\n";
   d.add_max = 50;

@@ -386,11 +386,8 @@ int ctb_run_window(const CtbWindowDef& d) {
 
 // ---- The four windows of this file ---------------------------------------------------------
 
-namespace {
-
-CtbColumn column(int col, int width, bool editable, std::string name, std::string prompt,
-                 kit::CellKind kind = kit::CellKind::Text, std::string choices = "", int decimals = 0,
-                 std::int64_t lo = INT32_MIN, std::int64_t hi = INT32_MAX, std::string format = "") {
+CtbColumn ctb_column(int col, int width, bool editable, std::string name, std::string prompt, kit::CellKind kind,
+                     std::string choices, int decimals, std::int64_t lo, std::int64_t hi, std::string format) {
   CtbColumn c;
   c.cell.col = col, c.cell.width = width, c.cell.editable = editable, c.cell.kind = kind;
   c.cell.choices = std::move(choices), c.cell.decimals = decimals, c.cell.lo = lo, c.cell.hi = hi;
@@ -399,14 +396,13 @@ CtbColumn column(int col, int width, bool editable, std::string name, std::strin
   return c;
 }
 
-std::vector<CtbButton> standard_buttons(int ok, int add, int del, int cancel, const char* ok_text = "   OK   ") {
+std::vector<CtbButton> ctb_standard_buttons(int ok, int add, int del, int cancel, const char* ok_text) {
   return {{ok_text, ok, -1, "Save Changes and Exit", "1", ""},
           {" Add ", add, 1, "Display the Add window", "200", ""},
           {" Delete ", del, 1, "Delete the selected ID", "204", ""},
           {" Cancel ", cancel, -1, "Exit Without Saving", "0", "Cancel"}};
 }
 
-}  // namespace
 
 int ctb_time_zones() {
   CtbWindowDef d;
@@ -415,11 +411,11 @@ int ctb_time_zones() {
   d.rows = 14, d.cols = 55, d.help = 119;
   d.heading = "\n Time Zone      Description        Time Difference";
   d.rule_row = 12, d.rule_width = 78, d.button_row = 13;
-  d.buttons = standard_buttons(4, 18, 29, 43);
+  d.buttons = ctb_standard_buttons(4, 18, 29, 43);
   d.list_rows = 10, d.list_cols = 52;
-  d.columns = {column(2, 3, false, "TimeZone", ""),
-               column(10, 20, true, "Description", "Enter up to 20 characters", kit::CellKind::Text, "", 0, 0, 0, "U<"),
-               column(37, 6, true, "TimeDiff", "Enter a time from -24:00 to 24:00")};
+  d.columns = {ctb_column(2, 3, false, "TimeZone", ""),
+               ctb_column(10, 20, true, "Description", "Enter up to 20 characters", kit::CellKind::Text, "", 0, 0, 0, "U<"),
+               ctb_column(37, 6, true, "TimeDiff", "Enter a time from -24:00 to 24:00")};
   d.add_title = " Add Time Zone ";
   d.add_text = "\n\n  Enter the Time Zone:  @fd3[###]\n";
   d.add_max = 50;
@@ -477,18 +473,18 @@ int ctb_route_classes() {
       "                                                              Pallet Pallet "
       "\n RC  Description@[10, ]Cons Split Split-By   Pos   Boundary Mix   Stack";
   d.rule_row = 11, d.rule_width = 78, d.button_row = 12;
-  d.buttons = standard_buttons(6, 27, 46, 65);
+  d.buttons = ctb_standard_buttons(6, 27, 46, 65);
   d.list_rows = 9, d.list_cols = 75;
   using kit::CellKind;
-  d.columns = {column(0, 1, false, "RouteClass", ""),
-               column(3, 20, true, "Description", "Enter up to 20 characters", CellKind::Text, "", 0, 0, 0, "U<"),
-               column(24, 4, true, "Consolidate", kListPrompt, CellKind::Pick, "Yes,No,Frequency"),
-               column(29, 5, true, "Split", kListPrompt, CellKind::Pick, "Yes,No,GTL,Boundary"),
-               column(36, 6, true, "Split-By", kListPrompt, CellKind::Pick, "Pallets,Volume,Weight"),
-               column(43, 8, true, "Position", kListPrompt, CellKind::Pick, "Anywhere,Nose,Tail,Not Nose"),
-               column(54, 3, true, "Boundary", "Enter a number from 0 to 999", CellKind::Number, "", 0, 0, 999),
-               column(62, 1, true, "Pal-Mix", "Space bar toggles", CellKind::Cycle, "Y,N"),
-               column(68, 3, true, "Pal-Stack", "Enter a number from 0 to 9.9", CellKind::Number, "", 1, 0, 99)};
+  d.columns = {ctb_column(0, 1, false, "RouteClass", ""),
+               ctb_column(3, 20, true, "Description", "Enter up to 20 characters", CellKind::Text, "", 0, 0, 0, "U<"),
+               ctb_column(24, 4, true, "Consolidate", kListPrompt, CellKind::Pick, "Yes,No,Frequency"),
+               ctb_column(29, 5, true, "Split", kListPrompt, CellKind::Pick, "Yes,No,GTL,Boundary"),
+               ctb_column(36, 6, true, "Split-By", kListPrompt, CellKind::Pick, "Pallets,Volume,Weight"),
+               ctb_column(43, 8, true, "Position", kListPrompt, CellKind::Pick, "Anywhere,Nose,Tail,Not Nose"),
+               ctb_column(54, 3, true, "Boundary", "Enter a number from 0 to 999", CellKind::Number, "", 0, 0, 999),
+               ctb_column(62, 1, true, "Pal-Mix", "Space bar toggles", CellKind::Cycle, "Y,N"),
+               ctb_column(68, 3, true, "Pal-Stack", "Enter a number from 0 to 9.9", CellKind::Number, "", 1, 0, 99)};
   d.add_title = " Add Route Class ";
   d.add_text = "\n\n  Enter the Route Class ID:  @fd2[#]\n";
   d.add_width = 32;
@@ -533,13 +529,13 @@ int ctb_tractor_types() {
   d.rows = 14, d.cols = 40, d.help = 120;
   d.heading = "\n Type    Description       Max   Reload";
   d.rule_row = 12, d.rule_width = 40, d.button_row = 13;
-  d.buttons = standard_buttons(2, 11, 19, 30, "  OK  ");
+  d.buttons = ctb_standard_buttons(2, 11, 19, 30, "  OK  ");
   d.list_rows = 10, d.list_cols = 37;
   using kit::CellKind;
-  d.columns = {column(0, 3, false, "TractorType", ""),
-               column(4, 20, true, "Description", "Enter up to 20 characters", CellKind::Text, "", 0, 0, 0, "U<"),
-               column(25, 3, true, "MaxStrings", "Enter a number from 1 to 999", CellKind::Number, "", 0, 1, 999),
-               column(33, 1, true, "Reload", "Space bar toggles", CellKind::Cycle, "Y,N")};
+  d.columns = {ctb_column(0, 3, false, "TractorType", ""),
+               ctb_column(4, 20, true, "Description", "Enter up to 20 characters", CellKind::Text, "", 0, 0, 0, "U<"),
+               ctb_column(25, 3, true, "MaxStrings", "Enter a number from 1 to 999", CellKind::Number, "", 0, 1, 999),
+               ctb_column(33, 1, true, "Reload", "Space bar toggles", CellKind::Cycle, "Y,N")};
   d.add_title = " Add Tractor Type ";
   d.add_text = "\n\n  Enter the Tractor Type:  @fd3[###]\n";
   d.add_max = 50;
@@ -618,16 +614,16 @@ int ctb_zone_compatibility() {
   d.rows = 14, d.cols = 78, d.help = 123;
   d.heading = " Zone Description@[10, ]@[11,-] Compatible Zone @[11,-] Limit LYV";
   d.rule_row = 12, d.rule_width = 77, d.button_row = 13;
-  d.buttons = standard_buttons(6, 27, 46, 65);
+  d.buttons = ctb_standard_buttons(6, 27, 46, 65);
   d.list_rows = 10, d.list_cols = 75;
   using kit::CellKind;
-  d.columns = {column(0, 3, false, "LocationZone", ""),
-               column(4, 20, true, "Description", "Enter up to 20 characters", CellKind::Text, "", 0, 0, 0, "U<")};
+  d.columns = {ctb_column(0, 3, false, "LocationZone", ""),
+               ctb_column(4, 20, true, "Description", "Enter up to 20 characters", CellKind::Text, "", 0, 0, 0, "U<")};
   for (int k = 0; k < kZoneCols; ++k)
-    d.columns.push_back(column(25 + 4 * k, 3, true, "Zones", kListPrompt, CellKind::Pick, "   "));
-  d.columns.push_back(column(66, 3, true, "MixLimit", "Enter a number from 0 to " + std::to_string(limit),
+    d.columns.push_back(ctb_column(25 + 4 * k, 3, true, "Zones", kListPrompt, CellKind::Pick, "   "));
+  d.columns.push_back(ctb_column(66, 3, true, "MixLimit", "Enter a number from 0 to " + std::to_string(limit),
                              CellKind::Number, "", 0, 0, 999));
-  d.columns.push_back(column(71, 3, true, "LyvZone", "Click field or use space bar to change value", CellKind::Cycle, "Yes,No"));
+  d.columns.push_back(ctb_column(71, 3, true, "LyvZone", "Click field or use space bar to change value", CellKind::Cycle, "Yes,No"));
   d.add_title = " Add Zone ID ";
   d.add_text = "\n\n  Enter the Zone ID:  @fd3[###]\n";
   d.add_max = 65;

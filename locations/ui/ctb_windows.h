@@ -4,6 +4,7 @@
 // window shares. The table is held for update while a window is open and written only by OK.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -108,6 +109,12 @@ struct CtbWindow {
   // The row of an entry's key, -1 when none.
   int row_of(const char* key) const;
 };
+
+// A column of a window's list, and the OK, Add, Delete and Cancel buttons at their columns.
+CtbColumn ctb_column(int col, int width, bool editable, std::string name, std::string prompt,
+                     kit::CellKind kind = kit::CellKind::Text, std::string choices = "", int decimals = 0,
+                     std::int64_t lo = INT32_MIN, std::int64_t hi = INT32_MAX, std::string format = "");
+std::vector<CtbButton> ctb_standard_buttons(int ok, int add, int del, int cancel, const char* ok_text = "   OK   ");
 
 // Runs a table window; the exit code that ended it (1 after OK, 0 after Cancel or Esc).
 int ctb_run_window(const CtbWindowDef& def);

@@ -1,0 +1,431 @@
+#include "orders/ui/ord_list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "locations/loc_state.h"
+#include "locations/ui/loc_edit.h"
+#include "locations/ui/loc_pages.h"
+#include "orders/order_records.h"
+#include "orders/ui/ord_form.h"
+#include "platform/kit/fields.h"
+#include "records/edition.h"
+#include "records/env_file.h"
+#include "records/location_record.h"
+#include "records/rec_access.h"
+#include "shell/base/app_process.h"
+#include "shell/dlg_colours.h"
+#include "shell/dlg_dialogs.h"
+#include "shell/fil_copy.h"
+#include "shell/frm_language.h"
+#include "shell/mrk_list.h"
+
+namespace {
+
+constexpr int kRowAt = 2;
+constexpr int kMarkedCapacity = 2400;  // IDs of the program's marked-order list
+constexpr int kLocationMarks = 800;
+constexpr std::int16_t kMsgNotAvailable = 8590, kMsgBadId = 526, kMsgRouteOrder = 7602;
+constexpr std::int64_t kTotalMax = 999999999;  // nine digits
+
+int alt_code(int x) {
+  switch (x) {
+    case 0x1E00: return 200;  // Alt-A
+    case 0x2E00: return 201;  // Alt-C
+    case 0x2000: return 204;  // Alt-D
+    case 0x2100: return 205;  // Alt-F
+    case 0x3200: return 209;  // Alt-M
+    case 0x3100: return 213;  // Alt-N
+    case 0x1400: return 216;  // Alt-T
+    default: return x;
+  }
+}
+
+FormRecord* build(RecordList& list) {
+  FormRecord* r = frm_menu_new();
+  if (!r) return nullptr;
+  bool ok = frm_printf(r, "\nID          Orig     Dest     Cls     Wgt   Vol   Pcs   Pal  Ref        Fr") &&
+            frm_printf(r, "@p[21,0]@[74,\304]\n");
+  for (int i = 0; i < kListRows && ok; ++i)
+    ok = frm_printf(r, "@p[%d,0]@f[@[75,#]]", std::int16_t(kRowAt + i), nullptr, &mrk_list_row_field);
+  ok = ok && frm_printf(r, "@p[%d,75]@f[\36]", std::int16_t(kRowAt), nullptr, &mrk_list_scroll_field) &&
+       frm_printf(r, "@p[%d,75]@f[\37]", std::int16_t(kRowAt + 18), nullptr, &mrk_list_scroll_field);
+  for (int i = 1; i < 18 && ok; ++i) ok = frm_printf(r, "@p[%d,75]\262", std::int16_t(kRowAt + i));
+  struct B {
+    int row, col;
+    const char* text;
+    int hot;
+    const char* prompt;
+    const char* code;
+  } buttons[] = {{22, 3, "  Add   ", 2, "Display the Add window", "200"},
+                 {22, 13, "  Copy  ", 2, "Display the Copy window", "201"},
+                 {22, 23, " Delete ", 1, "Delete an ID or marked list", "204"},
+                 {22, 33, "  Find  ", 2, "Display the Find window", "205"},
+                 {22, 43, "  Mark  ", 2, "Display the Mark window", "209"},
+                 {22, 53, " Rename ", 3, "Display the Rename window", "213"},
+                 {22, 63, " Totals ", 1, "Display the Totals window", "216"},
+                 {24, 12, "   OK   ", -1, "Save Changes and Exit", "1"},
+                 {24, 56, " Cancel ", -1, "Exit Without Saving", "0"}};
+  for (const B& b : buttons) {
+    if (!ok) break;
+    ok = loc_page::button(r, b.row, b.col, b.text, b.hot, b.prompt, b.code, nullptr);
+  }
+  if (!ok) {
+    frm_menu_destroy(r);
+    return nullptr;
+  }
+  frm_menu_end(r);
+  dlg_setup_popup(*r, " Order List ", 25, 76, kOrdListHelp);
+  r->user = &list;
+  r->special_keys = [](kit::Form& form, std::uint16_t k) -> int {
+    if (form.current >= 0 && form.current <= kListScrollDown) return mrk_list_key_handler(form, k);
+    return dlg_common_keys(form, k);
+  };
+  return r;
+}
+
+int hot_field(const kit::Form& f, char c) {
+  for (int i = 0; i < f.field_count(); ++i) {
+    const kit::Field& fl = *f.fields[std::size_t(i)];
+    if (fl.hot >= 0 && fl.hot < int(fl.text.size()) && fl.text[std::size_t(fl.hot)] == c) return i;
+  }
+  return -1;
+}
+
+void edit_and_refill(kit::Form& f, RecordList& list, int& changed) {
+  kit::form_hide(f);
+  if (ord_edit_order(list) != 0) changed = 1;
+  dlg_list_find_id(f, list);
+}
+
+// ---- The edit loop ---------------------------------------------------------------------------
+
+void new_order(OrderRecord& o, const char* id10, bool& is_new) {
+  std::memcpy(o.id, id10, 10);
+  ord_blank_record(o);
+  is_new = true;
+}
+
+bool blank_id(const char* id) {
+  for (int i = 0; i < 10; ++i)
+    if (id[i] != ' ' && id[i] != '\0') return false;
+  return true;
+}
+
+// The location editor on the order's origin or destination, on its Information page.
+int view_location(const char* id8) {
+  LocationRecord buffer;
+  std::memset(&buffer, ' ', sizeof buffer);
+  auto list = app_new_record_list('l', 8, 1, env_state().file, std::int16_t(kLocationMarks));
+  list->record = &buffer;
+  list->key = reinterpret_cast<char*>(&buffer);
+  list->key_len = 9;
+  buffer.kind = 'l';
+  std::memcpy(buffer.id, id8, 8);
+  return loc_edit(*list, kLocPageInfo, loc_state().route_class);
+}
+
+}  // namespace
+
+int ord_edit_order(RecordList& list) {
+  KeyedFile* file = list.file;
+  OrderRecord working, saved;
+  std::memset(&working, ' ', sizeof working);
+  std::memcpy(working.id, list.key, 10);
+  bool is_new = false;
+  int changed = 0;
+  if (blank_id(working.id)) {
+    new_order(working, working.id, is_new);
+  } else {
+    const std::int16_t got = rec_access('o', 'r', file, &working, 10, 10);
+    if (got < 0) {
+      dlg_message_number(kOrdUnreadable);
+      return 0;
+    }
+    if (got == 0) {
+      char id[10];
+      std::memcpy(id, list.key, 10);
+      new_order(working, id, is_new);
+    }
+  }
+  OrdFormPtr form;
+  int code = 0;
+  do {
+    saved = working;
+    int dest_changed = 0;
+    form = ord_order_form(std::move(form), working, code, dest_changed, false);
+    if (dest_changed) changed = 1;
+    std::int16_t msg = 0;
+    if (code != 0) {
+      if (blank_id(working.id)) {
+        // An order never given an ID has nothing to be written under.
+        msg = kMsgBadId;
+      } else if (is_new || std::memcmp(&working, &saved, sizeof working) != 0) {
+        if (is_new) changed = 1;
+        OrderRecord out = working;  // the write packs its buffer
+        msg = rec_access('o', 'w', file, &out, 10, 0);
+        if (msg == 0) {
+          if (rec_access('o', 'r', file, &working, 10, 10) <= 0) msg = kOrdUnreadable;
+          else is_new = false;
+        }
+      }
+    }
+    if (msg != 0) dlg_message_number(msg);
+    switch (code) {
+      case kOrdIncrement:
+      case kOrdAltIncrement:
+        std::memcpy(list.key, working.id, 10);
+        if (dlg_list_locate(list) == 0) {
+          char id[10];
+          std::memcpy(id, list.key, 10);
+          new_order(working, id, is_new);
+        } else {
+          dlg_message_number(kListNoFreeId);
+        }
+        break;
+      case kOrdNext:
+      case kOrdAltNext:
+      case kOrdPrev:
+      case kOrdAltPrev: {
+        std::memcpy(list.key, working.id, 10);
+        const bool forward = code == kOrdNext || code == kOrdAltNext;
+        const std::int16_t st = forward ? dlg_list_next(list) : dlg_list_previous(list);
+        if (st != 0) {
+          dlg_message_number(st);
+        } else {
+          std::memcpy(&working, list.record, sizeof working);
+          is_new = false;
+        }
+        break;
+      }
+      case kOrdSelectId: {
+        char want[10];
+        std::memset(want, ' ', sizeof want);
+        if (dlg_enter_id(want, 10) == 1 && !blank_id(want)) {
+          OrderRecord o;
+          std::memset(&o, ' ', sizeof o);
+          std::memcpy(o.id, want, 10);
+          const std::int16_t got = rec_access('o', 'r', file, &o, 10, 10);
+          if (got > 0) working = o, is_new = false;
+          else if (got == 0) new_order(working, want, is_new);
+          else dlg_message_number(kOrdUnreadable);
+        }
+        break;
+      }
+      case kOrdViewOrigin:
+      case kOrdViewDestination:
+        if (view_location(code == kOrdViewOrigin ? working.origin : working.destination) != 0) changed = 1;
+        break;
+      default:
+        break;
+    }
+  } while (code != 0 && code != 1);
+  if (!blank_id(working.id)) std::memcpy(list.key, working.id, 10);
+  return changed;
+}
+
+int ord_edit_route_order(RouteRecord& route, int index) {
+  if (index < 0 || index >= kRouteOrders) return 0;
+  RouteOrderEntry& entry = route.orders[index];
+  OrderRecord working;
+  std::memcpy(working.id, entry.order_id, 10);
+  fil_order_from_route_entry(route, entry, working);
+  int changed = 0, code = 0;
+  OrdFormPtr form;
+  do {
+    int dest_changed = 0;
+    form = ord_order_form(std::move(form), working, code, dest_changed, true);
+    switch (code) {
+      case 0:
+        break;
+      case 1: {
+        const RouteOrderEntry before = entry;
+        rte_update_entry_from_order(route, entry, working);
+        if (std::memcmp(&before, &entry, sizeof entry) != 0) changed = 1;
+        break;
+      }
+      case kOrdViewOrigin:
+      case kOrdViewDestination:
+        if (view_location(code == kOrdViewOrigin ? working.origin : working.destination) != 0) changed = 1;
+        break;
+      default:
+        // An order of a route is edited alone: no stepping to other orders from here.
+        dlg_message_number(kMsgRouteOrder);
+        break;
+    }
+  } while (code != 0 && code != 1);
+  return changed;
+}
+
+// ---- The list ------------------------------------------------------------------------------
+
+std::int16_t ord_order_list_init(RecordList& list, OrderRecord& buffer, bool routed_source) {
+  if (routed_source) list.mode = kListBrowse;
+  if (list.mode == kListBrowse) list.ids_used = 0;
+  list.kind = 'o';
+  list.id_len = 10;
+  list.key_len = 10;
+  list.prefix_len = 0;
+  list.record = &buffer;
+  list.key = buffer.id;
+  list.file = env_state().order_file;
+  std::memset(&buffer, 0, sizeof buffer);  // the lowest key: the first order
+  if (list.file && rec_access('o', 'r', list.file, &buffer, 0, 10) > 0) return 0;
+  std::memset(buffer.id, ' ', 10);
+  return kOrdNoOrders;
+}
+
+int ord_order_list_buttons(kit::Form& f, int x, RecordList& list, int& changed) {
+  x = alt_code(x);
+  switch (x) {
+    case 0:
+    case 1:
+      return 1;
+    case 200:
+      kit::form_hide(f);
+      std::memset(list.key, ' ', 10);
+      if (ord_edit_order(list) != 0) changed = 1;
+      dlg_list_find_id(f, list);
+      return 0;
+    case 201:
+      if (fil_copy_routes_dialog(list) != 0) {
+        changed = 1;
+        dlg_list_find_id(f, list);
+      }
+      return 0;
+    case 204:
+      if (fil_delete_listed_ids(f, list) != 0) {
+        changed = 1;
+        dlg_list_find_id(f, list);
+      }
+      return 0;
+    case 205:
+      dlg_find_id_form(f, list);
+      return 0;
+    case 209:
+      // The Mark criteria of orders come with the Mark dialog's order fields; the rows are
+      // marked one at a time meanwhile.
+      dlg_message_number(kMsgNotAvailable);
+      return 0;
+    case 213:
+      if (edition_settings().write_flags[kWriteFlagOrders] != 1) {
+        dlg_message_number(kRecReadOnly);
+        return 0;
+      }
+      if (!browse_state().hooks.rename_id) {
+        dlg_message_number(kMsgNotAvailable);
+        return 0;
+      }
+      if (dlg_list_rename_id(f, list) != 0) dlg_list_find_id(f, list);
+      return 0;
+    case 216:
+      ord_order_totals(list);
+      return 0;
+    case kListTabCode: {
+      const int add = hot_field(f, 'A');
+      if (add >= 0) f.current = add;
+      return 0;
+    }
+    case kListOpenCode:
+      edit_and_refill(f, list, changed);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int ord_order_list(RecordList& marked, const OrdPlot& plot) {
+  if (plot.rebuild) *plot.rebuild = 1;
+  // The window's marks are a copy of the program's.
+  auto list = app_new_record_list('o', 10, 0, env_state().order_file, std::int16_t(kMarkedCapacity));
+  list->mode = marked.mode;
+  const int capacity = std::min<int>(marked.ids_capacity, list->ids_capacity);
+  list->ids_used = std::int16_t(std::min<int>(marked.ids_used, capacity));
+  if (marked.ids && list->ids_used > 0) std::memcpy(list->ids, marked.ids, std::size_t(list->ids_used));
+  OrderRecord buffer;
+  const std::int16_t none = ord_order_list_init(*list, buffer, plot.routed_source);
+  if (none != 0) dlg_message_number(none);
+  int changed = 0, x = 0;
+  {
+    FormPtr f(build(*list));
+    if (!f) return 0;
+    dlg_list_fill_page(*list, *f, 'f');
+    for (;;) {
+      x = kit::form_run(*f);
+      if (ord_order_list_buttons(*f, x, *list, changed) != 0) break;
+      if (alt_code(x) != kListTabCode && !f->field(0).protect) f->current = 0;
+    }
+    kit::form_close(*f);
+  }
+  if (x != 0 && marked.ids) {
+    const bool differ = list->mode != marked.mode || list->ids_used != marked.ids_used ||
+                        std::memcmp(list->ids, marked.ids, std::size_t(list->ids_used)) != 0;
+    if (differ) {
+      marked.mode = list->mode;
+      marked.ids_used = std::int16_t(std::min<int>(list->ids_used, marked.ids_capacity));
+      std::memcpy(marked.ids, list->ids, std::size_t(marked.ids_used));
+      changed = 1;
+    }
+  }
+  // The plot follows the window's marks, after Cancel too.
+  if (plot.mode) *plot.mode = list->mode != kListBrowse ? '2' : '0';
+  if (plot.rebuild && list->mode != kListBrowse) *plot.rebuild = 1;
+  return changed;
+}
+
+// ---- Totals ----------------------------------------------------------------------------------
+
+void ord_totals_add_order(const OrderRecord& o, OrdTotals& t) {
+  const std::int64_t times = o.frequency > 1 ? o.frequency : 1;
+  t.weight += std::int64_t{o.weight} * times;
+  t.volume += std::int64_t{o.volume} * times;
+  t.pieces += std::int64_t{o.pieces} * times;
+  t.pallets += std::int64_t{o.pallets} * times;
+  t.frequency += times;
+}
+
+void ord_totals_accumulate(RecordList& list, OrdTotals& t) {
+  t = OrdTotals{};
+  if (!list.file) return;
+  OrderRecord o;
+  if (list.ids_used > 0 && list.ids) {
+    for (int at = 0; at + list.id_len <= list.ids_used; at += list.id_len) {
+      std::memset(&o, ' ', sizeof o);
+      std::memcpy(o.id, list.ids + at, 10);
+      if (rec_access('o', 'r', list.file, &o, 10, 10) <= 0) continue;
+      ++t.orders;
+      ord_totals_add_order(o, t);
+    }
+    return;
+  }
+  std::memset(&o, 0, sizeof o);
+  for (std::int16_t got = rec_access('o', 'r', list.file, &o, 0, 10); got > 0;
+       got = rec_access('o', 'n', list.file, &o, 0, 10)) {
+    ++t.orders;
+    ord_totals_add_order(o, t);
+  }
+}
+
+void ord_order_totals(RecordList& list) {
+  OrdTotals t;
+  dlg_working_popup(" Working...");
+  ord_totals_accumulate(list, t);
+  dlg_working_close();
+  std::int32_t shown[6];
+  const std::int64_t sums[6] = {t.orders, t.weight, t.volume, t.pieces, t.pallets, t.frequency};
+  for (int i = 0; i < 6; ++i) shown[i] = std::int32_t(std::clamp<std::int64_t>(sums[i], -kTotalMax, kTotalMax));
+  FormPtr f(frm_menu_new());
+  if (!f) return;
+  FormRecord* r = f.get();
+  bool ok = frm_printf(r, "\n  Orders\n  Weight\n  Volume\n  Pieces\n  Pallets\n  Frequency\n");
+  for (int i = 0; i < 6 && ok; ++i)
+    ok = frm_printf(r, "@p[%d,20]@fp[#########]", std::int16_t(1 + i), &shown[i], &kit::number_field);
+  ok = ok && loc_page::button(r, 9, 13, "   OK   ", -1, "Close the window", "1", nullptr);
+  if (!ok) return;
+  frm_menu_end(r);
+  dlg_setup_popup(*r, " Order Totals ", 10, 33, kOrdTotalsHelp);
+  r->special_keys = dlg_common_keys;
+  kit::form_run(*r);
+  kit::form_close(*r);
+}
