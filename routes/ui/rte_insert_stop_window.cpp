@@ -1,0 +1,119 @@
+#include "routes/ui/rte_insert_stop_window.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "locations/loc_record.h"
+#include "platform/display/keys.h"
+#include "platform/kit/fields.h"
+#include "platform/kit/list.h"
+#include "records/location_record.h"
+#include "records/rec_shared.h"
+#include "routes/route_services.h"
+#include "shell/base/app_process.h"
+#include "shell/browse_list.h"
+#include "shell/dlg_colours.h"
+#include "shell/dlg_dialogs.h"
+#include "shell/frm_language.h"
+
+namespace {
+
+constexpr std::int16_t kMsgPickupAfterDelivery = 645;
+
+std::string text(const char* p, int n) {
+  std::string t(p, std::size_t(n));
+  for (char& c : t)
+    if (c == '\0' || static_cast<unsigned char>(c) == 0xFF) c = ' ';
+  return t;
+}
+
+std::unique_ptr<kit::ListWin> stop_rows(const RouteRecord& t, bool delivery, int pickup_position) {
+  std::vector<kit::ListColumn> cols = {{0, 8}, {9, 2}, {12, 8}, {21, 40}};
+  auto list = std::make_unique<kit::ListWin>(cols, 10, 61);
+  const DlgColourScheme& c = dlg_colours();
+  list->attr = c.background;
+  list->attr_current = c.highlight;
+  list->bar_attr = c.background;
+  int regular = -1;
+  for (int p = 0; p < t.stop_count && p < kRouteStops; ++p) {
+    const std::uint8_t s = rte_slot_at(t, p);
+    kit::ListRow row = list->blank_row();
+    if (delivery && p == pickup_position) row.cells[0] = "origin >";
+    if (s != kRteFree) {
+      const StopSlot& slot = t.stops[s];
+      if (rte_stop_is(slot, "S ")) {
+        // Stops are numbered over the regular stops, as the stop summary numbers them.
+        char code[2] = {' ', ' '};
+        fil_stop_code_text(t, ++regular, code, 2, p);
+        row.cells[1] = std::string(code, 2);
+        row.cells[2] = text(slot.location, 8);
+        char id[8];
+        std::memcpy(id, slot.location, 8);
+        LocationRecord l;
+        char joined[40];
+        std::memset(joined, ' ', sizeof joined);
+        if (loc_find(id, l) == 0) txt_join_parts(l.address[0], l.address[1], l.address[2], joined, 40);
+        row.cells[3] = std::string(joined, 40);
+      } else {
+        row.cells[1] = text(slot.stop_type, 2);
+      }
+    }
+    for (std::size_t k = 0; k < cols.size(); ++k) row.cells[k].resize(std::size_t(cols[k].width), ' ');
+    list->data.push_back(std::move(row));
+  }
+  return list;
+}
+
+}  // namespace
+
+int rte_insert_stop_choice(const RouteRecord& t, const RouteOrderEntry& e, const char* pickup8, const char* delivery8,
+                           bool delivery, int pickup_position) {
+  if (app_status() == kMsgPickupAfterDelivery) {
+    app_status() = 0;
+    dlg_message_number(kMsgPickupAfterDelivery);
+  }
+  char id[10], reference[10], origin[8], destination[8];
+  std::memcpy(id, e.order_id, 10);
+  std::memcpy(reference, e.reference, 10);
+  for (char& c : reference)
+    if (static_cast<unsigned char>(c) == 0xFF) c = ' ';
+  std::memcpy(origin, pickup8, 8);
+  std::memcpy(destination, delivery8, 8);
+  auto list = stop_rows(t, delivery, pickup_position);
+  kit::ListWin* rows = list.get();
+  rows->on_key = [](kit::Form& f, kit::ListWin&, std::uint16_t k) {
+    if (k != key::Enter) return false;
+    kit::form_end(f, 1);
+    return true;
+  };
+  FormPtr form(frm_menu_new());
+  if (!form) return -1;
+  FormRecord* r = form.get();
+  const bool ok = frm_printf(r, "\n  Order ID@[16, ]Reference\n  Origin@[18, ]") &&
+                  frm_printf(r, "Destination      \n\n          SN Location Name and Address") &&
+                  frm_printf(r, "@p[1,11]@fp[@[10,#]]", id, &kit::string_field) &&
+                  frm_printf(r, "@p[1,38]@fp[@[10,#]]", reference, &kit::string_field) &&
+                  frm_printf(r, "@p[2,11]@fp[@[8,#]]", origin, &kit::string_field) &&
+                  frm_printf(r, "@p[2,38]@fp[@[8,#]]", destination, &kit::string_field) &&
+                  frm_printf(r, "@p[5,1]@f{stopnum}b[]", nullptr, nullptr, std::move(list)) &&
+                  frm_printf(r, "@p[17,28]@fd2[ Cancel ]", nullptr, &dlg_button_class, "Exit Without Saving", "0");
+  if (!ok) return -1;
+  frm_menu_end(r);
+  dlg_setup_popup(*r, " Insert Stop ", 18, 65, kRteInsertStopHelp);
+  r->special_keys = dlg_common_keys;
+  const int list_field = r->find("stopnum");
+  r->current = list_field;
+  // The border shows the mode's question while the stops are current.
+  std::vector<std::string>& data = r->field(list_field).data;
+  const char* prompt = delivery ? "Add Destination Before Which Existing Stop" : "Add Origin Before Which Existing Stop";
+  if (data.empty()) data.emplace_back(prompt);
+  else data[0] = prompt;
+  kit::form_load_all(*r);
+  const int code = kit::form_run(*r);
+  const int chosen = rows->cur;
+  kit::form_close(*r);
+  return code == 1 && chosen >= 0 && chosen < rows->row_count() ? chosen : -1;
+}
+
+RteStopChooser rte_insert_stop_window() { return rte_insert_stop_choice; }
