@@ -1,0 +1,42 @@
+// The Routed Order Split: part of one order of the route being edited goes to the same order in
+// another route (one that exists, or a new one of the ID given), by a percentage or by the
+// quantities that move; the larger part is marked Primary and the smaller Secondary. Both routes
+// are written together, in one held update of the route file.
+#pragma once
+
+#include <cstdint>
+
+#include "records/kf.h"
+#include "records/route_record.h"
+#include "routes/route_copy_orders.h"
+
+inline constexpr int kRteSplitHelp = 112;
+inline constexpr int kRteSplitExecute = 258;
+inline constexpr std::int16_t kRteSplitBothOrNeither = 411, kRteSplitTooMuch = 412, kRteSplitSameRoute = 634;
+inline constexpr std::int16_t kRteSplitDone = 591;
+inline constexpr std::int16_t kRteSplitNotPlaced = -1;  // the order's placement was cancelled
+
+struct SplitRequest {
+  char from_id[7] = {}, to_id[7] = {}, order_id[11] = {}, order_class[4] = {};
+  std::int16_t percentage = 0;
+  std::int32_t from_weight = 0, from_volume = 0, from_pieces = 0;
+  std::int16_t from_pallets = 0;
+  std::int32_t to_weight = 0, to_volume = 0, to_pieces = 0;
+  std::int16_t to_pallets = 0;
+};
+
+// The request of entry `entry` of the route: its IDs and quantities, nothing to move yet.
+void rte_split_request(const RouteRecord& route, int entry, SplitRequest& request);
+// Splits: 0 when both routes were written (the route is then as the file holds it), -1 when the
+// order's placement in the target was cancelled (nothing changed), else the message with the
+// route as it was: 411, 412, 571 the target unreadable, 6475 it is damaged, 554 its stops would
+// pass 72, 565 its order entries are full, 572 or 699 a write refused.
+std::int16_t rte_split_execute(KeyedFile* route_file, int entry, RouteRecord& route, SplitRequest& request,
+                               const RteStopChooser& choose);
+// The quantities after the copy: the source entry keeps what does not move, the target entry
+// gets what moves (added to what it held when the copy merged the order into it), and the split
+// marks.
+void rte_split_adjust_quantities(SplitRequest& request, RouteRecord& source, RouteRecord& target, bool merged,
+                                 int entry);
+// The dialog over the current route file: 1 when a split was executed.
+int rte_routed_order_split(int entry, RouteRecord& route);
