@@ -136,6 +136,7 @@ void app_click_mode_run(const ClickModeDef& m) {
       app_status_prompt(m.prompt);
     }
   }
+  if (m.on_end != nullptr) m.on_end();
   app_status_refresh();
 }
 

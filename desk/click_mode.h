@@ -18,6 +18,8 @@ struct ClickModeDef {
   int (*handler)(std::int16_t x, std::int16_t y);
   // What a nonzero result is followed by (null: the plain refresh).
   void (*on_change)();
+  // The mode's last step when its clicks end (null: none).
+  void (*on_end)() = nullptr;
 };
 
 // Runs a click mode; refuses with message 8505 / 8504 when the layer it needs is not shown.

@@ -8,6 +8,7 @@
 #include "mapview/map_extents.h"
 #include "mapview/map_focal.h"
 #include "mapview/map_graphics.h"
+#include "mapview/map_highlight.h"
 #include "mapview/map_saved_state.h"
 #include "mapview/map_state.h"
 #include "network/ui/mtx_build_dialog.h"
@@ -30,8 +31,10 @@
 #include "shell/fil_view.h"
 #include "desk/click_mode.h"
 #include "desk/edit_modes.h"
+#include "desk/label_modes.h"
 #include "shell/display_params_form.h"
 #include "shell/dlg_colours.h"
+#include "shell/dlg_dialogs.h"
 #include "shell/env_params_form.h"
 #include "shell/graphics_params_form.h"
 #include "desk/menu_dialogs.h"
@@ -91,6 +94,15 @@ void reset_view() {
   app_status_refresh();
   app_repaint_bars();
   display::mouse_show();
+}
+
+void highlight_road() {
+  if (grenv::word(env_state().grenv, grenv::kDataSource) != 0) {
+    dlg_message("This feature is not supported for KART Map data");
+    return;
+  }
+  map_highlight_road();
+  app_repaint_bars();
 }
 
 void display_settings() {
@@ -191,15 +203,6 @@ void default_display_menu() {
 template <Popup P>
 void popup_not_available() {
   if (app_popup(P) != 0) app_not_available();
-}
-
-// Map Data opens a pop-up of its own, whose choices belong to the map labels.
-void selective_labels_menu() {
-  const int r = app_popup(Popup::SelectiveLabels);
-  if (r == 0) return;
-  if (r != 6) return app_not_available();
-  popup_not_available<Popup::SelectiveLabeling>();
-  app_repaint_bars();
 }
 
 // Order > File: a newly chosen order file becomes the file of the order list, route building
@@ -305,10 +308,10 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {1, 9, 21, 22, 23, 63, 64, 65, 66, 67, 74, 75, 76, 82, 93}) {
+  for (int c : {1, 9, 21, 22, 63, 64, 65, 66, 67, 74, 75, 76, 82, 93}) {
     t[c] = kNA;
   }
-  t[2] = {selective_labels_menu, true};
+  t[2] = {app_selective_labels_menu, true};
   t[3] = {zoom_box, true};
   t[4] = {zoom_in, true};
   t[5] = {zoom_out, true};
@@ -317,6 +320,7 @@ const Row* dispatch_table() {
   t[8] = {reset_view, true};
   t[10] = {default_display_menu, true};
   t[11] = {exit_item, true};
+  t[23] = {highlight_road, true};
   t[31] = {environment_file, true};
   t[32] = {environment_parameters, true};
   t[33] = {[] { ctb_trailer_types(); }, true};

@@ -108,16 +108,15 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
   EXPECT_FALSE(app_item_not_available(31));
 }
 
-// Map Data opens the Selective Labeling pop-up; its choices are not built yet, Esc does nothing.
+// Map Data opens the Selective Labeling pop-up; Label Order is not built yet; Esc does nothing.
 TEST_F(desk_loop, MapDataOpensItsOwnPopup) {
   use_messages({{kMsgNotAvailable, "This function is not available in this version"}});
   const struct {
     std::vector<std::uint16_t> keys;
     std::vector<const char*> shown;  // one text per screen read
   } cases[] = {
-      {{'m', key::Enter, key::Enter}, {" Selective Labels ", " Selective Labeling ", "not available"}},
       {{'m', key::Esc}, {" Selective Labels ", " Selective Labeling "}},
-      {{'n', key::Enter}, {" Selective Labels ", "not available"}},
+      {{'o', key::Enter}, {" Selective Labels ", "not available"}},
       {{key::Esc}, {" Selective Labels "}},
   };
   for (const auto& c : cases) {

@@ -64,6 +64,7 @@ void desk_map_install() {
   app_route_hooks_install();
   h.status_prompt = [](const char* text) { app_status_prompt(text); };
   h.status_refresh = [] { app_status_refresh(); };
+  h.repaint_bars = [] { app_repaint_bars(); };
   h.apply_focal_point = [] { map_focal_point_map(); };
   // The map keeps no display parameters of its own yet: new settings show with its next redraw.
   env_display_form_hooks().map_reload = redraw;

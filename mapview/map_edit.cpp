@@ -12,6 +12,7 @@
 #include "mapview/map_extents.h"
 #include "mapview/map_focal.h"
 #include "mapview/map_graphics.h"
+#include "mapview/map_highlight.h"
 #include "mapview/map_markers.h"
 #include "mapview/map_objects.h"
 #include "mapview/map_params.h"
@@ -89,38 +90,6 @@ std::string trimmed(const char* p, std::size_t n) {
   std::string s(p, n);
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
-}
-
-// The route of the route list at a map route number (1-based), read into the list's record.
-bool read_shown_route(std::int16_t route) {
-  MapState& m = map_state();
-  RecordList* l = m.route_list;
-  if (l == nullptr || l->record == nullptr || env_state().route_file == nullptr || route < 1) return false;
-  const int k = route - 1;
-  if (l->ids == nullptr || (k + 1) * l->id_len > l->ids_capacity) return false;
-  // The route work record holds one route as the program uses it (a read fills no more); the
-  // stored form's extra bytes are the record access's own.
-  std::memset(l->record, ' ', sizeof(RouteRecord));
-  std::memcpy(l->record, l->ids + std::ptrdiff_t(k) * l->id_len, 6);
-  return rec_access('r', 'r', env_state().route_file, l->record, 6, 6) > 0;
-}
-
-// The location of the stop at index `stop` of a route's display list: the stops the list counts
-// are the route's "S " and "LU" stops in sequence order.
-bool stop_location(const RouteRecord& r, int stop, char* id8) {
-  int n = 0;
-  const int count = std::clamp<int>(r.stop_count, 0, kRouteStops);
-  for (int p = 0; p < count; ++p) {
-    const int slot = r.sequence[p];
-    if (slot >= kRouteStops) continue;
-    const StopSlot& s = r.stops[slot];
-    if (std::memcmp(s.stop_type, "S ", 2) != 0 && std::memcmp(s.stop_type, "LU", 2) != 0) continue;
-    if (n++ == stop) {
-      std::memcpy(id8, s.location, 8);
-      return true;
-    }
-  }
-  return false;
 }
 
 // Whether any route of the route file has the location as a stop.
@@ -422,7 +391,7 @@ int map_move_location(std::int16_t, std::int16_t x, std::int16_t y, const ViewEx
   const std::int16_t rc = write('l', l.get());
   if (rc != 0) dlg_message_number(rc);
   // A stop of a shown route: that route is drawn through the new point.
-  if (st.picked_route >= 1 && read_shown_route(st.picked_route)) {
+  if (st.picked_route >= 1 && map_read_listed_route(st.picked_route)) {
     ViewExtent copy = view;
     map_route_list_build(*m.route_list, m.routes, '3', copy, st.picked_route - 1);
   }
@@ -506,10 +475,10 @@ int map_edit_location_click(std::int16_t, std::int16_t x, std::int16_t y, const 
   if (!found) {
     std::int16_t stop = -1, route = -1, px = 0, py = 0;
     map_stop_at(2, m.routes, x, y, view, w, h, px, py, stop, route);
-    if (route >= 1 && read_shown_route(route)) {
+    if (route >= 1 && map_read_listed_route(route)) {
       RouteRecord r;
       std::memcpy(&r, m.route_list->record, sizeof r);
-      found = stop_location(r, stop, id);
+      found = map_route_stop_location(r, stop, id);
     }
   }
   auto l = std::make_unique<LocationRecord>();
@@ -533,8 +502,11 @@ int map_add_node(std::int16_t mode, std::int16_t x, std::int16_t y, const ViewEx
   std::memset(first, ' ', 20);
   std::memset(second, ' ', 20);
   const MapEditHooks& hk = map_edit_hooks();
-  if (hk.streets_at != nullptr && hk.streets_at(x, y, view, w, h, first, second) != 0)
-    gcd_join_streets(n.name, first, second);
+  const bool own_maps = grenv::word(env_state().grenv, grenv::kDataSource) == 0;
+  const int named = own_maps ? map_streets_at(x, y, view, w, h, first, second)
+                    : hk.streets_at != nullptr ? hk.streets_at(x, y, view, w, h, first, second)
+                                               : 0;
+  if (named != 0) gcd_join_streets(n.name, first, second);
   std::int32_t wx = 0, wy = 0;
   std::int16_t sx = 0, sy = 0;
   click_point(x, y, view, w, h, wx, wy, sx, sy);

@@ -6,7 +6,10 @@
 #include <cstdint>
 
 #include "mapview/map_draw.h"
-#include "records/state_stack.h"  // kHighlightMax
+#include "mapview/map_saved_state.h"  // RoadLabelEntry, RoadLabelList
+#include "records/state_stack.h"      // kHighlightMax
+
+struct StreetRecord;
 
 inline constexpr int kLabelZones = 12;  // 4 columns by 3 rows over the whole device
 inline constexpr std::int32_t kZoneNoDistance = 10000;
@@ -42,6 +45,53 @@ struct StreetLabelRun {
 void map_label_run_start(StreetLabelRun& run, const char name[20], MapScreenPoint first);
 void map_label_run_offer(StreetLabelRun& run, const LabelZones& z, MapScreenPoint a, MapScreenPoint b,
                          std::int32_t lat1, std::int32_t lon1, std::int32_t lat2, std::int32_t lon2);
+
+// ---- The street-label cache and the choice of the labels ----------------------------------
+// The roads of one base-map redraw that may get a label, heaviest first. A weight is the run's
+// screen length times the class weight of the name, kept in 32 bits (saturated): a road drawn in
+// many polylines sums its runs, which 16 bits did not hold.
+inline constexpr int kStreetLabelCacheMax = 50;
+inline constexpr int kStreetLabelsMax = 12;
+struct StreetLabelCacheEntry {
+  char name[20];
+  std::int32_t weight;
+  std::uint8_t flags[kLabelZones];
+  std::int32_t candidate[kLabelZones][4];  // lat1, lon1, lat2, lon2
+};
+struct StreetLabelCache {
+  std::int16_t count = 0;
+  StreetLabelCacheEntry entries[kStreetLabelCacheMax] = {};
+};
+
+// Empties the cache (count 0, every weight 0); the start of every base map.
+void map_street_labels_reset();
+// Ends a label run: the road's weight into the cache with the zones it offers, merged with an
+// entry of the same name. Secondary, primary and unknown roads get no label.
+void map_street_label_collect(const char name[20], std::int64_t length, const std::uint8_t flags[kLabelZones],
+                              const std::int32_t candidates[kLabelZones][4]);
+// The automatic list: for each cached road in order, while fewer than 12 are chosen, its
+// lowest-numbered free zone; every road at most once, never two in one zone.
+void map_street_labels_choose(RoadLabelList& out);
+
+// 1 interstate, 2 U.S., 3 state, 4 route highway, 5 any other name (map_picks.h has it), and
+// the label weight of each class: 20, 10 or 1.
+std::int32_t map_road_class_weight(int road_class);
+// The shield's number: from the name's second character when that is a digit, else its third,
+// at most 4 characters, ending before a '/' or blank among the second to fourth; its length.
+int map_road_shield_number(const char name[20], char out[5]);
+// A shield with the road's number centred on the point (classes 1-4; drawn only when its box
+// stays inside the device, off its top and left edges), or the name with its text position at
+// the point (class 5).
+void map_draw_road_name(const char name[20], std::int16_t x, std::int16_t y);
+// Text at (x + 1, y - 1): box -1 transparent on colour 0, below -1 on colour -box, 0 or more in
+// a box of that colour from (x, y) to (x + 24, y - 10).
+void map_draw_boxed_text(const char* text, std::int16_t x, std::int16_t y, std::int16_t box, std::int16_t colour);
+// Appends a road label made of a decoded street record; a full list (20) drops its oldest entry.
+void map_road_labels_append(RoadLabelList& list, const StreetRecord& r);
+void map_road_labels_append(RoadLabelList& list, const RoadLabelEntry& e);
+// Each entry whose segment's midpoint lies inside the view, drawn there (map_draw_road_name).
+void map_draw_road_labels(const RoadLabelEntry* entries, int count, std::int32_t fx, std::int32_t fy,
+                          std::int16_t width, std::int16_t height, const ViewExtent& view);
 
 // ---- Highlighted roads ----------------------------------------------------------------------
 struct HighlightList {

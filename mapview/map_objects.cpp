@@ -200,8 +200,7 @@ void map_draw_network(std::int16_t link_kind, std::int16_t node_kind, const View
       label[0] = '\0';
       if (link_kind != kNoLabel || own_labels) {
         char key[16];
-        std::memcpy(key, id, 8);
-        std::memcpy(key + 8, slot.to_node, 8);
+        net_link_label_key(id, slot.to_node, key);
         if (!(m.erasers.link && std::memcmp(m.erasers.link_key, key, 16) == 0)) net_link_label_text(*node, k, link_kind, label);
       }
       if (map_cache_active()) {
@@ -377,9 +376,15 @@ bool travel_path_chosen(const char* id6) {
 
 // The label of stop j of n (its location `id`) by kind.
 void stop_label(std::int16_t kind, const char* id, int j, int n, char out[25]) {
-  out[0] = '\0';
   std::int16_t own = kind;
   if (map_label_list('g', 's', id, &own) == 1) kind = own;
+  map_stop_label_of_kind(kind, id, j, n, out);
+}
+
+}  // namespace
+
+void map_stop_label_of_kind(std::int16_t kind, const char* id, int j, int n, char out[25]) {
+  out[0] = '\0';
   char text[25];
   std::memset(text, ' ', sizeof text);
   if (kind == ',' && (j == 0 || j == n - 1)) {
@@ -403,8 +408,6 @@ void stop_label(std::int16_t kind, const char* id, int j, int n, char out[25]) {
   txt_rtrim(text, 24);
   std::memcpy(out, text, 25);
 }
-
-}  // namespace
 
 void map_draw_routes(std::int16_t stop_kind, const ViewExtent& view, std::int16_t w, std::int16_t h) {
   MapState& m = map_state();

@@ -47,6 +47,10 @@ void map_redraw_overlays(bool locations_shown, bool node_lines_shown);
 // The route pass: every listed route's legs, stops, ID and stop labels; the travel paths of the
 // routes chosen for them.
 void map_draw_routes(std::int16_t stop_kind, const ViewExtent& view, std::int16_t w, std::int16_t h);
+// The label of stop j of the n points of a route's display list (its location `id`) by kind:
+// ',' the stop number ("DI" for the first and the last point), ')' the location ID, '*' its
+// label text, '+' its city; empty for another kind.
+void map_stop_label_of_kind(std::int16_t kind, const char* id, int j, int n, char out[25]);
 // At the start of a redraw: the route lists rebuilt when the routes changed, the view widened
 // to them as the start and a saved route focal point ask.
 void map_refresh_routes(ViewExtent& view);

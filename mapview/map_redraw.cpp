@@ -58,7 +58,7 @@ bool turn(Layer layer) {
 
 void end_run(StreetLabelRun& run) {
   if (!run.active) return;
-  if (auto collect = map_state().street_labels.collect) collect(run);
+  map_street_label_collect(run.name, run.length(), run.flags, run.candidate);
   run.active = false;
 }
 
@@ -99,7 +99,6 @@ struct StreetPass {
     }
     const MapScreenPoint a = map_screen_point(fx, fy, w, h, view, r.start_lon, r.start_lat);
     const MapScreenPoint b = map_screen_point(fx, fy, w, h, view, r.end_lon, r.end_lat);
-    labels = labels && m.street_labels.collect != nullptr;
     if ((g & kGroupJumped) || gap) {
       pen.move(a);
       const bool highlighted = layer != kKvlLayerBoundaries && map_road_highlighted(r.name_text);
@@ -212,6 +211,19 @@ int point_pass(char kind, const ViewExtent& view, std::int16_t w, std::int16_t h
 
 }  // namespace
 
+void map_draw_remembered_road_labels(const ViewExtent& view, std::int16_t width, std::int16_t height) {
+  const MapState& m = map_state();
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(width, height, view, fx, fy);
+  const bool streets = m.layers[kLyStreets] != 0, highways = m.layers[kLyHighways] != 0,
+             interstates = m.layers[kLyInterstates] != 0;
+  auto draw = [&](const RoadLabelList& l) { map_draw_road_labels(l.entries, l.count, fx, fy, width, height, view); };
+  if (streets) draw(m.road_labels[kRoadStreets]);
+  if (highways) draw(m.road_labels[kRoadHighways]);
+  if (interstates) draw(m.road_labels[kRoadInterstates]);
+  if (streets || highways || interstates) draw(m.auto_labels);
+}
+
 int map_draw_kvl_layer(std::int16_t layer, const ViewExtent& view, std::int16_t width, std::int16_t height) {
   MapState& m = map_state();
   map_label_zones_set(m.zones, width, height);
@@ -276,7 +288,7 @@ void map_draw_layers(std::int16_t link_kind, std::int16_t location_kind, std::in
 
   if (mode == 0 || mode == 1) {
     clear_band();
-    if (m.street_labels.reset) m.street_labels.reset();
+    map_street_labels_reset();
     if (m.layers[kLyBoundaries] != 0 && own) map_draw_kvl_layer(kKvlLayerBoundaries, view, width, height);
     if (turn(kLyStreets) && own) map_draw_kvl_layer(kKvlLayerStreets, view, width, height);
     if (m.layers[kLyInterstates] != 0 || m.layers[kLyHighways] != 0) {
@@ -286,7 +298,7 @@ void map_draw_layers(std::int16_t link_kind, std::int16_t location_kind, std::in
         map_draw_kvl_layer(kKvlLayerHighways, view, width, height);
       }
     }
-    if (own && m.street_labels.choose) m.street_labels.choose();
+    if (own) map_street_labels_choose(m.auto_labels);
   }
   if (turn(kLyCities) && own) map_draw_cities(view, width, height);
   if (turn(kLyMajorCities) && own) map_draw_major_cities(view, width, height);
@@ -296,7 +308,7 @@ void map_draw_layers(std::int16_t link_kind, std::int16_t location_kind, std::in
     map_cache_reset(0);
     return;
   }
-  if (own && m.street_labels.draw_remembered) m.street_labels.draw_remembered();
+  if (own) map_draw_remembered_road_labels(view, width, height);
 
   // The objects of the environment. The cache holds the network and the locations as they were
   // drawn for this view; routes and orders are drawn from their lists in every case.

@@ -29,16 +29,9 @@ int map_draw_kvl_layer(std::int16_t layer, const ViewExtent& view, std::int16_t 
 int map_draw_cities(const ViewExtent& view, std::int16_t width, std::int16_t height);
 int map_draw_places(const ViewExtent& view, std::int16_t width, std::int16_t height);
 void map_draw_major_cities(const ViewExtent& view, std::int16_t width, std::int16_t height);
+// The remembered road labels of the layers shown (streets, highways, interstates) and, with
+// any of them shown, the street labels the last base map chose.
+void map_draw_remembered_road_labels(const ViewExtent& view, std::int16_t width, std::int16_t height);
 // A link being edited: the line in the highlight or the link colour, markers at both ends.
 void map_draw_link_marker(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, bool highlighted,
                           std::int16_t line_style);
-
-// What the labelling of roads hands the street layers: a run that ended, the start of a base
-// map, the choice after the street layers and the remembered road labels drawn after the
-// point layers.
-struct StreetLabelHooks {
-  void (*reset)() = nullptr;
-  void (*collect)(const StreetLabelRun& run) = nullptr;
-  void (*choose)() = nullptr;
-  void (*draw_remembered)() = nullptr;
-};

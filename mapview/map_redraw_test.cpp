@@ -14,6 +14,7 @@
 #include "mapview/kvl_files.h"
 #include "mapview/map_draw.h"
 #include "mapview/map_graphics.h"
+#include "mapview/map_highlight.h"
 #include "mapview/map_icons.h"
 #include "mapview/map_markers.h"
 #include "mapview/map_state.h"
@@ -591,39 +592,161 @@ TEST_F(MapRedrawTest, ABreakEndsTheStreetLayerAndSkipsTheLaterOnes) {
   dos::clear_break();
 }
 
-StreetLabelRun g_runs[8];
-int g_run_count = 0;
-
-TEST_F(MapRedrawTest, StreetLayersHandTheirLabelRunsOn) {
+TEST_F(MapRedrawTest, StreetLayersHandTheirLabelRunsToTheCache) {
   MapState& m = map_state();
   Line west{"MAJOR", {}}, east{"MAJOR", {}};
   for (std::int32_t lon = -15250; lon <= -15000; lon += 50) west.points.push_back({425100, lon});
   for (std::int32_t lon = -15000; lon <= -14750; lon += 50) east.points.push_back({425100, lon});
-  const std::vector<Line> lines = {west, east, {"UNIO", {{424900, -15250}, {424900, -15200}}}};
+  const std::vector<Line> lines = {west, east, {"UNIO", {{424900, -15250}, {424900, -15200}}},
+                                   {"UNKNOWN", {{424950, -15250}, {424950, -15000}}}};
   write_map("AD.KVL", {{cell_key(kCellStreet, 425100, -15250), encode(lines)},
                        {cell_key(kCellStreet, 425100, -14750), encode({})}});
   open_maps();
-  g_run_count = 0;
-  m.street_labels.collect = [](const StreetLabelRun& run) {
-    if (g_run_count < 8) g_runs[g_run_count++] = run;
-  };
   only({kLyStreets, kLyStreetLabels});
   map_redraw(1, 1, 1, 1);
-  // One run for MAJOR (its two polylines go on under one name), one for UNIO.
-  ASSERT_EQ(g_run_count, 2);
-  EXPECT_EQ(std::string(g_runs[0].name, 5), "MAJOR");
-  EXPECT_EQ(std::string(g_runs[1].name, 4), "UNIO");
-  EXPECT_GT(g_runs[0].length(), 500);
+  // One entry for MAJOR (its two polylines go on under one name), one for UNIO, the heavier
+  // first; the road nobody knows the name of is not offered.
+  const StreetLabelCache& c = m.street_cache;
+  ASSERT_EQ(c.count, 2);
+  EXPECT_EQ(std::string(c.entries[0].name, 5), "MAJOR");
+  EXPECT_EQ(std::string(c.entries[1].name, 4), "UNIO");
+  EXPECT_GT(c.entries[0].weight, 500);
   int zones = 0;
-  for (int z = 0; z < kLabelZones; ++z) zones += g_runs[0].flags[z];
+  for (int z = 0; z < kLabelZones; ++z) zones += c.entries[0].flags[z];
   EXPECT_EQ(zones, 4);  // the top row of zones
-  EXPECT_EQ(g_runs[0].flags[4], 0);
-  // Without the street-label flag nothing is handed on.
-  g_run_count = 0;
+  EXPECT_EQ(c.entries[0].flags[4], 0);
+  // MAJOR takes zone 0, UNIO the next free zone it offers.
+  EXPECT_EQ(m.auto_labels.count, 2);
+  EXPECT_EQ(std::string(m.auto_labels.entries[0].name, 5), "MAJOR");
+  // Without the street-label flag nothing is offered.
   only({kLyStreets});
   map_redraw(1, 1, 1, 1);
-  EXPECT_EQ(g_run_count, 0);
-  m.street_labels.collect = nullptr;
+  EXPECT_EQ(c.count, 0);
+  EXPECT_EQ(m.auto_labels.count, 0);
+}
+
+// ---- Road labels ---------------------------------------------------------------------------
+
+TEST_F(MapRedrawTest, ShieldsInTwoSizesNamesInText) {
+  MapState& m = map_state();
+  map_load_symbols(1, m.icons);
+  auto drawn = [&](const char* name, std::int16_t x, std::int16_t y) {
+    gk_set_color(m.colors.background);
+    gk_clear();
+    char n[20];
+    std::memset(n, ' ', 20);
+    std::memcpy(n, name, std::strlen(name));
+    map_draw_road_name(n, x, y);
+    int left = 640, right = -1;
+    for (int py = 0; py < 480; ++py)
+      for (int px = 0; px < 640; ++px)
+        if (display::pixel(px, py) != m.colors.background) left = std::min(left, px), right = std::max(right, px);
+    return right < 0 ? 0 : right - left + 1;
+  };
+  const int small = drawn("US 1", 200, 200), big = drawn("US 101", 200, 200), name = drawn("AV MERITXELL", 200, 200);
+  std::int16_t sh = 0, sw = 0, bh = 0, bw = 0;
+  map_icon_size(m.icons.shields[1].get(), sh, sw);
+  map_icon_size(m.icons.big_shields[1].get(), bh, bw);
+  EXPECT_EQ(small, sw);
+  EXPECT_EQ(big, bw);
+  EXPECT_GT(bw, sw);
+  EXPECT_GT(name, 8 * 10);
+  // A shield whose box would reach the top or left edge is left out; a name is still written.
+  EXPECT_EQ(drawn("US 5", 200, std::int16_t(sh / 2)), 0);
+  EXPECT_EQ(drawn("US 7", std::int16_t(sw / 2), 200), 0);
+  EXPECT_GT(drawn("US 5", 200, std::int16_t(sh / 2 + 1)), 0);
+}
+
+// ---- Streets at a point and Highlight Road -------------------------------------------------
+
+TEST_F(MapRedrawTest, StreetsAtACornerNameBothRoadsTheNearerFirst) {
+  MapState& m = map_state();
+  // MAIN runs west to east, OAK north to south across it at -15080; all in one 3-minute cell.
+  const std::vector<Line> lines = {{"MAIN", {{425100, -15200}, {425100, -15150}, {425100, -15000}}},
+                                   {"OAK", {{425140, -15080}, {425060, -15080}}}};
+  write_map("AD.KVL", {{cell_key(kCellStreet, 425100, -15100), encode(lines)}});
+  open_maps();
+  only({kLyStreets});
+  map_redraw(1, 1, 1, 1);
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
+  std::int16_t sx = 0, sy = 0;
+  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, -15083, 425100, sx, sy);
+  StreetsAtPoint s;
+  ASSERT_EQ(map_streets_at_point(sx, sy, m.view, m.device_w, m.device_h, s), 1);
+  EXPECT_EQ(std::string(s.name[0], 4), "MAIN");
+  EXPECT_EQ(std::string(s.name[1], 3), "OAK");
+  EXPECT_LE(s.distance[0], s.distance[1]);
+  char first[20], second[20];
+  ASSERT_EQ(map_streets_at(sx, sy, m.view, m.device_w, m.device_h, first, second), 1);
+  EXPECT_EQ(std::string(first, 20), "MAIN" + std::string(16, ' '));
+  // On MAIN, away from OAK: MAIN only.
+  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, -15170, 425100, sx, sy);
+  ASSERT_EQ(map_streets_at_point(sx, sy, m.view, m.device_w, m.device_h, s), 1);
+  EXPECT_EQ(std::string(s.name[0], 4), "MAIN");
+  EXPECT_NE(std::string(s.name[1], 3), "OAK");
+  // Beside every road: nothing, and Add Node proposes nothing.
+  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, -15170, 425135, sx, sy);
+  EXPECT_EQ(map_streets_at_point(sx, sy, m.view, m.device_w, m.device_h, s), 0);
+  EXPECT_EQ(s.distance[0], kStreetsNone);
+  EXPECT_EQ(s.name[0][0], '\0');
+}
+
+TEST_F(MapRedrawTest, StreetsAtAPointSearchEveryOpenMapFile) {
+  MapState& m = map_state();
+  write_map("AA.KVL", {});
+  write_map("AD.KVL", {{cell_key(kCellStreet, 425100, -15100), encode({{"MAIN", {{425100, -15200}, {425100, -15000}}}})}});
+  std::string codes(kMapSetupCodes, ' ');
+  codes.replace(0, 12, "AAAAAAAAAAAD");  // AD in the sixth slot
+  map_open_kvl_files(codes.data(), m.kvl.slots, 'o');
+  ASSERT_NE(m.kvl.slots[5], nullptr);
+  only({kLyStreets});
+  map_redraw(1, 1, 1, 1);
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
+  std::int16_t sx = 0, sy = 0;
+  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, -15100, 425100, sx, sy);
+  StreetsAtPoint s;
+  ASSERT_EQ(map_streets_at_point(sx, sy, m.view, m.device_w, m.device_h, s), 1);
+  EXPECT_EQ(std::string(s.name[0], 4), "MAIN");
+}
+
+TEST_F(MapRedrawTest, HighlightRoadWaitsForItsLayer) {
+  MapState& m = map_state();
+  write_map("AD.KVL", {{cell_key(kCellHighway, 425000, -15000),
+                        encode({{"I 40", {{425000, -15250}, {425000, -15100}, {425000, -14900}, {425000, -14750}}},
+                                {"ST 9", {{425100, -15250}, {425100, -14750}}}})}});
+  open_maps();
+  only({kLyHighways});
+  map_redraw(1, 1, 1, 1);
+  char name[20];
+  std::memset(name, ' ', 20);
+  std::memcpy(name, "I 40", 4);
+  map_highlight_road_named('h', name);
+  EXPECT_EQ(map_road_highlighted(name), 1);
+  EXPECT_EQ(count(static_cast<std::uint8_t>(m.colors.overlay)), 0);  // interstates hidden
+  EXPECT_EQ(m.road_labels[kRoadInterstates].count, 0);
+  // Shown: the redraw draws it in the highlight colour.
+  only({kLyHighways, kLyInterstates});
+  map_redraw(1, 1, 1, 1);
+  const int drawn = count(static_cast<std::uint8_t>(m.colors.overlay));
+  EXPECT_GT(drawn, 300);
+  EXPECT_EQ(count(static_cast<std::uint8_t>(m.colors.freeway)), 0);
+  // Highlighting it now labels it once per record (its second segment wholly in view) and
+  // enters its pieces into the overlay.
+  m.overlay.count = 0;
+  map_highlight_road_named('h', name);
+  EXPECT_EQ(m.road_labels[kRoadInterstates].count, 1);
+  EXPECT_EQ(std::int32_t{m.road_labels[kRoadInterstates].entries[0].lon1}, -15100);
+  EXPECT_GE(m.overlay.count, 4);
+  // The 21st name pushes the first out.
+  for (int i = 0; i < kHighlightMax; ++i) {
+    char other[20];
+    std::memset(other, ' ', 20);
+    other[0] = static_cast<char>('A' + i);
+    map_highlight_add(other);
+  }
+  EXPECT_EQ(map_road_highlighted(name), 0);
 }
 
 }  // namespace

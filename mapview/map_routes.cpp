@@ -11,6 +11,7 @@
 #include "records/env_file.h"
 #include "records/rec_access.h"
 #include "records/rec_util.h"
+#include "records/route_record.h"
 #include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 
@@ -200,4 +201,36 @@ void map_overlay_add_segment(std::int16_t x1, std::int16_t y1, std::int16_t x2, 
                       o.entries[o.count - 1].y == y1;
   if (!joined) map_overlay_add_point(x1, y1, true, type);
   map_overlay_add_point(x2, y2, false, type);
+}
+
+// The route of the route list at a map route number (1-based), read into the list's record.
+bool map_read_listed_route(std::int16_t route) {
+  MapState& m = map_state();
+  RecordList* l = m.route_list;
+  if (l == nullptr || l->record == nullptr || env_state().route_file == nullptr || route < 1) return false;
+  const int k = route - 1;
+  if (l->ids == nullptr || (k + 1) * l->id_len > l->ids_capacity) return false;
+  // The route work record holds one route as the program uses it (a read fills no more); the
+  // stored form's extra bytes are the record access's own.
+  std::memset(l->record, ' ', sizeof(RouteRecord));
+  std::memcpy(l->record, l->ids + std::ptrdiff_t(k) * l->id_len, 6);
+  return rec_access('r', 'r', env_state().route_file, l->record, 6, 6) > 0;
+}
+
+// The location of the stop at index `stop` of a route's display list: the stops the list counts
+// are the route's "S " and "LU" stops in sequence order.
+bool map_route_stop_location(const RouteRecord& r, int stop, char* id8) {
+  int n = 0;
+  const int count = std::clamp<int>(r.stop_count, 0, kRouteStops);
+  for (int p = 0; p < count; ++p) {
+    const int slot = r.sequence[p];
+    if (slot >= kRouteStops) continue;
+    const StopSlot& s = r.stops[slot];
+    if (std::memcmp(s.stop_type, "S ", 2) != 0 && std::memcmp(s.stop_type, "LU", 2) != 0) continue;
+    if (n++ == stop) {
+      std::memcpy(id8, s.location, 8);
+      return true;
+    }
+  }
+  return false;
 }

@@ -57,3 +57,10 @@ void map_overlay_add_segment(std::int16_t x1, std::int16_t y1, std::int16_t x2, 
 // Counts the "S " and "LU" stops of a route and stores their locations' index points (0, 0 for a
 // location without one) as the list of entry k, widening the extent as above.
 bool map_route_fill(const RouteRecord& route, RouteDisplayLists& lists, int k, ViewExtent& extent);
+
+// Route n (1-based) of the route list the map shows, read into the list's work record: false
+// when the list has no such route or the route file does not hold it.
+bool map_read_listed_route(std::int16_t route);
+// The location of the stop at index `stop` of a route's display list: the stops the list counts
+// are the route's "S " and "LU" stops in sequence order.
+bool map_route_stop_location(const RouteRecord& r, int stop, char* id8);

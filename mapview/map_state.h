@@ -11,6 +11,7 @@
 #include "mapview/map_icons.h"
 #include "mapview/map_labels.h"
 #include "mapview/map_markers.h"
+#include "mapview/map_object_labels.h"
 #include "mapview/map_orders.h"
 #include "mapview/map_params.h"
 #include "mapview/map_redraw.h"
@@ -119,6 +120,7 @@ struct MapHooks {
   bool (*locate_truck_form)(std::int16_t& day, std::int16_t& minute) = nullptr;
   void (*status_prompt)(const char* text) = nullptr;
   void (*status_refresh)() = nullptr;
+  void (*repaint_bars)() = nullptr;            // the menu and status bars painted again
   // Called where long map loops test the break flag, so that a Ctrl-C typed in the window
   // reaches the flag while the map is being drawn.
   void (*poll_input)() = nullptr;
@@ -149,8 +151,10 @@ struct MapState {
   HighlightList highlighted;              // road names drawn in the highlight colour
   RoadLabelList road_labels[3];           // the remembered road labels (RoadLabelKind)
   LabelErasers erasers;
+  ObjectLabels object_labels;             // the labels being placed by clicks
   LabelZones zones;                       // of the last street layer drawn
-  StreetLabelHooks street_labels;
+  StreetLabelCache street_cache;          // of the last base map
+  RoadLabelList auto_labels;              // the street labels the last base map chose
   // The arguments of the last map_draw_layers.
   struct LastDraw {
     std::int16_t link_kind = 40, location_kind = 40, node_kind = 40;

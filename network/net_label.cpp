@@ -15,9 +15,20 @@ void net_link_label_text(const NodeRecord& n, int slot, std::int16_t kind, char 
   }
   const LinkSlot& s = n.links[slot];
   char key[16];
-  std::memcpy(key, n.id, 8);
-  std::memcpy(key + 8, s.to_node, 8);
+  net_link_label_key(n.id, s.to_node, key);
   map_label_list('g', 'k', key, &kind);
+  net_link_label_of_kind(s, kind, out);
+}
+
+void net_link_label_key(const char* a8, const char* b8, char key[16]) {
+  const bool a_first = std::memcmp(a8, b8, 8) <= 0;
+  std::memcpy(key, a_first ? a8 : b8, 8);
+  std::memcpy(key + 8, a_first ? b8 : a8, 8);
+}
+
+void net_link_label_of_kind(const LinkSlot& s, std::int16_t kind, char out[21]) {
+  std::memset(out, ' ', 21);
+  out[20] = '\0';
   switch (static_cast<char>(kind & 0xFF)) {
     case '*':
       std::memcpy(out, s.name, 20);

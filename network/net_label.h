@@ -9,5 +9,10 @@
 
 // At most 20 characters and a terminator; empty for another kind or a slot out of range.
 void net_link_label_text(const NodeRecord& n, int slot, std::int16_t kind, char out[21]);
+// The text of one kind, whatever the label list holds for the link.
+void net_link_label_of_kind(const LinkSlot& slot, std::int16_t kind, char out[21]);
+// The label list's key of a link: its two node IDs, the lower first, whichever end it is
+// seen from.
+void net_link_label_key(const char* a8, const char* b8, char key[16]);
 // At most 22 characters and a terminator; empty for another kind.
 void net_node_label_text(const NodeRecord& n, std::int16_t kind, char out[23]);

@@ -88,8 +88,8 @@ int write_together(std::initializer_list<const NodeRecord*> nodes) {
 
 void label_key(char* key, const char* a8, const char* b8) {
   std::memset(key, ' ', 20);
-  std::memcpy(key, a8, 8);
-  if (b8) std::memcpy(key + 8, b8, 8);
+  if (b8) net_link_label_key(a8, b8, key);
+  else std::memcpy(key, a8, 8);
 }
 
 // A cached link with its label; a cache without room is released, the next redraw rebuilds it.

@@ -12,7 +12,9 @@
 
 #include "mapview/map_cache.h"
 #include "mapview/map_icons.h"
+#include "mapview/map_object_labels.h"
 #include "mapview/map_orders.h"
+#include "mapview/map_saved_state.h"
 #include "mapview/map_picks.h"
 #include "mapview/map_redraw.h"
 #include "platform/dos/dos_process.h"
@@ -20,10 +22,12 @@
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/location_record.h"
+#include "records/map_label_list.h"
 #include "records/node_record.h"
 #include "records/order_record.h"
 #include "records/rec_access.h"
 #include "records/route_record.h"
+#include "records/state_stack.h"
 #include "shell/browse_list.h"
 #include "tools/kvtool/map/kvl_build.h"
 #include "tools/kvtool/map/map_fixture.h"
@@ -203,6 +207,9 @@ struct AndorraObjects : ::testing::Test {
     m.layers[kLyNetwork] = m.layers[kLyLocations] = m.layers[kLyRoutes] = m.layers[kLyOrders] = 1;
     m.layers[kLyLocationLabels] = m.layers[kLyNodeLabels] = 1;
     m.layers[kLyDomicileLegs] = 0;
+    // Road labels and shields share the colours of the objects the pictures look for.
+    m.thresholds.t[kThStreetLabels] = m.thresholds.t[kThHighwayLabels] = -1;
+    m.layers[kLyStreetLabels] = m.layers[kLyHighwayLabels] = 0;
     m.label_kinds[1] = 41;  // locations by ID
     m.label_kinds[2] = ')';  // nodes by ID
     m.routes_changed = true;
@@ -350,6 +357,131 @@ TEST_F(AndorraObjects, RoadsAndPlacesOfTheMapUnderAClick) {
                                m.device_h, got, kind), 1);
   EXPECT_EQ(kind, kFeatureMajorCity);
   EXPECT_EQ(std::memcmp(got.name_text, city.name_text, 20), 0);
+}
+
+// ---- Labels placed by clicks ----------------------------------------------------------------
+
+TEST_F(AndorraObjects, ALocationLabelCyclesAndOutlivesRedrawAndSwitch) {
+  place_everything();
+  MapState& m = map_state();
+  // The layer shows no location labels at any scale.
+  m.thresholds.t[kThLocationLabels] = -1;
+  m.layers[kLyLocationLabels] = 0;
+  map_apply_visibility();
+  ASSERT_EQ(m.label_kinds[1], kNoLabel);
+  map_redraw(1, 1, 1, 1);
+  // The label stands at (x + 6, y + 4) of CUST1 (460, 240), its baseline at y + 4.
+  auto blue = [&] { return count(1, 466, 230, 639, 244); };
+  const int bare = blue();
+  map_label_location('f');
+  ObjectLabelState& st = m.object_labels.location;
+  std::vector<std::string> shown;
+  std::vector<int> pixels;
+  for (int click = 0; click < 4; ++click) {
+    map_label_location('l', 460, 240);
+    shown.emplace_back(st.text[st.index]);
+    pixels.push_back(blue());
+    if (click == 1) save("label_location");
+  }
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0], "CUST1");
+  EXPECT_FALSE(shown[1].empty());
+  EXPECT_EQ(shown[2], "ANDORRA LA VELLA");
+  EXPECT_EQ(shown[3], "");
+  EXPECT_GT(pixels[0], bare);
+  EXPECT_GT(pixels[2], pixels[0]);  // the city is the longest
+  EXPECT_EQ(pixels[3], bare);        // none: the screen as it was
+  // Once more: the ID; leaving the mode keeps it.
+  map_label_location('l', 460, 240);
+  map_label_location('f');
+  std::int16_t kind = 0;
+  ASSERT_EQ(map_label_list('g', 'l', pad("CUST1").data(), &kind), 1);
+  EXPECT_EQ(kind, 41);
+  map_redraw(1, 1, 1, 1);
+  EXPECT_EQ(blue(), pixels[0]);
+  map_redraw(1, 1, 0, 1);  // the quick redraw from the cache
+  EXPECT_EQ(blue(), pixels[0]);
+  // A program switch and the start after it.
+  PstMapState pm;
+  map_pack_saved_state(pm);
+  ProgramStateRecord r{};
+  r.owner = kProgDesk;
+  r.next_program = 'H';
+  pst_pack_map_state(r, pm, 640, 480);
+  std::vector<std::uint8_t> block;
+  ASSERT_TRUE(pst_build_state_block(block, r, PstListView{}, pm));
+  map_label_list('i', 0, nullptr, nullptr);
+  map_cache_reset(0);
+  map_redraw(1, 1, 1, 1);
+  EXPECT_EQ(blue(), bare);
+  ProgramStateRecord back;
+  std::memcpy(&back, block.data(), sizeof back);
+  map_restore_road_labels('1', back, block);
+  map_redraw(1, 1, 1, 1);
+  EXPECT_EQ(blue(), pixels[0]);
+  // A click on the labelled location takes its label off first, then shows the next content.
+  map_label_location('l', 460, 240);
+  EXPECT_EQ(map_label_list('g', 'l', pad("CUST1").data(), &kind), 0);
+  map_label_location('f');
+}
+
+TEST_F(AndorraObjects, ALinkLabelIsKeptUnderOneKeyFromEitherEnd) {
+  place_everything();
+  MapState& m = map_state();
+  m.thresholds.t[kThLinkLabels] = -1;
+  m.layers[kLyLinkLabels] = 0;
+  map_apply_visibility();
+  map_redraw(1, 1, 1, 1);
+  map_label_link('f');
+  // AV3 -> AV4 (dual-way) clicked near its middle: its name first.
+  map_label_link('l', 460, 390);
+  ObjectLabelState& st = m.object_labels.link;
+  EXPECT_EQ(std::string(st.key, 16), pad("AV3") + pad("AV4"));
+  EXPECT_EQ(std::string(st.text[st.index]), "AV CARLEMANY");
+  map_label_link('l', 462, 390);  // the same link: its type
+  EXPECT_EQ(std::string(st.text[st.index]), "3");
+  map_label_link('f');
+  std::int16_t kind = 0;
+  ASSERT_EQ(map_label_list('g', 'k', (pad("AV3") + pad("AV4")).data(), &kind), 1);
+  EXPECT_EQ(kind, 45);
+  map_redraw(1, 1, 1, 1);
+  save("label_link");
+}
+
+TEST_F(AndorraObjects, LabelRoadsAndLandmarks) {
+  MapState& m = map_state();
+  map_redraw(1, 1, 1, 1);
+  // A road under a click: the first street pixel of the band's middle row.
+  int sx = -1;
+  for (int x = 100; x < 540 && sx < 0; ++x)
+    if (display::pixel(x, 250) == m.colors.street) sx = x;
+  ASSERT_GE(sx, 0);
+  map_label_roads('f', 2, 0, 0, m.view, m.device_w, m.device_h);
+  map_label_roads('l', 2, std::int16_t(sx), 250, m.view, m.device_w, m.device_h);
+  const RoadLabelState& road = m.object_labels.road;
+  ASSERT_NE(road.entry.name[0], ' ');
+  EXPECT_TRUE(road.shown);
+  map_label_roads('f', 2, 0, 0, m.view, m.device_w, m.device_h);
+  const int streets = m.road_labels[kRoadStreets].count + m.road_labels[kRoadHighways].count;
+  EXPECT_EQ(streets, 1);
+  map_redraw(1, 1, 1, 1);
+  save("label_road");
+  // A click on the remembered label takes it off again.
+  const RoadLabelList& l = m.road_labels[m.road_labels[kRoadStreets].count == 1 ? kRoadStreets : kRoadHighways];
+  std::int16_t lx = 0, ly = 0;
+  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, l.entries[0].lon1, l.entries[0].lat1, lx, ly);
+  std::int16_t box[4];
+  map_road_label_box(l.entries[0].name, lx, ly, box);
+  map_label_roads('l', 2, std::int16_t((box[0] + box[2]) / 2), std::int16_t((box[1] + box[3]) / 2), m.view,
+                  m.device_w, m.device_h);
+  EXPECT_EQ(m.road_labels[kRoadStreets].count + m.road_labels[kRoadHighways].count, 0);
+  map_label_roads('f', 2, 0, 0, m.view, m.device_w, m.device_h);
+  // Erase All Labels empties every road list and turns the landmarks' labels off.
+  m.layers[kLyCityLabels] = 1;
+  m.auto_labels.count = 3;
+  map_erase_all_labels();
+  EXPECT_EQ(m.auto_labels.count, 0);
+  EXPECT_EQ(m.layers[kLyCityLabels], 0);
 }
 
 }  // namespace

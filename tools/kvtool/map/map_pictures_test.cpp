@@ -4,7 +4,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "geocode/street_record.h"
+#include "mapview/map_highlight.h"
+#include "mapview/map_labels.h"
+#include "mapview/map_picks.h"
 #include "mapview/map_redraw.h"
 #include "platform/dos/dos_process.h"
 #include "platform/dos/dos_test_util.h"
@@ -81,6 +86,8 @@ TEST_F(AndorraPictures, HighwaysAndBordersAppearAtTheirThresholds) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     map_fixture::set_view(k.view);
+    // Shields and labels share the borders' white: this picture is of the layers alone.
+    for (Layer l : {kLyStreetLabels, kLyHighwayLabels, kLyInterstateLabels}) map_state().layers[l] = 0;
     map_redraw(1, 1, 1, 1);
     EXPECT_EQ(count(c.street) > 0, k.streets) << map_state().view_scale;
     EXPECT_EQ(count(c.highway) > 0, k.highways) << map_state().view_scale;
@@ -127,6 +134,143 @@ TEST_F(AndorraPictures, ABreakDuringTheStreetLayer) {
   map_redraw(1, 1, 1, 1);
   EXPECT_GT(count(c.highway), 0);
   m.hooks.poll_input = nullptr;
+}
+
+// ---- Street labels, streets at a point, Highlight Road ---------------------------------------
+
+std::string name_of(const char* n) {
+  std::string s(n, 20);
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+// The zone a remembered label's segment stands in, on the current view.
+int zone_of(const RoadLabelEntry& e) {
+  const MapState& m = map_state();
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
+  const MapScreenPoint a = map_screen_point(fx, fy, m.device_w, m.device_h, m.view, e.lon1, e.lat1);
+  const MapScreenPoint b = map_screen_point(fx, fy, m.device_w, m.device_h, m.view, e.lon2, e.lat2);
+  return map_label_zone_of(a.x, a.y, b.x, b.y, m.zones.zone_w, m.zones.zone_h, m.device_w, m.device_h);
+}
+
+TEST_F(AndorraPictures, StreetLabelsOnePerZoneTheHeaviestFirst) {
+  const MapState& m = map_state();
+  struct Case {
+    const char* what;
+    const char* png;
+    ViewExtent view;
+  } cases[] = {
+      {"the capital at a mile", "labels_capital.png", map_fixture::around(map_fixture::kCapitalLat, map_fixture::kCapitalLon, 10)},
+      {"the country: highways alone", "labels_country.png", map_fixture::country()},
+  };
+  int small = 0, big = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    map_fixture::set_view(k.view);
+    map_redraw(1, 1, 1, 1);
+    display::save_png(std::string(KV_BINARY_DIR) + "/" + k.png);
+    const RoadLabelList& l = m.auto_labels;
+    ASSERT_GT(l.count, 3);
+    EXPECT_LE(l.count, kStreetLabelsMax);
+    // The heaviest road of the cache is labelled first; a highway outweighs the streets.
+    EXPECT_EQ(name_of(l.entries[0].name), name_of(m.street_cache.entries[0].name));
+    EXPECT_LT(map_road_name_class(l.entries[0].name), 5);
+    bool taken[kLabelZones] = {};
+    for (int i = 0; i < l.count; ++i) {
+      const std::string name = name_of(l.entries[i].name);
+      EXPECT_NE(name.rfind("UNKNOWN", 0), 0u) << name;
+      const int z = zone_of(l.entries[i]);
+      ASSERT_GE(z, 0) << name;
+      EXPECT_FALSE(taken[z]) << name << " in zone " << z;
+      taken[z] = true;
+      for (int j = 0; j < i; ++j) EXPECT_NE(name, name_of(l.entries[j].name));
+      if (map_road_name_class(l.entries[i].name) < 5) {
+        char number[5];
+        (map_road_shield_number(l.entries[i].name, number) == 4 ? big : small) += 1;
+      }
+    }
+  }
+  // The general roads carry one-digit shields (the extract has no highway of more digits).
+  EXPECT_GT(small, 0);
+  EXPECT_EQ(big, 0);
+  // Without labels on streets and highways the redraw places none.
+  map_fixture::set_view(cases[0].view);
+  map_state().layers[kLyStreetLabels] = map_state().layers[kLyHighwayLabels] = 0;
+  map_redraw(1, 1, 1, 1);
+  EXPECT_EQ(m.auto_labels.count, 0);
+}
+
+TEST_F(AndorraPictures, StreetsUnderEveryDrawnSegmentHaveAName) {
+  MapState& m = map_state();
+  map_fixture::set_view(map_fixture::around(map_fixture::kCapitalLat, map_fixture::kCapitalLon, 10));
+  map_state().layers[kLyStreetLabels] = 0;  // labels would cover the streets under them
+  map_state().layers[kLyCities] = map_state().layers[kLyMajorCities] = map_state().layers[kLyPlaces] = 0;
+  map_redraw(1, 1, 1, 1);
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
+  // The midpoints of street segments inside the band, each on a street pixel: every one is found
+  // with a name (rounding would make some come out just short of their segment).
+  StreetRecord r;
+  std::vector<std::pair<int, int>> points;
+  char key[kCellKeyLength];
+  map_cell_key_of(kCellStreet, map_fixture::kCapitalLat, map_fixture::kCapitalLon, key);
+  // The points first: the search reads the same file.
+  map_read_records(m.kvl.slots[0], key, kCellKeyLength, [&](const std::uint8_t* rec, int length) {
+    gcd_clear_street_record(r);
+    const std::uint8_t* p = rec + kCellStreamOffset;
+    const std::uint8_t* end = rec + length;
+    while (p < end) {
+      const std::uint16_t g = gcd_decode_street_record(r, p, end);
+      if ((g & kGroupLengthMask) == 0) break;
+      p += g & kGroupLengthMask;
+      const MapScreenPoint a = map_screen_point(fx, fy, m.device_w, m.device_h, m.view, r.start_lon, r.start_lat);
+      const MapScreenPoint b = map_screen_point(fx, fy, m.device_w, m.device_h, m.view, r.end_lon, r.end_lat);
+      const std::int64_t x = (a.x + b.x) / 2, y = (a.y + b.y) / 2;
+      if (x < 2 || x > 637 || y < 34 || y > 461 || display::pixel(int(x), int(y)) != m.colors.street) continue;
+      points.emplace_back(int(x), int(y));
+    }
+    return true;
+  });
+  int tried = 0, named = 0;
+  for (const auto& [x, y] : points) {
+    ++tried;
+    StreetsAtPoint s;
+    if (map_streets_at_point(std::int16_t(x), std::int16_t(y), m.view, m.device_w, m.device_h, s) == 1 &&
+        s.name[0][0] != '\0')
+      ++named;
+  }
+  ASSERT_GT(tried, 50);
+  EXPECT_EQ(named, tried);
+}
+
+TEST_F(AndorraPictures, HighlightRoadOnAHiddenHighwayWaitsForTheZoomOut) {
+  MapState& m = map_state();
+  // White is also the borders' colour: what four miles show without the highlight.
+  map_fixture::set_view(map_fixture::around(map_fixture::kCapitalLat, map_fixture::kCapitalLon, 40));
+  map_redraw(1, 1, 1, 1);
+  const int plain = count(m.colors.overlay, 32, 463);
+  // Close in, with the highways hidden as their layer would be at another scale.
+  map_fixture::set_view(map_fixture::around(map_fixture::kCapitalLat, map_fixture::kCapitalLon, 10));
+  map_redraw(1, 1, 1, 1);
+  ASSERT_GT(m.auto_labels.count, 0);
+  // The heaviest road of the view is a highway; highlight it while highways are hidden.
+  char name[20];
+  std::memcpy(name, m.street_cache.entries[0].name, 20);
+  ASSERT_LT(map_road_name_class(name), 5);
+  m.layers[kLyHighways] = 0;
+  map_redraw(1, 1, 1, 1);
+  const int before = count(m.colors.overlay, 32, 463);
+  map_highlight_road_named('h', name);
+  EXPECT_EQ(count(m.colors.overlay, 32, 463), before);
+  EXPECT_EQ(m.road_labels[kRoadHighways].count, 0);
+  // Zoomed out, the highways shown: the road is drawn highlighted by every redraw.
+  map_fixture::set_view(map_fixture::around(map_fixture::kCapitalLat, map_fixture::kCapitalLon, 40));
+  ASSERT_EQ(m.layers[kLyHighways], 1);
+  map_redraw(1, 1, 1, 1);
+  EXPECT_GT(count(m.colors.overlay, 32, 463), plain + 100);
+  map_highlight_road_named('h', name);
+  EXPECT_GT(m.road_labels[kRoadHighways].count, 0);
+  display::save_png(std::string(KV_BINARY_DIR) + "/labels_highlight.png");
 }
 
 }  // namespace
