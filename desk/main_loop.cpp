@@ -5,6 +5,7 @@
 #include "locations/ui/ctb_windows.h"
 #include "locations/ui/loc_list.h"
 #include "mapview/map_colors.h"
+#include "mapview/map_display_settings.h"
 #include "mapview/map_extents.h"
 #include "mapview/map_focal.h"
 #include "mapview/map_graphics.h"
@@ -105,6 +106,21 @@ void highlight_road() {
   app_repaint_bars();
 }
 
+// What the map shows now, until the thresholds are next rebuilt.
+void current_settings() {
+  if (map_display_settings() == 0) return;
+  map_apply_visibility();
+  desk_map_refresh();
+}
+
+// The stored limits of the map layers, in the form of the map data source.
+void map_parameters_form() {
+  const bool kart = grenv::word(env_state().grenv, grenv::kDataSource) != 0;
+  if ((kart ? map_kart_params_form() : map_kvl_params_form()) == 0) return;
+  map_apply_visibility();
+  desk_map_refresh();
+}
+
 void display_settings() {
   if (env_display_dialog() != 0) desk_map_refresh();
 }
@@ -191,7 +207,7 @@ void default_display_menu() {
         display::mouse_show();
       }
       break;
-    case 3: app_not_available(); break;
+    case 3: map_parameters_form(); break;
     case 5:
       if (loc_type_colors() != 0) desk_map_refresh();
       break;
@@ -308,9 +324,10 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {1, 9, 21, 22, 63, 64, 65, 66, 67, 74, 75, 76, 82, 93}) {
+  for (int c : {9, 21, 22, 63, 64, 65, 66, 67, 74, 75, 76, 82, 93}) {
     t[c] = kNA;
   }
+  t[1] = {current_settings, true};
   t[2] = {app_selective_labels_menu, true};
   t[3] = {zoom_box, true};
   t[4] = {zoom_in, true};

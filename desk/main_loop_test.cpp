@@ -81,7 +81,7 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
   const struct {
     int code;
     const char* shown;
-  } cases[] = {{1, "not available"}, {93, "not available"},
+  } cases[] = {{9, "not available"}, {93, "not available"},
                {62, "No order file"}, {72, "No route file"}};
   for (const auto& c : cases) {
     seen_.clear();
@@ -91,10 +91,11 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
     ASSERT_FALSE(seen_.empty());
     EXPECT_NE(seen_[0].find(c.shown), std::string::npos) << c.code << "\n" << seen_[0];
   }
-  EXPECT_TRUE(app_item_not_available(1));
+  EXPECT_TRUE(app_item_not_available(9));
   // The code-table items open their table windows.
   for (const auto& [code, title] : {std::pair{33, " Trailer Types "}, {34, " Tractor Types "}, {35, " Route Classes "},
-                                    {36, " Order Classes "}, {37, " Location Zone Compatibility "}, {38, " Time Zones "}}) {
+                                    {36, " Order Classes "}, {37, " Location Zone Compatibility "}, {38, " Time Zones "},
+                                    {1, " Current Display Settings "}, {23, " Highlight Road "}}) {
     seen_.clear();
     watch_screens();
     display::push_key(key::Esc);
@@ -106,6 +107,30 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
   EXPECT_FALSE(app_item_not_available(8));
   EXPECT_FALSE(app_item_not_available(11));
   EXPECT_FALSE(app_item_not_available(31));
+}
+
+// Default Settings > Map opens the graphic parameters of the own maps; Esc writes nothing.
+TEST_F(desk_loop, DefaultMapSettingsOpenTheKvlParameters) {
+  seen_.clear();
+  watch_screens();
+  display::push_key('m');
+  display::push_key(key::Esc);
+  EXPECT_TRUE(app_dispatch(10));
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_NE(seen_[1].find("KVL Graphic Parameters"), std::string::npos) << seen_[1];
+  EXPECT_NE(seen_[1].find("Cities/Locals"), std::string::npos) << seen_[1];
+  // On Kart map data: its own form, and the Kart layout of the current settings.
+  grenv::set_word(env_state().grenv, grenv::kDataSource, 1);
+  for (const auto& [code, text] : {std::pair{10, "Number Of Line Labels:"}, {1, "Display Level"}}) {
+    seen_.clear();
+    watch_screens();
+    if (code == 10) display::push_key('m');
+    display::push_key(key::Esc);
+    EXPECT_TRUE(app_dispatch(code));
+    ASSERT_FALSE(seen_.empty());
+    EXPECT_NE(seen_.back().find(text), std::string::npos) << seen_.back();
+  }
+  grenv::set_word(env_state().grenv, grenv::kDataSource, 0);
 }
 
 // Map Data opens the Selective Labeling pop-up; Label Order is not built yet; Esc does nothing.

@@ -100,8 +100,9 @@ bool frame(FormRecord* r, int top, int left, int bottom, int right, const char* 
 }
 
 bool pick(FormRecord* r, int row, int column, char* buffer, int width, const char* choices, const char* prompt) {
-  return frm_printf(r, "@p[%d,%d]@fd2[@[%d,#]]", std::int16_t(row), std::int16_t(column), std::int16_t(width), buffer,
-                    &PickListField, prompt, choices) != 0;
+  const std::string text = "@p[%d,%d]@fd2[@[" + std::to_string(width) + ",#]]";
+  return frm_printf(r, text.c_str(), std::int16_t(row), std::int16_t(column), buffer, &PickListField, prompt,
+                    choices) != 0;
 }
 
 bool label(FormRecord* r, int row, int column, const char* text) {
@@ -255,8 +256,8 @@ bool check(FormRecord* r, int row, int column, ParamCopy& c) {
 }
 
 bool number(FormRecord* r, int row, int column, int digits, ParamCopy& c) {
-  const std::string picture(static_cast<std::size_t>(digits), '#');
-  if (!frm_printf(r, "@p[%d,%d]@fd[%s]", std::int16_t(row), std::int16_t(column), picture, &c.value,
+  const std::string text = "@p[%d,%d]@fd[" + std::string(static_cast<std::size_t>(digits), '#') + "]";
+  if (!frm_printf(r, text.c_str(), std::int16_t(row), std::int16_t(column), &c.value,
                   &kit::number16_field, digits == 4 ? "Enter a number from 0 to 9999" : "Enter a number from 0 to 999"))
     return false;
   kit::Field& field = r->field(r->field_count() - 1);
