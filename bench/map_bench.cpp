@@ -96,7 +96,8 @@ ViewExtent view_of(int which, bool synthetic) {
   }
 }
 
-// Argument: 0 the whole map, 1 five miles, 2 one mile; second argument 1 for the synthetic map.
+// Argument: 0 the whole map, 1 five miles, 2 one mile; second argument 1 for the synthetic map;
+// third argument 0 without the street and highway labels (their layers' labels switched off).
 void BM_DrawLayers(benchmark::State& state) {
   Maps& m = maps();
   if (!m.ok) {
@@ -107,18 +108,24 @@ void BM_DrawLayers(benchmark::State& state) {
   map_fixture::open_screen(synthetic ? m.synthetic.path() : m.andorra.path());
   map_fixture::open_maps("AD");
   map_fixture::set_view(view_of(static_cast<int>(state.range(0)), synthetic));
-  const MapState& s = map_state();
+  MapState& s = map_state();
+  if (state.range(2) == 0) {
+    for (Threshold t : {kThStreetLabels, kThHighwayLabels, kThInterstateLabels}) s.thresholds.t[t] = -1;
+    for (Layer l : {kLyStreetLabels, kLyHighwayLabels, kLyInterstateLabels}) s.layers[l] = 0;
+  }
   for (auto _ : state) {
     map_draw_layers(s.label_kinds[0], s.label_kinds[1], s.label_kinds[2], s.view, s.device_w, s.device_h, 1, 1);
     benchmark::ClobberMemory();
   }
   state.counters["scale"] = static_cast<double>(s.view_scale) / 10;
   state.counters["streets"] = s.layers[kLyStreets];
+  state.counters["labels"] = s.auto_labels.count;
   map_fixture::close_screen();
 }
 BENCHMARK(BM_DrawLayers)
-    ->ArgNames({"view", "synthetic"})
-    ->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})->Args({1, 1})->Args({2, 1})
+    ->ArgNames({"view", "synthetic", "labels"})
+    ->Args({0, 0, 1})->Args({1, 0, 1})->Args({2, 0, 1})->Args({0, 1, 1})->Args({1, 1, 1})->Args({2, 1, 1})
+    ->Args({0, 0, 0})->Args({1, 0, 0})->Args({2, 0, 0})
     ->Unit(benchmark::kMillisecond);
 
 void BM_DecodeStreams(benchmark::State& state) {

@@ -106,6 +106,15 @@ void highlight_road() {
   app_repaint_bars();
 }
 
+// Map > Parameters: a new data source gets the thresholds of its own layers.
+void map_data_source() {
+  if (map_params_dialog() == 0) return;
+  map_load_display_params(map_state().thresholds);
+  map_apply_visibility();
+  desk_map_refresh();
+  app_status_refresh();
+}
+
 // What the map shows now, until the thresholds are next rebuilt.
 void current_settings() {
   if (map_display_settings() == 0) return;
@@ -324,7 +333,7 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {9, 21, 22, 63, 64, 65, 66, 67, 74, 75, 76, 82, 93}) {
+  for (int c : {9, 21, 63, 64, 65, 66, 67, 74, 75, 76, 82, 93}) {
     t[c] = kNA;
   }
   t[1] = {current_settings, true};
@@ -337,6 +346,7 @@ const Row* dispatch_table() {
   t[8] = {reset_view, true};
   t[10] = {default_display_menu, true};
   t[11] = {exit_item, true};
+  t[22] = {map_data_source, true};
   t[23] = {highlight_road, true};
   t[31] = {environment_file, true};
   t[32] = {environment_parameters, true};

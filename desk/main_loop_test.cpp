@@ -95,7 +95,8 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
   // The code-table items open their table windows.
   for (const auto& [code, title] : {std::pair{33, " Trailer Types "}, {34, " Tractor Types "}, {35, " Route Classes "},
                                     {36, " Order Classes "}, {37, " Location Zone Compatibility "}, {38, " Time Zones "},
-                                    {1, " Current Display Settings "}, {23, " Highlight Road "}}) {
+                                    {1, " Current Display Settings "}, {23, " Highlight Road "},
+                                    {22, " Map Parameters "}}) {
     seen_.clear();
     watch_screens();
     display::push_key(key::Esc);

@@ -10,6 +10,7 @@ inline constexpr int kDisplaySettingsHelp = 16;
 inline constexpr int kDisplaySettingsKartHelp = 17;
 inline constexpr int kKartParamsHelp = 26;
 inline constexpr int kKvlParamsHelp = 56;
+inline constexpr int kMapParamsHelp = 39;
 
 // The form in the layout of the map data source: 1 after OK, 0 after Cancel or Esc. The caller
 // then recomputes the flags for the scale and redraws when the result is not 0.
@@ -34,3 +35,8 @@ void map_toggle_display(bool redraw);
 // non-zero after OK, when the record was written and its thresholds rebuilt.
 int map_kvl_params_form();
 int map_kart_params_form();
+
+// Map > Parameters: the map data source, Kart map data or the own map files ("KART", "KVL").
+// After OK the source is changed (the own map files closed or opened) and the graphics
+// environment record written, also when it stays; the form's result.
+int map_params_dialog();
