@@ -7,7 +7,10 @@
 
 #include "mapview/map_params.h"
 #include "mapview/map_state.h"
+#include "platform/display/display.h"
+#include "platform/display/keys.h"
 #include "platform/dos/dos_path.h"
+#include "platform/kit/kit_test_util.h"
 #include "platform/dos/dos_test_util.h"
 #include "records/env_file.h"
 #include "records/rec_param.h"
@@ -138,6 +141,70 @@ TEST_F(DisplaySettingsTest, LabelTypesOrderSourceStemsAndTheKartLayers) {
   EXPECT_EQ(m.layers[kLyStreets], before[kLyStreets]);
   map_toggle_display(false);
   EXPECT_EQ(grenv::word(env_state().grenv, grenv::kDisplayToggle), 1);
+}
+
+// The forms themselves, run by keys.
+struct DisplayFormsTest : kit::test::Screen {
+  dos::testing::TempDir dir;
+  void SetUp() override {
+    kit::test::Screen::SetUp();
+    dos::reset_drives_from_environment();
+    ASSERT_TRUE(dos::set_drive('C', dir.path()));
+    env_state() = EnvState{};
+    env_grenv_defaults(env_state().grenv);
+    map_state() = MapState{};
+    ASSERT_EQ(env_create("C:\\T.ENV"), 1);
+    ASSERT_EQ(env_open("C:\\T.ENV"), 0);
+    map_load_display_params(map_state().thresholds);
+    map_state().view_scale = 300;
+    map_apply_visibility();
+  }
+  void TearDown() override {
+    if (env_state().file != nullptr) env_close(env_state().file);
+    env_state() = EnvState{};
+    map_state() = MapState{};
+    kit::test::Screen::TearDown();
+  }
+};
+
+TEST_F(DisplayFormsTest, KvlParametersAfterOkAndCancel) {
+  MapState& m = map_state();
+  ASSERT_EQ(m.layers[kLyInterstates], 1);
+  // Cancel (Esc) writes nothing.
+  display::push_key(key::Esc);
+  EXPECT_EQ(map_kvl_params_form(), 0);
+  EXPECT_EQ(m.thresholds.t[kThInterstates], 200);
+  // The first field is the interstates' display check: off, then OK.
+  display::push_key(key::Space);
+  display::push_key(key::ShiftTab);
+  display::push_key(key::ShiftTab);
+  display::push_key(key::Enter);
+  EXPECT_EQ(map_kvl_params_form(), 1);
+  KvlParamRecord r;
+  std::memset(&r, 0, sizeof r);
+  std::memcpy(r.key, "xkvlmp", 6);
+  ASSERT_GT(rec_param_access('x', 'r', env_state().file, &r, 6, 6), 0);
+  EXPECT_EQ(r.shown[kKvlInterstates], 0);
+  EXPECT_EQ(r.limit[kKvlStreets], 5);  // the rest as it was
+  // No threshold any more, and the flag cleared: hidden at every scale.
+  EXPECT_EQ(m.thresholds.t[kThInterstates], -1);
+  EXPECT_EQ(m.layers[kLyInterstates], 0);
+  map_apply_visibility();
+  EXPECT_EQ(m.layers[kLyInterstates], 0);
+}
+
+TEST_F(DisplayFormsTest, CurrentSettingsCancelChangesNothing) {
+  MapState& m = map_state();
+  const DisplayThresholds before = m.thresholds;
+  display::push_key(key::Esc);
+  EXPECT_EQ(map_display_settings(), 0);
+  EXPECT_EQ(std::memcmp(&before, &m.thresholds, sizeof before), 0);
+  // OK without changes keeps every threshold too.
+  display::push_key(key::ShiftTab);
+  display::push_key(key::ShiftTab);
+  display::push_key(key::Enter);
+  EXPECT_EQ(map_display_settings(), 1);
+  EXPECT_EQ(std::memcmp(before.t, m.thresholds.t, sizeof before.t), 0);
 }
 
 }  // namespace
