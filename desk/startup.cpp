@@ -498,8 +498,13 @@ void desk_main() {
   app_install_break_handler();
 
   if (!display::open()) {
-    std::fputs(kNoDisplay, stdout);
-    std::fputs("\n", stdout);
+    // A script that cannot be played is the tester's mistake, not a screen that is missing.
+    if (display::script_failed()) {
+      std::fprintf(stderr, "kvdesk: %s\n", display::open_error().c_str());
+    } else {
+      std::fputs(kNoDisplay, stdout);
+      std::fputs("\n", stdout);
+    }
     dos::dos_exit(kExitNoDisplay);
   }
 

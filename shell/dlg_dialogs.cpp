@@ -1,6 +1,7 @@
 #include "shell/dlg_dialogs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -45,6 +46,23 @@ bool is_alt_letter(int key) {
 // A question box answers 1 or 0: the other ways the common keys end a form (an Alt+letter,
 // F2) must not read as a yes to a caller that tests for non-zero.
 int confirmed(int result) { return result == 1 ? 1 : 0; }
+
+// The answer boxes take the hot letter of a button alone (the kit does that) and with Alt: a
+// box that asks Yes or No must not read Alt+Y as something else.
+int answer_keys(kit::Form& f, std::uint16_t k) {
+  if (is_alt_letter(k)) {
+    for (int i = 0; i < f.field_count(); ++i) {
+      const kit::Field& fl = f.field(i);
+      if (fl.hot >= 0 && fl.hot < int(fl.text.size()) && key::Alt(char(std::toupper(
+                                                              static_cast<unsigned char>(fl.text[std::size_t(fl.hot)])))) == k) {
+        kit::form_goto(f, i);
+        kit::form_end(f, kit::field_code(f, i));
+        return 1;
+      }
+    }
+  }
+  return dlg_common_keys(f, k);
+}
 
 int run_and_destroy(FormPtr form) {
   const int r = kit::form_run(*form);
@@ -193,15 +211,16 @@ int note_box(const std::vector<std::string>& lines, int mode) {
     ++k;
   }
   w = std::min(w, kit::kColumns - 4);
+  // Hot letters O and C, as Yes and No have Y and N.
   if (mode == 1) {
-    if (!frm_printf(f.get(), "@p[%d,%d]@fd2[   OK   ]", k + 2, w / 2 - 4, nullptr, &dlg_button_class, nullptr, "1")) return 0;
+    if (!frm_printf(f.get(), "@p[%d,%d]@fh3d2[   OK   ]", k + 2, w / 2 - 4, nullptr, &dlg_button_class, nullptr, "1")) return 0;
   } else {
-    if (!frm_printf(f.get(), "\n\n @fd2[   OK   ]", nullptr, &dlg_button_class, nullptr, "1")) return 0;
-    if (!frm_printf(f.get(), "@p[%d,%d]@fd2[ Cancel ]", k + 2, w - 9, nullptr, &dlg_button_class, nullptr, "0")) return 0;
+    if (!frm_printf(f.get(), "\n\n @fh3d2[   OK   ]", nullptr, &dlg_button_class, nullptr, "1")) return 0;
+    if (!frm_printf(f.get(), "@p[%d,%d]@fh1d2[ Cancel ]", k + 2, w - 9, nullptr, &dlg_button_class, nullptr, "0")) return 0;
   }
   frm_menu_end(f.get());
   dlg_setup_popup(*f, " NOTE ", k + 3, w, kNoteHelp);
-  f->special_keys = dlg_common_keys;
+  f->special_keys = answer_keys;
   return confirmed(run_and_destroy(std::move(f)));
 }
 
@@ -236,12 +255,12 @@ int dlg_yes_no(const char* text, int, int) {
   if (!f) return 0;
   const int w = std::min(std::max(18, int(t.size()) + 2), kit::kColumns - 4);
   if (!frm_printf(f.get(), "\n %s", dlg_form_literal(t, false)) ||
-      !frm_printf(f.get(), "\n\n @fd2[  Yes  ]", nullptr, &dlg_button_class, nullptr, "1") ||
-      !frm_printf(f.get(), "@p[3,%d]@fd2[  No   ]", w - 8, nullptr, &dlg_button_class, nullptr, "0"))
+      !frm_printf(f.get(), "\n\n @fh2d2[  Yes  ]", nullptr, &dlg_button_class, nullptr, "1") ||
+      !frm_printf(f.get(), "@p[3,%d]@fh2d2[  No   ]", w - 8, nullptr, &dlg_button_class, nullptr, "0"))
     return 0;
   frm_menu_end(f.get());
   dlg_setup_popup(*f, "", 4, w, kYesNoHelp);
-  f->special_keys = dlg_common_keys;
+  f->special_keys = answer_keys;
   return confirmed(run_and_destroy(std::move(f)));
 }
 

@@ -95,6 +95,9 @@ TEST_F(Dialogs, NoteBoxWidthsAndResults) {
       {"90 characters are cut to the display", {14, -1}, 2, {key::Tab, key::Enter}, 0, 76 + 2},
       {"Esc", {12, -1}, 2, {key::Esc}, 0, 24 + 2},
       {"Alt+letter is no OK", {12, -1}, 1, {key::Alt('Q')}, 0, 24 + 2},
+      {"O is the hot letter of OK", {12, -1}, 2, {key::Tab, key::of_char('o')}, 1, 24 + 2},
+      {"C is the hot letter of Cancel", {12, -1}, 2, {key::of_char('c')}, 0, 24 + 2},
+      {"Alt+C as well", {12, -1}, 2, {key::Alt('C')}, 0, 24 + 2},
       {"empty lines count", {0, -3, -1}, 1, {key::Enter}, 1, 20 + 2},
   };
   for (const Case& c : cases) {
@@ -147,6 +150,13 @@ TEST_F(Dialogs, YesNo) {
       {{key::Alt('Q')}, 0},  // the form ends with 0x1000, the answer is no
       {{0x3C00}, 0},         // F2 (320)
       {{0x3D00}, 1},         // F3 accepts
+      // The hot letters, alone, in either case and with Alt, from either button.
+      {{key::of_char('y')}, 1},
+      {{key::of_char('N')}, 0},
+      {{key::Right, key::of_char('Y')}, 1},
+      {{key::Alt('Y')}, 1},
+      {{key::Alt('N')}, 0},
+      {{key::Right, key::Left, key::Enter}, 1},
   };
   for (const Case& c : cases) {
     reset_seen();

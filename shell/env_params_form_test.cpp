@@ -97,8 +97,8 @@ TEST_F(EnvParamsForm, LayoutTextsAndPicture) {
     SCOPED_TRACE(p.text);
     EXPECT_TRUE(frame_has(title, p.row, p.col, p.text));
   }
-  // The company field is current first: its prompt is in the border, cut to the frame.
-  EXPECT_NE(first_screen().find("Name length may be up to 32 characte"), std::string::npos);
+  // The company field is current first: its prompt is in the border, whole.
+  EXPECT_NE(first_screen().find("Name length may be up to 32 characters"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(picture_path()));
 }
 

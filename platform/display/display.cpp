@@ -25,6 +25,7 @@ struct DisplayState {
   Backend backend = Backend::None;
   std::unique_ptr<detail::Driver> driver;
   std::string error;
+  bool script_failed = false;
   std::array<std::uint8_t, kWidth * kHeight> fb{};
   std::array<Cell, kColumns * kRows> cells{};
   std::array<std::uint8_t, 16> palette{};
@@ -130,6 +131,7 @@ bool open(Backend backend) {
   s.clicks.reset();
   s.shown = PointerShown{};
   s.error.clear();
+  s.script_failed = false;
   reset_palette();
   mark_all_dirty();
   if (backend == Backend::None) {
@@ -137,7 +139,7 @@ bool open(Backend backend) {
     return false;
   }
   s.driver = backend == Backend::Sdl ? detail::make_sdl_driver(s.error)
-                                     : detail::make_headless_driver(s.error);
+                                     : detail::make_headless_driver(s.error, s.script_failed);
   if (!s.driver) return false;
   s.backend = backend;
   return true;
@@ -151,6 +153,7 @@ void close() {
 
 Backend backend() { return st().backend; }
 const std::string& open_error() { return st().error; }
+bool script_failed() { return st().script_failed; }
 int scale() { return st().driver ? st().driver->scale() : 1; }
 
 void present() {

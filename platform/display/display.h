@@ -36,6 +36,9 @@ bool open(Backend backend);
 void close();
 Backend backend();  // None while closed
 const std::string& open_error();
+// True when the last open failed because the headless script could not be read or does not
+// parse (open_error() says where and why): the screen itself was there.
+bool script_failed();
 int scale();  // the whole scale factor the window opened with (1 on the headless back end)
 
 // Pushes what changed since the last present to the window (no-op on the headless back end).

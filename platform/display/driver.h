@@ -25,7 +25,7 @@ class Driver {
 };
 
 std::unique_ptr<Driver> make_sdl_driver(std::string& error);
-std::unique_ptr<Driver> make_headless_driver(std::string& error);
+std::unique_ptr<Driver> make_headless_driver(std::string& error, bool& script_failed);
 Driver* current_driver();
 
 // Moves the clock on without sleeping (headless waits).

@@ -89,8 +89,12 @@ void win_paint_frame(const Window& w) {
       std::string t = w.title.substr(0, std::size_t(span));
       put_text_clipped(left + 1 + (span - int(t.size())) / 2, top, t, a, left + 1, right);
     }
-    if (w.border == Border::TitlePrompt && !w.prompt.empty() && span > 2)
-      put_text_clipped(left + 2, bottom, w.prompt.substr(0, std::size_t(span - 2)), a, left + 1, right);
+    // The prompt stands two cells in; one that would not fit there takes the whole edge, so it
+    // is shown whole wherever the frame is wide enough for it.
+    if (w.border == Border::TitlePrompt && !w.prompt.empty() && span > 0) {
+      const int at = int(w.prompt.size()) <= span - 2 ? left + 2 : left + 1;
+      put_text_clipped(at, bottom, w.prompt.substr(0, std::size_t(right - at)), a, left + 1, right);
+    }
   }
   if (w.vscroll) {
     const int c = w.inner_col() + w.cols, r0 = w.inner_row();

@@ -205,6 +205,12 @@ TEST(HelpFile, ShippedFileHasAScreenForEveryHelpNumber) {
     EXPECT_NE(text.find(c.phrase), std::string::npos) << c.help << ": " << c.phrase;
     EXPECT_EQ(text.find("Read only"), std::string::npos) << c.help;
   }
+  // The Selective Labels pop-up's screen is about labels, nothing else.
+  ASSERT_TRUE(hlp_lookup_text(13, 1, title, text));
+  EXPECT_EQ(title, "Selective Labels");
+  EXPECT_NE(text.find("Stops"), std::string::npos);
+  EXPECT_EQ(text.find("Split"), std::string::npos);
+  EXPECT_EQ(text.find("node put into the link"), std::string::npos);
   hlp_stop();
   ::setenv("KVDESK_PATH", "C:\\NOWHERE", 1);
   EXPECT_EQ(hlp_start(), -1);

@@ -3,7 +3,7 @@
 # time; the same file is the test's script when run with cmake -P.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   if(TARGET kvdesk AND TARGET kvtool)
-    foreach(case fresh pulldowns resume map_resume files no_library version screens params help timezones locations)
+    foreach(case fresh pulldowns resume map_resume files no_library version screens params help timezones locations bad_script)
       add_test(NAME scenario.desk.${case}
         COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
           -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
@@ -352,6 +352,24 @@ elseif(CASE STREQUAL "no_library")
   string(FIND "${err}" "(4015) KARVEN DEFINITION (KVDEF.LIB) LIBRARY NOT FOUND" at)
   if(at LESS 0)
     message(FATAL_ERROR "no_library: fatal message missing: ${err}")
+  endif()
+
+elseif(CASE STREQUAL "bad_script")
+  # A script that does not parse is reported as what it is, not as a screen that is missing.
+  file(WRITE ${WORK}/bad.txt "key Enter\nfly 3\n")
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env KVDESK_DISPLAY=headless KVDESK_SCRIPT=${WORK}/bad.txt
+      KVDESK_DRIVE_D=${PROGDATA} KVDESK_PATH=D:\\ ${DESK}
+    WORKING_DIRECTORY ${WORK}/c
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+  expect_rc(1)
+  string(FIND "${err}" "line 2: unknown command \"fly\"" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "bad_script: the script error is not named: ${err}")
+  endif()
+  string(FIND "${out}${err}" "could not initialize graphics" at)
+  if(NOT at LESS 0)
+    message(FATAL_ERROR "bad_script: the missing-screen message was shown: ${out}")
   endif()
 
 elseif(CASE STREQUAL "version")

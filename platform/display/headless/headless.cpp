@@ -124,12 +124,12 @@ class HeadlessDriver final : public detail::Driver {
 
 namespace detail {
 
-std::unique_ptr<Driver> make_headless_driver(std::string& error) {
+std::unique_ptr<Driver> make_headless_driver(std::string& error, bool& script_failed) {
   auto d = std::make_unique<HeadlessDriver>();
   if (const char* path = std::getenv("KVDESK_SCRIPT"); path && *path) {
     std::vector<headless::Command> script;
     if (!headless::load_script(path, script, error)) {
-      std::fprintf(stderr, "kvdesk: %s\n", error.c_str());
+      script_failed = true;
       return nullptr;
     }
     d->set_script(std::move(script));

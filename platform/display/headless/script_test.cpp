@@ -223,10 +223,12 @@ TEST(display_script_env, ABadScriptStopsTheDisplayFromOpening) {
   setenv("KVDESK_SCRIPT", path.c_str(), 1);
   EXPECT_FALSE(display::open(display::Backend::Headless));
   EXPECT_NE(display::open_error().find("line 2: unknown command \"fly\""), std::string::npos);
+  EXPECT_TRUE(display::script_failed());  // the program can say so instead of "no screen"
   {
     std::ofstream(path) << "key Esc\n";
   }
   ASSERT_TRUE(display::open(display::Backend::Headless));
+  EXPECT_FALSE(display::script_failed());
   EXPECT_EQ(display::wait_event().key, key::Esc);
   unsetenv("KVDESK_SCRIPT");
   display::close();
