@@ -35,7 +35,7 @@ endfunction()
 
 # The decoded record of key `key` in DEMO.ENV, from its "record" line to the next.
 function(record_of key var)
-  kvtool(rec dump ${ENV_FILE})
+  kvtool(rec dump ${ENV_FILE} --all)
   string(FIND "${kvtool_out}" "key \"${key}\"" at)
   if(at LESS 0)
     set(${var} "" PARENT_SCOPE)

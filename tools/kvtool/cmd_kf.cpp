@@ -24,8 +24,8 @@ using kvtool::fail;
 const char kUsage[] =
     "kvtool kf create FILE [--page-size P] [--growth G]   new empty keyed file (1024, 10)\n"
     "kvtool kf put FILE KEY [DATA | --file F] [--hex]     insert or replace the record KEY+DATA\n"
-    "kvtool kf get FILE KEY [--hex]                       the record with exactly that key\n"
-    "kvtool kf erase FILE KEY [--hex]                     remove the record with that key\n"
+    "kvtool kf get FILE KEY [--hex]                       the record with that key (or KEY and blanks)\n"
+    "kvtool kf erase FILE KEY [--hex]                     remove the record with that key (or KEY and blanks)\n"
     "kvtool kf dump FILE                                  every record in key order: key, length\n"
     "kvtool kf check FILE                                 verify the whole file\n"
     "  KEY and DATA are text, or hex with --hex or a 0x prefix (0x41420A). The key is the\n"
@@ -203,13 +203,35 @@ int cmd_put(const Parsed& p) {
   return 0;
 }
 
-// Positions on the record with exactly this key; its length, 0 when there is none, -1 on error.
-int seek_exact(KeyedFile* f, const std::string& key) {
-  int k = static_cast<int>(key.size());
-  int n = kf_seek(f, key.data(), k, k);
-  if (n <= 0) return n;
+// The key length of the record under the cursor.
+int current_key_length(const KeyedFile* f) {
   const std::uint8_t* at = f->leaf_buffer + f->leaf_cursor;
-  return (at[2] | at[3] << 8) == k ? n : 0;
+  return at[2] | at[3] << 8;
+}
+
+// Finds the record a user means by `key`: the one with exactly that key, else one whose key is
+// `key` followed by blanks, as the desk pads an ID to its field ("lDEPOT" finds "lDEPOT   ").
+// The record goes into `record` and its whole key into `stored_key`. Its length, 0 when there
+// is none, -1 on a read error.
+int find_record(KeyedFile* f, const std::string& key, std::string& record, std::string& stored_key) {
+  const int k = static_cast<int>(key.size());
+  // The read takes its key from the buffer, and the steps match against what is in it.
+  record.assign(kKfMaxRecord, '\0');
+  record.replace(0, key.size(), key);
+  // Keys that begin with `key` follow each other in key order, the exact one first; past the
+  // first whose next byte is above a blank none can be `key` and blanks any more.
+  int n = kf_read(f, record.data(), record.size(), k, k);
+  for (; n > 0; n = kf_next(f, record.data(), record.size(), k)) {
+    const int len = current_key_length(f);
+    if (len < k || len > n) continue;
+    if (len > k && static_cast<unsigned char>(record[static_cast<std::size_t>(k)]) > ' ') break;
+    if (record.find_first_not_of(' ', static_cast<std::size_t>(k)) >= static_cast<std::size_t>(len)) {
+      stored_key = record.substr(0, static_cast<std::size_t>(len));
+      record.resize(static_cast<std::size_t>(n));
+      return n;
+    }
+  }
+  return n < 0 ? -1 : 0;
 }
 
 int cmd_get_erase(const Parsed& p, bool erase) {
@@ -220,26 +242,19 @@ int cmd_get_erase(const Parsed& p, bool erase) {
   KeyedFile* f = open_file(p.pos[0], erase ? kKfNormal : kKfReadOnly);
   if (!f) return fail("cannot open keyed file " + p.pos[0]);
   int rc = 0;
-  if (erase) {
-    int found = seek_exact(f, key);
-    int e = found > 0 ? kf_erase(f, key.data(), static_cast<int>(key.size())) : found == 0 ? -2 : -1;
-    if (e == -2) rc = fail("no record with key " + show(key));
-    else if (e != 0) rc = fail("erase failed (error " + std::to_string(kf_error_state(f)) + ")");
+  std::string record, stored_key;
+  const int n = find_record(f, key, record, stored_key);
+  if (n == 0) {
+    rc = fail("no record with key " + show(key));
+  } else if (n < 0) {
+    rc = fail("read failed (error " + std::to_string(kf_error_state(f)) + ")");
+  } else if (erase) {
+    if (kf_erase(f, stored_key.data(), static_cast<int>(stored_key.size())) != 0)
+      rc = fail("erase failed (error " + std::to_string(kf_error_state(f)) + ")");
+  } else if (p.hex) {
+    std::printf("%s\n", to_hex(record).c_str());
   } else {
-    int n = seek_exact(f, key);
-    std::string buf(kKfMaxRecord, '\0');
-    if (n == 0) {
-      rc = fail("no record with key " + show(key));
-    } else if (n < 0 || kf_copy_current(f, buf.data(), buf.size()) != n) {
-      rc = fail("read failed (error " + std::to_string(kf_error_state(f)) + ")");
-    } else {
-      buf.resize(static_cast<std::size_t>(n));
-      if (p.hex) {
-        std::printf("%s\n", to_hex(buf).c_str());
-      } else {
-        std::fwrite(buf.data(), 1, buf.size(), stdout);
-      }
-    }
+    std::fwrite(record.data(), 1, record.size(), stdout);
   }
   int c = kf_close(f);
   if (rc == 0 && c != 0) rc = fail("closing failed (code " + std::to_string(c) + ")");

@@ -51,6 +51,16 @@ int build(const std::string& env_path, char kind, int threads) {
 int dump(const std::string& path, const std::string& only) {
   auto h = mtx_open_host(path);
   if (!h) return kvtool::fail(path + " is not a usable travel matrix file");
+  // A node asked for by ID is looked up first, padded with blanks as node IDs are stored: one
+  // the file does not hold is an error, not an empty dump.
+  std::string want = only;
+  want.resize(8, ' ');
+  int asked = -1;
+  if (!only.empty()) {
+    for (int i = 0; i < h->nodes && asked < 0; ++i)
+      if (only.size() <= 8 && std::memcmp(h->id(i), want.data(), 8) == 0) asked = i;
+    if (asked < 0) return kvtool::fail("no node " + only + " in " + path);
+  }
   std::printf("nodes %d rows %d barrier pairs %d row bytes %d\n", h->nodes, h->rows, h->pairs, h->row_bytes);
   if (only.empty()) {
     for (int i = 0; i < h->nodes; ++i)
@@ -58,11 +68,13 @@ int dump(const std::string& path, const std::string& only) {
                   h->row_map[static_cast<std::size_t>(i)]);
     for (const MtxPair& p : h->barriers) std::printf("barrier %d %d\n", p.lo, p.hi);
   }
-  std::string want = only;
-  want.resize(8, ' ');
+  if (asked >= 0 && mtx_node_row(*h, asked) < 0) {
+    std::printf("node %.8s has no row of its own\n", h->id(asked));
+    return 0;
+  }
   std::vector<std::uint8_t> row(static_cast<std::size_t>(h->row_bytes));
   for (int i = 0; i < h->nodes; ++i) {
-    if (mtx_node_row(*h, i) < 0 || (!only.empty() && std::memcmp(h->id(i), want.data(), 8) != 0)) continue;
+    if (mtx_node_row(*h, i) < 0 || (asked >= 0 && i != asked)) continue;
     int status = 0;
     if (mtx_get_row(*h, i, 'T', row.data(), row.size(), &status) != 0)
       return kvtool::fail("row of " + std::string(h->id(i), 8) + " cannot be read");

@@ -1,5 +1,6 @@
 // kvtool rec: the typed records of the data files, decoded by kind.
-//   rec dump FILE             every record of a keyed file, unpacked, fields by name
+//   rec dump FILE [--all]     every record of a keyed file, unpacked, fields by name (those
+//                             that differ from a new record of the kind, or all)
 //   rec put FILE KIND [INPUT] writes one record of a kind from field=value lines (stdin or INPUT);
 //                             fields not given keep the kind's new-record values
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #include "orders/order_records.h"
 #include "records/coord_index_record.h"
+#include "records/env_file.h"
 #include "records/env_header.h"
 #include "locations/loc_record.h"
 #include "records/kf.h"
@@ -500,8 +502,11 @@ bool all_bytes(const std::uint8_t* p, int n, std::uint8_t b) {
   return true;
 }
 
-void print_record(const Layout& L, const std::uint8_t* rec, char kind) {
+// Prints the fields of a record. With `defaults` (a new record of the kind, as rec put starts
+// from) only the fields that differ from it are shown, and a last line counts the others.
+void print_record(const Layout& L, const std::uint8_t* rec, char kind, const std::uint8_t* defaults = nullptr) {
   std::vector<int> group_state(L.groups.size(), -1);  // -1 unknown, 0 shown, 1 skipped
+  int same = 0;
   for (const Field& f : L.fields) {
     if (f.group == -2) {
       std::int16_t n;
@@ -515,12 +520,17 @@ void print_record(const Layout& L, const std::uint8_t* rec, char kind) {
         const std::uint8_t* p = rec + g.offset;
         // Free slots and unset sections (all 0xFF, or all blanks) are not spelled out.
         st = all_bytes(p, g.size, 0xFF) || all_bytes(p, g.size, ' ') ? 1 : 0;
-        if (st == 1) std::printf("  %s: unset\n", g.name.c_str());
+        if (st == 1 && defaults == nullptr) std::printf("  %s: unset\n", g.name.c_str());
       }
       if (st == 1) continue;
     }
+    if (defaults != nullptr && std::memcmp(rec + f.offset, defaults + f.offset, static_cast<std::size_t>(f.width)) == 0) {
+      ++same;
+      continue;
+    }
     std::printf("  %s = %s\n", f.name.c_str(), show(f, rec).c_str());
   }
+  if (same > 0) std::printf("  (%d more fields as a new record has them; --all shows every field)\n", same);
 }
 
 // ---- New-record values --------------------------------------------------------------------
@@ -607,6 +617,45 @@ void new_node_group(std::uint8_t* r, const std::string& group) {
   s.distance = s.state_cross = s.speed = s.toll = 0;
 }
 
+// A new record of a kind, as the desk and rec put start from; false for a kind without one.
+bool new_record(char kind, std::uint8_t* rec) {
+  switch (kind) {
+    case 'l': new_location(rec); return true;
+    case 'n': new_node(rec); return true;
+    case 'a': case 'b': new_index(rec, kind); return true;
+    case 'o': new_order(rec); return true;
+    case 'r': new_route(rec); return true;
+    case 'm':
+      std::memset(rec, ' ', sizeof(RouteMemberRecord));
+      fil_route_header_defaults(*reinterpret_cast<RouteMemberRecord*>(rec));
+      return true;
+    case 'g': {
+      EnvHeader h{};
+      h.key = 'g';
+      env_header_defaults(h);
+      std::memcpy(rec, &h, sizeof h);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// What a stored record is compared with: a new record of its kind, whose route slots and
+// entries and node link slots in use start as rec put starts them, so only what was set shows.
+std::vector<std::uint8_t> defaults_for(char kind, const Layout& L, const std::uint8_t* rec) {
+  std::vector<std::uint8_t> d(kRecStoredMax + 16, 0);
+  if (!new_record(kind, d.data())) return {};
+  if (kind == 'r' || kind == 'n') {
+    for (const Group& g : L.groups) {
+      const std::uint8_t* p = rec + g.offset;
+      if (all_bytes(p, g.size, 0xFF) || all_bytes(p, g.size, ' ')) continue;
+      if (kind == 'r') new_route_group(d.data(), g.name);
+      else new_node_group(d.data(), g.name);
+    }
+  }
+  return d;
+}
+
 // ---- Commands -------------------------------------------------------------------------------
 
 struct FileCloser {
@@ -662,7 +711,7 @@ void show_companion(KeyedFile* f, char kind, const std::uint8_t* rec) {
   kf_free_duplicate(dup);
 }
 
-int cmd_dump(const std::string& path) {
+int cmd_dump(const std::string& path, bool all) {
   FileCloser fc{kf_open_host(path.c_str(), kKfReadOnly)};
   if (fc.f == nullptr) return kvtool::fail("cannot open keyed file " + path);
   std::vector<std::uint8_t> buf(kKfMaxRecord + 16, 0);
@@ -679,7 +728,8 @@ int cmd_dump(const std::string& path) {
     const Layout* L = kind ? layout_of(kind) : nullptr;
     if (kind == 'g') {
       std::printf(", environment header\n");
-      print_record(*L, buf.data(), kind);
+      const std::vector<std::uint8_t> d = all ? std::vector<std::uint8_t>() : defaults_for(kind, *L, buf.data());
+      print_record(*L, buf.data(), kind, d.empty() ? nullptr : d.data());
     } else if (rk != nullptr) {
       std::copy(buf.begin(), buf.begin() + len, work.begin());
       if (!rec_unpack_stored(*rk, work.data(), work.size(), len)) {
@@ -689,7 +739,8 @@ int cmd_dump(const std::string& path) {
                     show_bytes(work.data(), rk->size, true).c_str());
       } else {
         std::printf(", kind '%c'\n", kind);
-        print_record(*L, work.data(), kind);
+        const std::vector<std::uint8_t> d = all ? std::vector<std::uint8_t>() : defaults_for(kind, *L, work.data());
+        print_record(*L, work.data(), kind, d.empty() ? nullptr : d.data());
         if (kind == 'l' || kind == 'n' || kind == 'r') show_companion(fc.f, kind, work.data());
       }
     } else {
@@ -709,19 +760,8 @@ int cmd_put(const std::string& path, const std::string& kind_arg, const std::str
   if (rk == nullptr || L == nullptr || kind == 'g')
     return kvtool::fail(std::string("no field layout for kind '") + kind + "'; kinds: l a n b o r m");
 
-  std::vector<std::uint8_t> rec(kRecStoredMax, 0);
-  switch (kind) {
-    case 'l': new_location(rec.data()); break;
-    case 'n': new_node(rec.data()); break;
-    case 'a': case 'b': new_index(rec.data(), kind); break;
-    case 'o': new_order(rec.data()); break;
-    case 'r': new_route(rec.data()); break;
-    case 'm':
-      std::memset(rec.data(), ' ', sizeof(RouteMemberRecord));
-      fil_route_header_defaults(*reinterpret_cast<RouteMemberRecord*>(rec.data()));
-      break;
-    default: break;
-  }
+  std::vector<std::uint8_t> rec(kRecStoredMax + 16, 0);
+  new_record(kind, rec.data());
 
   std::ifstream file;
   if (!input.empty() && input != "-") {
@@ -780,14 +820,17 @@ int cmd_put(const std::string& path, const std::string& kind_arg, const std::str
 }
 
 int run(const kvtool::Args& a) {
-  if (a.size() == 2 && a[0] == "dump") return cmd_dump(a[1]);
+  if (a.size() == 2 && a[0] == "dump") return cmd_dump(a[1], false);
+  if (a.size() == 3 && a[0] == "dump" && (a[1] == "--all" || a[2] == "--all"))
+    return cmd_dump(a[1] == "--all" ? a[2] : a[1], true);
   if ((a.size() == 3 || a.size() == 4) && a[0] == "put") return cmd_put(a[1], a[2], a.size() == 4 ? a[3] : "");
-  return kvtool::fail("usage: kvtool rec dump FILE | kvtool rec put FILE KIND [INPUT]");
+  return kvtool::fail("usage: kvtool rec dump FILE [--all] | kvtool rec put FILE KIND [INPUT]");
 }
 
 }  // namespace
 
 KVTOOL_GROUP(rec, "rec",
-             "rec dump FILE               records of a data file, decoded by kind\n"
+             "rec dump FILE [--all]       records of a data file, decoded by kind: the fields that\n"
+             "                            differ from a new record of the kind, or all of them\n"
              "rec put FILE KIND [INPUT]   write a record of kind l a n b o r m from field=value lines",
              run);
