@@ -1,6 +1,8 @@
 #include "desk/main_loop.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "locations/ui/ctb_windows.h"
 #include "locations/ui/loc_list.h"
@@ -48,6 +50,21 @@
 namespace {
 
 using Handler = void (*)();
+
+// After a switch to a program of the suite that is not installed, the launcher starts the desk
+// again with its notice here: the user reads it on the desk, not only on a terminal they may not
+// see. Shown once, as plain text cut to a line of the screen.
+void show_launcher_notice() {
+  const char* notice = std::getenv("KVDESK_NOTICE");
+  if (notice == nullptr || *notice == '\0') return;
+  std::string text;
+  for (const char* p = notice; *p != '\0' && text.size() < 76; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  unsetenv("KVDESK_NOTICE");
+  desk_message(text);
+}
 
 void not_available() { app_not_available(); }
 
@@ -424,6 +441,7 @@ void app_main_loop() {
   title_bar_state().menu_bar = bar.get();
   kit::form_paint(*bar);
   display::mouse_show();
+  show_launcher_notice();
   while (!d.exit_requested && !d.close_requested) {
     const int code = app_menu_bar_run(*bar);
     if (d.close_requested) break;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_process.h"
@@ -151,10 +152,47 @@ void pst_push_state(std::int16_t id, const void* block, std::int16_t size, bool&
   }
 }
 
+std::string pst_set_aside(const std::string& host_path) {
+  const std::filesystem::path from(host_path);
+  std::error_code ec;
+  for (int n = 1; n <= 999; ++n) {
+    char ext[8];
+    std::snprintf(ext, sizeof ext, ".%03d", n);
+    std::filesystem::path to = from;
+    to.replace_extension(ext);
+    if (std::filesystem::exists(std::filesystem::symlink_status(to, ec))) continue;
+    // A link to the new name is made before the old one goes, so nothing already there is
+    // ever written over, and the file is never lost on the way.
+    std::filesystem::create_hard_link(from, to, ec);
+    if (ec == std::errc::file_exists) continue;
+    if (!ec) {
+      std::filesystem::remove(from, ec);
+      if (!ec) return to.filename().string();
+      std::filesystem::remove(to, ec);
+      return {};
+    }
+    // A file system without links: a plain rename to the name just found free.
+    std::filesystem::rename(from, to, ec);
+    return ec ? std::string() : to.filename().string();
+  }
+  return {};
+}
+
 const std::uint8_t* pst_pop_state(std::int16_t id, char& resume_flag, std::int16_t& top_id,
                                   std::int16_t& size) {
   PstPopped& p = pst_state().popped;
-  if (pst_pop_file(pst_stack_path(), id, p) != PstResult::Ok) fatal(kFatalStackCreate);
+  const std::string path = pst_stack_path();
+  const PstResult r = pst_pop_file(path, id, p);
+  if (r == PstResult::Damaged) {
+    // Ending every start on the same damaged file helps nobody: it is kept under another name
+    // for whoever wants to look at it, and the next start begins with a new stack.
+    const std::string kept = pst_set_aside(path);
+    std::string text = std::string(kFatalStackCreate) + "\nThe state stack " + kStackFileName + " is damaged. ";
+    text += kept.empty() ? std::string("It could not be set aside: remove it before the next start.")
+                         : "It was kept as " + kept + "; the next start begins with a new stack.";
+    fatal(text.c_str());
+  }
+  if (r != PstResult::Ok) fatal(kFatalStackCreate);
   resume_flag = p.resume_flag;
   top_id = p.top_id;
   size = p.size;
@@ -168,7 +206,10 @@ char pst_take_desk_state(ProgramContext& context, ProgramStateRecord& record) {
   if (resume != '1') return resume;
   PstBlockLayout layout;
   if (block == nullptr || !pst_block_layout(pst_state().popped.block, layout)) {
-    fatal(kFatalStackCreate);
+    // The block is off the stack already, so the next start is a fresh one.
+    fatal((std::string(kFatalStackCreate) + "\nThe desk's saved state on " + kStackFileName +
+           " is damaged; it was taken off the stack and the next start begins afresh.")
+              .c_str());
   }
   std::memcpy(&record, block, sizeof record);
   app_restore_saved_state(record, context);

@@ -227,6 +227,11 @@ PstResult pst_pop_file(const std::string& host_path, std::int16_t id, PstPopped&
 // The host path of "kvstack.tmp" in the current directory.
 std::string pst_stack_path();
 
+// Moves a damaged stack file aside under the first free name with the extension .001 to .999
+// beside it (never over a file already there, never deleting it). The new file name, or empty
+// when it could not be moved.
+std::string pst_set_aside(const std::string& host_path);
+
 // The program switch state: the popped block and the hooks that shut the program down.
 struct PstHooks {
   void (*close_map_files)() = nullptr;     // map files and the boundary library
@@ -248,7 +253,8 @@ void pst_push_state(std::int16_t id, const void* block, std::int16_t size, bool&
 
 // Looks at the top entry and takes it off when it is the caller's. The result is the top block
 // (null when the stack is empty); it stays in pst_state().popped. A stack file that cannot be
-// created, or is damaged, ends the program.
+// created, or is damaged, ends the program; a damaged one is set aside first (pst_set_aside) and
+// the message says where it went, so the next start begins with a new stack.
 const std::uint8_t* pst_pop_state(std::int16_t id, char& resume_flag, std::int16_t& top_id,
                                   std::int16_t& size);
 

@@ -163,13 +163,35 @@ TEST_F(StackTest, EmptyFileStartsANewStack) {
 
 using StackDeathTest = StackTest;
 
-TEST_F(StackDeathTest, PoppingADamagedFileEndsTheProgram) {
+TEST_F(StackDeathTest, PoppingADamagedFileEndsTheProgramAndSetsTheFileAside) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   write(damaged(4));
+  const Bytes bad = file();
   char resume = 0;
   std::int16_t top = 0, size = 0;
   EXPECT_EXIT(pst_pop_state(kProgDesk, resume, top, size), ::testing::ExitedWithCode(4000 & 0xFF),
-              "\\(4500\\) KARVEN INTERNAL STACK ERROR");
+              "\\(4500\\) KARVEN INTERNAL STACK ERROR\nThe state stack kvstack.tmp is damaged. It was kept as "
+              "kvstack.001; the next start begins with a new stack.");
+  // Kept whole under the new name; the next start finds no stack and begins a new one.
+  EXPECT_FALSE(fs::exists(path));
+  std::ifstream in(dir / "kvstack.001", std::ios::binary);
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), bad);
+  PstPopped p;
+  EXPECT_EQ(pst_pop_file(path, kProgDesk, p), PstResult::Ok);
+  EXPECT_EQ(file(), Bytes(104, 0));
+}
+
+TEST_F(StackTest, SettingAsideNeverWritesOverAKeptFile) {
+  std::ofstream(dir / "kvstack.001") << "kept before";
+  write(damaged(4));
+  const Bytes bad = file();
+  EXPECT_EQ(pst_set_aside(path), "kvstack.002");
+  EXPECT_FALSE(fs::exists(path));
+  std::ifstream one(dir / "kvstack.001"), two(dir / "kvstack.002", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(one), {}), "kept before");
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(two), {}), bad);
+  // Nothing left to move: nothing is claimed.
+  EXPECT_EQ(pst_set_aside(path), "");
 }
 
 TEST_F(StackDeathTest, PushWithoutAStackFileEndsTheProgram) {

@@ -1,5 +1,6 @@
 // kvrun: runs kvdesk, and when kvdesk hands over to another program of the suite (by its exit
-// code) tells the user that program is not installed and starts kvdesk again.
+// code) tells the user that program is not installed and starts kvdesk again, which shows the
+// notice in a message box when it is back.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,8 @@ int run_desk(const std::string& path) {
 int main(int argc, char** argv) {
   (void)argc;
   const std::string desk = kvrun::desk_path(std::getenv("KVDESK_EXE"), own_path(argv[0]));
+  // A notice is for the start that follows it only.
+  unsetenv(kvrun::kNoticeVariable);
   for (;;) {
     int code = run_desk(desk);
     if (code < 0) return 1;
@@ -60,5 +63,7 @@ int main(int argc, char** argv) {
     if (step.kind == kvrun::Step::Finish) return step.exit_code;
     std::printf("%s\n", step.notice);
     std::fflush(stdout);
+    // The user looks at the desk, not at this terminal: the desk shows the notice as well.
+    setenv(kvrun::kNoticeVariable, step.notice, 1);
   }
 }

@@ -15,6 +15,10 @@ struct Step {
 
 Step after_desk_exit(int code);
 
+// The environment variable that carries a notice to the desk started after it; the desk shows
+// it in a message box once it is back.
+inline constexpr char kNoticeVariable[] = "KVDESK_NOTICE";
+
 // The desk's executable: KVDESK_EXE when set and not empty, else "kvdesk" in the directory of
 // the launcher itself (`self` is the launcher's own path).
 std::string desk_path(const char* env_value, const std::string& self);

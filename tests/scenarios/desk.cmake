@@ -3,7 +3,7 @@
 # time; the same file is the test's script when run with cmake -P.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   if(TARGET kvdesk AND TARGET kvtool)
-    foreach(case fresh pulldowns resume map_resume files no_library version screens params help timezones locations bad_script)
+    foreach(case fresh pulldowns resume map_resume files no_library version screens params help timezones locations bad_script bad_stack)
       add_test(NAME scenario.desk.${case}
         COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
           -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
@@ -311,7 +311,7 @@ elseif(CASE STREQUAL "launcher")
   # and starts the desk again, which resumes from the stack; Exit (99) ends kvrun. Each start
   # of the desk plays its own script.
   configure_file(${SCRIPTS}/fresh_to_router.txt ${WORK}/run1.txt @ONLY)
-  configure_file(${SCRIPTS}/resumed.txt ${WORK}/run2.txt @ONLY)
+  configure_file(${SCRIPTS}/resumed_notice.txt ${WORK}/run2.txt @ONLY)
   # Before the second start the graphics environment file goes: the environment must come
   # from the stack.
   file(WRITE ${WORK}/desk.sh "#!/bin/sh
@@ -337,6 +337,8 @@ KVDESK_SCRIPT=${WORK}/run$n.txt exec ${DESK}
   if(at LESS 0)
     message(FATAL_ERROR "launcher: no notice about the router:\n${out}")
   endif()
+  # The resumed desk says so too, in a message box over its main screen.
+  expect_screen(notice "The router is not part of this installation." "${bar_titles}")
   expect_screen(resumed " Env:DEMO  " "${bar_titles}")
   expect_not_screen(resumed "Press any key to continue" "Select an Environment File")
   # The resumed desk took its block off: the stack is empty again.
@@ -353,6 +355,24 @@ elseif(CASE STREQUAL "no_library")
   if(at LESS 0)
     message(FATAL_ERROR "no_library: fatal message missing: ${err}")
   endif()
+
+elseif(CASE STREQUAL "bad_stack")
+  # A damaged state stack ends this start with 4500 and says where the file went; it is kept,
+  # and the next start works.
+  file(WRITE ${WORK}/c/KVSTACK.TMP "no stack header, only some text of another program")
+  run_desk(none.txt ${PROGDATA})
+  expect_rc(160)
+  string(FIND "${err}" "(4500) KARVEN INTERNAL STACK ERROR\nThe state stack kvstack.tmp is damaged. It was kept as KVSTACK.001" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "bad_stack: the message does not say what happened: ${err}")
+  endif()
+  file(READ ${WORK}/c/KVSTACK.001 kept)
+  if(EXISTS ${WORK}/c/KVSTACK.TMP OR NOT kept STREQUAL "no stack header, only some text of another program")
+    message(FATAL_ERROR "bad_stack: the damaged stack was not kept aside")
+  endif()
+  run_desk(fresh.txt ${PROGDATA})
+  expect_rc(99)
+  expect_screen(main "${bar_titles}")
 
 elseif(CASE STREQUAL "bad_script")
   # A script that does not parse is reported as what it is, not as a screen that is missing.
