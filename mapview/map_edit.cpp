@@ -52,7 +52,9 @@ MapEditState& map_edit_state() {
 
 namespace {
 
-constexpr int kAddLocationHelp = 28, kAddNodeHelp = 29, kSplitNodeHelp = 13, kViewLocationHelp = 74;
+// The split variant of the node form has a help screen of its own: 13 is the Selective Labels
+// pop-up's, and one screen cannot speak of both.
+constexpr int kAddLocationHelp = 28, kAddNodeHelp = 29, kSplitNodeHelp = 11, kViewLocationHelp = 74;
 constexpr int kMsgGotoMissing = 606, kMsgGotoReadError = 571;
 constexpr std::int16_t kLabelId = 41;
 constexpr int kNodeIdButton = 2;

@@ -152,7 +152,7 @@ namespace {
 
 // Every help number the desk's forms, menus and lists pass.
 constexpr int kHelpNumbers[] = {
-    1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  12,  13,  14,  15,  16,  17,  18,
+    1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,
     19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,
     37,  39,  42,  43,  44,  45,  46,  47,  48,  49,  50,  51,  52,  53,  54,  55,  56,
     57,  58,  59,  60,  62,  63,  64,  65,  66,  67,  69,  70,  71,  72,  73,  74,  75,
@@ -181,7 +181,7 @@ TEST(HelpFile, ShippedFileHasAScreenForEveryHelpNumber) {
   }
   // Numbers no form uses have no screen.
   HelpScreen s;
-  EXPECT_FALSE(hlp_find(h, 11, 0, s));
+  EXPECT_FALSE(hlp_find(h, 36, 0, s));
   EXPECT_FALSE(hlp_find(h, 141, 0, s));
   std::fclose(f);
 
@@ -191,7 +191,7 @@ TEST(HelpFile, ShippedFileHasAScreenForEveryHelpNumber) {
   ASSERT_TRUE(hlp_lookup_text(19, 1, title, text));
   EXPECT_EQ(title, "Environment Parameters");
   EXPECT_NE(text.find("Company Name"), std::string::npos);
-  EXPECT_FALSE(hlp_lookup_text(11, 0, title, text));
+  EXPECT_FALSE(hlp_lookup_text(36, 0, title, text));
   // Screens say what their form does.
   struct Says {
     int help;
@@ -211,6 +211,10 @@ TEST(HelpFile, ShippedFileHasAScreenForEveryHelpNumber) {
   EXPECT_NE(text.find("Stops"), std::string::npos);
   EXPECT_EQ(text.find("Split"), std::string::npos);
   EXPECT_EQ(text.find("node put into the link"), std::string::npos);
+  // The split variant of the node form has its own.
+  ASSERT_TRUE(hlp_lookup_text(11, 1, title, text));
+  EXPECT_EQ(title, "Split Link - Add Node");
+  EXPECT_NE(text.find("splits the link"), std::string::npos);
   hlp_stop();
   ::setenv("KVDESK_PATH", "C:\\NOWHERE", 1);
   EXPECT_EQ(hlp_start(), -1);
