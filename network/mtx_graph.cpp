@@ -34,8 +34,8 @@ MtxGraph MtxGraphBuilder::finish() {
 
 MtxSearch::MtxSearch() : bucket_(65536, -1) {}
 
-template <char C>
-void MtxSearch::search(const MtxGraph& g, std::int32_t source) {
+template <char C, bool kToTarget>
+void MtxSearch::search(const MtxGraph& g, std::int32_t source, std::int32_t target) {
   Node* const node = nodes_.data();
   std::int32_t* const bucket = bucket_.data();
   const std::uint32_t* const first = g.first.data();
@@ -64,9 +64,22 @@ void MtxSearch::search(const MtxGraph& g, std::int32_t source) {
   // Within a bucket the last node queued is taken first, as in the desk's sorted list.
   std::uint32_t at = 0;
   std::uint32_t top = 0;
+  auto key = [](const Node& x) -> std::uint32_t {
+    if constexpr (C == 'D') return x.distance;
+    else if constexpr (C == 'C') return x.cost;
+    else return x.time;
+  };
   for (;;) {
     while (at <= top && bucket[at] < 0) ++at;
     if (at > top) break;
+    if constexpr (kToTarget) {
+      // Every entry still queued has a label above the target's: its labels are final. The
+      // buckets left are emptied for the next search.
+      if (at > key(node[target])) {
+        for (std::uint32_t k = at; k <= top; ++k) bucket[k] = -1;
+        break;
+      }
+    }
     const std::int32_t e = bucket[at];
     bucket[at] = pool[e].next;
     const std::int32_t b = pool[e].node;
@@ -102,16 +115,18 @@ void MtxSearch::search(const MtxGraph& g, std::int32_t source) {
   }
 }
 
+void MtxSearch::reset(std::size_t n) { nodes_.assign(n, Node{kMtxUnreached, kMtxUnreached, kMtxUnreached, -1, -1}); }
+
 void MtxSearch::run(const MtxGraph& g, std::int32_t source, char criterion, MtxLabels& out) {
   const auto n = static_cast<std::size_t>(g.nodes);
-  nodes_.assign(n, Node{kMtxUnreached, kMtxUnreached, kMtxUnreached, -1, -1});
+  reset(n);
   if (source >= 0 && static_cast<std::size_t>(source) < n) {
     if (criterion == 'D') {
-      search<'D'>(g, source);
+      search<'D', false>(g, source, -1);
     } else if (criterion == 'C') {
-      search<'C'>(g, source);
+      search<'C', false>(g, source, -1);
     } else {
-      search<'T'>(g, source);
+      search<'T', false>(g, source, -1);
     }
   }
   out.distance.resize(n);
@@ -124,6 +139,22 @@ void MtxSearch::run(const MtxGraph& g, std::int32_t source, char criterion, MtxL
     out.cost[i] = nodes_[i].cost;
     out.pred[i] = nodes_[i].pred;
   }
+}
+
+MtxNodeLabels MtxSearch::run_to(const MtxGraph& g, std::int32_t source, std::int32_t target, char criterion) {
+  const auto n = static_cast<std::size_t>(g.nodes);
+  if (source < 0 || static_cast<std::size_t>(source) >= n || target < 0 || static_cast<std::size_t>(target) >= n)
+    return {};
+  reset(n);
+  if (criterion == 'D') {
+    search<'D', true>(g, source, target);
+  } else if (criterion == 'C') {
+    search<'C', true>(g, source, target);
+  } else {
+    search<'T', true>(g, source, target);
+  }
+  const Node& t = nodes_[static_cast<std::size_t>(target)];
+  return {t.distance, t.time, t.cost};
 }
 
 void mtx_shortest_paths(const MtxGraph& g, std::int32_t source, char criterion, MtxLabels& out) {

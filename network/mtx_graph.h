@@ -63,6 +63,11 @@ struct MtxLabels {
   std::vector<std::int16_t> pred;
 };
 
+// The labels of one node of a search.
+struct MtxNodeLabels {
+  std::uint16_t distance = kMtxUnreached, time = kMtxUnreached, cost = kMtxUnreached;
+};
+
 // Workspace of the search, allocated once and reused for every source (one per thread).
 class MtxSearch {
  public:
@@ -71,6 +76,10 @@ class MtxSearch {
   // 'D' distance or 'C' cost (any other letter is taken as time). Ties in the criterion are
   // broken by time ('D', 'C') or distance ('T'); with both equal the first path found stays.
   void run(const MtxGraph& g, std::int32_t source, char criterion, MtxLabels& out);
+  // The labels run() gives `target`, ties included, from a search that stops once every queued
+  // label up to the target's has been taken: later nodes carry larger labels and can change
+  // the target no more. A leg needs only its target, not the whole row.
+  MtxNodeLabels run_to(const MtxGraph& g, std::int32_t source, std::int32_t target, char criterion);
 
  private:
   struct Entry {
@@ -83,8 +92,9 @@ class MtxSearch {
     std::int16_t pred;
     std::int32_t entry;  // the node's live queue entry, -1 when not queued
   };
-  template <char C>
-  void search(const MtxGraph& g, std::int32_t source);
+  template <char C, bool kToTarget>
+  void search(const MtxGraph& g, std::int32_t source, std::int32_t target);
+  void reset(std::size_t n);
 
   std::vector<std::int32_t> bucket_;  // top entry of each label value, -1 when empty
   std::vector<Entry> pool_;

@@ -161,6 +161,34 @@ TEST(mtx_search, MatchesPlainDijkstraAndTheDeskQueue) {
   }
 }
 
+// The search to one target gives exactly the whole row's labels there, ties included: small
+// weights (zeros among them) make many paths of equal labels.
+TEST(mtx_search, SearchToATargetMatchesTheWholeRow) {
+  std::mt19937 rng(4711);
+  MtxSearch whole, to;
+  MtxLabels row;
+  for (int round = 0; round < 16; ++round) {
+    const int n = 4 + round * 4;
+    auto links = random_network(rng, n, n * 3, round % 3 == 0 ? 2 : round % 3 == 1 ? 5 : 60);
+    MtxGraph g = make_graph(n, links);
+    for (char c : {'T', 'D', 'C'}) {
+      for (int s = 0; s < n; ++s) {
+        whole.run(g, s, c, row);
+        for (int t = 0; t < n; ++t) {
+          const MtxNodeLabels x = to.run_to(g, s, t, c);
+          ASSERT_EQ(x.distance, row.distance[t]) << round << c << s << "->" << t;
+          ASSERT_EQ(x.time, row.time[t]) << round << c << s << "->" << t;
+          ASSERT_EQ(x.cost, row.cost[t]) << round << c << s << "->" << t;
+        }
+      }
+    }
+  }
+  // Outside the graph: unreached.
+  MtxGraph g = make_graph(3, {});
+  EXPECT_EQ(to.run_to(g, 0, 7, 'T').time, kMtxUnreached);
+  EXPECT_EQ(to.run_to(g, 0, 0, 'T').time, 0);
+}
+
 // Random node records: standard, dual-way and one-way streets, barriers stored in one or both
 // nodes, links into nodes that are not there, and small distances so that many paths tie.
 std::vector<NodeRecord> random_records(std::mt19937& rng, int n) {

@@ -1,8 +1,12 @@
 #include "schedule/network_trip.h"
 
+#include <cstring>
+#include <memory>
+
 #include "network/mtx_trip.h"
 #include "network/net_state.h"
 #include "records/env_file.h"
+#include "schedule/sch_state.h"
 
 namespace {
 
@@ -50,4 +54,46 @@ int sch_network_trip(const MatrixHandle& h, const NetSettings& s, const std::uin
   distance = t.total[0];
   minutes = static_cast<std::int16_t>(t.total[1]);
   return 0;
+}
+
+int sch_leg_trip(const MatrixHandle& h, const NetSettings& s, const SchTripEnd& from, const SchTripEnd& to,
+                 std::uint16_t& distance, std::int16_t& minutes) {
+  distance = 0;
+  minutes = 0;
+  if (from.node < 0 || to.node < 0 || from.node >= h.nodes || to.node >= h.nodes) return -1;
+  SchState& st = sch_state();
+  std::vector<std::uint8_t>& row = st.leg_row;
+  if (!h.in_memory) {
+    if (sch_matrix_row(h, s, from.node, row) != 0) return -1;
+    return sch_network_trip(h, s, row.data(), from, to, distance, minutes);
+  }
+  // A row of the in-memory matrix: every node its own column, three parts of N words (the
+  // times in minutes) and the predecessors. Unreached columns hold what a whole row holds there.
+  const std::size_t n = static_cast<std::size_t>(h.nodes);
+  if (h.row_bytes <= 0 || static_cast<std::size_t>(h.row_bytes) < 8 * n) return -1;
+  const std::uint16_t unreached_minutes = static_cast<std::uint16_t>((std::uint32_t{kMtxUnreached} + 5) / 10);
+  auto put = [&](int part, std::size_t column, std::uint16_t v) {
+    std::memcpy(row.data() + 2 * (part * n + column), &v, 2);
+  };
+  auto clear = [&](std::size_t column) {
+    put(0, column, kMtxUnreached);
+    put(1, column, unreached_minutes);
+    put(2, column, kMtxUnreached);
+  };
+  if (row.size() != static_cast<std::size_t>(h.row_bytes)) {
+    row.assign(static_cast<std::size_t>(h.row_bytes), 0xFF);
+    for (std::size_t c = 0; c < n; ++c) clear(c);
+  }
+  if (!st.leg_search) st.leg_search = std::make_unique<MtxSearch>();
+  const MtxNodeLabels at = st.leg_search->run_to(h.graph, from.node, to.node, s.criterion);
+  put(0, std::size_t(from.node), 0);
+  put(1, std::size_t(from.node), 0);
+  put(2, std::size_t(from.node), 0);
+  put(0, std::size_t(to.node), at.distance);
+  put(1, std::size_t(to.node), static_cast<std::uint16_t>((std::uint32_t{at.time} + 5) / 10));
+  put(2, std::size_t(to.node), at.cost);
+  const int rc = sch_network_trip(h, s, row.data(), from, to, distance, minutes);
+  clear(std::size_t(from.node));
+  clear(std::size_t(to.node));
+  return rc;
 }

@@ -23,6 +23,12 @@ const MatrixHandle* sch_matrix();
 NetSettings sch_net_settings();
 // The matrix row of a node into `row` (sized here): 0, or -1 when the node has no row.
 int sch_matrix_row(const MatrixHandle& h, const NetSettings& s, int node, std::vector<std::uint8_t>& row);
+// One leg from `from` to `to`. From a ".MTX" file the origin's row is read; in memory only the
+// destination is searched for (its labels are exactly the whole row's) and laid into a row
+// that holds just the two columns a trip reads. 0 with distance (tenths) and minutes, else -1
+// or the trip's failure (the values are then 0).
+int sch_leg_trip(const MatrixHandle& h, const NetSettings& s, const SchTripEnd& from, const SchTripEnd& to,
+                 std::uint16_t& distance, std::int16_t& minutes);
 // One trip from `from` (whose row is `row`) to `to`: 0 with distance (tenths) and minutes,
 // else the trip's failure (the values are then 0).
 int sch_network_trip(const MatrixHandle& h, const NetSettings& s, const std::uint8_t* row,

@@ -81,13 +81,16 @@ void sch_reroute_stop_records(RouteRecord& route, RecalcStopRecord* stops, Recal
     if (stops != nullptr) stops[slot].location[0] = '\xFF';
     rte_remove_stop(route, p);
   }
+  // A record that holds its slot's location already was read for this recalculation.
   for (int p = 0; p < count_of(route); ++p) {
     const std::uint8_t slot = rte_slot_at(route, p);
-    if (slot != kRteFree) rte_fill_stop_work(context, slot);
+    if (slot == kRteFree) continue;
+    if (stops == nullptr || std::memcmp(stops[slot].location, route.stops[slot].location, 8) != 0)
+      rte_fill_stop_work(context, slot);
   }
 }
 
-void sch_route_pay_type(RouteRecord& route) {
+void sch_route_pay_type(RouteRecord& route, const RecalcStopRecord* stops) {
   SchState& s = sch_state();
   const int n = count_of(route);
   const std::uint8_t first = rte_slot_at(route, 0);
@@ -98,6 +101,10 @@ void sch_route_pay_type(RouteRecord& route) {
     // The trip ends as the legs take them: the location's node, offsets and coordinates.
     LocationRecord l;
     auto fill = [&](int slot, RecalcStopRecord& r) {
+      if (stops != nullptr) {
+        r = stops[slot];
+        return;
+      }
       sch_blank_stop_work(r);
       if (!sch_read_location(route.stops[slot].location, l)) return;
       std::memcpy(r.location, l.id, 8);
@@ -116,14 +123,8 @@ void sch_route_pay_type(RouteRecord& route) {
     };
     RecalcStopRecord from, to;
     fill(first, from);
-    std::vector<std::uint8_t> row;
     const NetSettings settings = table ? NetSettings{} : sch_net_settings();
-    SchTripEnd a;
-    bool row_ok = true;
-    if (!table) {
-      a = end_of(from);
-      row_ok = a.node >= 0 && sch_matrix_row(*h, settings, a.node, row) == 0;
-    }
+    const SchTripEnd a = table ? SchTripEnd{} : end_of(from);
     for (int p = 1; p < n - 1; ++p) {
       const std::uint8_t slot = rte_slot_at(route, p);
       if (slot == kRteFree || !rte_stop_is(route.stops[slot], "S ")) continue;
@@ -131,13 +132,7 @@ void sch_route_pay_type(RouteRecord& route) {
       std::uint16_t distance = 0;
       std::int16_t minutes = 0;
       fill(slot, to);
-      int rc = -1;
-      if (table) {
-        rc = table(from, to, distance, minutes);
-      } else if (row_ok) {
-        const SchTripEnd b = end_of(to);
-        if (b.node >= 0) rc = sch_network_trip(*h, settings, row.data(), a, b, distance, minutes);
-      }
+      const int rc = table ? table(from, to, distance, minutes) : sch_leg_trip(*h, settings, a, end_of(to), distance, minutes);
       if (rc != 0) {
         app_status() = kSchLegFailed;
         break;
@@ -321,9 +316,11 @@ void sch_reroute_driver(RecalcContext& c) {
     }
   }
 
-  // Trailers follow their hook and drop stops; a stop no longer in the route leaves 0xFF.
+  // Trailers follow their hook and drop stops; a stop no longer in the route leaves 0xFF. Every
+  // trailer in use is mapped, also one behind an empty slot, whose old numbers would otherwise
+  // name stops that are no longer there.
   for (RouteTrailerSlot& t : r.trailers) {
-    if (std::uint8_t(t.trailer_id[0]) == 0xFF) break;
+    if (std::uint8_t(t.trailer_id[0]) == 0xFF) continue;
     t.hook_slot = t.hook_slot < kRouteStops ? slot_map[t.hook_slot] : 0xFF;
     t.drop_slot = t.drop_slot < kRouteStops ? slot_map[t.drop_slot] : 0xFF;
   }
@@ -340,7 +337,7 @@ void sch_reroute_driver(RecalcContext& c) {
       std::memcpy(x.stop_type, "LU", 2);
   }
 
-  if (s.leg_status != kSchNoNetwork) sch_route_pay_type(r);
+  if (s.leg_status != kSchNoNetwork) sch_route_pay_type(r, stops);
   if (app_status() != 0 && L == 0) L = app_status();
   app_status() = L;
   s.stop_legs.clear();

@@ -17,5 +17,6 @@ void sch_reroute_stop_records(RouteRecord& route, RecalcStopRecord* stops, Recal
 
 // The route's pay type from its farthest "S " stop and the domicile's distance cut-offs (in
 // sch_state().limits): blank without cut-offs, 'T' for a team route, '2', '1' or 'H'. A trip
-// that cannot be made leaves app_status 751.
-void sch_route_pay_type(RouteRecord& route);
+// that cannot be made leaves app_status 751. The trip ends come from the stop work records
+// (by slot) when given, else from the locations.
+void sch_route_pay_type(RouteRecord& route, const RecalcStopRecord* stops = nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "network/mtx_graph.h"
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/rec_param.h"
@@ -28,6 +29,8 @@ SchState::SchState() {
   h.network_criterion = 'T';
   router_request_defaults(router_request, h);
 }
+
+SchState::~SchState() = default;
 
 SchState& sch_state() {
   static SchState state;

@@ -280,6 +280,8 @@ struct SchHooks {
   SchLegSource legs;  // unset: legs over the street network or the travel matrix
 };
 
+class MtxSearch;
+
 struct SchState {
   PlanningWeek week;
   SequenceBlock seq;
@@ -298,8 +300,12 @@ struct SchState {
   FirstArrival first_arrivals[kSchFirstArrivals];  // what the leg times of the last re-route left (701, 751)
   char stop_ids[kRouteStops][8] = {};  // location IDs by position, noted by the re-route
   SchHooks hooks;
+  // The leg search's workspace and the row it lays the legs into, kept between legs.
+  std::unique_ptr<MtxSearch> leg_search;
+  std::vector<std::uint8_t> leg_row;
 
   SchState();
+  ~SchState();
 };
 
 SchState& sch_state();

@@ -53,7 +53,6 @@ void rte_leg_times(RouteRecord& route, RecalcStopRecord* stops) {
   }
   if (stops == nullptr) return;
   const NetSettings settings = sch_net_settings();
-  std::vector<std::uint8_t> row;
   auto end_of = [&](const RecalcStopRecord& r) {
     SchTripEnd e;
     e.node = h->find(r.node);
@@ -87,9 +86,7 @@ void rte_leg_times(RouteRecord& route, RecalcStopRecord* stops) {
       rc = table(stops[o], stops[d], distance, minutes);
     } else {
       const SchTripEnd from = end_of(stops[o]), to = end_of(stops[d]);
-      rc = from.node < 0 || to.node < 0 || sch_matrix_row(*h, settings, from.node, row) != 0
-               ? -1
-               : sch_network_trip(*h, settings, row.data(), from, to, distance, minutes);
+      rc = sch_leg_trip(*h, settings, from, to, distance, minutes);
     }
     if (rc != 0) {
       failed = true;
