@@ -114,7 +114,7 @@ void env_header_defaults(EnvHeader& h) {
   h.recalc_soft_windows = 0;
   h.date_format = 'M';
   h.unused155 = 'N';
-  std::memset(h.unused156, ' ', sizeof h.unused156);
+  std::memset(h.printer_driver, ' ', 8);
 }
 
 int env_open(const std::string& path) {

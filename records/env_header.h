@@ -61,8 +61,8 @@ struct EnvHeader {
   std::int16_t recalc_soft_windows;
   char date_format;                 // 'M' or 'D'
   char unused155;
-  char unused156[8];
-  char unset164[4];
+  char printer_driver[12];          // driver file of the last printer, zero-terminated
+                                    // (a new header has 8 blanks and 4 bytes not set)
 };
 
 #pragma pack(pop)
@@ -122,5 +122,4 @@ KV_FIELD_AT(EnvHeader, recalc_adjust_distances, 150);
 KV_FIELD_AT(EnvHeader, recalc_soft_windows, 152);
 KV_FIELD_AT(EnvHeader, date_format, 154);
 KV_FIELD_AT(EnvHeader, unused155, 155);
-KV_FIELD_AT(EnvHeader, unused156, 156);
-KV_FIELD_AT(EnvHeader, unset164, 164);
+KV_FIELD_AT(EnvHeader, printer_driver, 156);

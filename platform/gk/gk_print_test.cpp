@@ -14,10 +14,14 @@
 #include "platform/display/display.h"
 #include "platform/dos/dos_path.h"
 #include "platform/gk/gk.h"
+#include "platform/gk/gs_render.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using gk::testing::have_gs;
+using gk::testing::Ppm;
+using gk::testing::render;
 const fs::path kData = fs::path(KV_SOURCE_DIR) / "data" / "gk";
 
 // The printer descriptions as the desk finds them: on drive D:.
@@ -110,50 +114,6 @@ TEST(gk_printer, SetUpBlocks) {
   EXPECT_EQ(gk::print_params(block), gk::kOk);
   EXPECT_EQ(gk::select_printer("/nonexistent/AHDDJET.PRT"), gk::kErrFile);
   EXPECT_EQ(gk::print_screen(), gk::kErrPrinter);  // the failed selection dropped the set-up
-}
-
-// Renders PostScript with Ghostscript into a binary PPM; empty when gs fails.
-struct Ppm {
-  int w = 0, h = 0;
-  std::vector<std::uint8_t> rgb;
-  std::uint32_t at(int x, int y) const {
-    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
-    return static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
-  }
-};
-
-bool have_gs() { return std::system("gs --version > /dev/null 2>&1") == 0; }
-
-Ppm render(const std::string& ps, int dpi) {
-  // names of this process only: ctest runs the cases in parallel in one directory
-  static int serial = 0;
-  const std::string stem = "gk_print_test_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
-  const std::string in = stem + ".ps", out = stem + ".ppm";
-  std::ofstream(in, std::ios::binary) << ps;
-  std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r" + std::to_string(dpi) +
-                    " -sOutputFile=" + out + " " + in + " > /dev/null 2>&1";
-  Ppm p;
-  if (std::system(cmd.c_str()) != 0) return p;
-  std::ifstream f(out, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  // header fields, each possibly preceded by "#" comment lines
-  auto field = [&f]() {
-    std::string tok;
-    while (f >> tok && tok[0] == '#') std::getline(f, tok);
-    return tok;
-  };
-  magic = field();
-  p.w = std::atoi(field().c_str());
-  p.h = std::atoi(field().c_str());
-  maxval = std::atoi(field().c_str());
-  f.get();
-  if (magic != "P6" || maxval != 255) return Ppm{};
-  p.rgb.resize(static_cast<std::size_t>(p.w) * p.h * 3);
-  f.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
-  std::remove(in.c_str());
-  std::remove(out.c_str());
-  return p;
 }
 
 // A screen of 16 x 16 blocks in every colour, so that each output pixel at a quarter of the

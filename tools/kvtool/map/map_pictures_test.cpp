@@ -2,6 +2,8 @@
 // contributors, ODbL): what the redraw shows at the scales the default parameters set.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,7 +12,9 @@
 #include "mapview/map_highlight.h"
 #include "mapview/map_labels.h"
 #include "mapview/map_picks.h"
+#include "mapview/map_print.h"
 #include "mapview/map_redraw.h"
+#include "platform/gk/gs_render.h"
 #include "platform/dos/dos_process.h"
 #include "platform/dos/dos_test_util.h"
 #include "tools/kvtool/map/kvl_build.h"
@@ -271,6 +275,69 @@ TEST_F(AndorraPictures, HighlightRoadOnAHiddenHighwayWaitsForTheZoomOut) {
   map_highlight_road_named('h', name);
   EXPECT_GT(m.road_labels[kRoadHighways].count, 0);
   display::save_png(std::string(KV_BINARY_DIR) + "/labels_highlight.png");
+// The map printed through the colour PostScript driver and rendered by Ghostscript shows what
+// the screen shows: compared in blocks of 20 by 20 screen pixels, colour by colour.
+TEST_F(AndorraPictures, PrintedMapMatchesTheScreen) {
+  if (!gk::testing::have_gs()) GTEST_SKIP() << "gs not installed";
+  map_fixture::set_view(map_fixture::around(425000, -15300, 40));
+  map_redraw(1, 1, 1, 1);
+  ::setenv("KVDESK_PATH", "C:\\;D:\\", 1);  // the drivers are in the program data
+  ::setenv("KVDESK_PRINTER", (dir->path() + "/printer.out").c_str(), 1);
+  ASSERT_EQ(map_print_setup("AHDCPST.PRT"), 1);
+  std::string page;
+  gk::set_printer_port([&page](std::string_view data) {
+    page.append(data);
+    return true;
+  });
+  ASSERT_EQ(gk_print_screen(), 0);
+  gk::set_printer_port(nullptr);
+  ::unsetenv("KVDESK_PRINTER");
+  double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0, ph = 0, pw = 0;
+  ASSERT_EQ(std::sscanf(page.c_str() + page.find("%%BoundingBox:"), "%%%%BoundingBox: %lf %lf %lf %lf", &bx1, &by1,
+                        &bx2, &by2), 4);
+  ASSERT_EQ(std::sscanf(page.c_str() + page.find("/PageSize ["), "/PageSize [%lf %lf]", &pw, &ph), 2);
+  constexpr int kDpi = 40;
+  const gk::testing::Ppm p = gk::testing::render(page, kDpi);
+  ASSERT_GT(p.w, 0);
+  const bool turned = bx2 - bx1 < by2 - by1;  // the screen's width along the paper
+  // Each rendered pixel inside the picture is put back on the screen pixel it shows.
+  constexpr int kBlock = 20, kCols = 640 / kBlock, kRows = 480 / kBlock;
+  double sum[kRows][kCols][3] = {}, want[kRows][kCols][3] = {};
+  int n[kRows][kCols] = {};
+  const double px1 = bx1 * kDpi / 72, px2 = bx2 * kDpi / 72;
+  const double py1 = (ph - by2) * kDpi / 72, py2 = (ph - by1) * kDpi / 72;  // PostScript counts up
+  for (int oy = 0; oy < p.h; ++oy) {
+    for (int ox = 0; ox < p.w; ++ox) {
+      const double u = (ox + 0.5 - px1) / (px2 - px1), v = (oy + 0.5 - py1) / (py2 - py1);
+      if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+      const int sx = static_cast<int>((turned ? 1 - v : u) * 640), sy = static_cast<int>((turned ? u : v) * 480);
+      if (sx < 0 || sx >= 640 || sy < 0 || sy >= 480) continue;
+      const std::uint32_t c = p.at(ox, oy);
+      double* s = sum[sy / kBlock][sx / kBlock];
+      s[0] += c >> 16 & 255, s[1] += c >> 8 & 255, s[2] += c & 255;
+      ++n[sy / kBlock][sx / kBlock];
+    }
+  }
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const std::uint32_t c = display::rgb_of_index(display::pixel(x, y));
+      double* w = want[y / kBlock][x / kBlock];
+      w[0] += c >> 16 & 255, w[1] += c >> 8 & 255, w[2] += c & 255;
+    }
+  int compared = 0, off = 0;
+  double worst = 0;
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) {
+      if (n[r][c] < 20) continue;
+      ++compared;
+      for (int k = 0; k < 3; ++k) {
+        const double d = std::abs(sum[r][c][k] / n[r][c] - want[r][c][k] / (kBlock * kBlock));
+        worst = std::max(worst, d);
+        if (d > 24) ++off;
+      }
+    }
+  EXPECT_GT(compared, kRows * kCols * 9 / 10);
+  EXPECT_LT(off, compared / 20) << "worst " << worst;
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+// The directories the map's file lists are gathered from: the current directory, then every
+// entry of the DOS PATH that is not too long to hold a file name.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Calls `visit` with "" (the current directory) and then each PATH entry of at most 78
+// characters, in order, until it returns false.
+void map_search_dirs(const std::function<bool(const std::string& dir)>& visit);
+// A search pattern in a directory: "" gives the name alone.
+std::string map_search_pattern(const std::string& dir, const char* name);
