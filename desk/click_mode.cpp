@@ -24,6 +24,7 @@ std::int16_t band_y(std::int16_t y) { return std::int16_t(y - kMapTop); }
 void after_view_change() {
   display::mouse_hide();
   rec_refresh_map_params(map_state().view);
+  map_apply_visibility();
   desk_map_refresh();
   display::mouse_show();
 }

@@ -13,7 +13,9 @@
 #include "mapview/map_graphics.h"
 #include "mapview/map_highlight.h"
 #include "mapview/map_saved_state.h"
+#include "mapview/map_params.h"
 #include "mapview/map_state.h"
+#include "mapview/ui/map_file_dialogs.h"
 #include "network/ui/mtx_build_dialog.h"
 #include "network/ui/mtx_params_dialog.h"
 #include "network/ui/mtx_path_dialog.h"
@@ -101,6 +103,8 @@ void graphics_parameters() {
   if (env_state().grenv_file != nullptr && map_write_graphics_env() != 0) {
     desk_message_number(kEnvWriteFailed);
   }
+  map_load_display_params(map_state().thresholds);
+  map_apply_visibility();
   desk_map_refresh();
 }
 
@@ -148,7 +152,36 @@ void map_parameters_form() {
 }
 
 void display_settings() {
-  if (env_display_dialog() != 0) desk_map_refresh();
+  if (env_display_dialog() == 0) return;
+  map_apply_visibility();
+  desk_map_refresh();
+}
+
+// Display > Print Screen: the printer chosen and set up, then the screen as it is.
+void print_screen() {
+  const int result = map_print_dialog();
+  if (result == 1) {
+    app_status_prompt(" Working...");
+    gk_print_screen();
+    app_status_refresh();
+  } else if (result != 0) {
+    desk_message_number(result);
+  }
+}
+
+bool street_layers_shown() {
+  const LayerFlags& f = map_state().layers;
+  return f[kLyCities] || f[kLyMajorCities] || f[kLyHighways] || f[kLyInterstates] || f[kLyPlaces] || f[kLyStreets];
+}
+
+// Map > File: the own street maps to show; the map is drawn again when any of their layers is.
+void map_files() {
+  if (grenv::word(env_state().grenv, grenv::kDataSource) != 0) return app_not_available();
+  if (map_select_kvl_files() == 0 || !street_layers_shown()) return;
+  display::mouse_hide();
+  map_redraw(1, 1, 0, 1);
+  app_repaint_bars();
+  display::mouse_show();
 }
 
 void node_list() {
@@ -350,7 +383,7 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {9, 21, 63, 64, 65, 66, 67, 74, 75, 76, 82, 93}) {
+  for (int c : {63, 64, 65, 66, 67, 74, 75, 76, 82, 93}) {
     t[c] = kNA;
   }
   t[1] = {current_settings, true};
@@ -361,8 +394,10 @@ const Row* dispatch_table() {
   t[6] = {goto_menu, true};
   t[7] = {scroll, true};
   t[8] = {reset_view, true};
+  t[9] = {print_screen, true};
   t[10] = {default_display_menu, true};
   t[11] = {exit_item, true};
+  t[21] = {map_files, true};
   t[22] = {map_data_source, true};
   t[23] = {highlight_road, true};
   t[31] = {environment_file, true};

@@ -1,6 +1,7 @@
 #include "desk/startup.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "locations/loc_domicile.h"
@@ -120,12 +121,22 @@ void map_setup_for_environment(char resume, const ProgramStateRecord* saved) {
 void reopen_map() {
   MapState& m = map_state();
   desk_settings_refresh();
+  // The plotted locations of the old environment mean nothing in the new one.
+  std::fill(m.plotted_positions.begin(), m.plotted_positions.end(), std::uint8_t{0xFF});
   map_setup_for_environment('0', nullptr);
   m.reset_view = m.view;
   std::int16_t w1 = 0, w2 = 0, w3 = 0;
   map_reset_view(w1, w2, w3, 0);
+  // The street maps of the new environment's setup record, and what it shows of them.
+  map_open_kvl_files(nullptr, m.kvl.slots, 'o');
+  map_load_display_params(m.thresholds);
+  map_apply_visibility();
   map_load_colors();
 }
+
+// Before the new environment is taken in: the street maps of the old one are closed (the Kart
+// map data has no part of its own yet).
+void close_map() { map_open_kvl_files(nullptr, map_state().kvl.slots, 'c'); }
 
 // A program switch hands the screen over the way the suite's other programs expect it: the
 // kernel told, the standard palette back, out of graphics mode.
@@ -150,6 +161,7 @@ void desk_install_hooks() {
     return !desk_state().close_requested && fil_env_file_box(title, start, pattern, chosen);
   };
   h.map_reopen = reopen_map;
+  h.map_close = close_map;
   net_install_env_hooks();
   // The code tables: freed with the environment, and the time-zone lookup of the records layer.
   loc_install_hooks();
@@ -477,6 +489,7 @@ void app_open_environment_at_start() {
 
 void app_close_files() {
   EnvState& e = env_state();
+  map_close_map_files();
   if (e.file != nullptr) env_close(e.file);
   e.file = nullptr;
   if (e.order_file != nullptr) kf_close(e.order_file);
@@ -561,6 +574,8 @@ void desk_main() {
   // The lists and flags the switch saved come back before the map is set up for the
   // environment, the words of the record after it.
   const bool flags_kept = map_restore_road_labels(d.resume, d.saved, pst_state().popped.block);
+  // The street maps and the borders are there before the view is set up.
+  map_open_boundaries();
   map_setup_for_environment(d.resume, &d.saved);
   if (d.resume == '0') {
     for (std::int16_t& kind : m.label_kinds) kind = 40;
@@ -601,6 +616,7 @@ void desk_main() {
   d.help_open = false;
   app_bars_destroy();
   display::close();
+  map_icon_set_free(map_state().icons);
   map_close_graphics_env();
   app_free_work_areas();
   // The data files are closed too: a handle left to the end of the process keeps nothing safer.

@@ -5,6 +5,7 @@
 #include "mapview/map_colors.h"
 #include "mapview/map_focal.h"
 #include "mapview/map_graphics.h"
+#include "mapview/map_params.h"
 #include "mapview/map_state.h"
 #include "mapview/view.h"
 #include "network/net_formulas.h"
@@ -39,6 +40,28 @@ bool read_route(const char route_id[6]) {
 
 void redraw() { map_redraw(1, 1, 1, 1); }
 
+// After the Environment Display Settings: the layers and labels of the environment's own
+// objects are off until the visibility rule, with the record read again, sets them.
+void display_params_reload() {
+  MapState& m = map_state();
+  for (Layer l : {kLyBoundaries, kLyLocations, kLyNetwork, kLyRoutes, kLyOrders, kLyLocationLabels, kLyLinkLabels,
+                  kLyNodeLabels, kLyStopLabels, kLyOrderLabels})
+    m.layers[l] = 0;
+  map_read_display_params(m.thresholds);
+}
+
+// While the map is drawn, input from the window is moved into the queue now and then, so that a
+// Ctrl-C typed there sets the break flag. The headless screen plays its script only when the
+// program reads input.
+void poll_input() {
+  if (display::backend() != display::Backend::Sdl) return;
+  static std::uint32_t last = 0;
+  const std::uint32_t now = display::ticks_ms();
+  if (now - last < 40) return;
+  last = now;
+  display::pump_input();
+}
+
 std::uint16_t map_distance(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   return net_straight_line_distance(x1, y1, x2, y2, map_geo_services().kilometres);
 }
@@ -66,8 +89,8 @@ void desk_map_install() {
   h.status_refresh = [] { app_status_refresh(); };
   h.repaint_bars = [] { app_repaint_bars(); };
   h.apply_focal_point = [] { map_focal_point_map(); };
-  // The map keeps no display parameters of its own yet: new settings show with its next redraw.
-  env_display_form_hooks().map_reload = redraw;
+  h.poll_input = poll_input;
+  env_display_form_hooks().map_reload = display_params_reload;
   desk_settings_refresh();
 }
 

@@ -237,6 +237,10 @@ void mouse_move_to(int x, int y) {
   if (auto* d = st().driver.get()) d->warp(st().mouse_x, st().mouse_y);
 }
 
+void pump_input() {
+  if (auto* d = st().driver.get()) d->pump(0);
+}
+
 bool poll_event(Event& ev) {
   present();
   if (pop(ev)) return true;

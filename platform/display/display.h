@@ -144,6 +144,9 @@ class ClickTracker {
 
 // Takes the next event without waiting; false when none is queued.
 bool poll_event(Event& ev);
+// Moves input that has arrived into the queue and takes none of it: a long loop that tests the
+// break flag calls it, so that a Ctrl-C typed in the window reaches the flag.
+void pump_input();
 // Waits for the next event; timeout_ms < 0 waits for ever. Returns a Timeout event on expiry.
 // On the headless back end nothing arrives unless a test or the script puts it there: a wait
 // with a limit then times out at once (the clock moves on by the limit, nobody sleeps), and a
