@@ -121,8 +121,11 @@ void map_setup_for_environment(char resume, const ProgramStateRecord* saved) {
 void reopen_map() {
   MapState& m = map_state();
   desk_settings_refresh();
-  // The plotted locations of the old environment mean nothing in the new one.
-  std::fill(m.plotted_positions.begin(), m.plotted_positions.end(), std::uint8_t{0xFF});
+  // The map work area: the 2,400 plotted positions (19,200 bytes) of the old environment mean
+  // nothing in the new one.
+  std::memset(m.orders.points, 0xFF, sizeof m.orders.points[0] * kPlottedOrdersMax);
+  m.orders.count = 0;
+  m.orders.rebuild = 1;
   map_setup_for_environment('0', nullptr);
   m.reset_view = m.view;
   std::int16_t w1 = 0, w2 = 0, w3 = 0;

@@ -3,7 +3,6 @@
 // the parts of the desk that register themselves at start-up.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -147,9 +146,6 @@ struct MapState {
   char route_filter[3] = {'*', '*', '*'};
   std::int16_t route_display_words[2] = {1, 1};
   KvlFiles kvl;                           // the open street map files
-  // The map work area: the positions of the 2,400 plotted locations, 8 bytes each; an entry
-  // whose position starts with 0xFF bytes ends the table.
-  std::array<std::uint8_t, 19200> plotted_positions{};
   Overlay overlay;
   TracedPath trace;
   HighlightList highlighted;              // road names drawn in the highlight colour

@@ -155,7 +155,8 @@ int map_select_kvl_files() {
   MapState& m = map_state();
   map_open_kvl_files(reinterpret_cast<const char*>(setup + 1), m.kvl.slots, 'o');
   map_setup_record(setup, 'w');
-  if (m.hooks.clear_road_labels) m.hooks.clear_road_labels();
+  // Road labels remembered on the old maps point at roads the new ones may not have.
+  for (RoadLabelList& l : m.road_labels) l.count = 0;
   return 1;
 }
 
