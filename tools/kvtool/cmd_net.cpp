@@ -1,5 +1,6 @@
 // kvtool net: street networks into an environment file.
 //   net import ENV CSV   nodes and links from a plain CSV (see the usage text)
+//   net osm ENV IN.osm[.gz]   the street network of an OpenStreetMap extract
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include "records/kf.h"
 #include "records/rec_access.h"
 #include "tools/kvtool/kvtool.h"
+#include "tools/kvtool/map/osm_network.h"
+#include "tools/kvtool/map/osm_reader.h"
 
 namespace {
 
@@ -155,9 +158,26 @@ int import(const std::string& env_path, const std::string& csv_path) {
   return 0;
 }
 
+int import_osm(const std::string& env_path, const std::string& extract) {
+  osm::Data data;
+  std::string error;
+  if (!osm::read(extract, data, error)) return kvtool::fail(error);
+  if (!std::filesystem::exists(env_path) && kf_create_host(env_path.c_str(), 1024, 16) != 0)
+    return kvtool::fail("cannot create " + env_path);
+  const bool km = osmnet::environment_in_kilometres(env_path);
+  osmnet::Network net;
+  if (!osmnet::build(data, km, net, error)) return kvtool::fail(error);
+  if (!osmnet::write(env_path, net.nodes, error)) return kvtool::fail(error);
+  std::printf("%zu nodes, %ld link slots (%ld one-way) from %ld ways written to %s; %ld links split, %ld left out "
+              "(a node holds seven)\n",
+              net.nodes.size(), net.links, net.one_way, net.ways, env_path.c_str(), net.split, net.left_out);
+  return 0;
+}
+
 int run(const kvtool::Args& a) {
   if (a.size() == 3 && a[0] == "import") return import(a[1], a[2]);
-  return kvtool::fail("usage: net import ENV CSV");
+  if (a.size() == 3 && a[0] == "osm") return import_osm(a[1], a[2]);
+  return kvtool::fail("usage: net import ENV CSV | net osm ENV IN.osm[.gz]");
 }
 
 }  // namespace
@@ -170,5 +190,8 @@ KVTOOL_GROUP(net, "net",
              "                            link type 1..9 or B (barrier; one digit is a link type,\n"
              "                            5.0 is speed 5); road O one-way (stored in\n"
              "                            the from-node only), D dual-way or empty standard (stored\n"
-             "                            in both nodes); toll 0..300.00; '#' starts a comment",
+             "                            in both nodes); toll 0..300.00; '#' starts a comment\n"
+             "net osm ENV IN.osm[.gz]     the driveable ways of an OpenStreetMap extract as nodes (their\n"
+             "                            intersections and ends) and links, one-way streets kept, in\n"
+             "                            the environment's distance unit",
              run);

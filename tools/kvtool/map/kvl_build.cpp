@@ -397,6 +397,8 @@ bool admin_border(const osm::Tags& t) {
 
 }  // namespace
 
+bool driveable(const std::string& highway) { return is_street(highway) || is_highway(highway); }
+
 StreetName classify_street(const std::string& folded) {
   std::vector<std::string> words;
   std::string w;

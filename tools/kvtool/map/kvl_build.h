@@ -64,4 +64,8 @@ StreetName classify_street(const std::string& folded);
 // "ST 5" for primary roads, from the first number in the reference; "" when it has none.
 std::string shield_name(const std::string& highway, const std::string& ref);
 
+// A highway tag the map draws (a highway or a street) and a truck can drive; paths, tracks and
+// ways under construction are neither.
+bool driveable(const std::string& highway);
+
 }  // namespace kvl
