@@ -15,6 +15,17 @@ demo=${KVDESK_DEMO_DIR:-$root/demo}
 mkdir -p "$demo"
 export KVDESK_DRIVE_D=$build/progdata
 export KVDESK_PATH=${KVDESK_PATH:-'D:\'}
+kvtool=$build/tools/kvtool/kvtool
+
+# The street maps of the demo: Andorra, from the OpenStreetMap extract beside the source tree
+# (map data © OpenStreetMap contributors, ODbL). Without it the demo runs on a grey map and
+# the small hand-made network of scripts/demo.
+extract=$root/../shared/data/osm/andorra.osm.gz
+[ -f "$extract" ] || extract=
+if [ -n "$extract" ] && [ ! -f "$build/progdata/AD.KVL" ]; then
+  echo "run: building the Andorra street maps"
+  "$kvtool" kvl build "$extract" AD "$build/progdata"
+fi
 
 if [ ! -f "$demo/DEMO.ENV" ]; then
   echo "run: preparing the demo environment in $demo"
@@ -22,7 +33,11 @@ if [ ! -f "$demo/DEMO.ENV" ]; then
   (cd "$demo" && KVDESK_DISPLAY=headless KVDESK_SCRIPT=$root/scripts/demo/create_env.txt \
     "$build/bin/kvdesk" >/dev/null) || true
   [ -f "$demo/DEMO.ENV" ] || { echo "run: could not create DEMO.ENV" >&2; exit 1; }
-  bash "$root/scripts/demo/fill.sh" "$build/tools/kvtool/kvtool" "$demo/DEMO.ENV"
+  bash "$root/scripts/demo/fill.sh" "$kvtool" "$demo/DEMO.ENV" $extract
+  # The environment's map setup names the map files to open: AD.KVL.
+  if [ -n "$extract" ]; then
+    "$kvtool" kf put "$demo/DEMO.ENV" s "AD$(printf '%97s' '')"
+  fi
 fi
 
 cd "$demo"

@@ -8,6 +8,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     add_test(NAME scenario.demo
       COMMAND ${CMAKE_COMMAND} -DDESK=$<TARGET_FILE:kvdesk> -DKVTOOL=$<TARGET_FILE:kvtool>
         -DPROGDATA=${KV_PROGDATA_DIR} -DSOURCE=${PROJECT_SOURCE_DIR}
+        -DEXTRACT=${PROJECT_SOURCE_DIR}/../shared/data/osm/andorra.osm.gz
         -DWORK=${CMAKE_CURRENT_BINARY_DIR}/demo_work -P ${CMAKE_CURRENT_LIST_FILE})
     set_tests_properties(scenario.demo PROPERTIES TIMEOUT 120)
   endif()
@@ -15,41 +16,54 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env KVDESK_DISPLAY=headless KVDESK_SCRIPT=${SOURCE}/scripts/demo/create_env.txt
-    KVDESK_DRIVE_D=${PROGDATA} KVDESK_PATH=D:\\ ${DESK}
-  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET TIMEOUT 60)
-if(NOT EXISTS ${WORK}/DEMO.ENV)
-  message(FATAL_ERROR "demo: the desk did not create DEMO.ENV (${rc})")
-endif()
-execute_process(COMMAND bash ${SOURCE}/scripts/demo/fill.sh ${KVTOOL} ${WORK}/DEMO.ENV
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "4 locations attached")
-  message(FATAL_ERROR "demo: fill.sh failed (${rc}): ${out} ${err}")
-endif()
-execute_process(COMMAND ${KVTOOL} rec dump ${WORK}/DEMO.ENV OUTPUT_VARIABLE dump)
-foreach(want "key \"lDEPOT   \"" "type = \"DOM\"" "node = \"DEPOT   \"" "node = \"MAIN1   \""
-             "route_class[0].windows[0].open = 480" "time_zone = \"CST\"")
-  string(FIND "${dump}" "${want}" at)
-  if(at LESS 0)
-    message(FATAL_ERROR "demo: DEMO.ENV lacks ${want}")
+# One demo environment in ${WORK}/${area}: the street network from network.csv, or (with
+# `extract`) the streets of the OpenStreetMap extract as scripts/run.sh imports them.
+function(demo area extract)
+  set(WORK ${WORK}/${area})
+  file(MAKE_DIRECTORY ${WORK})
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env KVDESK_DISPLAY=headless KVDESK_SCRIPT=${SOURCE}/scripts/demo/create_env.txt
+      KVDESK_DRIVE_D=${PROGDATA} KVDESK_PATH=D:\\ ${DESK}
+    WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET TIMEOUT 60)
+  if(NOT EXISTS ${WORK}/DEMO.ENV)
+    message(FATAL_ERROR "demo: the desk did not create DEMO.ENV (${rc})")
   endif()
-endforeach()
-foreach(table 1 2 4)
-  execute_process(COMMAND ${KVTOOL} ctb dump ${WORK}/DEMO.ENV ${table} OUTPUT_VARIABLE entries)
-  string(REGEX MATCHALL "\n[^#][^\n]*" lines "${entries}")
-  list(LENGTH lines n)
-  if(n LESS 1)
-    message(FATAL_ERROR "demo: code table ${table} is empty")
+  execute_process(COMMAND bash ${SOURCE}/scripts/demo/fill.sh ${KVTOOL} ${WORK}/DEMO.ENV ${extract}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "4 locations attached")
+    message(FATAL_ERROR "demo: fill.sh failed (${rc}): ${out} ${err}")
   endif()
-endforeach()
-# The default condensed matrix builds over the attached locations, and a trip is found.
-execute_process(COMMAND ${KVTOOL} mtx build ${WORK}/DEMO.ENV C RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "rows 4")
-  message(FATAL_ERROR "demo: the matrix was not built (${rc}): ${out} ${err}")
-endif()
-execute_process(COMMAND ${KVTOOL} trip ${WORK}/DEMO.ENV CUST1 CUST3 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "always through the nodes +distance [0-9]")
-  message(FATAL_ERROR "demo: no trip between two customers (${rc}): ${out} ${err}")
+  execute_process(COMMAND ${KVTOOL} rec dump ${WORK}/DEMO.ENV OUTPUT_VARIABLE dump)
+  set(wanted "key \"lDEPOT   \"" "type = \"DOM\"" "route_class[0].windows[0].open = 480" "time_zone = \"CET\"")
+  if(extract STREQUAL "")
+    list(APPEND wanted "node = \"DEPOT   \"" "node = \"MAIN1   \"")
+  endif()
+  foreach(want ${wanted})
+    string(FIND "${dump}" "${want}" at)
+    if(at LESS 0)
+      message(FATAL_ERROR "demo: DEMO.ENV lacks ${want}")
+    endif()
+  endforeach()
+  foreach(table 1 2 4)
+    execute_process(COMMAND ${KVTOOL} ctb dump ${WORK}/DEMO.ENV ${table} OUTPUT_VARIABLE entries)
+    string(REGEX MATCHALL "\n[^#][^\n]*" lines "${entries}")
+    list(LENGTH lines n)
+    if(n LESS 1)
+      message(FATAL_ERROR "demo: code table ${table} is empty")
+    endif()
+  endforeach()
+  # The default condensed matrix builds over the attached locations, and a trip is found.
+  execute_process(COMMAND ${KVTOOL} mtx build ${WORK}/DEMO.ENV C RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "rows 4")
+    message(FATAL_ERROR "demo: the matrix was not built (${rc}): ${out} ${err}")
+  endif()
+  execute_process(COMMAND ${KVTOOL} trip ${WORK}/DEMO.ENV CUST1 CUST3 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "always through the nodes +distance [0-9]")
+    message(FATAL_ERROR "demo: no trip between two customers (${rc}): ${out} ${err}")
+  endif()
+endfunction()
+
+demo(csv "")
+if(EXISTS ${EXTRACT})
+  demo(osm ${EXTRACT})
 endif()
