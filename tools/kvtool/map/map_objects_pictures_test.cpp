@@ -17,6 +17,7 @@
 #include "mapview/map_saved_state.h"
 #include "mapview/map_picks.h"
 #include "mapview/map_redraw.h"
+#include "network/net_state.h"
 #include "platform/dos/dos_process.h"
 #include "platform/dos/dos_test_util.h"
 #include "records/env_file.h"
@@ -89,6 +90,7 @@ struct AndorraObjects : ::testing::Test {
     if (dir == nullptr) return;
     map_route_lists_clear(map_state().routes);
     map_state().route_list = nullptr;
+    mtx_free();
     browse_state().order_list.reset();
     kf_close(routes);
     kf_close(orders);
@@ -258,6 +260,25 @@ TEST_F(AndorraObjects, EverythingOnTheStreetsOfAndorraLaVella) {
   map_redraw(1, 1, 1, 1);
   save("andorra_stems");
   EXPECT_GT(count(rc, 180, 260, 260, 300), 5);
+}
+
+TEST_F(AndorraObjects, ATravelPathFollowsTheNetworkInsteadOfTheStraightLeg) {
+  place_everything();
+  MapState& m = map_state();
+  const std::int16_t rc = m.colors.routes[0];
+  // CUST1 (460,240) to CUST2 (260,420) drawn straight passes (410,285).
+  map_redraw(1, 1, 1, 1);
+  EXPECT_GT(count(rc, 400, 275, 420, 295), 3);
+  // Its travel path runs over the network: CUST1, AV2 (360,150), the one-way link down to AV3
+  // (360,390), CUST2.
+  for (auto& e : m.travel_paths) std::memset(e, ' ', sizeof e);
+  std::memcpy(m.travel_paths[0], pad("R1", 6).data(), 6);
+  m.routes_changed = true;
+  map_redraw(1, 1, 1, 1);
+  save("andorra_travel_path");
+  EXPECT_EQ(count(rc, 400, 275, 420, 295), 0);
+  EXPECT_GT(count(rc, 355, 200, 365, 280), 20);  // along AV2 - AV3
+  EXPECT_GT(count(rc, 400, 185, 420, 205), 3);   // CUST1 - AV2
 }
 
 TEST_F(AndorraObjects, ClicksOnKnownObjectsPickThem) {
