@@ -386,33 +386,3 @@ int map_kart_params_form() {
        kLyKartRailroads, kLyKartParks, kLyKartWater});
 }
 
-int map_params_dialog() {
-  const bool kart = kart_source();
-  char source[5];
-  put(source, 4, kart ? "KART" : "KVL");
-  FormPtr f(frm_menu_new());
-  if (!f) return 0;
-  FormRecord* r = f.get();
-  const bool ok = label(r, 1, 2, "Map Data Source:") && pick(r, 1, 19, source, 4, "KART,KVL", kPickPrompt) &&
-                  frm_printf(r, "@p[3,3]@fd2[  OK  ]", nullptr, &dlg_button_class, "Use This Map Data", "1") &&
-                  frm_printf(r, "@p[3,19]@fd2[Cancel]", nullptr, &dlg_button_class, "Exit Without Changes", "0");
-  if (!ok) return 0;
-  frm_menu_end(r);
-  dlg_setup_popup(*r, " Map Parameters ", 5, 30, kMapParamsHelp);
-  r->special_keys = dlg_common_keys;
-  kit::form_load_all(*r);
-  const int result = kit::form_run(*r);
-  if (result == 1) kit::form_store_all(*r);
-  kit::form_close(*r);
-  if (result != 1) return result;
-  const bool want_kart = starts(source, "KA");
-  if (want_kart != kart) {
-    MapState& m = map_state();
-    // The own map files are open only while they are the source.
-    if (!kart) map_open_kvl_files(nullptr, m.kvl.slots, 'c');
-    grenv::set_word(env_state().grenv, grenv::kDataSource, want_kart ? 1 : 0);
-    if (!want_kart) map_open_kvl_files(nullptr, m.kvl.slots, 'o');
-  }
-  if (env_state().grenv_file != nullptr && map_write_graphics_env() != 0) dlg_message_number(572);
-  return result;
-}

@@ -36,7 +36,3 @@ void map_toggle_display(bool redraw);
 int map_kvl_params_form();
 int map_kart_params_form();
 
-// Map > Parameters: the map data source, Kart map data or the own map files ("KART", "KVL").
-// After OK the source is changed (the own map files closed or opened) and the graphics
-// environment record written, also when it stays; the form's result.
-int map_params_dialog();

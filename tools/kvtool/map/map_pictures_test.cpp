@@ -275,6 +275,8 @@ TEST_F(AndorraPictures, HighlightRoadOnAHiddenHighwayWaitsForTheZoomOut) {
   map_highlight_road_named('h', name);
   EXPECT_GT(m.road_labels[kRoadHighways].count, 0);
   display::save_png(std::string(KV_BINARY_DIR) + "/labels_highlight.png");
+}
+
 // The map printed through the colour PostScript driver and rendered by Ghostscript shows what
 // the screen shows: compared in blocks of 20 by 20 screen pixels, colour by colour.
 TEST_F(AndorraPictures, PrintedMapMatchesTheScreen) {
