@@ -81,7 +81,7 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
   const struct {
     int code;
     const char* shown;
-  } cases[] = {{9, "not available"}, {93, "not available"},
+  } cases[] = {{63, "not available"}, {93, "not available"},
                {62, "No order file"}, {72, "No route file"}};
   for (const auto& c : cases) {
     seen_.clear();
@@ -91,7 +91,7 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
     ASSERT_FALSE(seen_.empty());
     EXPECT_NE(seen_[0].find(c.shown), std::string::npos) << c.code << "\n" << seen_[0];
   }
-  EXPECT_TRUE(app_item_not_available(9));
+  EXPECT_TRUE(app_item_not_available(93));
   // The code-table items open their table windows.
   for (const auto& [code, title] : {std::pair{33, " Trailer Types "}, {34, " Tractor Types "}, {35, " Route Classes "},
                                     {36, " Order Classes "}, {37, " Location Zone Compatibility "}, {38, " Time Zones "},
