@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "mapview/map_graphics.h"
+#include "mapview/map_markers.h"
 #include "mapview/map_state.h"
 #include "mapview/view.h"
 #include "platform/display/display.h"
-#include "platform/kit/form.h"
+#include "shell/dlg_mouse.h"
 #include "desk/menu_dialogs.h"
 #include "desk/startup_map.h"
 #include "desk/startup_state.h"
@@ -16,8 +17,9 @@ namespace {
 
 constexpr int kEdge = 20;
 
-// The zoom and pan handlers work in the map window's own pixels, whose top is the band's top.
-std::int16_t band_y(std::int16_t y) { return std::int16_t(y - kMapTop); }
+// The view's geometry uses the whole device; clicks are device pixels as they come.
+std::int16_t W() { return map_state().device_w; }
+std::int16_t H() { return map_state().device_h; }
 
 // The pointer is hidden while the view parameters change and shown again after: every hide
 // has its show, or the pointer would stay hidden after a few zooms.
@@ -30,32 +32,29 @@ void after_view_change() {
 }
 
 int zoom(std::int16_t mode, std::int16_t x, std::int16_t y) {
-  return map_zoom(mode, x, band_y(y), map_state().view, kMapWidth, kMapHeight);
+  return map_zoom(mode, x, y, map_state().view, W(), H());
 }
 
-int zoom_in_first() { return zoom(2, kMapWidth / 2, kMapTop + kMapHeight / 2); }
-int zoom_out_first() { return zoom(4, kMapWidth / 2, kMapTop + kMapHeight / 2); }
+int zoom_in_first() { return zoom(2, std::int16_t(W() / 2), std::int16_t(H() / 2)); }
+int zoom_out_first() { return zoom(4, std::int16_t(W() / 2), std::int16_t(H() / 2)); }
 int zoom_in(std::int16_t x, std::int16_t y) { return zoom(2, x, y); }
 int zoom_out(std::int16_t x, std::int16_t y) { return zoom(4, x, y); }
 
 int scroll(std::int16_t x, std::int16_t y) {
   DeskState& d = desk_state();
   d.click_kind = app_scroll_click_kind(x, y);
-  return map_pan(d.click_kind, x, band_y(y), map_state().view, kMapWidth, kMapHeight);
+  return map_pan(d.click_kind, x, y, map_state().view, W(), H());
 }
 
 // The pointer while the left button is held, for the rubber band: false once it is let go
 // (with the place it was let go), or when input ends.
 bool drag_poll(std::int16_t& x, std::int16_t& y) {
-  for (;;) {
-    if (desk_state().close_requested) return false;
-    const kit::Input in = kit::read_input();
-    if (in.code == -1) return false;
-    if (in.code != kit::result::MouseEvent) continue;
-    x = std::int16_t(in.mouse.x);
-    y = std::int16_t(in.mouse.y);
-    return (in.mouse.mask & display::kMaskLeftUp) == 0;
-  }
+  if (desk_state().close_requested) return false;
+  int px = x, py = y;
+  const int held = dlg_poll_mouse(&px, &py);
+  x = std::int16_t(px);
+  y = std::int16_t(py);
+  return held == 1;
 }
 
 constexpr char kZoomBoxConfirm[] =
@@ -71,18 +70,17 @@ int zoom_box(std::int16_t x, std::int16_t y) {
   map_zoom_box_drag(x, y, box, m.colors.background, drag_poll);
   app_status_prompt(kZoomBoxConfirm);
   std::int16_t cx = 0, cy = 0;
-  const bool confirmed = desk_wait_click(cx, cy) == 1 && box.x1 < box.x2 && box.y1 < box.y2;
+  const bool confirmed = desk_next_click(cx, cy) == 1 && box.x1 < box.x2 && box.y1 < box.y2;
   gk_xor_box_end();
   int changed = 0;
   if (confirmed) {
-    const ZoomBox in_band{box.x1, box.x2, band_y(box.y1), band_y(box.y2)};
-    map_zoom_rect(in_band, m.view, kMapWidth, kMapHeight);
+    map_zoom_rect(box, m.view, W(), H());
     map_fit_aspect(m.view);
     changed = 1;
   }
   app_repaint_bars();
   display::mouse_show();
-  desk_wait_button_release();
+  dlg_wait_button_release();
   return changed;
 }
 
@@ -108,8 +106,8 @@ bool app_layer_shown(int offset) {
 }
 
 std::int16_t app_scroll_click_kind(std::int16_t x, std::int16_t y) {
-  const int by = y - kMapTop;
-  const bool edge = x < kEdge || x >= kMapWidth - kEdge || by < kEdge || by >= kMapHeight - kEdge;
+  const int top = kMapBandTop, bottom = H() - kMapBandBelow;
+  const bool edge = x < kEdge || x >= W() - kEdge || y - top < kEdge || bottom - y <= kEdge;
   return edge ? 4 : 2;
 }
 
@@ -129,7 +127,7 @@ void app_click_mode_run(const ClickModeDef& m) {
   app_status_prompt(m.prompt);
   if (m.before_first != nullptr && m.before_first() != 0) changed();
   std::int16_t x = 0, y = 0;
-  while (desk_wait_click(x, y) == 1) {
+  while (desk_next_click(x, y) == 1) {
     if (m.bar_click_ends && app_click_in_bands(x, y)) break;
     const int r = m.handler(x, y);
     if (r != 0) changed();

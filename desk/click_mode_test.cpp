@@ -100,7 +100,7 @@ TEST_F(desk_click_modes, ZoomBoxZoomsOnTheDraggedBox) {
     }
     // The box's middle (200, 150 on the screen) is the new view's middle.
     std::int32_t mx = 0, my = 0;
-    map_screen_to_world(200, std::int16_t(150 - kMapTop), mx, my, before, kMapWidth, kMapHeight);
+    map_screen_to_world(200, 150, mx, my, before, map_state().device_w, map_state().device_h);
     EXPECT_NEAR((double(after.x_min) + after.x_max) / 2, mx, 3.0);
     EXPECT_NEAR((double(after.y_min) + after.y_max) / 2, my, 3.0);
     EXPECT_LT(double(after.y_max) - after.y_min, (double(before.y_max) - before.y_min) / 3);
@@ -125,8 +125,8 @@ TEST_F(desk_click_modes, RightButtonOrBarClickEndsTheWait) {
 
 TEST_F(desk_click_modes, ScrollCentresOnTheClick) {
   const ViewExtent before = map_state().view;
-  display::push_click(320, kMapTop + kMapHeight / 2);  // the middle: nothing moves
-  display::push_click(480, kMapTop + kMapHeight / 2);  // a quarter to the east
+  display::push_click(320, 240);  // the middle of the device: nothing moves
+  display::push_click(480, 240);  // a quarter to the east
   display::push_key(key::Esc);
   app_click_mode_run(app_click_scroll());
   const ViewExtent& after = map_state().view;

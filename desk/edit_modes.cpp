@@ -83,7 +83,7 @@ int move_with(int (*pick)(std::int16_t, std::int16_t, std::int16_t, const ViewEx
   app_status_prompt(second_prompt);
   std::int16_t cx = 0, cy = 0;
   int result = 0;
-  if (desk_wait_click(cx, cy) == 1) result = place(2, cx, cy, view(), W(), H());
+  if (desk_next_click(cx, cy) == 1) result = place(2, cx, cy, view(), W(), H());
   map_edit_state().move_state = 0;
   return result;
 }
@@ -184,7 +184,7 @@ int edit_one_location(const char id8[8]) {
 }  // namespace
 
 void app_nodes_menu() {
-  switch (app_popup(Popup::Nodes)) {
+  switch (app_menu_nodes()) {
     case 1: app_click_mode_run(kEditNode); break;
     case 2: app_click_mode_run(kAddNode); break;
     case 3: app_click_mode_run(kMoveNode); break;
@@ -194,7 +194,7 @@ void app_nodes_menu() {
 }
 
 void app_links_menu() {
-  switch (app_popup(Popup::Links)) {
+  switch (app_menu_links()) {
     case 1: app_click_mode_run(kEditLink); break;
     case 2: add_link_mode(); break;
     case 3: app_click_mode_run(kMergeLink); break;

@@ -28,6 +28,7 @@
 #include "routes/ui/route_parameters.h"
 #include "schedule/ui/route_file.h"
 #include "platform/display/display.h"
+#include "records/edition.h"
 #include "records/env_file.h"
 #include "records/state_stack.h"
 #include "shell/base/app_process.h"
@@ -45,6 +46,7 @@
 #include "desk/menu_dialogs.h"
 #include "desk/menu_table.h"
 #include "desk/route_modes.h"
+#include "desk/startup.h"
 #include "desk/startup_map.h"
 #include "desk/startup_state.h"
 #include "desk/title_bar.h"
@@ -187,8 +189,9 @@ void map_files() {
 void node_list() {
   constexpr int kMsgNoEnvironment = 101;
   if (env_state().file == nullptr) return desk_message_number(kMsgNoEnvironment);
-  auto list = app_new_record_list('n', 8, 1, env_state().file, kNodeListMarks);
-  if (net_node_list(*list) != 0) {
+  const int changed = net_node_list(app_environment_list());
+  app_environment_list();
+  if (changed != 0) {
     desk_map_refresh();
     app_status_refresh();
   }
@@ -196,11 +199,12 @@ void node_list() {
 
 // Display > Goto.
 void goto_menu() {
-  switch (app_popup(Popup::Goto)) {
+  switch (app_menu_goto()) {
     case 1: {
       // The whole environment again, and no focal object any more.
       MapState& m = map_state();
       map_initial_extent(m.view, '0', nullptr);  // the whole environment
+      app_environment_list().file = env_state().file;
       m.reset_view = m.view;
       std::uint8_t* g = env_state().grenv;
       std::memset(g + grenv::kFocalLocation, ' ', grenv::kScale - grenv::kFocalLocation);
@@ -225,15 +229,16 @@ void goto_menu() {
 }
 
 void location_list() {
-  std::unique_ptr<RecordList> list = app_new_record_list('l', 8, 1, env_state().file, 0);
-  if (loc_location_list(*list) != 0) {
+  const int changed = loc_location_list(app_environment_list());
+  app_environment_list();
+  if (changed != 0) {
     desk_map_refresh();
     app_status_refresh();
   }
 }
 
 void travel_path_menu() {
-  switch (app_popup(Popup::ShowPath)) {
+  switch (app_menu_show_path()) {
     case 1: app_trace_by_clicks(); break;
     case 2: net_trace_by_id(); break;
     case 3: mtx_path_detail_dialog(); break;
@@ -251,7 +256,7 @@ void travel_matrix() {
 }
 
 void default_display_menu() {
-  switch (app_popup(Popup::DefaultDisplay)) {
+  switch (app_menu_default_display()) {
     case 1: graphics_parameters(); break;
     case 2: display_settings(); break;
     case 4:
@@ -275,9 +280,14 @@ void default_display_menu() {
 }
 
 // Pop-ups whose choices all belong to parts not built yet still open and close as they will.
-template <Popup P>
-void popup_not_available() {
-  if (app_popup(P) != 0) app_not_available();
+void zone_menu() {
+  if (app_menu_zone() != 0) app_not_available();
+}
+void stops_menu() {
+  if (app_menu_stops() != 0) app_not_available();
+}
+void orders_menu() {
+  if (app_menu_orders() != 0) app_not_available();
 }
 
 // Order > File: a newly chosen order file becomes the file of the order list, route building
@@ -336,7 +346,7 @@ void route_list() {
 }
 
 void router_menu() {
-  switch (app_popup(Popup::Router)) {
+  switch (app_menu_router()) {
     case 1: app_program_switch(kProgRouter); break;
     case 2: {
       char path[kFilPathBuffer];
@@ -349,19 +359,12 @@ void router_menu() {
 
 void reports_menu() {
   static constexpr std::int16_t kStatus[] = {2004, 2008, 2009};
-  const int r = app_popup(Popup::Reports);
+  const int r = app_menu_reports();
   if (r < 1 || r > 3) return;
   app_status() = kStatus[r - 1];
   app_program_switch(kProgReports, ' ');
 }
 
-void import_export_menu() {
-  static constexpr std::int16_t kStatus[] = {2010, 2005, 2002, 2007};
-  const int r = app_popup(Popup::ImportExport);
-  if (r < 1 || r > 4) return;
-  app_status() = kStatus[r - 1];
-  app_program_switch(kProgImportExport, ' ');
-}
 
 void zoom_box() { app_click_mode_run(app_click_zoom_box()); }
 void zoom_in() { app_click_mode_run(app_click_zoom_in()); }
@@ -420,21 +423,21 @@ const Row* dispatch_table() {
   t[55] = {app_move_location_mode, true};
   t[56] = {app_delete_location_mode, true};
   t[58] = {app_connect_location_mode, true};
-  t[57] = {popup_not_available<Popup::Zone>, true};
+  t[57] = {zone_menu, true};
   t[61] = {order_file, true};
   t[62] = {order_list, true};
   t[71] = {route_file, true};
   t[72] = {route_list, true};
   t[73] = {rte_route_parameters, true};
-  t[78] = {popup_not_available<Popup::Stops>, true};
+  t[78] = {stops_menu, true};
   t[77] = {app_edit_route_mode, true};
   t[80] = {app_show_travel_path_mode, true};
   t[81] = {app_locate_truck, true};
-  t[79] = {popup_not_available<Popup::Orders>, true};
+  t[79] = {orders_menu, true};
   t[91] = {router_menu, true};
   t[92] = {reports_menu, true};
   t[94] = {travel_matrix, true};
-  t[95] = {import_export_menu, true};
+  t[95] = {[] { app_menu_import_export(); }, true};
   t[96] = {export_dbf, true};
   t[97] = {resource_module, true};
   return t;
@@ -443,6 +446,20 @@ const Row* dispatch_table() {
 }  // namespace
 
 void app_not_available() { desk_message_number(kMsgNotAvailable); }
+
+int app_menu_import_export() {
+  static constexpr std::int16_t kStatus[] = {2010, 2005, 2002, 2007};
+  const int r = app_popup(Popup::ImportExport);
+  if (r < 1 || r > 4) return 0;
+  app_status() = kStatus[r - 1];
+  app_program_switch(kProgImportExport, ' ');
+}
+
+// Erase All Labels, Label Roads and Label Landmarks belong to the map labels, not built yet.
+int app_menu_selective_labeling() {
+  if (app_popup(Popup::SelectiveLabeling) != 0) app_not_available();
+  return 0;
+}
 
 bool app_dispatch(int code) {
   if (code <= 0 || code >= kDispatchRows) return false;
@@ -520,8 +537,19 @@ void app_set_location_colour_mode(std::int16_t mode) {
 }
 
 void app_program_switch(int exit_code, char list_kind) {
+  // The environment browse list goes with the state, its kind byte as the caller gives it.
+  const RecordList& env = app_environment_list();
   PstListView list;
   list.kind = list_kind;
+  list.key = env.key;
+  list.key_len = env.key_len;
+  list.id_len = env.id_len;
+  list.prefix_len = env.prefix_len;
+  list.mode = env.mode;
+  if (env.ids != nullptr && env.ids_used > 0) {
+    list.ids = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(env.ids), std::size_t(env.ids_used));
+  }
+  list.ids_capacity = env.ids_capacity;
   app_program_switch_saving(exit_code, list);
 }
 
@@ -539,6 +567,13 @@ void app_program_switch_saving(int exit_code, const PstListView& list) {
   std::memcpy(c.deflib_path, d.deflib_path, 79);
   std::memcpy(c.version, d.version, kVersionLength);
   c.status = app_status();
+  // The words the desk changes while it runs are taken as they stand now, not as the start
+  // found them.
+  c.break_flag = app_break_flag();
+  c.auto_attach = e.auto_attach != 0 ? 1 : 0;
+  const EditionSettings& ed = edition_settings();
+  std::memcpy(c.write_flags, ed.write_flags, sizeof c.write_flags);
+  c.edition = ed.letter;
 
   ProgramStateRecord record{};
   if (d.program_state.size() >= sizeof record) std::memcpy(&record, d.program_state.data(), sizeof record);

@@ -134,6 +134,21 @@ TEST_F(desk_loop, DefaultMapSettingsOpenTheKvlParameters) {
   grenv::set_word(env_state().grenv, grenv::kDataSource, 0);
 }
 
+// A pop-up is as wide as its table says, not as its longest stored label: Goto's 20 columns
+// hold "Specify Focal Point" and one blank before the right border.
+TEST_F(desk_loop, PopupsTakeTheirWidthFromTheTable) {
+  seen_.clear();
+  watch_screens();
+  display::push_key(key::Esc);
+  EXPECT_EQ(app_menu_goto(), 0);
+  ASSERT_EQ(seen_.size(), 1u);
+  const std::size_t at = seen_[0].find("Specify Focal Point ");
+  ASSERT_NE(at, std::string::npos) << seen_[0];
+  const std::size_t after = at + std::strlen("Specify Focal Point ");
+  EXPECT_NE(seen_[0][after], ' ') << seen_[0];
+  EXPECT_NE(seen_[0][at - 1], ' ') << seen_[0];  // the left border
+}
+
 // Map Data opens the Selective Labeling pop-up; Label Order is not built yet; Esc does nothing.
 TEST_F(desk_loop, MapDataOpensItsOwnPopup) {
   use_messages({{kMsgNotAvailable, "This function is not available in this version"}});

@@ -8,14 +8,9 @@
 #include "platform/kit/fields.h"
 #include "platform/kit/menu.h"
 #include "shell/dlg_dialogs.h"
+#include "shell/dlg_mouse.h"
 #include "shell/msg_library.h"
 #include "desk/startup_state.h"
-
-namespace {
-
-constexpr int kMenuBarRow = 1;
-
-}  // namespace
 
 void desk_message(std::string_view text) {
   if (desk_state().close_requested) return;
@@ -47,11 +42,10 @@ std::string desk_menu_label(std::string_view stored, int hot) {
 }
 
 int desk_pick_menu(std::string_view title, const std::vector<std::string>& labels,
-                   const std::vector<int>& hot, int help) {
+                   const std::vector<int>& hot, int width, int help) {
   if (desk_state().close_requested || labels.empty()) return 0;
   std::vector<const char*> texts;
-  int width = 0;
-  for (const auto& l : labels) texts.push_back(l.c_str()), width = std::max(width, int(l.size()));
+  for (const auto& l : labels) texts.push_back(l.c_str());
   const std::string t(title);
   const int count = int(labels.size());
   const int r = dlg_pick_menu(t.c_str(), texts.data(), hot.data(), count, count, width, help);
@@ -59,30 +53,18 @@ int desk_pick_menu(std::string_view title, const std::vector<std::string>& label
   return r >= 1 && r <= count ? r : 0;
 }
 
-int desk_wait_click(std::int16_t& x, std::int16_t& y) {
-  for (;;) {
-    if (desk_state().close_requested) return 0;
-    const kit::Input in = kit::read_input();
-    if (in.code == -1) return 0;
-    if (in.code == -2) continue;
-    if (in.code != kit::result::MouseEvent) return 0;  // a key ends the wait
-    const int mask = in.mouse.mask;
-    if (mask & (8 | 32)) return 0;                     // right or middle button
-    if (!(mask & 2)) continue;                         // moves and releases
-    if (in.mouse.y / 16 == kMenuBarRow) return 0;
-    x = std::int16_t(in.mouse.x);
-    y = std::int16_t(in.mouse.y);
-    desk_state().click_x = x;
-    desk_state().click_y = y;
-    return 1;
-  }
-}
-
-void desk_wait_button_release() {
-  while (display::mouse_buttons() != 0 && !desk_state().close_requested) {
-    const kit::Input in = kit::read_input();
-    if (in.code == -1) return;
-  }
+int desk_next_click(std::int16_t& x, std::int16_t& y) {
+  DeskState& d = desk_state();
+  if (d.close_requested) return 0;
+  // The wait writes the click position (a right click's too); a key leaves it as it was.
+  int cx = d.click_x, cy = d.click_y;
+  const int r = dlg_wait_click(&cx, &cy);
+  d.click_x = std::int16_t(cx);
+  d.click_y = std::int16_t(cy);
+  if (r != 1) return 0;
+  x = d.click_x;
+  y = d.click_y;
+  return 1;
 }
 
 void desk_watch_close() {

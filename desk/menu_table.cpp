@@ -190,5 +190,17 @@ const PopupMenuDef& app_popup_def(Popup which) {
 
 int app_popup(Popup which) {
   const PopupMenuDef& d = app_popup_def(which);
-  return desk_pick_menu(d.title, d.labels, d.hot, d.help);
+  return desk_pick_menu(d.title, d.labels, d.hot, d.width, d.help);
 }
+
+int app_menu_selective_labels() { return app_popup(Popup::SelectiveLabels); }
+int app_menu_goto() { return app_popup(Popup::Goto); }
+int app_menu_default_display() { return app_popup(Popup::DefaultDisplay); }
+int app_menu_nodes() { return app_popup(Popup::Nodes); }
+int app_menu_links() { return app_popup(Popup::Links); }
+int app_menu_show_path() { return app_popup(Popup::ShowPath); }
+int app_menu_zone() { return app_popup(Popup::Zone); }
+int app_menu_stops() { return app_popup(Popup::Stops); }
+int app_menu_orders() { return app_popup(Popup::Orders); }
+int app_menu_router() { return app_popup(Popup::Router); }
+int app_menu_reports() { return app_popup(Popup::Reports); }

@@ -53,3 +53,16 @@ enum class Popup {
 const PopupMenuDef& app_popup_def(Popup which);
 // Runs a pop-up sub-menu: 1..n, 0 on Esc.
 int app_popup(Popup which);
+// The pop-up sub-menus of the main menu, each the chosen item 1..n or 0 on Esc.
+int app_menu_selective_labels();
+int app_menu_goto();
+int app_menu_default_display();
+int app_menu_nodes();
+int app_menu_links();
+int app_menu_show_path();
+int app_menu_zone();
+int app_menu_stops();
+int app_menu_orders();
+int app_menu_router();
+int app_menu_reports();
+// Import/Export and Selective Labeling act on their choice themselves: main_loop.h.

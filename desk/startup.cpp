@@ -34,6 +34,7 @@
 #include "routes/route_services.h"
 #include "schedule/sch_state.h"
 #include "schedule/windows_setup.h"
+#include "shell/base/app_path.h"
 #include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_dialogs.h"
@@ -225,6 +226,20 @@ void app_alloc_work_areas() {
   std::memset(d.path_trace, ' ', sizeof d.path_trace);
   d.order_work.assign(kOrderWorkSize, 0);
   d.route_work.assign(kRouteWorkSize, 0);
+  d.env_list = app_new_record_list('l', 8, 1, nullptr, 0);
+}
+
+RecordList& app_environment_list() {
+  DeskState& d = desk_state();
+  if (!d.env_list) d.env_list = app_new_record_list('l', 8, 1, nullptr, 0);
+  if (d.location_work.size() < std::size_t(kLocationWorkSize)) d.location_work.assign(kLocationWorkSize, 0);
+  RecordList& l = *d.env_list;
+  // The list screens put buffers of their own in while they run; afterwards the list is back on
+  // the location work record, whose key is the record's start (kind letter and ID).
+  l.record = d.location_work.data();
+  l.key = reinterpret_cast<char*>(d.location_work.data());
+  l.file = env_state().file;
+  return l;
 }
 
 void app_free_work_areas() {
@@ -232,6 +247,7 @@ void app_free_work_areas() {
   d.order_work = {};
   d.route_work = {};
   d.route_list.reset();
+  d.env_list.reset();
   BrowseState& b = browse_state();
   b.route_work = {};
   b.order_list.reset();
@@ -391,8 +407,9 @@ void app_splash() {
   char message7[79];
   msg_text(-7, message7, 79);
   const std::string year(message7 + 3, 4);
-  if (const auto pcx = dos::search_path("KARVEN.PCX")) {
-    app_splash_picture(*pcx, version, release, year);
+  std::string pcx;
+  if (app_find_on_path("KARVEN.PCX", pcx) != 0) {
+    app_splash_picture(pcx, version, release, year);
   } else {
     desk_message(app_splash_banner(version, release, year));
   }
@@ -462,13 +479,15 @@ void app_open_environment_at_start() {
   map_open_graphics_env(0);
   take_colour_mode();
   if (resumed) {
-    const std::uint8_t* g = e.grenv;
-    if (std::memcmp(g + 98, e.route_name, 8) != 0 && !blank_or_empty(reinterpret_cast<const char*>(g + 98), 8)) {
-      std::memcpy(e.route_name, g + 98, 8);
-    }
-    if (std::memcmp(g + 106, e.order_name, 8) != 0 && !blank_or_empty(reinterpret_cast<const char*>(g + 106), 8)) {
-      std::memcpy(e.order_name, g + 106, 8);
-    }
+    // The names the other program left in the record win, a blank one too (it closed that
+    // file); a name of zero bytes is taken as blank.
+    const auto take = [](char* name, const std::uint8_t* remembered) {
+      char as_name[8];
+      for (int i = 0; i < 8; ++i) as_name[i] = remembered[i] == 0 ? ' ' : char(remembered[i]);
+      if (std::memcmp(as_name, name, 8) != 0) std::memcpy(name, as_name, 8);
+    };
+    take(e.route_name, e.grenv + 98);
+    take(e.order_name, e.grenv + 106);
   }
   // The order and route files the desk worked on before the switch are open again, for the
   // lists and the menus that need them.
@@ -481,6 +500,14 @@ void app_open_environment_at_start() {
   for (auto& entry : map_state().travel_paths) std::memset(entry, ' ', kTravelPathEntrySize);
   d.location_work.assign(kLocationWorkSize, 0);
   d.node_work.assign(kNodeWorkSize, 0);
+  RecordList& list = app_environment_list();
+  if (resumed) {
+    // The list the switch saved comes back as a location list (the files were reopened above);
+    // a saved list that does not fit is left out, and the list starts empty.
+    app_restore_record_list(kProgDesk, d.saved, list, 1, kProgDesk, pst_state().popped.block);
+    list.kind = 'l';
+    list.file = e.file;
+  }
   map_label_list('i', 0, nullptr, nullptr);
   std::memset(map_state().zone_ring, ' ', sizeof map_state().zone_ring);
   map_state().zone_ring_count = 0;
@@ -507,9 +534,11 @@ void desk_main() {
   desk_install_hooks();
   desk_watch_close();
 
-  const auto library = dos::search_path("KVDEF.LIB");
-  if (!library || library->size() > std::size_t(kDefLibPathLength)) app_fatal_exit(kFatalNoLibrary);
-  copy_terminated(d.deflib_path, library->c_str(), kDefLibPathLength);
+  std::string library;
+  if (app_find_on_path("KVDEF.LIB", library) == 0 || library.size() > std::size_t(kDefLibPathLength)) {
+    app_fatal_exit(kFatalNoLibrary);
+  }
+  copy_terminated(d.deflib_path, library.c_str(), kDefLibPathLength);
 
   app_install_break_handler();
 

@@ -5,12 +5,17 @@
 
 #include <string>
 
+#include "shell/browse_list.h"
+
 // The whole program: start-up, the main loop, shut-down. Ends the process; never returns.
 [[noreturn]] void desk_main();
 
 // The steps, in the order desk_main runs them.
 void app_alloc_work_areas();
 void app_free_work_areas();
+// The environment browse list, bound to the location work record and the environment file
+// (made here when the start-up has not made it, as in tests).
+RecordList& app_environment_list();
 void app_fresh_start_defaults();
 void app_route_list_setup();
 int app_start_graphics_device();

@@ -8,6 +8,7 @@
 
 #include "mapview/map_colors.h"
 #include "mapview/map_graphics.h"
+#include "mapview/map_saved_state.h"
 #include "mapview/map_state.h"
 #include "mapview/view.h"
 #include "network/net_formulas.h"
@@ -18,6 +19,7 @@
 #include "records/rec_param.h"
 #include "records/report_request.h"
 #include "records/state_stack.h"
+#include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_colours.h"
 #include "shell/field_format.h"
@@ -260,6 +262,96 @@ TEST_F(desk_map_wiring, FileViewersAreInstalled) {
   kit::set_input_hook(nullptr);
   fil_manager_state().hooks = saved;
   kit::set_popup_placer(nullptr);
+}
+
+// A resumed desk carries the hand-back words it was given (A and C through the map, B through
+// the record) and the environment list with its marked IDs into its next switch, and saves the
+// break and auto-attach words as they stand then.
+TEST_F(desk_map_wiring, HandBackWordsAndTheListSurviveAResumeAndTheNextSwitch) {
+  desk_install_hooks();
+  open_environment("PLAN", nullptr);
+  const std::string stack = dir_ + "/kvstack.tmp";
+  pst_state().stack_path = stack;
+  {
+    const StackFileHeader empty{};
+    std::FILE* f = std::fopen(stack.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(&empty, sizeof empty, 1, f), 1u);
+    std::fclose(f);
+  }
+  ProgramStateRecord saved{};
+  saved.owner = kProgDesk;
+  saved.next_program = kProgRouter;
+  saved.hand_back_a = 5;
+  saved.hand_back_b = 3;
+  saved.hand_back_c = 7;
+  const std::uint8_t ids[] = {'L', 'O', 'C', '0', '0', '0', '0', '1', 'L', 'O', 'C', '0', '0', '0', '0', '3'};
+  const char key[9] = {'l', 'L', 'O', 'C', '0', '0', '0', '0', '3'};
+  PstListView marked;
+  marked.kind = 'l';
+  marked.key = key;
+  marked.key_len = 9;
+  marked.id_len = 8;
+  marked.prefix_len = 1;
+  marked.mode = kListMarked;
+  marked.ids = ids;
+  marked.ids_capacity = 80;
+  pst_pack_file_descriptor(saved, marked);
+  saved.list_kind = 'l';
+  std::vector<std::uint8_t> block;
+  ASSERT_TRUE(pst_build_state_block(block, saved, marked, PstMapState{}));
+  ASSERT_EQ(pst_push_file(stack, kProgDesk, block.data(), std::int16_t(block.size())), PstResult::Ok);
+
+  // The start's own steps of a resume.
+  DeskState& d = desk_state();
+  ASSERT_EQ(pst_take_desk_state(d.context, d.saved), '1');
+  d.program_state.assign(pst_state().popped.block.begin(),
+                         pst_state().popped.block.begin() + sizeof(ProgramStateRecord));
+  map_restore_saved_words('1', d.saved);
+  d.resume = '1';
+  app_alloc_work_areas();
+  app_open_environment_at_start();
+  EXPECT_EQ(app_status(), 0);
+  const RecordList& list = app_environment_list();
+  EXPECT_EQ(list.kind, 'l');
+  EXPECT_EQ(list.mode, kListMarked);
+  ASSERT_EQ(list.ids_used, 16);
+  EXPECT_EQ(std::memcmp(list.ids, ids, sizeof ids), 0);
+  EXPECT_EQ(std::memcmp(list.key, key, sizeof key), 0);
+  EXPECT_EQ(list.file, env_state().file);
+  env_state().auto_attach = 1;
+
+  EXPECT_EXIT(
+      {
+        app_set_break_flag(1);
+        app_program_switch(kProgRouter);
+      },
+      ::testing::ExitedWithCode(kProgRouter), "");
+  pst_state().stack_path.clear();
+  std::FILE* f = std::fopen(stack.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  StackFileHeader h{};
+  ASSERT_EQ(std::fread(&h, sizeof h, 1, f), 1u);
+  ASSERT_EQ(h.count, 1);
+  ProgramStateRecord r{};
+  ASSERT_EQ(std::fread(&r, sizeof r, 1, f), 1u);
+  std::uint8_t after[sizeof ids] = {};
+  ASSERT_EQ(std::fread(after, sizeof after, 1, f), 1u);
+  std::fclose(f);
+  EXPECT_EQ(r.ids_used, 16);
+  EXPECT_EQ(r.list_mode, kListMarked);
+  EXPECT_EQ(std::memcmp(after, ids, sizeof ids), 0);
+  EXPECT_EQ(r.hand_back_a, 5);
+  EXPECT_EQ(r.hand_back_b, 3);
+  EXPECT_EQ(r.hand_back_c, 7);
+  EXPECT_EQ(r.break_flag, 1);
+  EXPECT_EQ(r.auto_attach, 1);
+  map_state().hand_back_a = map_state().hand_back_c = 0;
+  map_close_graphics_env();
+  if (env_state().order_file != nullptr) kf_close(env_state().order_file);
+  if (env_state().route_file != nullptr) kf_close(env_state().route_file);
+  env_state().order_file = env_state().route_file = nullptr;
+  app_free_work_areas();
 }
 
 // A location report writes its request and hands over to the report writer, the list it came

@@ -41,6 +41,9 @@ struct DeskState {
   // Work records and lists (allocated at start-up, freed at shut-down).
   std::vector<std::uint8_t> order_work, route_work, location_work, node_work;
   std::unique_ptr<RecordList> route_list;    // the route browse list over the route file
+  // The environment browse list (locations or nodes) over the location work record: the Node
+  // and Location Lists run on it, a program switch saves it and the resumed start restores it.
+  std::unique_ptr<RecordList> env_list;
   char path_trace[4] = {' ', ' ', ' ', ' '};
   char route_loaded = '0';
   std::int16_t route_file_open = 0;

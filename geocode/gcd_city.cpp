@@ -5,7 +5,7 @@
 
 #include "geocode/gcd_address.h"
 #include "records/kf.h"
-#include "shell/app_path.h"
+#include "shell/base/app_path.h"
 #include "shell/base/app_process.h"
 
 GeocodeState& gcd_state() {

@@ -8,7 +8,7 @@
 #include "mapview/map_graphics.h"
 #include "records/env_file.h"
 #include "records/kf.h"
-#include "shell/app_path.h"
+#include "shell/base/app_path.h"
 #include "shell/base/app_process.h"
 
 namespace {

@@ -100,7 +100,7 @@ TEST_F(mapview_graphics, StartUpFindsBothFilesOrReportsTheMissingOne) {
     EXPECT_EQ(map_start_graphics(), c.result);
     EXPECT_EQ(g_messages, c.messages);
     if (c.result == 0) {
-      EXPECT_EQ(map_state().device_path, "C:\\KVGRF.DEV");
+      EXPECT_EQ(map_state().device_path, "KVGRF.DEV");  // found in the current directory
       EXPECT_NE(gk_binding_state().table, nullptr);
       EXPECT_EQ(map_state().device_w, 640);
       EXPECT_EQ(map_state().device_h, 480);

@@ -26,6 +26,8 @@ std::span<const std::uint8_t> part(std::span<const std::uint8_t> block, std::siz
 
 void map_pack_saved_state(PstMapState& out) {
   const MapState& m = map_state();
+  out.hand_back_a = m.hand_back_a;
+  out.hand_back_c = m.hand_back_c;
   std::memcpy(out.view, &m.view, sizeof out.view);
   std::memcpy(out.reset_view, &m.reset_view, sizeof out.reset_view);
   out.link_label_setting = m.label_kinds[0];
@@ -89,6 +91,8 @@ bool map_restore_road_labels(char resume, const ProgramStateRecord& record, std:
 void map_restore_saved_words(char resume, const ProgramStateRecord& r) {
   if (resume != '1') return;
   MapState& m = map_state();
+  m.hand_back_a = r.hand_back_a;
+  m.hand_back_c = r.hand_back_c;
   m.label_kinds[0] = r.link_label_setting;
   m.label_kinds[1] = r.location_label_setting;
   m.label_kinds[2] = r.node_label_setting;

@@ -41,6 +41,6 @@ void map_pack_saved_state(PstMapState& out);
 // unless the switch was to program 86. True when the flags were restored (otherwise the start
 // works them out from the thresholds).
 bool map_restore_road_labels(char resume, const ProgramStateRecord& record, std::span<const std::uint8_t> block);
-// The words the start after a switch takes back: label kinds, the zones shown with their class,
-// and the home view. A fresh start leaves them as they are.
+// The words the start after a switch takes back: hand-back words A and C, label kinds, the zones
+// shown with their class, and the home view. A fresh start leaves them as they are.
 void map_restore_saved_words(char resume, const ProgramStateRecord& record);

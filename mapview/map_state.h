@@ -130,6 +130,9 @@ struct MapHooks {
 struct MapState {
   std::int16_t device_w = 640, device_h = 480;
   std::int16_t mouse_x = 0, mouse_y = 0;  // the remembered pointer position
+  // Hand-back words A and C of the state record: other programs of the suite read them; the
+  // map takes them back at a resumed start and saves them unchanged at the next switch.
+  std::int16_t hand_back_a = 0, hand_back_c = 0;
   std::string device_path;                // DOS path of "KVGRF.DEV"
   ViewExtent view{};                      // the current view
   ViewExtent reset_view{};                // what the map reset goes back to

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "mapview/map_markers.h"
+
 namespace {
 
 std::int32_t clamp32(std::int64_t v) {
@@ -157,11 +159,14 @@ int map_pan(std::int16_t mode, std::int16_t x, std::int16_t y, ViewExtent& v, st
     ex = px - cx;
     ey = py - cy;
   } else if (mode == 4) {
+    // The edges are those of the map band the redraw shows, not of the whole device: the bars
+    // above and below it take no clicks for the map.
+    const int top = kMapBandTop, bottom = h - kMapBandBelow;
     bool moved = false;
     if (x <= 5) ex = dx, moved = true;
     if (w - x <= 5) ex = -dx, moved = true;
-    if (h - y <= 5) ey = -dy, moved = true;
-    if (y <= 5) ey = dy, moved = true;
+    if (bottom - y <= 5) ey = -dy, moved = true;
+    if (y - top <= 5) ey = dy, moved = true;
     if (!moved) return 0;
   } else {
     return 0;

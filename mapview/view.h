@@ -51,6 +51,8 @@ void map_zoom_rect(const ZoomBox& box, ViewExtent& view, std::int16_t w, std::in
 using MapMousePoll = std::function<bool(std::int16_t& x, std::int16_t& y)>;
 void map_zoom_box_drag(std::int16_t x, std::int16_t y, ZoomBox& box, std::int16_t background,
                        const MapMousePoll& poll);
+// Mode 2 centres on the device point; mode 4 scrolls by a whole view when the point lies within
+// 5 pixels of an edge of the map band (x 0..w, y 32..h - 16).
 int map_pan(std::int16_t mode, std::int16_t x, std::int16_t y, ViewExtent& view, std::int16_t w, std::int16_t h);
 void map_view_scale(const ViewExtent& view, std::int32_t& scale);
 void map_offset_point(std::int32_t x, std::int32_t y, std::int32_t offsets, std::int32_t& out_x, std::int32_t& out_y);

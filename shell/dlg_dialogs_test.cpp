@@ -547,6 +547,7 @@ TEST_F(Dialogs, WaitClick) {
       {"top row", [] { press(5, 18, 1); }, 1, 5, 18},
       {"right button", [] { press(50, 200, 2); }, 0, 50, 200},
       {"moves are skipped", [] { move(1, 1); move(2, 2); press(300, 300, 1); }, 1, 300, 300},
+      {"a click is one click", [] { display::push_release(9, 9, display::kLeft); press(30, 300, 1); }, 1, 30, 300},
       {"a key ends the wait", [] { display::push_key(key::Esc); }, 0, -1, -1},
   };
   for (const Case& c : cases) {
@@ -569,10 +570,27 @@ TEST_F(Dialogs, PollAndRelease) {
   EXPECT_EQ(y, 60);
   move(1, 1);
   EXPECT_EQ(dlg_poll_mouse(&x, &y), 0);
-  display::push_click(10, 10);  // press and release
+  // A drag: 1 while the button is held, the place it was let go with 0.
+  display::push_press(50, 50, display::kLeft);
+  display::push_move(70, 80);
+  display::push_release(90, 100, display::kLeft);
+  EXPECT_EQ(dlg_poll_mouse(&x, &y), 1);
+  EXPECT_EQ(dlg_poll_mouse(&x, &y), 1);
+  EXPECT_EQ(x, 70);
+  EXPECT_EQ(y, 80);
+  EXPECT_EQ(dlg_poll_mouse(&x, &y), 0);
+  EXPECT_EQ(x, 90);
+  EXPECT_EQ(y, 100);
+  // The button is up already: the wait reads nothing, so the click and the key after it are
+  // still there; the click's release is no click of its own.
+  display::push_click(10, 10);
   display::push_key(key::Enter);
   dlg_wait_button_release();
-  EXPECT_EQ(kit::read_input(0).code, -2);  // the key that ended the wait was read
+  EXPECT_EQ(dlg_wait_click(&x, &y), 1);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(dlg_wait_click(&x, &y), 0);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(kit::read_input(0).code, -2);
   dlg_mouse_show();
   EXPECT_TRUE(display::mouse_visible());
   dlg_mouse_hide();

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/dos/dos_path.h"
+#include "shell/base/app_path.h"
 
 namespace {
 
@@ -151,7 +152,9 @@ std::int16_t gk_error_info(std::int16_t& function, std::int16_t& code) {
 // ---- Search along the DOS PATH ---------------------------------------------------------------
 std::optional<std::string> gk_find_on_path(std::string_view name) {
   if (hooks().finder) return hooks().finder(name);
-  return dos::search_path(name);
+  std::string found;
+  if (app_find_on_path(std::string(name).c_str(), found) == 0) return std::nullopt;
+  return found;
 }
 
 int map_find_graphics_files(std::string& device_path, std::string& kernel_path) {

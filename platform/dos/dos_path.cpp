@@ -310,26 +310,5 @@ std::string path_variable() {
   return v ? std::string(v) : std::string("D:\\");
 }
 
-std::optional<std::string> search_path(std::string_view file_name) {
-  if (file_name.empty()) return std::nullopt;
-  auto exists_file = [](const std::string& candidate) {
-    auto host = host_path(candidate);
-    return host && !is_directory(*host);
-  };
-  if (exists_file(std::string(file_name))) return full_path(file_name);
-  const std::string path = path_variable();
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    std::size_t end = path.find(';', pos);
-    if (end == std::string::npos) end = path.size();
-    std::string entry = path.substr(pos, end - pos);
-    pos = end + 1;
-    if (!entry.empty() && entry.back() != '\\' && entry.back() != '/' && entry.back() != ':')
-      entry += '\\';
-    const std::string candidate = entry + std::string(file_name);
-    if (exists_file(candidate)) return full_path(candidate);
-  }
-  return std::nullopt;
-}
 
 }  // namespace dos

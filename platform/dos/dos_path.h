@@ -79,8 +79,5 @@ std::optional<std::string> full_path(std::string_view dos_path);
 // ---- PATH ----------------------------------------------------------------------------------
 // The DOS PATH of the desk: KVDESK_PATH, default "D:\" (the Linux PATH is never searched).
 std::string path_variable();
-// Looks for a file first in the current directory, then in each PATH entry in order; returns
-// the DOS path of the first hit ("D:\KVDEF.LIB"), or empty.
-std::optional<std::string> search_path(std::string_view file_name);
 
 }  // namespace dos

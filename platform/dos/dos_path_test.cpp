@@ -189,42 +189,11 @@ TEST_F(DosPathTest, DrivesFromEnvironment) {
   EXPECT_FALSE(dos::drive_root('E'));
 }
 
-TEST_F(DosPathTest, PathSearchOrder) {
-  c.write("KARVEN.HLP", "c");
-  TempDir e;
-  e.write("karven.hlp", "e");
-  e.write("ONLYE.DAT", "e");
-  d.write("ONLYE.DAT", "d");
-  ASSERT_TRUE(dos::set_drive('E', e.path()));
-  struct Case {
-    const char* path;  // nullptr: KVDESK_PATH unset
-    const char* file;
-    const char* found;  // nullptr: not found
-  } cases[] = {
-      {nullptr, "KVDEF.LIB", "D:\\KVDEF.LIB"},
-      {nullptr, "KARVEN.HLP", "C:\\KARVEN.HLP"},  // the current directory comes first
-      {"E:\\;D:\\", "ONLYE.DAT", "E:\\ONLYE.DAT"},
-      {"D:\\;E:\\", "ONLYE.DAT", "D:\\ONLYE.DAT"},
-      {"E:;D:\\", "onlye.dat", "E:\\ONLYE.DAT"},
-      {"Q:\\;;E:\\", "ONLYE.DAT", "E:\\ONLYE.DAT"},
-      {"E:\\", "KVDEF.LIB", nullptr},
-      {"", "KVDEF.LIB", nullptr},
-      {nullptr, "NOWHERE.DAT", nullptr},
-      {nullptr, "", nullptr},
-  };
-  for (const auto& k : cases) {
-    if (k.path) {
-      ::setenv("KVDESK_PATH", k.path, 1);
-    } else {
-      ::unsetenv("KVDESK_PATH");
-    }
-    auto got = dos::search_path(k.file);
-    if (k.found) {
-      EXPECT_EQ(got.value_or("<none>"), k.found) << (k.path ? k.path : "-") << " " << k.file;
-    } else {
-      EXPECT_FALSE(got.has_value()) << k.file << " -> " << got.value_or("");
-    }
-  }
+// The desk's PATH is its own variable, with D:\ when it is not set (the search along it is the
+// form layer's).
+TEST_F(DosPathTest, PathVariableAndItsDefault) {
+  ::setenv("KVDESK_PATH", "E:\\;D:\\", 1);
+  EXPECT_EQ(dos::path_variable(), "E:\\;D:\\");
   ::unsetenv("KVDESK_PATH");
   EXPECT_EQ(dos::path_variable(), "D:\\");
 }

@@ -413,6 +413,7 @@ Input read_raw(int timeout_ms) {
     const display::Event ev = display::wait_event(timeout_ms);
     Input in;
     in.mouse.x = ev.x, in.mouse.y = ev.y;
+    in.mouse.buttons = ev.buttons;
     const int down = ev.button == 2 ? 8 : ev.button == 4 ? 32 : 2;
     switch (ev.kind) {
       case display::EventKind::Key:

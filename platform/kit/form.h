@@ -113,6 +113,7 @@ struct Field {
 struct MouseEvent {
   int x = 0, y = 0;
   int mask = 0;
+  int buttons = 0;  // the buttons held after the event (1 left, 2 right, 4 middle)
   bool double_click = false;
 };
 

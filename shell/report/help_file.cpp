@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/dos/dos_path.h"
+#include "shell/base/app_path.h"
 
 namespace {
 
@@ -114,9 +115,9 @@ bool scan_for(HelpFile& h, int number) {
 }  // namespace
 
 std::FILE* hlp_open_along_path() {
-  auto dos = dos::search_path(kHelpFileName);
-  if (!dos) return nullptr;
-  auto host = dos::host_path(*dos, dos::Resolve::Existing);
+  std::string found;
+  if (app_find_on_path(kHelpFileName, found) == 0) return nullptr;
+  auto host = dos::host_path(found, dos::Resolve::Existing);
   return host ? std::fopen(host->c_str(), "rb") : nullptr;
 }
 

@@ -3,7 +3,8 @@
 # time; the same file is the test's script when run with cmake -P.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   if(TARGET kvdesk AND TARGET kvtool)
-    foreach(case fresh pulldowns resume map_resume files no_library version screens params help timezones locations bad_script bad_stack)
+    foreach(case fresh pulldowns resume resume_note map_resume files no_library version screens params help timezones
+                 locations bad_script bad_stack decline unopenable)
       add_test(NAME scenario.desk.${case}
         COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
           -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
@@ -247,6 +248,57 @@ elseif(CASE STREQUAL "resume")
   expect_rc(99)
   expect_screen(resumed " Env:DEMO  " "${bar_titles}")
   expect_not_screen(resumed "Press any key to continue" "Select an Environment File")
+
+elseif(CASE STREQUAL "resume_note")
+  # The router answers through word 214 of its request record: the resumed desk shows that
+  # message in a NOTE with OK, between messages 8522 and 8523, and sets the word back to 0.
+  run_desk(fresh_to_router.txt ${PROGDATA})
+  expect_rc(72)
+  string(REPEAT "00" 206 before)
+  string(REPEAT "00" 4 after)
+  execute_process(COMMAND ${KVTOOL} kf put ${WORK}/c/DEMO.ENV 636f6d7274722020 ${before}bd02${after} --hex
+    RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  if(NOT got EQUAL 0)
+    message(FATAL_ERROR "resume_note: the router request was not written: ${o}${e}")
+  endif()
+  file(STRINGS ${SOURCE}/data/kvdef/messages.txt m8522 REGEX "^8522 ")
+  file(STRINGS ${SOURCE}/data/kvdef/messages.txt m0701 REGEX "^0701 ")
+  string(SUBSTRING "${m8522}" 5 -1 m8522)
+  string(SUBSTRING "${m0701}" 5 -1 m0701)
+  run_desk(resumed_note.txt ${PROGDATA})
+  expect_rc(99)
+  expect_screen(note "NOTE" "${m8522}" "${m0701}")
+  expect_screen(resumed " Env:DEMO  " "${bar_titles}")
+  execute_process(COMMAND ${KVTOOL} kf get ${WORK}/c/DEMO.ENV 636f6d7274722020 --hex
+    RESULT_VARIABLE got OUTPUT_VARIABLE record ERROR_VARIABLE e)
+  string(SUBSTRING "${record}" 428 4 word)
+  if(NOT got EQUAL 0 OR NOT word STREQUAL "0000")
+    message(FATAL_ERROR "resume_note: word 214 of the request was not set back to 0: ${record}${e}")
+  endif()
+
+elseif(CASE STREQUAL "decline")
+  # No environment chosen: No to the question brings the file box back, Yes ends the desk.
+  run_desk(decline.txt ${PROGDATA})
+  expect_rc(160)
+  expect_screen(question "No environment file is active.  Do you want to exit?")
+  expect_screen(filebox_again "Select an Environment File")
+  expect_screen(question_again "No environment file is active.  Do you want to exit?")
+  string(FIND "${err}" "No Environment file was selected!" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "decline: fatal message missing: ${out}${err}")
+  endif()
+
+elseif(CASE STREQUAL "unopenable")
+  # A file of that name that is no environment is never created over: the message, the box again.
+  file(WRITE ${WORK}/c/BAD.ENV "not a keyed file at all")
+  run_desk(unopenable.txt ${PROGDATA})
+  expect_rc(160)
+  expect_screen(unable "Unable to open environment file...Possible version conflict")
+  expect_screen(filebox_again "Select an Environment File")
+  file(READ ${WORK}/c/BAD.ENV kept)
+  if(NOT kept STREQUAL "not a keyed file at all")
+    message(FATAL_ERROR "unopenable: BAD.ENV was changed")
+  endif()
 
 elseif(CASE STREQUAL "map_resume")
   # A program switch and the resume keep the map as it was: its view (the scale), the network

@@ -1,4 +1,4 @@
-#include "shell/app_path.h"
+#include "shell/base/app_path.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +76,29 @@ TEST_F(AppPath, SearchOrderAndEntryLengths) {
   EXPECT_EQ(app_find_on_path("ONLY.DAT", big, sizeof big), 1);
   EXPECT_STREQ(big, "U:\\SUB\\ONLY.DAT");
   EXPECT_EQ(app_find_on_path("", big, sizeof big), 0);
+}
+
+// Only files are found: a directory of that name is passed by, here and along the PATH; an entry
+// that is a bare drive gets its backslash; without KVDESK_PATH the PATH is D:\.
+TEST_F(AppPath, FilesOnlyDriveEntriesAndTheDefaultPath) {
+  here_.write("LIB.DAT/INNER", "x");
+  there_.write("LIB.DAT", "x");
+  setenv("KVDESK_PATH", "U:", 1);
+  std::string out;
+  EXPECT_EQ(app_find_on_path("LIB.DAT", out), 1);
+  EXPECT_EQ(out, "U:\\LIB.DAT");
+  there_.write("SUB/NAMED.DAT/INNER", "x");
+  setenv("KVDESK_PATH", "U:\\SUB", 1);
+  EXPECT_EQ(app_find_on_path("NAMED.DAT", out), 0);
+  unsetenv("KVDESK_PATH");
+  const auto old_d = dos::drive_root('D');
+  dos::testing::TempDir d;
+  d.write("ONLYD.DAT", "x");
+  ASSERT_TRUE(dos::set_drive('D', d.path()));
+  EXPECT_EQ(app_find_on_path("ONLYD.DAT", out), 1);
+  EXPECT_EQ(out, "D:\\ONLYD.DAT");
+  if (old_d) dos::set_drive('D', *old_d);
+  else dos::remove_drive('D');
 }
 
 }  // namespace

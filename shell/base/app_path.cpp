@@ -1,4 +1,4 @@
-#include "shell/app_path.h"
+#include "shell/base/app_path.h"
 
 #include <cstring>
 #include <string_view>
