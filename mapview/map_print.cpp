@@ -12,7 +12,7 @@
 #include "records/env_file.h"
 #include "records/file_names.h"
 #include "records/kf.h"
-#include "shell/app_path.h"
+#include "shell/base/app_path.h"
 #include "shell/report/report_output.h"
 
 namespace {
