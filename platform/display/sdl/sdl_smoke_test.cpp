@@ -130,7 +130,7 @@ TEST_F(display_sdl_window, WindowShowsTheFramebufferAndThePointer) {
 
 TEST_F(display_sdl_window, TheToneIsHeard) {
   // SDL's file "sound card" stands in for a speaker: the square wave lands in the file.
-  const std::string out = ::testing::TempDir() + "kvdesk_tone.raw";
+  const std::string out = ::testing::TempDir() + "kvdesk_tone_" + std::to_string(getpid()) + ".raw";
   std::remove(out.c_str());
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
@@ -155,7 +155,7 @@ TEST_F(display_sdl_window, TheToneIsHeard) {
 TEST_F(display_sdl_window, TheToneLeavesTheTerminalAlone) {
   // Whatever sound set-up the machine has (none at all, in a container), the sound library's
   // complaints never reach the terminal: the tone is played or silently left out.
-  const std::string out = ::testing::TempDir() + "kvdesk_tone_stderr.txt";
+  const std::string out = ::testing::TempDir() + "kvdesk_tone_stderr_" + std::to_string(getpid()) + ".txt";
   std::fflush(stderr);
   const int saved = dup(2);
   const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
