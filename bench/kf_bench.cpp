@@ -11,9 +11,16 @@
 //
 // Two durabilities: with fsync (our fdatasync around each header write; SQLite synchronous=FULL)
 // and without (KVDESK_FSYNC=0; synchronous=OFF). A durable commit of this format waits for two
-// flushes (the pages, then the header): the "floor" line times exactly that, two fdatasync calls
-// after writing the same number of pages to the same file, and the engine's durable writes are
-// given as a ratio to it.
+// flushes (the pages, then the header). The engine's durable writes are measured against two
+// floors, timed in the same run, block by block between the engine's own operations (a machine
+// shared with other work changes its disk's speed from second to second, so phases timed one
+// after the other do not compare):
+//   floor   the least a commit can write: a leaf and an index page on free pages of a file as
+//           large as the benchmark's (its blocks allocated, as a file's free pages are),
+//           fdatasync, the header page, fdatasync;
+//   replay  the engine's own writes of the same block (same offsets, sizes and order, splits and
+//           growth included) and its fdatasync calls, replayed on a copy of its file: what the
+//           engine costs beyond the pages it writes.
 //
 // Environment: KF_BENCH_N (records without fsync, default 100000), KF_BENCH_N_SYNC (with fsync,
 // default 3000, since every write then waits for the disk), KF_BENCH_DIR (default ".").
@@ -36,6 +43,7 @@
 #include <vector>
 
 #include "records/kf.h"
+#include "records/kf_io.h"
 
 namespace {
 
@@ -215,6 +223,79 @@ class SqlStore : public Store {
   sqlite3_stmt *ins_ = nullptr, *sel_ = nullptr, *all_ = nullptr, *upd_ = nullptr, *del_ = nullptr;
 };
 
+constexpr int kBlock = 20;  // operations between two turns of the floors
+
+// The least a durable commit can write, on a file whose pages are all allocated.
+class Floor {
+ public:
+  Floor(const std::string& path, int commits) : path_(path), pages_(1 + commits), page_(kPage, 'x') {
+    unlink(path.c_str());
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd_ < 0) die("cannot create " + path);
+    std::vector<char> all(static_cast<std::size_t>(2 * pages_ + 3) * kPage, 0);
+    if (pwrite(fd_, all.data(), all.size(), 0) != static_cast<ssize_t>(all.size()) || fdatasync(fd_) != 0)
+      die("cannot fill " + path);
+  }
+  ~Floor() {
+    ::close(fd_);
+    unlink(path_.c_str());
+  }
+  void commit() {
+    const off_t at = static_cast<off_t>(3 + 2 * (n_ % pages_)) * kPage;
+    if (pwrite(fd_, page_.data(), kPage, at) != kPage || pwrite(fd_, page_.data(), kPage, at + kPage) != kPage ||
+        fdatasync(fd_) != 0 || pwrite(fd_, page_.data(), kPage, static_cast<off_t>(1 + n_ % 2) * kPage) != kPage ||
+        fdatasync(fd_) != 0)
+      die("floor write failed");
+    ++n_;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  int pages_;
+  long n_ = 0;
+  std::vector<char> page_;
+};
+
+// The engine's writes and flushes, recorded as it makes them and replayed on a file that starts
+// as the engine's did.
+class Replay {
+ public:
+  explicit Replay(const std::string& path) : path_(path) {
+    unlink(path.c_str());
+    if (kf_create_host(path.c_str(), kPage, kGrowth) != 0) die("cannot create " + path);
+    fd_ = ::open(path.c_str(), O_RDWR);
+    if (fd_ < 0) die("cannot open " + path);
+  }
+  ~Replay() {
+    kf_io::state().trace = nullptr;
+    ::close(fd_);
+    unlink(path_.c_str());
+  }
+  void record() {
+    events_.clear();
+    kf_io::state().trace = &events_;
+  }
+  // Replays what was recorded since record().
+  void play() {
+    kf_io::state().trace = nullptr;
+    for (const auto& e : events_) {
+      if (e.kind == 's') {
+        if (fdatasync(fd_) != 0) die("replay fdatasync failed");
+        continue;
+      }
+      if (bytes_.size() < e.size) bytes_.resize(e.size, 'x');
+      if (pwrite(fd_, bytes_.data(), e.size, e.offset) != static_cast<ssize_t>(e.size)) die("replay write failed");
+    }
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::vector<kf_io::State::Event> events_;
+  std::vector<char> bytes_;
+};
+
 const char* const kPhases[] = {"insert", "read", "scan", "update", "erase"};
 constexpr int kScans = 5;
 const char* const kEngines[] = {"kf", "sqlite", "sqlite-mmap"};
@@ -224,95 +305,109 @@ struct Config {
   int engine;  // index into kEngines
   Workload work;
   Store* store = nullptr;
+  Floor* floor = nullptr;    // the engine's durable runs only
+  Replay* replay = nullptr;
 };
 
 // Seconds per operation, by engine and "durability/phase".
 std::map<std::string, double> g_result[3];
-double g_floor = 0;  // seconds per durable commit's two flushes
+// Seconds per operation of the two floors, by durable phase of the engine.
+std::map<std::string, double> g_floor, g_replay;
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 void run_phase(benchmark::State& state, Config* c, int phase) {
   static char buf[kKfMaxRecord];
   const std::string dir = bench_dir();
+  const std::string key = std::string(c->durable ? "fsync" : "no-fsync") + "/" + kPhases[phase];
+  const Workload& w = c->work;
+  // The engine's durable writes take turns with the floors, a block at a time.
+  const bool floors = c->durable && c->engine == 0 && phase != 1 && phase != 2;
   long ops = 0;
   for (auto _ : state) {
+    if (phase == 0) {
+      delete c->store;
+      delete c->floor;
+      delete c->replay;
+      c->floor = nullptr;
+      c->replay = nullptr;
+      if (c->engine == 0) {
+        c->store = new KfStore(dir + "/bench_kf.kf", c->durable);
+        if (c->durable) {
+          c->floor = new Floor(dir + "/bench_kf.floor", w.n);
+          c->replay = new Replay(dir + "/bench_kf.replay");
+        }
+      } else {
+        c->store = new SqlStore(dir + "/bench_kf.sqlite", c->durable, c->engine == 2);
+      }
+    }
     if (phase == 1) c->store->settle();
-    auto t0 = std::chrono::steady_clock::now();
-    const Workload& w = c->work;
-    switch (phase) {
-      case 0:
-        delete c->store;
-        if (c->engine == 0) {
-          c->store = new KfStore(dir + "/bench_kf.kf", c->durable);
-        } else {
-          c->store = new SqlStore(dir + "/bench_kf.sqlite", c->durable, c->engine == 2);
-        }
-        for (int i : w.insert_order) {
-          make_record(i, 1, buf);
-          c->store->insert(buf);
-        }
-        ops = w.n;
-        break;
-      case 1:
+    const std::vector<int>* order = phase == 0 ? &w.insert_order : phase == 3 ? &w.update_order : &w.erase_order;
+    double secs = 0, floor_secs = 0, replay_secs = 0;
+    if (phase == 1 || phase == 2) {
+      auto t0 = Clock::now();
+      if (phase == 1) {
         for (int i : w.read_order) c->store->read(i, buf);
         ops = w.n;
-        break;
-      case 2:
+      } else {
         ops = 0;
         for (int r = 0; r < kScans; ++r) {
           if (c->store->scan(buf) != w.n) die("scan count wrong");
           ops += w.n;
         }
-        break;
-      case 3:
-        for (int i : w.update_order) {
-          make_record(i, 2, buf);
-          c->store->update(buf);
+      }
+      secs = since(t0);
+    } else {
+      for (std::size_t b = 0; b < order->size(); b += kBlock) {
+        const std::size_t e = std::min(order->size(), b + kBlock);
+        if (floors) c->replay->record();
+        auto t0 = Clock::now();
+        for (std::size_t j = b; j < e; ++j) {
+          const int i = (*order)[j];
+          if (phase == 4) {
+            c->store->erase(i);
+          } else {
+            make_record(i, phase == 0 ? 1 : 2, buf);
+            if (phase == 0) {
+              c->store->insert(buf);
+            } else {
+              c->store->update(buf);
+            }
+          }
         }
-        ops = w.n;
-        break;
-      case 4:
-        for (int i : w.erase_order) c->store->erase(i);
-        ops = w.n;
+        secs += since(t0);
+        if (!floors) continue;
+        t0 = Clock::now();
+        c->replay->play();
+        replay_secs += since(t0);
+        t0 = Clock::now();
+        for (std::size_t j = b; j < e; ++j) c->floor->commit();
+        floor_secs += since(t0);
+      }
+      ops = w.n;
+      if (phase == 4) {
         delete c->store;
         c->store = nullptr;
-        break;
+        delete c->floor;
+        c->floor = nullptr;
+        delete c->replay;
+        c->replay = nullptr;
+      }
     }
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(secs);
-    const std::string key = std::string(c->durable ? "fsync" : "no-fsync") + "/" + kPhases[phase];
     g_result[c->engine][key] = secs / static_cast<double>(ops);
+    if (floors) {
+      g_floor[kPhases[phase]] = floor_secs / static_cast<double>(ops);
+      g_replay[kPhases[phase]] = replay_secs / static_cast<double>(ops);
+    }
   }
   state.SetItemsProcessed(ops);
-  state.counters["us_per_op"] =
-      1e6 * g_result[c->engine][std::string(c->durable ? "fsync" : "no-fsync") + "/" + kPhases[phase]];
-}
-
-// The floor of a durable commit in this format: a leaf and an index page written to free pages
-// of a file as large as the benchmark's, fdatasync, the header page, fdatasync.
-void run_floor(benchmark::State& state, int commits) {
-  const std::string path = bench_dir() + "/bench_kf.floor";
-  const int pages = 1 + commits;  // room for every commit's two pages, like a growing file
-  std::vector<char> page(kPage, 'x');
-  for (auto _ : state) {
-    unlink(path.c_str());
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) die("cannot create " + path);
-    if (ftruncate(fd, static_cast<off_t>(2 * pages + 3) * kPage) != 0 || fdatasync(fd) != 0) die("cannot size " + path);
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < commits; ++i) {
-      const off_t at = static_cast<off_t>(3 + 2 * i) * kPage;
-      if (pwrite(fd, page.data(), kPage, at) != kPage || pwrite(fd, page.data(), kPage, at + kPage) != kPage ||
-          fdatasync(fd) != 0 || pwrite(fd, page.data(), kPage, static_cast<off_t>(1 + i % 2) * kPage) != kPage ||
-          fdatasync(fd) != 0)
-        die("floor write failed");
-    }
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(secs);
-    g_floor = secs / commits;
-    ::close(fd);
-    unlink(path.c_str());
+  state.counters["us_per_op"] = 1e6 * g_result[c->engine][key];
+  if (floors) {
+    state.counters["floor_us"] = 1e6 * g_floor[kPhases[phase]];
+    state.counters["replay_us"] = 1e6 * g_replay[kPhases[phase]];
   }
-  state.counters["us_per_op"] = 1e6 * g_floor;
 }
 
 }  // namespace
@@ -340,10 +435,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  benchmark::RegisterBenchmark(("fsync/floor/two-fdatasync/" + std::to_string(n_sync)).c_str(), run_floor, n_sync)
-      ->Iterations(1)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -355,13 +446,15 @@ int main(int argc, char** argv) {
     std::printf("%-20s %10.3f %12.3f %12.3f %10.2f %12.2f\n", key.c_str(), kf * 1e6, a->second * 1e6,
                 b->second * 1e6, a->second / kf, b->second / kf);
   }
-  if (g_floor > 0) {
-    std::printf("\ndurable commit floor (two fdatasync): %.1f us\n", g_floor * 1e6);
+  if (!g_floor.empty()) {
+    std::printf("\ndurable commits, against the floors timed between them (us per operation)\n");
+    std::printf("%-20s %10s %10s %10s %10s %10s\n", "operation", "kf", "floor", "kf/floor", "replay", "kf/replay");
     for (const char* phase : {"insert", "update", "erase"}) {
       auto it = g_result[0].find(std::string("fsync/") + phase);
-      if (it != g_result[0].end())
-        std::printf("%-20s %10.1f us  %.2f of the floor\n", (std::string("fsync/") + phase).c_str(), it->second * 1e6,
-                    it->second / g_floor);
+      if (it == g_result[0].end() || !g_floor.count(phase)) continue;
+      const double fl = g_floor[phase], rp = g_replay[phase];
+      std::printf("%-20s %10.1f %10.1f %10.2f %10.1f %10.2f\n", (std::string("fsync/") + phase).c_str(),
+                  it->second * 1e6, fl * 1e6, it->second / fl, rp * 1e6, it->second / rp);
     }
   }
   return 0;

@@ -426,13 +426,27 @@ bool grow(KeyedFile* f) {
     set_error(f, 107);
     return false;
   }
-  static const u8 blank = 0x20;
-  if (count + g > 0x7FFF ||
-      !kf_io::write_at(f->file->fd, &blank, 1, static_cast<std::int64_t>(count + g) * P(f) - 1)) {
+  // The new pages are written out in full (zeros, the last byte a blank: what a file extended by
+  // its last byte reads as), not left as a hole. A page first written into a hole makes the
+  // file system allocate a block, and a durable commit then waits for that allocation to be
+  // journalled as well; written here, once per growth, the commits that later fill these pages
+  // flush their data only.
+  if (count + g > 0x7FFF) {
     set_error(f, 106);
     return false;
   }
-  f->file->cache.forget(count + g - 1);  // its last byte is the blank just written
+  const std::size_t grown = static_cast<std::size_t>(g) * static_cast<std::size_t>(P(f));
+  std::unique_ptr<u8[]> zeros(new (std::nothrow) u8[grown]());
+  if (zeros) zeros[grown - 1] = 0x20;
+  static const u8 blank = 0x20;
+  const bool written = zeros ? kf_io::write_at(f->file->fd, zeros.get(), grown, static_cast<std::int64_t>(count) * P(f))
+                             : kf_io::write_at(f->file->fd, &blank, 1, static_cast<std::int64_t>(count + g) * P(f) - 1);
+  // Pages past the committed count may be cached from a change that was discarded.
+  for (int p = count; p < count + g; ++p) f->file->cache.forget(p);
+  if (!written) {
+    set_error(f, 106);
+    return false;
+  }
   wr(h, P(f) - 4, count + g);
   // Page `count` is taken at once; the rest are pushed so that count + 1 is used next.
   for (int p = count + g - 1; p >= count + 1; --p) {

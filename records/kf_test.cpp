@@ -180,6 +180,17 @@ TEST_F(Kf, FirstWriteGrowsTheFile) {
   std::vector<int> stack;
   for (int i = 0; i < n; ++i) stack.push_back(word(b, h + P - 6 - 2 * n + 2 * i));
   EXPECT_EQ(stack, want);
+  // The grown pages not used yet read as zeros ending in the blank, and are written out, not
+  // left as a hole: a durable commit that later fills one then has no block to allocate.
+  for (int p = 7; p < 5 + G; ++p) {
+    for (int i = 0; i < P; ++i) {
+      const int want_byte = p == 5 + G - 1 && i == P - 1 ? 0x20 : 0;
+      ASSERT_EQ(b[static_cast<std::size_t>(p) * P + i], want_byte) << "page " << p << " byte " << i;
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+  EXPECT_GE(static_cast<std::int64_t>(st.st_blocks) * 512, static_cast<std::int64_t>(st.st_size));
   EXPECT_EQ(kf_close(f), 0);
 }
 
@@ -719,11 +730,13 @@ TEST_F(Kf, HeaderIsWrittenAfterItsPagesReachTheDisk) {
   kf_io::state().trace = &trace;
   ASSERT_EQ(put(f, "ABCDEF", 2), 0);
   kf_io::state().trace = nullptr;
-  // Growth byte, leaf, index page, sync, header in slot 1, sync.
+  // The grown pages, leaf, index page, sync, header in slot 1, sync.
   std::string kinds;
   for (const auto& e : trace) kinds.push_back(e.kind);
   EXPECT_EQ(kinds, "wwwsws");
   ASSERT_GE(trace.size(), 5u);
+  EXPECT_EQ(trace[0].offset, 5 * 512);
+  EXPECT_EQ(trace[0].size, 10u * 512);
   EXPECT_EQ(trace[4].offset, 512);
   EXPECT_EQ(kf_close(f), 0);
 }
