@@ -223,7 +223,7 @@ class SqlStore : public Store {
   sqlite3_stmt *ins_ = nullptr, *sel_ = nullptr, *all_ = nullptr, *upd_ = nullptr, *del_ = nullptr;
 };
 
-constexpr int kBlock = 20;  // operations between two turns of the floors
+constexpr int kBlock = 5;  // operations between two turns of the floors
 
 // The least a durable commit can write, on a file whose pages are all allocated.
 class Floor {
@@ -359,8 +359,17 @@ void run_phase(benchmark::State& state, Config* c, int phase) {
       }
       secs = since(t0);
     } else {
-      for (std::size_t b = 0; b < order->size(); b += kBlock) {
+      // The floor goes before the block, between it and its replay, or after both, by turns, so
+      // that no one of them always follows the same other.
+      int turn = 0;
+      auto run_floor = [&](std::size_t n) {
+        auto t0 = Clock::now();
+        for (std::size_t j = 0; j < n; ++j) c->floor->commit();
+        floor_secs += since(t0);
+      };
+      for (std::size_t b = 0; b < order->size(); b += kBlock, turn = (turn + 1) % 3) {
         const std::size_t e = std::min(order->size(), b + kBlock);
+        if (floors && turn == 0) run_floor(e - b);
         if (floors) c->replay->record();
         auto t0 = Clock::now();
         for (std::size_t j = b; j < e; ++j) {
@@ -378,12 +387,11 @@ void run_phase(benchmark::State& state, Config* c, int phase) {
         }
         secs += since(t0);
         if (!floors) continue;
+        if (turn == 1) run_floor(e - b);
         t0 = Clock::now();
         c->replay->play();
         replay_secs += since(t0);
-        t0 = Clock::now();
-        for (std::size_t j = b; j < e; ++j) c->floor->commit();
-        floor_secs += since(t0);
+        if (turn == 2) run_floor(e - b);
       }
       ops = w.n;
       if (phase == 4) {
