@@ -313,6 +313,18 @@ struct Config {
 std::map<std::string, double> g_result[3];
 // Seconds per operation of the two floors, by durable phase of the engine.
 std::map<std::string, double> g_floor, g_replay;
+// The same, from the median block instead of the sum: a few long stalls of a shared disk (a
+// journal commit waiting for other programs' writes) land in whichever block is running.
+struct Medians {
+  double kf = 0, floor = 0, replay = 0;
+};
+std::map<std::string, Medians> g_median;
+
+double median_per_op(std::vector<double> blocks, int per_block) {
+  if (blocks.empty()) return 0;
+  std::nth_element(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(blocks.size() / 2), blocks.end());
+  return blocks[blocks.size() / 2] / per_block;
+}
 
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
@@ -345,6 +357,7 @@ void run_phase(benchmark::State& state, Config* c, int phase) {
     if (phase == 1) c->store->settle();
     const std::vector<int>* order = phase == 0 ? &w.insert_order : phase == 3 ? &w.update_order : &w.erase_order;
     double secs = 0, floor_secs = 0, replay_secs = 0;
+    std::vector<double> kf_blocks, floor_blocks, replay_blocks;  // whole blocks of kBlock only
     if (phase == 1 || phase == 2) {
       auto t0 = Clock::now();
       if (phase == 1) {
@@ -365,7 +378,9 @@ void run_phase(benchmark::State& state, Config* c, int phase) {
       auto run_floor = [&](std::size_t n) {
         auto t0 = Clock::now();
         for (std::size_t j = 0; j < n; ++j) c->floor->commit();
-        floor_secs += since(t0);
+        const double t = since(t0);
+        floor_secs += t;
+        if (n == kBlock) floor_blocks.push_back(t);
       };
       for (std::size_t b = 0; b < order->size(); b += kBlock, turn = (turn + 1) % 3) {
         const std::size_t e = std::min(order->size(), b + kBlock);
@@ -385,12 +400,16 @@ void run_phase(benchmark::State& state, Config* c, int phase) {
             }
           }
         }
-        secs += since(t0);
+        const double t = since(t0);
+        secs += t;
         if (!floors) continue;
+        if (e - b == kBlock) kf_blocks.push_back(t);
         if (turn == 1) run_floor(e - b);
         t0 = Clock::now();
         c->replay->play();
-        replay_secs += since(t0);
+        const double r = since(t0);
+        replay_secs += r;
+        if (e - b == kBlock) replay_blocks.push_back(r);
         if (turn == 2) run_floor(e - b);
       }
       ops = w.n;
@@ -408,6 +427,8 @@ void run_phase(benchmark::State& state, Config* c, int phase) {
     if (floors) {
       g_floor[kPhases[phase]] = floor_secs / static_cast<double>(ops);
       g_replay[kPhases[phase]] = replay_secs / static_cast<double>(ops);
+      g_median[kPhases[phase]] = {median_per_op(kf_blocks, kBlock), median_per_op(floor_blocks, kBlock),
+                                  median_per_op(replay_blocks, kBlock)};
     }
   }
   state.SetItemsProcessed(ops);
@@ -455,14 +476,18 @@ int main(int argc, char** argv) {
                 b->second * 1e6, a->second / kf, b->second / kf);
   }
   if (!g_floor.empty()) {
-    std::printf("\ndurable commits, against the floors timed between them (us per operation)\n");
-    std::printf("%-20s %10s %10s %10s %10s %10s\n", "operation", "kf", "floor", "kf/floor", "replay", "kf/replay");
+    std::printf("\ndurable commits against the floors timed between them, us per operation: from the sum of\n"
+                "all blocks, and from the median block\n");
+    std::printf("%-14s %8s %8s %8s %8s %9s | %8s %8s %8s %8s %9s\n", "operation", "kf", "floor", "kf/floor", "replay",
+                "kf/replay", "kf", "floor", "kf/floor", "replay", "kf/replay");
     for (const char* phase : {"insert", "update", "erase"}) {
       auto it = g_result[0].find(std::string("fsync/") + phase);
       if (it == g_result[0].end() || !g_floor.count(phase)) continue;
-      const double fl = g_floor[phase], rp = g_replay[phase];
-      std::printf("%-20s %10.1f %10.1f %10.2f %10.1f %10.2f\n", (std::string("fsync/") + phase).c_str(),
-                  it->second * 1e6, fl * 1e6, it->second / fl, rp * 1e6, it->second / rp);
+      const double kf = it->second, fl = g_floor[phase], rp = g_replay[phase];
+      const Medians m = g_median[phase];
+      std::printf("%-14s %8.1f %8.1f %8.2f %8.1f %9.2f | %8.1f %8.1f %8.2f %8.1f %9.2f\n",
+                  (std::string("fsync/") + phase).c_str(), kf * 1e6, fl * 1e6, kf / fl, rp * 1e6, kf / rp, m.kf * 1e6,
+                  m.floor * 1e6, m.kf / m.floor, m.replay * 1e6, m.kf / m.replay);
     }
   }
   return 0;
