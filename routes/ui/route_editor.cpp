@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "platform/kit/fields.h"
 #include "records/env_file.h"
@@ -10,8 +11,10 @@
 #include "records/rec_access.h"
 #include "routes/route_check.h"
 #include "routes/route_services.h"
+#include "routes/ui/route_resources.h"
 #include "routes/ui/route_totals.h"
 #include "routes/ui/stop_summary.h"
+#include "routes/ui/trip_actuals.h"
 #include "schedule/route_save.h"
 #include "shell/base/app_process.h"
 #include "shell/dlg_dialogs.h"
@@ -49,14 +52,14 @@ bool saving_exit(int x) {
 
 int run_page(RteEditor& ed, int& page) {
   const RteEditorHooks& h = rte_editor_hooks();
-  RtePageRun run = nullptr;
   switch (page) {
-    case kRtePageOrders: run = h.order_summary; break;
-    case kRtePageResources: run = h.resources; break;
-    case kRtePageActual: run = h.actual_trip; break;
+    case kRtePageOrders:
+      if (h.order_summary != nullptr) return h.order_summary(ed);
+      break;
+    case kRtePageResources: return rte_resources(ed);
+    case kRtePageActual: return rte_trip_actuals_form(ed);
     default: return rte_stop_summary(ed);
   }
-  if (run != nullptr) return run(ed);
   dlg_message_number(kMsgNotAvailable);
   page = kRtePageStops;
   return rte_stop_summary(ed);
@@ -115,6 +118,17 @@ bool load_by_key(RteEditor& ed) {
 
 RteEditor::RteEditor() = default;
 RteEditor::~RteEditor() = default;
+
+bool rte_page_button(FormRecord* r, int row, int col, const char* text, int hot, const char* prompt,
+                     const char* code, const char* name) {
+  const std::string head = std::string("@p[%d,%d]@f") + (name ? std::string("{") + name + "}" : "") +
+                           (hot >= 0 ? "h%dd2[%s]" : "d2[%s]");
+  const std::string t = dlg_form_literal(text, true);
+  return hot >= 0 ? frm_printf(r, head.c_str(), std::int16_t(row), std::int16_t(col), nullptr, &dlg_button_class,
+                               std::int16_t(hot), prompt, code, t)
+                  : frm_printf(r, head.c_str(), std::int16_t(row), std::int16_t(col), nullptr, &dlg_button_class, prompt,
+                               code, t);
+}
 
 RteEditorHooks& rte_editor_hooks() {
   static RteEditorHooks h;
@@ -235,6 +249,8 @@ int rte_edit_route(RecordList& list, int first_page) {
     kit::form_close(*ed->stops_page->form);
     ed->stops_page.reset();
   }
+  rte_resources_close(*ed);
+  rte_trip_actuals_close(*ed);
   if (ed->map_mode) return ed->result;
   return made_new ? 1 : ed->result;
 }

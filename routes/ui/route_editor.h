@@ -24,16 +24,17 @@ inline constexpr int kRteMapAccept = 251, kRteMapReject = 242;
 inline constexpr std::int16_t kRteMsgReadError = 746, kRteMsgNoFreeId = 574;
 
 struct RteStopSummaryPage;
+struct RteResourcesPage;
+struct RteActualPage;
 struct RteEditor;
+struct FormRecord;
 
 // A page of the editor: runs on the editor's working copy and returns an exit code.
 using RtePageRun = int (*)(RteEditor& editor);
 
 struct RteEditorHooks {
-  // Pages built by other parts of the routes screens (unset: not available yet).
+  // The Order Summary page, built by the orders screens (unset: not available yet).
   RtePageRun order_summary = nullptr;
-  RtePageRun resources = nullptr;
-  RtePageRun actual_trip = nullptr;
   // After a page changed the stops of a route that the map may show.
   void (*route_changed)(const RouteRecord& route) = nullptr;
 };
@@ -58,6 +59,8 @@ struct RteEditor {
   std::vector<std::unique_ptr<Stored>> written;
   // The Stop Summary's form and list, kept across Next, Prev, Increment and route selection.
   std::unique_ptr<RteStopSummaryPage> stops_page;
+  std::unique_ptr<RteResourcesPage> resources_page;
+  std::unique_ptr<RteActualPage> actual_page;
 
   RteEditor();
   ~RteEditor();
@@ -73,6 +76,11 @@ int rte_edit_route(RecordList& list, int first_page);
 void rte_editor_before_write(RteEditor& editor, const char* id6);
 // Saves the editor's working copy through the route save and reads it back: 0 or the status.
 std::int16_t rte_editor_save_work(RteEditor& editor);
+
+// A button of the editor's pages: its text shown as it stands, `hot` the index of its hot
+// letter (-1 none), `code` the exit code as decimal text, `name` an optional field name.
+bool rte_page_button(FormRecord* r, int row, int col, const char* text, int hot, const char* prompt,
+                     const char* code, const char* name = nullptr);
 
 // The Input Request of manual order plotting: route ID and class; 1 after OK, 0 otherwise.
 int rte_add_order_request(char* id6, char* route_class, bool must_be_new);

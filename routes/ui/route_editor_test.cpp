@@ -388,6 +388,40 @@ TEST_F(RouteScreens, StopMovedBetweenRoutesIsOneHeldUpdate) {
   EXPECT_EQ(a2.member.customer_stops, 2);
 }
 
+TEST_F(RouteScreens, ResourcesAndActualPagesEditTheWorkingCopy) {
+  save(d_a_d("R1"));
+  // Resources (Alt-E): a trailer with no stop numbers rides from the first stop to the last.
+  keys({0x1200});
+  keys({key::Tab, key::Tab, key::Tab, key::Tab, key::Tab});
+  type("TR1");
+  // Actual (Alt-C): A's odometer reading.
+  keys({0x2E00});
+  keys({key::Down, key::Tab, key::Tab, key::Tab});
+  type("123.4");
+  click("   OK   ");
+  EXPECT_EQ(edit("R1"), 0);
+  EXPECT_TRUE(any_screen_has(" Resources "));
+  EXPECT_TRUE(any_screen_has(" Actual Trip Information ")) << last_screen_with(" Actual Trip Information ");
+  const Stored s = stored("R1");
+  EXPECT_EQ(std::string(s.route.trailers[0].trailer_id, 6), "TR1   ");
+  EXPECT_EQ(s.route.trailers[0].hook_slot, s.route.sequence[0]);
+  EXPECT_EQ(s.route.trailers[0].drop_slot, s.route.sequence[2]);
+  EXPECT_EQ(s.route.stops[s.route.sequence[1]].actual_odometer, 1234);
+
+  // A refused trailer row keeps the page open; Esc leaves it and Cancel puts the route back.
+  const Stored before = stored("R1");
+  keys({0x1200});
+  keys({key::Tab, key::Tab, key::Tab, key::Tab, key::Tab, key::Tab, key::Tab, key::Tab});
+  type("T2");
+  keys({key::Tab});
+  type("09");
+  click("   OK   ");
+  keys({key::Esc});
+  EXPECT_EQ(edit("R1"), 0);
+  EXPECT_TRUE(any_screen_has("The value is too large.")) << last_screen_with(" Resources ");
+  EXPECT_TRUE(same(stored("R1"), before));
+}
+
 TEST(NetChangeRows, DifferencesAreAfterLessBeforeAndBlankWhenEqual) {
   RouteSummaryTotals b, a;
   b.hours = 120, a.hours = 150;

@@ -18,6 +18,7 @@
 #include "records/rec_shared.h"
 #include "routes/route_services.h"
 #include "routes/stop_sequence.h"
+#include "routes/ui/route_editor.h"
 #include "routes/ui/route_totals.h"
 #include "shell/base/app_process.h"
 #include "shell/dlg_colours.h"
@@ -116,13 +117,6 @@ std::unique_ptr<kit::ListWin> text_list(const std::vector<std::string>& rows, in
   return list;
 }
 
-bool button(FormRecord* r, int row, int col, const char* text, int hot, const char* prompt, const char* code) {
-  return hot >= 0 ? frm_printf(r, "@p[%d,%d]@fh%dd2[%s]", std::int16_t(row), std::int16_t(col), nullptr, &dlg_button_class,
-                               std::int16_t(hot), prompt, code, text)
-                  : frm_printf(r, "@p[%d,%d]@fd2[%s]", std::int16_t(row), std::int16_t(col), nullptr, &dlg_button_class,
-                               prompt, code, text);
-}
-
 // A list of rows with OK, one more button and Cancel, Space or a click marking one row: the
 // marked row (the current one when none is marked), -1 after Cancel or Esc, or `other`.
 int pick_row(const char* title, const std::string& heading, const std::vector<std::string>& rows, int width,
@@ -148,9 +142,9 @@ int pick_row(const char* title, const std::string& heading, const std::vector<st
   };
   const std::string other_code = std::to_string(-10);
   bool ok = frm_printf(r, "%s", heading) && frm_printf(r, "@p[2,0]@f{StopList}b[]", nullptr, nullptr, std::move(list)) &&
-            button(r, 8, 1, "   OK   ", -1, ok_prompt, "-2") &&
-            (other_text == nullptr || button(r, 8, 16, other_text, other_hot, other_prompt, other_code.c_str())) &&
-            button(r, 8, width - 8, " Cancel ", -1, "Exit Without Saving", "-1");
+            rte_page_button(r, 8, 1, "   OK   ", -1, ok_prompt, "-2") &&
+            (other_text == nullptr || rte_page_button(r, 8, 16, other_text, other_hot, other_prompt, other_code.c_str())) &&
+            rte_page_button(r, 8, width - 8, " Cancel ", -1, "Exit Without Saving", "-1");
   if (!ok) return -1;
   frm_menu_end(r);
   dlg_setup_popup(*r, title, 9, width + 1, kListHelp);
@@ -180,9 +174,9 @@ int add_stop_input(const RouteRecord& route, char* text8) {
                              "Stop,Break,Layover") &&
                   frm_printf(r, "@p[2,2]Location ID") &&
                   frm_printf(r, "@p[2,17]@fd3[########]", id, &kit::string_field, "Enter a Valid ID", nullptr, "U_") &&
-                  button(r, 5, 1, "   OK   ", -1, "Save Changes and Exit", "1") &&
-                  button(r, 5, 10, "  List  ", 2, "View List of Service Locations", "239") &&
-                  button(r, 5, 19, " Cancel ", -1, "Exit Without Saving", "0");
+                  rte_page_button(r, 5, 1, "   OK   ", -1, "Save Changes and Exit", "1") &&
+                  rte_page_button(r, 5, 10, "  List  ", 2, "View List of Service Locations", "239") &&
+                  rte_page_button(r, 5, 19, " Cancel ", -1, "Exit Without Saving", "0");
   if (!ok) return 0;
   frm_menu_end(r);
   dlg_setup_popup(*r, " Input Request ", 6, 27, kAddHelp);
@@ -293,14 +287,14 @@ int sequencing_form(Run& run) {
   const bool ok = frm_printf(r, "@p[0,0]@[3,\304]SN\304Location Identifier@[20,\304]") &&
                   frm_printf(r, "@p[1,0]@f{bob}b[]", nullptr, nullptr, std::move(list)) &&
                   frm_printf(r, "@p[%d,0]@[36,\304]", std::int16_t(v + 1)) &&
-                  button(r, v + 2, 0, "  Add  ", 2, "Add Stop Before the Selected Stop", "200") &&
-                  button(r, v + 2, 8, " Delete ", 1, "Delete the Selected Stop", "204") &&
-                  button(r, v + 2, 17, "  Move  ", 2, "Move the Selected Stop", "221") &&
-                  button(r, v + 2, 26, "  Flip  ", 2, "Reverse the Sequence of All Stops", "219") &&
-                  button(r, v + 4, 0, "   OK   ", -1, "Save Changes & Exit Sequencing", "1") &&
-                  button(r, v + 4, 9, " Hotel ", 1, "List Locations Close to Layover", "211") &&
-                  button(r, v + 4, 17, " Relay ", 1, "List Available Relay Locations", "215") &&
-                  button(r, v + 4, 26, " Cancel ", -1, "Exit Without Saving", "0");
+                  rte_page_button(r, v + 2, 0, "  Add  ", 2, "Add Stop Before the Selected Stop", "200") &&
+                  rte_page_button(r, v + 2, 8, " Delete ", 1, "Delete the Selected Stop", "204") &&
+                  rte_page_button(r, v + 2, 17, "  Move  ", 2, "Move the Selected Stop", "221") &&
+                  rte_page_button(r, v + 2, 26, "  Flip  ", 2, "Reverse the Sequence of All Stops", "219") &&
+                  rte_page_button(r, v + 4, 0, "   OK   ", -1, "Save Changes & Exit Sequencing", "1") &&
+                  rte_page_button(r, v + 4, 9, " Hotel ", 1, "List Locations Close to Layover", "211") &&
+                  rte_page_button(r, v + 4, 17, " Relay ", 1, "List Available Relay Locations", "215") &&
+                  rte_page_button(r, v + 4, 26, " Cancel ", -1, "Exit Without Saving", "0");
   if (!ok) return 0;
   frm_menu_end(r);
   dlg_setup_popup(*r, " Route Stop Sequencing ", v + 5, 34, kHelp);

@@ -252,17 +252,6 @@ int page_code(int x) {
   }
 }
 
-bool button(FormRecord* r, int row, int col, const char* text, int hot, const char* prompt, const char* code,
-            const char* name = nullptr) {
-  const std::string head = std::string("@p[%d,%d]@f") + (name ? std::string("{") + name + "}" : "") +
-                           (hot >= 0 ? "h%dd2[%s]" : "d2[%s]");
-  const std::string t = dlg_form_literal(text, true);
-  return hot >= 0 ? frm_printf(r, head.c_str(), std::int16_t(row), std::int16_t(col), nullptr, &dlg_button_class,
-                               std::int16_t(hot), prompt, code, t)
-                  : frm_printf(r, head.c_str(), std::int16_t(row), std::int16_t(col), nullptr, &dlg_button_class, prompt,
-                               code, t);
-}
-
 using Fields = RteStopSummaryPage::FieldIds;
 Fields& fields_of(RteStopSummaryPage& p) { return p.ids; }
 
@@ -362,18 +351,18 @@ bool build(RteStopSummaryPage& p, RteEditor& ed) {
             frm_printf(r, "@p[23,56]@f{wait}p[######]", nullptr, &kit::label_field) &&
             frm_printf(r, "@p[23,63]@f{svc}p[#####]", nullptr, &kit::label_field) &&
             frm_printf(r, "@p[23,69]@f{dist}p[######]", nullptr, &kit::label_field) &&
-            button(r, 25, 6, " Options ", 2, "Select Method of Route Recalculation", "217") &&
-            button(r, 25, 19, " ReCalc ", 1, "Recalculate Route/Stop Times", "218") &&
-            button(r, 25, 31, " Net Change ", 6, "Review the Impact of the Current Changes", "220") &&
-            button(r, 25, 47, " Increment ", 1, "Create a New Route with the Next ID", "208") &&
-            button(r, 25, 62, " Sequence ", 3, "Change the Stops on the Route", "219") &&
-            button(r, 27, 2, "   OK   ", -1, "Save Changes and Exit", "1") &&
-            button(r, 27, 13, "  Next  ", 2, "View the Next Route", "210") &&
-            button(r, 27, 23, "  Prev  ", 5, "View the Previous Route", "212") &&
-            button(r, 27, 33, " Orders ", 1, "Access Route Order Summary", "41") &&
-            button(r, 27, 43, " Resources ", 2, "Access Route Resources", "43") &&
-            button(r, 27, 56, " Actual ", 2, "Access Actual Trip Info", "42") &&
-            button(r, 27, 67, " Cancel ", -1, "Exit Without Saving", "0", "Cancel");
+            rte_page_button(r, 25, 6, " Options ", 2, "Select Method of Route Recalculation", "217") &&
+            rte_page_button(r, 25, 19, " ReCalc ", 1, "Recalculate Route/Stop Times", "218") &&
+            rte_page_button(r, 25, 31, " Net Change ", 6, "Review the Impact of the Current Changes", "220") &&
+            rte_page_button(r, 25, 47, " Increment ", 1, "Create a New Route with the Next ID", "208") &&
+            rte_page_button(r, 25, 62, " Sequence ", 3, "Change the Stops on the Route", "219") &&
+            rte_page_button(r, 27, 2, "   OK   ", -1, "Save Changes and Exit", "1") &&
+            rte_page_button(r, 27, 13, "  Next  ", 2, "View the Next Route", "210") &&
+            rte_page_button(r, 27, 23, "  Prev  ", 5, "View the Previous Route", "212") &&
+            rte_page_button(r, 27, 33, " Orders ", 1, "Access Route Order Summary", "41") &&
+            rte_page_button(r, 27, 43, " Resources ", 2, "Access Route Resources", "43") &&
+            rte_page_button(r, 27, 56, " Actual ", 2, "Access Actual Trip Info", "42") &&
+            rte_page_button(r, 27, 67, " Cancel ", -1, "Exit Without Saving", "0", "Cancel");
   if (!ok) {
     p.form.reset();
     p.list = nullptr;
