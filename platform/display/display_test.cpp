@@ -1,7 +1,6 @@
 #include "platform/display/display.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include "platform/display/cp437.h"
 #include "platform/display/keys.h"
+#include "platform/display/png_read.h"
 #include "platform/display/render.h"
 
 namespace {
@@ -25,17 +25,6 @@ class display_screen : public ::testing::Test {
     display::mark_all_dirty();
   }
 };
-
-std::vector<std::uint8_t> read_png(const std::string& path, int& w, int& h) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
-  img.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) return {};
-  w = int(img.width), h = int(img.height);
-  return rgb;
-}
 
 TEST_F(display_screen, EgaPaletteThroughRegisters) {
   EXPECT_EQ(display::ega_to_rgb(0x00), 0x000000u);
@@ -79,16 +68,14 @@ TEST_F(display_screen, PngIsTheFramebufferThroughThePaletteWithoutThePointer) {
   const auto path = (std::filesystem::temp_directory_path() / "kvdesk_display_test.png").string();
   ASSERT_TRUE(display::save_png(path));
   int w = 0, h = 0;
-  const auto rgb = read_png(path, w, h);
+  const auto rgb = display::read_png_rgb(path, w, h);
   std::remove(path.c_str());
   ASSERT_EQ(w, display::kWidth);
   ASSERT_EQ(h, display::kHeight);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const std::uint32_t want = display::rgb_of_index(display::pixel(x, y));
-      const std::uint8_t* p = &rgb[(std::size_t(y) * w + x) * 3];
-      const std::uint32_t got = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-      ASSERT_EQ(got, want) << x << "," << y;
+      ASSERT_EQ(rgb[std::size_t(y) * w + x], want) << x << "," << y;
     }
   EXPECT_FALSE(display::save_png("/nonexistent-dir/x.png"));
 }
