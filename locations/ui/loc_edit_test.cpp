@@ -7,6 +7,7 @@
 #include <string>
 
 #include "locations/ui/ui_test_util.h"
+#include "platform/kit/kit_test_util.h"
 
 namespace {
 
@@ -227,6 +228,41 @@ TEST_F(LocEditor, IncrementAndParametersOnANonDomicile) {
   EXPECT_EQ(edit("CUST0009", kLocPageInfo), 1);
   EXPECT_TRUE(any_screen_has(message(601)));
   EXPECT_EQ(text(read("CUST0010").type, 3), "CUS");
+}
+
+// A button shows the letter of the Alt key that presses it, so the help screen and the form
+// name the same keys.
+TEST_F(LocEditor, EveryButtonLightsTheLetterOfItsAltKey) {
+  write(new_location("HOT1"));
+  struct Page {
+    int page;
+    std::vector<std::pair<std::string, std::string>> buttons;
+  } pages[] = {
+      {kLocPageInfo,
+       {{" Geocode ", "e"}, {" Increment ", "I"}, {" Parameters ", "P"}, {"  Plot  ", "l"}, {" Windows ", "W"},
+        {" Zones  ", "Z"}, {"  Next  ", "N"}, {"  Prev  ", "v"}}},
+      {kLocPageWindows,
+       {{"   Info   ", "f"}, {" Increment ", "I"}, {" Parameters ", "P"}, {"   Zones   ", "Z"}, {"  Next  ", "N"},
+        {"  Prev  ", "v"}}},
+      {kLocPageZones,
+       {{"   Info   ", "f"}, {" Increment ", "I"}, {" Parameters ", "P"}, {" Windows ", "W"}, {"  Next  ", "N"},
+        {"  Prev  ", "v"}}},
+  };
+  for (const Page& p : pages) {
+    std::vector<std::string> lit;
+    bool seen = false;
+    kit::set_input_hook([&](const kit::Input&) {
+      if (!seen)
+        for (const auto& b : p.buttons) lit.push_back(kit::test::hot_letters(b.first));
+      seen = true;
+      ui_test::play_next();
+      return false;
+    });
+    keys({key::Esc});
+    edit("HOT1", p.page);
+    ASSERT_EQ(lit.size(), p.buttons.size()) << p.page;
+    for (std::size_t i = 0; i < lit.size(); ++i) EXPECT_EQ(lit[i], p.buttons[i].second) << p.page << p.buttons[i].first;
+  }
 }
 
 TEST_F(LocEditor, AFailedWriteKeepsTheEditsForTheNextTry) {

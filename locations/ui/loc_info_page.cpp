@@ -272,12 +272,12 @@ FormRecord* build(LocInfoState& p) {
     ok = ok && button(r, 24, 8, "   OK   ", -1, "Save Changes and Exit", "1") &&
          button(r, 24, 20, "  Kart  ", 2, "Change Geocoding Parameters", "248") &&
          button(r, 24, 32, "  Next  ", 2, "Display the Next ID", "210") &&
-         button(r, 24, 44, "  Prev  ", 4, "Display the Previous ID", "212") &&
+         button(r, 24, 44, "  Prev  ", 5, "Display the Previous ID", "212") &&
          button(r, 24, 56, " Cancel ", -1, "Exit Without Saving", "0");
   } else {
     ok = ok && button(r, 24, 8, "   OK   ", -1, "Save Changes and Exit", "1") &&
          button(r, 24, 24, "  Next  ", 2, "Display the Next ID", "210") &&
-         button(r, 24, 40, "  Prev  ", 4, "Display the Previous ID", "212") &&
+         button(r, 24, 40, "  Prev  ", 5, "Display the Previous ID", "212") &&
          button(r, 24, 56, " Cancel ", -1, "Exit Without Saving", "0");
   }
   if (!ok) {

@@ -75,7 +75,7 @@ FormRecord* build(RecordList& list) {
                  {24, 12, " Copy RC ", 6, "Display the Copy Route Class window", "202"},
                  {24, 23, "  Goto  ", 2, "Focus on the current ID in graphics", "207"},
                  {24, 33, " Geocode ", 2, "Geocode a list or marked list of locations", "206"},
-                 {24, 44, " Reports ", 2, "Display the Report window", "214"},
+                 {24, 44, " Reports ", 3, "Display the Report window", "214"},
                  {24, 55, "  Set   ", 2, "Display the Set window", "215"},
                  {24, 65, " Cancel ", -1, "Exit Without Saving", "0"}};
   for (const B& b : buttons) {

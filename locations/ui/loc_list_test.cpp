@@ -6,6 +6,7 @@
 #include <string>
 
 #include "locations/ui/ui_test_util.h"
+#include "platform/kit/kit_test_util.h"
 #include "mapview/map_state.h"
 #include "records/rec_param.h"
 #include "shell/fil_copy.h"
@@ -42,6 +43,26 @@ class LocList : public ui_test::Screen {
   LocationRecord buffer_;
   std::unique_ptr<RecordList> list_;
 };
+
+// Every button of the list shows the letter of the Alt key that presses it.
+TEST_F(LocList, ButtonsLightTheLettersOfTheirAltKeys) {
+  located("A", "CUS", "IL");  // an empty list would open with a message first
+  const std::pair<std::string, std::string> buttons[] = {
+      {"  Add   ", "A"}, {"  Copy  ", "C"}, {" Delete ", "D"},  {"  Find  ", "F"},  {"  Mark  ", "M"},
+      {" Rename ", "n"}, {" Totals ", "T"}, {" Copy RC ", "R"}, {"  Goto  ", "G"},  {" Geocode ", "e"},
+      {" Reports ", "p"}, {"  Set   ", "S"}};
+  std::vector<std::string> lit;
+  kit::set_input_hook([&](const kit::Input&) {
+    if (lit.empty())
+      for (const auto& b : buttons) lit.push_back(kit::test::hot_letters(b.first));
+    ui_test::play_next();
+    return false;
+  });
+  keys({key::Esc});
+  loc_location_list(*list_);
+  ASSERT_EQ(lit.size(), std::size(buttons));
+  for (std::size_t i = 0; i < lit.size(); ++i) EXPECT_EQ(lit[i], buttons[i].second) << buttons[i].first;
+}
 
 TEST_F(LocList, TotalsCountTheMarkedOrAllAndTemplatesAsDef) {
   located("A", "CUS", "IL");

@@ -406,7 +406,7 @@ FormRecord* build(LocWindowsState& p) {
        button(r, 24, 56, "   Zones   ", 3, "Display the Location Zones", "12") &&
        button(r, 26, 7, "   OK   ", -1, "Save Changes and Exit", "1") &&
        button(r, 26, 23, "  Next  ", 2, "Display the Next ID", "210") &&
-       button(r, 26, 39, "  Prev  ", 4, "Display the Previous ID", "212") &&
+       button(r, 26, 39, "  Prev  ", 5, "Display the Previous ID", "212") &&
        button(r, 26, 55, " Cancel ", -1, "Exit Without Saving", "0");
   if (!ok) {
     frm_menu_destroy(r);

@@ -175,7 +175,7 @@ FormRecord* build(LocZonesState& p) {
        button(r, 17, 48, " Windows ", 1, "Display the Location Windows", "11") &&
        button(r, 19, 6, "   OK   ", -1, "Save Changes and Exit", "1") &&
        button(r, 19, 19, "  Next  ", 2, "Display the Next ID", "210") &&
-       button(r, 19, 32, "  Prev  ", 4, "Display the Previous ID", "212") &&
+       button(r, 19, 32, "  Prev  ", 5, "Display the Previous ID", "212") &&
        button(r, 19, 45, " Cancel ", -1, "Exit Without Saving", "0");
   if (!ok) {
     frm_menu_destroy(r);

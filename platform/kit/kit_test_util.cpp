@@ -57,4 +57,16 @@ void click_cell(int col, int row, bool double_click) {
                                        << "\" at column " << col;
 }
 
+std::string hot_letters(const std::string& text) {
+  const std::string screen = display::screen_text();
+  const std::size_t at = screen.rfind(text);
+  if (at == std::string::npos || text.empty()) return "?";
+  const int row = int(at / (display::kColumns + 1)), col = int(at % (display::kColumns + 1));
+  const std::uint8_t plain = display::cell(col, row).attr;
+  std::string lit;
+  for (int i = 0; i < int(text.size()); ++i)
+    if (display::cell(col + i, row).attr != plain) lit += text[std::size_t(i)];
+  return lit;
+}
+
 }  // namespace kit::test

@@ -33,5 +33,9 @@ void type(const std::string& text);
 void click_cell(int col, int row, bool double_click = false);
 // Does the screen line hold the text at the column?
 ::testing::AssertionResult line_has(int row, int col, const std::string& text);
+// The characters of the last place the screen shows `text` (buttons stand below the labels)
+// that are drawn in another colour than the text's first cell: a button's hot letter ("?" when
+// the screen does not show it).
+std::string hot_letters(const std::string& text);
 
 }  // namespace kit::test

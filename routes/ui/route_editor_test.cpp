@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "locations/ui/ui_test_util.h"
+#include "platform/kit/kit_test_util.h"
 #include "records/kf.h"
 #include "records/rec_access.h"
 #include "routes/route_services.h"
@@ -318,6 +319,30 @@ TEST_F(RouteScreens, RouteListOpensTheEditorOnTheRowAndCopiesMarksBack) {
   EXPECT_NE(editor.find("R2"), std::string::npos);
   EXPECT_EQ(global->ids_used, 6);
   EXPECT_EQ(std::string(global->ids, 6), "R1    ");  // the list comes back on its first row
+}
+
+// Every button of the list shows the letter of the Alt key that presses it.
+TEST_F(RouteScreens, RouteListButtonsLightTheLettersOfTheirAltKeys) {
+  save(d_a_d("R1"));
+  auto global = app_new_record_list('r', 6, 0, file(), 1500);
+  RouteRecord work;
+  std::memset(&work, ' ', sizeof work);
+  global->record = &work;
+  global->key = reinterpret_cast<char*>(&work);
+  const std::pair<std::string, std::string> buttons[] = {
+      {"  Add   ", "A"}, {"  Copy  ", "C"}, {" Delete ", "D"}, {"  Find  ", "F"}, {"  Mark  ", "M"},
+      {" Rename ", "n"}, {" Totals ", "T"}, {" Copy Order ", "O"}, {" Reports ", "p"}};
+  std::vector<std::string> lit;
+  kit::set_input_hook([&](const kit::Input&) {
+    if (lit.empty())
+      for (const auto& b : buttons) lit.push_back(kit::test::hot_letters(b.first));
+    ui_test::play_next();
+    return false;
+  });
+  keys({key::Esc});
+  rte_route_list(*global);
+  ASSERT_EQ(lit.size(), std::size(buttons));
+  for (std::size_t i = 0; i < lit.size(); ++i) EXPECT_EQ(lit[i], buttons[i].second) << buttons[i].first;
 }
 
 TEST_F(RouteScreens, SequencingFlipsAddsAndCancelPutsTheRouteBack) {

@@ -69,7 +69,7 @@ FormRecord* build(RecordList& list) {
                  {22, 63, " Totals ", 1, "Display the Totals window", "216"},
                  {24, 3, "   OK   ", -1, "Save Changes and Exit", "1"},
                  {24, 17, " Copy Order ", 6, "Display the Copy Order window", "203"},
-                 {24, 35, " Reports ", 2, "Display the Report window", "214"},
+                 {24, 35, " Reports ", 3, "Display the Report window", "214"},
                  {24, 63, " Cancel ", -1, "Exit Without Saving", "0"}};
   for (const B& b : buttons) {
     if (!ok) break;

@@ -205,6 +205,22 @@ TEST(HelpFile, ShippedFileHasAScreenForEveryHelpNumber) {
     EXPECT_NE(text.find(c.phrase), std::string::npos) << c.help << ": " << c.phrase;
     EXPECT_EQ(text.find("Read only"), std::string::npos) << c.help;
   }
+  // The screens of the location, order and route forms name the buttons with their Alt keys
+  // and the fields as the forms label them.
+  const Says named[] = {
+      {87, "Geocode (Alt+E)"}, {87, "Plot (Alt+L)"}, {87, "Prev (Alt+V)"}, {87, "Nbhd Node"},
+      {88, "Copy RC (Alt+R)"}, {88, "Geocode (Alt+E)"}, {88, "Reports (Alt+P)"}, {88, "Set (Alt+S)"},
+      {89, "Total Locations"}, {90, "Show Defaults"}, {90, "Info (Alt+F)"}, {91, "Rush Hour"},
+      {62, "Auto Attach Neighborhood Node?"}, {80, "Loc Info (Alt+F)"}, {100, "Increment (Alt+I)"},
+      {100, "Minimum Spacing"}, {101, "Rename (Alt+N)"}, {102, "Frequency"}, {108, "Copy Order (Alt+O)"},
+      {108, "Multiple Rename"}, {53, "Net Change (Alt+H)"}, {53, "Sequence (Alt+Q)"}, {53, "Actual (Alt+C)"},
+      {65, "Flip (Alt+F)"}, {65, "Hotel (Alt+H)"}, {65, "Relay (Alt+R)"}, {66, "Stop, Break or Layover"},
+      {23, "Reset to LO (Alt+R)"}, {60, "Net Change"}, {144, "Stop Info (Alt+S)"}, {144, "Reject (Alt+R)"},
+  };
+  for (const Says& c : named) {
+    ASSERT_TRUE(hlp_lookup_text(c.help, 1, title, text)) << c.help;
+    EXPECT_NE(text.find(c.phrase), std::string::npos) << c.help << ": " << c.phrase;
+  }
   // The Selective Labels pop-up's screen is about labels, nothing else.
   ASSERT_TRUE(hlp_lookup_text(13, 1, title, text));
   EXPECT_EQ(title, "Selective Labels");
