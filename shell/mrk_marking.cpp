@@ -108,6 +108,60 @@ std::int16_t prepare(const MarkField& m, const char* typed, Criterion& c) {
   return 0;
 }
 
+// The walk every matcher shares. With Subset the marked IDs are tested in turn and those that
+// fail are unmarked; otherwise every record of the list's kind is tested and those that pass are
+// marked. `passes` tests the record in the list's buffer; `id_only` when the criterion is the ID
+// itself, so the Subset walk needs no record read. 0, 575 (the marked list is full) or 623.
+template <class Passes>
+std::int16_t mark_walk(RecordList& l, bool subset, bool display_only, bool id_only, Passes passes) {
+  char* rec = static_cast<char*>(l.record);
+  char* rec_id = rec + l.prefix_len;
+  int passed = 0;
+  std::int16_t problem = 0;
+  if (subset) {
+    for (int i = 0; i * l.id_len < l.ids_used;) {
+      char* id = l.ids + std::ptrdiff_t(i) * l.id_len;
+      if (l.prefix_len > 0) rec[0] = l.kind;
+      if (rec_id != id) std::memmove(rec_id, id, std::size_t(l.id_len));
+      if (!id_only && rec_access(l.kind, 'r', l.file, rec, l.key_len, l.key_len) <= 0) break;
+      if (passes()) {
+        ++passed, ++i;
+        continue;
+      }
+      std::memmove(l.key + l.prefix_len, id, std::size_t(l.id_len));
+      mrk_id_list(l, 'u');  // the next ID moves into its place
+    }
+  } else {
+    if (l.prefix_len > 0) rec[0] = l.kind;
+    std::memset(rec_id, 0, std::size_t(l.id_len));
+    for (std::int16_t got = rec_access(l.kind, 'r', l.file, rec, l.prefix_len, l.key_len); got > 0;
+         got = rec_access(l.kind, 'n', l.file, rec, l.prefix_len, 0)) {
+      if (!passes()) continue;
+      if (l.key + l.prefix_len != rec_id) std::memmove(l.key + l.prefix_len, rec_id, std::size_t(l.id_len));
+      if (mrk_id_list(l, 'm') == kListMarksFull) {
+        problem = kMrkListFull;
+        break;
+      }
+      ++passed;
+    }
+  }
+  if (problem == 0 && passed == 0) problem = kMrkNonePassed;
+  if (problem == 0 && display_only && l.ids_used > 0) l.mode = kListOnlyMarked;
+  if (l.ids_used > 0) {
+    if (l.prefix_len > 0) l.key[0] = l.kind;
+    std::memmove(l.key + l.prefix_len, l.ids, std::size_t(l.id_len));
+  }
+  return problem;
+}
+
+// A text field of the record compared with the criterion over the criterion's length, the
+// criterion's wildcard places taken as met.
+bool text_meets(const unsigned char* field, const Criterion& c) {
+  std::string copy(reinterpret_cast<const char*>(field), c.text.size());
+  for (int w : c.wild) copy[std::size_t(w)] = '?';
+  return copy == c.text;
+}
+
 }  // namespace
 
 std::vector<std::array<char, 8>> mrk_order_file_destinations(const char* name8, std::int16_t* status) {
@@ -172,49 +226,12 @@ std::int16_t mrk_locations_match(RecordList& l, const char* field_name, const ch
         result = destinations.count(id) != 0;
         break;
       }
-      default: {
-        std::string copy(reinterpret_cast<const char*>(bytes + base + m->offset), c.text.size());
-        for (int w : c.wild) copy[std::size_t(w)] = '?';
-        result = copy == c.text;
-      }
+      default: result = text_meets(bytes + base + m->offset, c);
     }
     return result != negate;
   };
 
-  int passed = 0;
-  std::int16_t problem = 0;
-  if (subset) {
-    for (int i = 0; i * l.id_len < l.ids_used;) {
-      char* id = l.ids + std::ptrdiff_t(i) * l.id_len;
-      std::memcpy(rec.id, id, 8);
-      rec.kind = 'l';
-      if (!(m->offset == 1 && m->special == 0) && rec_access('l', 'r', l.file, &rec, 9, 9) <= 0) break;
-      if (passes()) {
-        ++passed, ++i;
-        continue;
-      }
-      std::memcpy(l.key + l.prefix_len, id, std::size_t(l.id_len));
-      mrk_id_list(l, 'u');  // the next ID moves into its place
-    }
-  } else {
-    std::memset(rec.id, 0, 8);
-    for (std::int16_t got = rec_access('l', 'r', l.file, &rec, 1, 9); got > 0; got = rec_access('l', 'n', l.file, &rec, 1, 0)) {
-      if (!passes()) continue;
-      std::memcpy(l.key + l.prefix_len, rec.id, 8);
-      if (mrk_id_list(l, 'm') == kListMarksFull) {
-        problem = kMrkListFull;
-        break;
-      }
-      ++passed;
-    }
-  }
-  if (problem == 0 && passed == 0) problem = kMrkNonePassed;
-  if (problem == 0 && display_only && l.ids_used > 0) l.mode = kListOnlyMarked;
-  if (l.ids_used > 0) {
-    if (l.prefix_len > 0) l.key[0] = l.kind;
-    std::memcpy(l.key + l.prefix_len, l.ids, std::size_t(l.id_len));
-  }
-  return problem;
+  return mark_walk(l, subset, display_only, m->offset == 1 && m->special == 0, passes);
 }
 
 std::int16_t mrk_nodes_match(RecordList& l, const char* field_name, const char* typed, bool negate, bool subset,
@@ -231,48 +248,12 @@ std::int16_t mrk_nodes_match(RecordList& l, const char* field_name, const char* 
     if (m->special == 'L') {
       result = rec.longitude == 0 && rec.latitude == 0;
     } else {
-      std::string copy(reinterpret_cast<const char*>(bytes + m->offset), c.text.size());
-      for (int w : c.wild) copy[std::size_t(w)] = '?';
-      result = copy == c.text;
+      result = text_meets(bytes + m->offset, c);
     }
     return result != negate;
   };
-  int passed = 0;
-  std::int16_t problem = 0;
-  if (subset) {
-    for (int i = 0; i * l.id_len < l.ids_used;) {
-      char* id = l.ids + std::ptrdiff_t(i) * l.id_len;
-      std::memcpy(rec.id, id, 8);
-      rec.kind = 'n';
-      // The node ID needs no record: it is the marked ID itself.
-      if (!(m->offset == 1 && m->special == 0) && rec_access('n', 'r', l.file, &rec, 9, 9) <= 0) break;
-      if (passes()) {
-        ++passed, ++i;
-        continue;
-      }
-      std::memcpy(l.key + l.prefix_len, id, std::size_t(l.id_len));
-      mrk_id_list(l, 'u');
-    }
-  } else {
-    std::memset(rec.id, 0, 8);
-    rec.kind = 'n';
-    for (std::int16_t got = rec_access('n', 'r', l.file, &rec, 1, 9); got > 0; got = rec_access('n', 'n', l.file, &rec, 1, 0)) {
-      if (!passes()) continue;
-      std::memcpy(l.key + l.prefix_len, rec.id, 8);
-      if (mrk_id_list(l, 'm') == kListMarksFull) {
-        problem = kMrkListFull;
-        break;
-      }
-      ++passed;
-    }
-  }
-  if (problem == 0 && passed == 0) problem = kMrkNonePassed;
-  if (problem == 0 && display_only && l.ids_used > 0) l.mode = kListOnlyMarked;
-  if (l.ids_used > 0) {
-    if (l.prefix_len > 0) l.key[0] = l.kind;
-    std::memcpy(l.key + l.prefix_len, l.ids, std::size_t(l.id_len));
-  }
-  return problem;
+  // The node ID needs no record: it is the marked ID itself.
+  return mark_walk(l, subset, display_only, m->offset == 1 && m->special == 0, passes);
 }
 
 // ---- The Mark dialog -----------------------------------------------------------------------

@@ -15,83 +15,24 @@
 #include "records/location_record.h"
 #include "records/rec_access.h"
 #include "shell/base/app_process.h"
-#include "shell/dlg_colours.h"
 #include "shell/dlg_dialogs.h"
-#include "shell/fil_copy.h"
 #include "shell/frm_language.h"
+#include "shell/lst_window.h"
 #include "shell/mrk_list.h"
 
 namespace {
 
-constexpr int kRowAt = 2;
 constexpr int kMarkedCapacity = 2400;  // IDs of the program's marked-order list
 constexpr int kLocationMarks = 800;
 constexpr std::int16_t kMsgNotAvailable = 8590, kMsgBadId = 526, kMsgRouteOrder = 7602;
 constexpr std::int64_t kTotalMax = 999999999;  // nine digits
 
-int alt_code(int x) {
-  switch (x) {
-    case 0x1E00: return 200;  // Alt-A
-    case 0x2E00: return 201;  // Alt-C
-    case 0x2000: return 204;  // Alt-D
-    case 0x2100: return 205;  // Alt-F
-    case 0x3200: return 209;  // Alt-M
-    case 0x3100: return 213;  // Alt-N
-    case 0x1400: return 216;  // Alt-T
-    default: return x;
-  }
-}
-
-FormRecord* build(RecordList& list) {
-  FormRecord* r = frm_menu_new();
-  if (!r) return nullptr;
-  bool ok = frm_printf(r, "\nID          Orig     Dest     Cls     Wgt   Vol   Pcs   Pal  Ref        Fr") &&
-            frm_printf(r, "@p[21,0]@[74,\304]\n");
-  for (int i = 0; i < kListRows && ok; ++i)
-    ok = frm_printf(r, "@p[%d,0]@f[@[75,#]]", std::int16_t(kRowAt + i), nullptr, &mrk_list_row_field);
-  ok = ok && frm_printf(r, "@p[%d,75]@f[\36]", std::int16_t(kRowAt), nullptr, &mrk_list_scroll_field) &&
-       frm_printf(r, "@p[%d,75]@f[\37]", std::int16_t(kRowAt + 18), nullptr, &mrk_list_scroll_field);
-  for (int i = 1; i < 18 && ok; ++i) ok = frm_printf(r, "@p[%d,75]\262", std::int16_t(kRowAt + i));
-  struct B {
-    int row, col;
-    const char* text;
-    int hot;
-    const char* prompt;
-    const char* code;
-  } buttons[] = {{22, 3, "  Add   ", 2, "Display the Add window", "200"},
-                 {22, 13, "  Copy  ", 2, "Display the Copy window", "201"},
-                 {22, 23, " Delete ", 1, "Delete an ID or marked list", "204"},
-                 {22, 33, "  Find  ", 2, "Display the Find window", "205"},
-                 {22, 43, "  Mark  ", 2, "Display the Mark window", "209"},
-                 {22, 53, " Rename ", 3, "Display the Rename window", "213"},
-                 {22, 63, " Totals ", 1, "Display the Totals window", "216"},
-                 {24, 12, "   OK   ", -1, "Save Changes and Exit", "1"},
-                 {24, 56, " Cancel ", -1, "Exit Without Saving", "0"}};
-  for (const B& b : buttons) {
-    if (!ok) break;
-    ok = loc_page::button(r, b.row, b.col, b.text, b.hot, b.prompt, b.code, nullptr);
-  }
-  if (!ok) {
-    frm_menu_destroy(r);
-    return nullptr;
-  }
-  frm_menu_end(r);
-  dlg_setup_popup(*r, " Order List ", 25, 76, kOrdListHelp);
-  r->user = &list;
-  r->special_keys = [](kit::Form& form, std::uint16_t k) -> int {
-    if (form.current >= 0 && form.current <= kListScrollDown) return mrk_list_key_handler(form, k);
-    return dlg_common_keys(form, k);
-  };
-  return r;
-}
-
-int hot_field(const kit::Form& f, char c) {
-  for (int i = 0; i < f.field_count(); ++i) {
-    const kit::Field& fl = *f.fields[std::size_t(i)];
-    if (fl.hot >= 0 && fl.hot < int(fl.text.size()) && fl.text[std::size_t(fl.hot)] == c) return i;
-  }
-  return -1;
-}
+// Below the row of the buttons every list has.
+constexpr LstButton kButtons[] = {
+    {24, 12, "   OK   ", -1, "Save Changes and Exit", 1, 0},
+    {24, 56, " Cancel ", -1, "Exit Without Saving", 0, 0}};
+constexpr LstWindow kWindow{" Order List ", kOrdListHelp,
+                            "\nID          Orig     Dest     Cls     Wgt   Vol   Pcs   Pal  Ref        Fr", kButtons};
 
 void edit_and_refill(kit::Form& f, RecordList& list, int& changed) {
   kit::form_hide(f);
@@ -277,31 +218,15 @@ std::int16_t ord_order_list_init(RecordList& list, OrderRecord& buffer, bool rou
 }
 
 int ord_order_list_buttons(kit::Form& f, int x, RecordList& list, int& changed) {
-  x = alt_code(x);
+  x = lst_exit_code(kWindow, x);
+  if (lst_common_button(f, x, list, changed)) return 0;
   switch (x) {
     case 0:
     case 1:
       return 1;
     case 200:
-      kit::form_hide(f);
       std::memset(list.key, ' ', 10);
-      if (ord_edit_order(list) != 0) changed = 1;
-      dlg_list_find_id(f, list);
-      return 0;
-    case 201:
-      if (fil_copy_routes_dialog(list) != 0) {
-        changed = 1;
-        dlg_list_find_id(f, list);
-      }
-      return 0;
-    case 204:
-      if (fil_delete_listed_ids(f, list) != 0) {
-        changed = 1;
-        dlg_list_find_id(f, list);
-      }
-      return 0;
-    case 205:
-      dlg_find_id_form(f, list);
+      edit_and_refill(f, list, changed);
       return 0;
     case 209:
       // The Mark criteria of orders come with the Mark dialog's order fields; the rows are
@@ -309,24 +234,11 @@ int ord_order_list_buttons(kit::Form& f, int x, RecordList& list, int& changed) 
       dlg_message_number(kMsgNotAvailable);
       return 0;
     case 213:
-      if (edition_settings().write_flags[kWriteFlagOrders] != 1) {
-        dlg_message_number(kRecReadOnly);
-        return 0;
-      }
-      if (!browse_state().hooks.rename_id) {
-        dlg_message_number(kMsgNotAvailable);
-        return 0;
-      }
-      if (dlg_list_rename_id(f, list) != 0) dlg_list_find_id(f, list);
+      lst_rename_current(f, list, edition_settings().write_flags[kWriteFlagOrders] == 1, kMsgNotAvailable);
       return 0;
     case 216:
       ord_order_totals(list);
       return 0;
-    case kListTabCode: {
-      const int add = hot_field(f, 'A');
-      if (add >= 0) f.current = add;
-      return 0;
-    }
     case kListOpenCode:
       edit_and_refill(f, list, changed);
       return 0;
@@ -339,35 +251,16 @@ int ord_order_list(RecordList& marked, const OrdPlot& plot) {
   if (plot.rebuild) *plot.rebuild = 1;
   // The window's marks are a copy of the program's.
   auto list = app_new_record_list('o', 10, 0, env_state().order_file, std::int16_t(kMarkedCapacity));
-  list->mode = marked.mode;
-  const int capacity = std::min<int>(marked.ids_capacity, list->ids_capacity);
-  list->ids_used = std::int16_t(std::min<int>(marked.ids_used, capacity));
-  if (marked.ids && list->ids_used > 0) std::memcpy(list->ids, marked.ids, std::size_t(list->ids_used));
+  lst_copy_marks(*list, marked);
   OrderRecord buffer;
   const std::int16_t none = ord_order_list_init(*list, buffer, plot.routed_source);
   if (none != 0) dlg_message_number(none);
-  int changed = 0, x = 0;
-  {
-    FormPtr f(build(*list));
-    if (!f) return 0;
-    dlg_list_fill_page(*list, *f, 'f');
-    for (;;) {
-      x = kit::form_run(*f);
-      if (ord_order_list_buttons(*f, x, *list, changed) != 0) break;
-      if (alt_code(x) != kListTabCode && !f->field(0).protect) f->current = 0;
-    }
-    kit::form_close(*f);
-  }
-  if (x != 0 && marked.ids) {
-    const bool differ = list->mode != marked.mode || list->ids_used != marked.ids_used ||
-                        std::memcmp(list->ids, marked.ids, std::size_t(list->ids_used)) != 0;
-    if (differ) {
-      marked.mode = list->mode;
-      marked.ids_used = std::int16_t(std::min<int>(list->ids_used, marked.ids_capacity));
-      std::memcpy(marked.ids, list->ids, std::size_t(marked.ids_used));
-      changed = 1;
-    }
-  }
+  int changed = 0;
+  FormPtr f(lst_build_window(*list, kWindow));
+  if (!f) return 0;
+  const int x = lst_run_window(*f, *list, kWindow, ord_order_list_buttons, changed);
+  f.reset();
+  if (lst_marks_back(marked, *list, x)) changed = 1;
   // The plot follows the window's marks, after Cancel too.
   if (plot.mode) *plot.mode = list->mode != kListBrowse ? '2' : '0';
   if (plot.rebuild && list->mode != kListBrowse) *plot.rebuild = 1;

@@ -19,7 +19,8 @@ struct RteListHooks {
 RteListHooks& rte_list_hooks();
 
 // Runs the list over `global`'s file with a copy of its marks: 1 when routes or the marks
-// changed (the marks are copied back then), else 0.
+// changed, else 0. The marks go back to `global` only when the list is left by another way
+// than Cancel or Esc.
 int rte_route_list(RecordList& global);
 // The list's buttons: 1 when the list is to end; `changed` set when routes changed.
 int rte_route_list_buttons(kit::Form& list_form, int exit_code, RecordList& list, int& changed);
