@@ -429,7 +429,9 @@ TEST_F(kvdesk_window, TheDeskTakesXInputThroughWindowChangesAndSavesWhatWasTyped
   ASSERT_TRUE(desk_->wait_end(kLimitMs)) << "the desk did not end";
   EXPECT_EQ(desk_->status(), 99) << stderr_text();
   const std::string err = stderr_text();
+  // Nothing of the window system or the sound libraries reaches the user's terminal.
   EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
+  EXPECT_EQ(err.find("ALSA"), std::string::npos) << err;
 
   // The name is in the environment's header: offset 8, 32 characters.
   std::string header;
