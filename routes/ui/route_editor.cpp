@@ -11,6 +11,7 @@
 #include "records/rec_access.h"
 #include "routes/route_check.h"
 #include "routes/route_services.h"
+#include "routes/ui/order_summary.h"
 #include "routes/ui/route_resources.h"
 #include "routes/ui/route_totals.h"
 #include "routes/ui/stop_summary.h"
@@ -18,12 +19,12 @@
 #include "schedule/route_save.h"
 #include "shell/base/app_process.h"
 #include "shell/dlg_dialogs.h"
+#include "shell/field_format.h"
 #include "shell/field_parse.h"
 #include "shell/frm_language.h"
 
 namespace {
 
-constexpr std::int16_t kMsgNotAvailable = 8590;
 constexpr std::int16_t kMsgEmptyId = 526, kMsgRouteExists = 7106, kMsgReadFailed = 571, kMsgDamaged = 6475;
 
 bool blank_id(const char* id) {
@@ -50,19 +51,13 @@ bool saving_exit(int x) {
   return x == kRteExitOk || x == kRteNewId || x == kRteIncrement || x == kRteNext || x == kRtePrev;
 }
 
-int run_page(RteEditor& ed, int& page) {
-  const RteEditorHooks& h = rte_editor_hooks();
+int run_page(RteEditor& ed, int page) {
   switch (page) {
-    case kRtePageOrders:
-      if (h.order_summary != nullptr) return h.order_summary(ed);
-      break;
+    case kRtePageOrders: return rte_order_summary(ed);
     case kRtePageResources: return rte_resources(ed);
     case kRtePageActual: return rte_trip_actuals_form(ed);
     default: return rte_stop_summary(ed);
   }
-  dlg_message_number(kMsgNotAvailable);
-  page = kRtePageStops;
-  return rte_stop_summary(ed);
 }
 
 // Puts back every route the run wrote, each with its member record as it was; the editor's
@@ -128,6 +123,17 @@ bool rte_page_button(FormRecord* r, int row, int col, const char* text, int hot,
                                std::int16_t(hot), prompt, code, t)
                   : frm_printf(r, head.c_str(), std::int16_t(row), std::int16_t(col), nullptr, &dlg_button_class, prompt,
                                code, t);
+}
+
+void rte_page_date_time(const RouteRecord& r, char date6[6], char time4[4]) {
+  char date[8];
+  fld_format_date(r.dispatch_date, date);
+  const char d6[6] = {date[0], date[1], date[3], date[4], date[6], date[7]};
+  std::memcpy(date6, d6, 6);
+  char hhmm[5];
+  fld_format_hhmm(r.dispatch_time, hhmm);
+  const char t4[4] = {hhmm[0], hhmm[1], hhmm[3], hhmm[4]};
+  std::memcpy(time4, t4, 4);
 }
 
 RteEditorHooks& rte_editor_hooks() {
@@ -248,6 +254,10 @@ int rte_edit_route(RecordList& list, int first_page) {
   if (ed->stops_page && ed->stops_page->form) {
     kit::form_close(*ed->stops_page->form);
     ed->stops_page.reset();
+  }
+  if (ed->orders_page && ed->orders_page->form) {
+    kit::form_close(*ed->orders_page->form);
+    ed->orders_page.reset();
   }
   rte_resources_close(*ed);
   rte_trip_actuals_close(*ed);

@@ -24,6 +24,7 @@ inline constexpr int kRteMapAccept = 251, kRteMapReject = 242;
 inline constexpr std::int16_t kRteMsgReadError = 746, kRteMsgNoFreeId = 574;
 
 struct RteStopSummaryPage;
+struct RteOrderSummaryPage;
 struct RteResourcesPage;
 struct RteActualPage;
 struct RteEditor;
@@ -33,8 +34,6 @@ struct FormRecord;
 using RtePageRun = int (*)(RteEditor& editor);
 
 struct RteEditorHooks {
-  // The Order Summary page, built by the orders screens (unset: not available yet).
-  RtePageRun order_summary = nullptr;
   // After a page changed the stops of a route that the map may show.
   void (*route_changed)(const RouteRecord& route) = nullptr;
 };
@@ -59,6 +58,7 @@ struct RteEditor {
   std::vector<std::unique_ptr<Stored>> written;
   // The Stop Summary's form and list, kept across Next, Prev, Increment and route selection.
   std::unique_ptr<RteStopSummaryPage> stops_page;
+  std::unique_ptr<RteOrderSummaryPage> orders_page;
   std::unique_ptr<RteResourcesPage> resources_page;
   std::unique_ptr<RteActualPage> actual_page;
 
@@ -81,6 +81,10 @@ std::int16_t rte_editor_save_work(RteEditor& editor);
 // letter (-1 none), `code` the exit code as decimal text, `name` an optional field name.
 bool rte_page_button(FormRecord* r, int row, int col, const char* text, int hot, const char* prompt,
                      const char* code, const char* name = nullptr);
+
+// The route's dispatch date as the pages show it (six digits, no '/') and its time (four
+// digits, no ':').
+void rte_page_date_time(const RouteRecord& route, char date6[6], char time4[4]);
 
 // The Input Request of manual order plotting: route ID and class; 1 after OK, 0 otherwise.
 int rte_add_order_request(char* id6, char* route_class, bool must_be_new);

@@ -68,7 +68,8 @@ void rte_split_adjust_quantities(SplitRequest& q, RouteRecord& source, RouteReco
   }
 }
 
-std::int16_t rte_split_execute(KeyedFile* f, int entry, RouteRecord& route, SplitRequest& q, const RteStopChooser& choose) {
+std::int16_t rte_split_execute(KeyedFile* f, int entry, RouteRecord& route, SplitRequest& q, const RteStopChooser& choose,
+                               const RteBeforeWrite& before_write) {
   if (entry < 0 || entry >= kRouteOrders || !rte_entry_in_use(route.orders[entry].pickup_slot)) return kRteDamaged;
   const bool by_quantity = q.to_weight != 0 || q.to_volume != 0 || q.to_pieces != 0 || q.to_pallets != 0;
   if ((q.percentage > 0) == by_quantity) return kRteSplitBothOrNeither;
@@ -97,6 +98,10 @@ std::int16_t rte_split_execute(KeyedFile* f, int entry, RouteRecord& route, Spli
   rte_copy_marked_orders(route, target, flags, choose, run);
   if (!run.placed[entry]) return run.status != 0 ? run.status : kRteSplitNotPlaced;
   rte_split_adjust_quantities(q, route, target, run.merged, entry);
+  if (before_write) {
+    before_write(target.id);
+    before_write(route.id);
+  }
   // Both routes or neither: one held update of the route file.
   RecHeldBatch batch(f, 8);
   std::int16_t failed = 0;
@@ -129,7 +134,7 @@ struct SplitValues {
 
 }  // namespace
 
-int rte_routed_order_split(int entry, RouteRecord& route) {
+int rte_routed_order_split(int entry, RouteRecord& route, const RteBeforeWrite& before_write) {
   if (entry < 0 || entry >= kRouteOrders) return 0;
   SplitValues v;
   rte_split_request(route, entry, v.q);
@@ -198,7 +203,7 @@ int rte_routed_order_split(int entry, RouteRecord& route) {
     }
     if (code != kRteSplitExecute && code != 0x2D00) continue;  // Alt-X
     std::memcpy(v.q.to_id, v.to_id, 6);
-    const std::int16_t st = rte_split_execute(env_state().route_file, entry, route, v.q, rte_insert_stop_window());
+    const std::int16_t st = rte_split_execute(env_state().route_file, entry, route, v.q, rte_insert_stop_window(), before_write);
     kit::form_load_all(*r);
     if (st > 0) dlg_message_number(st);
     if (st == 0) executed = true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "records/kf.h"
 #include "records/route_record.h"
@@ -27,16 +28,19 @@ struct SplitRequest {
 
 // The request of entry `entry` of the route: its IDs and quantities, nothing to move yet.
 void rte_split_request(const RouteRecord& route, int entry, SplitRequest& request);
+// Told the 6-character ID of each route just before it is written.
+using RteBeforeWrite = std::function<void(const char* id6)>;
+
 // Splits: 0 when both routes were written (the route is then as the file holds it), -1 when the
 // order's placement in the target was cancelled (nothing changed), else the message with the
 // route as it was: 411, 412, 571 the target unreadable, 6475 it is damaged, 554 its stops would
 // pass 72, 565 its order entries are full, 572 or 699 a write refused.
 std::int16_t rte_split_execute(KeyedFile* route_file, int entry, RouteRecord& route, SplitRequest& request,
-                               const RteStopChooser& choose);
+                               const RteStopChooser& choose, const RteBeforeWrite& before_write = {});
 // The quantities after the copy: the source entry keeps what does not move, the target entry
 // gets what moves (added to what it held when the copy merged the order into it), and the split
 // marks.
 void rte_split_adjust_quantities(SplitRequest& request, RouteRecord& source, RouteRecord& target, bool merged,
                                  int entry);
 // The dialog over the current route file: 1 when a split was executed.
-int rte_routed_order_split(int entry, RouteRecord& route);
+int rte_routed_order_split(int entry, RouteRecord& route, const RteBeforeWrite& before_write = {});

@@ -302,14 +302,7 @@ void set_id_field(RteStopSummaryPage& p, const RouteRecord& r) {
 }
 
 void load_header(RteStopSummaryPage& p, const RouteRecord& r) {
-  char date[8];
-  fld_format_date(r.dispatch_date, date);
-  const char d6[6] = {date[0], date[1], date[3], date[4], date[6], date[7]};
-  std::memcpy(p.date, d6, 6);
-  char hhmm[5];
-  fld_format_hhmm(r.dispatch_time, hhmm);
-  const char t4[4] = {hhmm[0], hhmm[1], hhmm[3], hhmm[4]};
-  std::memcpy(p.time, t4, 4);
+  rte_page_date_time(r, p.date, p.time);
   p.route_class = r.route_class >= '1' && r.route_class <= '9' ? r.route_class : '1';
   p.route_type = std::strchr("LSTR", r.route_type) && r.route_type != '\0' ? r.route_type : 'L';
   p.pay_type = r.pay_type == ' ' ? 'N' : (std::strchr("12HT", r.pay_type) && r.pay_type != '\0' ? r.pay_type : 'N');
