@@ -292,3 +292,20 @@ TEST_F(OrderSummaryPage, AddBothStopsNewThenDeleteTheMarkedPickDropOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OrderSummaryPage, ARouteWithoutDispatchTimeGoesFromItsStopsToItsOrders) {
+  RouteRecord r = RouteBuilder("R1").stop("D").stop("A").stop("D").order("O1", 0, 1).r;
+  ASSERT_EQ(r.dispatch_time, -1);
+  rte_save_route(env_state().route_file, r);
+  keys({key::Alt('O'), kGreyPlus});
+  click(" Cancel ");
+  std::memset(&buffer_, ' ', sizeof buffer_);
+  std::memcpy(buffer_.id, pad("R1", 6).data(), 6);
+  EXPECT_EQ(rte_edit_route(*list_, kRtePageStops), 0);
+  EXPECT_TRUE(any_screen_has(" Route Stop Summary "));
+  EXPECT_TRUE(any_screen_has(" Route Order Summary "));
+}
+
+}  // namespace

@@ -488,6 +488,8 @@ int apply_header(RteStopSummaryPage& p, RteEditor& ed) {
   }
   char date[8] = {p.date[0], p.date[1], '/', p.date[2], p.date[3], '/', p.date[4], p.date[5]};
   char time[5] = {p.time[0], p.time[1], ':', p.time[2], p.time[3]};
+  // A route without a dispatch time shows none; its blank digits are no time, not a bad one.
+  if (std::all_of(p.time, p.time + 4, [](char c) { return c == ' '; })) std::memset(time, ' ', sizeof time);
   std::int16_t day = 0, minute = 0;
   if (const int st = fld_parse_date(date, &day); st != 0) {
     kit::tone(800, 100);
