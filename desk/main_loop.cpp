@@ -284,7 +284,9 @@ void zone_menu() {
   if (app_menu_zone() != 0) app_not_available();
 }
 void stops_menu() {
-  if (app_menu_stops() != 0) app_not_available();
+  const int r = app_menu_stops();
+  if (r == 1) app_stop_info();
+  else if (r != 0) app_not_available();
 }
 void orders_menu() {
   if (app_menu_orders() != 0) app_not_available();
@@ -386,7 +388,7 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {63, 64, 65, 66, 67, 74, 75, 76, 82, 93}) {
+  for (int c : {63, 64, 65, 66, 67, 74, 82, 93}) {
     t[c] = kNA;
   }
   t[1] = {current_settings, true};
@@ -430,6 +432,8 @@ const Row* dispatch_table() {
   t[72] = {route_list, true};
   t[73] = {rte_route_parameters, true};
   t[78] = {stops_menu, true};
+  t[75] = {app_route_info, true};
+  t[76] = {app_route_detail_mode, true};
   t[77] = {app_edit_route_mode, true};
   t[80] = {app_show_travel_path_mode, true};
   t[81] = {app_locate_truck, true};

@@ -13,7 +13,13 @@
 #include "orders/ui/bld_map_actions.h"
 #include "platform/display/display.h"
 #include "records/env_file.h"
+#include "shell/base/app_process.h"
+#include "routes/route_check.h"
+#include "routes/ui/route_detail.h"
 #include "routes/ui/route_editor.h"
+#include "routes/ui/route_info.h"
+#include "routes/ui/route_list.h"
+#include "routes/ui/stop_info.h"
 #include "routes/ui/rte_locate_truck.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_mouse.h"
@@ -72,6 +78,29 @@ int edit_clicked_route(std::int16_t x, std::int16_t y) {
   return 1;
 }
 
+// A click on a route shows its week chart; the route is read into the route work record.
+int detail_clicked_route(std::int16_t x, std::int16_t y) {
+  MapState& m = map_state();
+  DeskState& d = desk_state();
+  std::int16_t segment = -1, route = -1;
+  map_route_at(2, m.routes, x, y, m.view, m.device_w, m.device_h, segment, route);
+  const RecordList* drawn = m.route_list;
+  if (route < 1 || drawn == nullptr || drawn->ids == nullptr || route > drawn->ids_used / drawn->id_len) return 0;
+  if (d.route_work.size() < sizeof(RouteRecord)) d.route_work.resize(sizeof(RouteRecord));
+  auto* work = reinterpret_cast<RouteRecord*>(d.route_work.data());
+  std::memset(work, ' ', sizeof *work);
+  std::memcpy(work->id, drawn->ids + (route - 1) * drawn->id_len, 6);
+  const std::int16_t st = rte_read_route(env_state().route_file, *work, 6);
+  app_status() = 0;
+  if (st <= 0) return 0;
+  display::mouse_hide();
+  rte_route_detail(*work);
+  display::mouse_show();
+  return 1;
+}
+
+void no_refresh() {}
+
 const ClickModeDef kEditRoute{" EDIT ROUTE...Click on the route you would like to review ", ClickNeeds::None, true,
                               PromptAgain::AfterSuccess, release_first, edit_clicked_route, nullptr};
 
@@ -79,7 +108,29 @@ const ClickModeDef kShowTravelPath{" SHOW TRAVEL PATH...Click on the route you w
                                    ClickNeeds::None, true, PromptAgain::AfterSuccess, release_first,
                                    toggle_travel_path, quick_refresh};
 
+const ClickModeDef kRouteDetail{" ROUTE DETAIL...Click on the route you would like to work with ", ClickNeeds::None,
+                                false, PromptAgain::AfterSuccess, release_first, detail_clicked_route, no_refresh};
+
 }  // namespace
+
+void app_route_detail_mode() {
+  if (!routes_allowed()) return;
+  app_click_mode_run(kRouteDetail);
+}
+
+void app_route_info() {
+  if (!routes_allowed()) return;
+  app_status_prompt(" ROUTE INFO...Click on the route you would like to work with ");
+  rte_route_info();
+  app_status_refresh();
+}
+
+void app_stop_info() {
+  if (!routes_allowed()) return;
+  app_status_prompt(" STOP INFO...Click on the stop you would like to work with");
+  stp_stop_info();
+  app_status_refresh();
+}
 
 void app_show_travel_path_mode() {
   if (!routes_allowed()) return;
@@ -100,6 +151,7 @@ void app_locate_truck() {
 }
 
 void app_route_hooks_install() {
+  rte_list_hooks().totals = [](RecordList& list) { rte_route_totals(list); };
   map_state().hooks.locate_truck_form = [](std::int16_t& day, std::int16_t& minute) {
     return rte_locate_truck_form(day, minute) != 0;
   };

@@ -4,9 +4,15 @@
 
 // Route > Travel Path (row 80).
 void app_show_travel_path_mode();
+// Route > Scan (row 75): Route Info beside the map for each route clicked.
+void app_route_info();
+// Route > Stops > Scan: Stop Info for each stop clicked.
+void app_stop_info();
+// Route > Show Detail (row 76): the week chart of a route clicked on the map.
+void app_route_detail_mode();
 // Route > Edit (row 77): the route editor on a route clicked on the map.
 void app_edit_route_mode();
 // Route > Locate Truck (row 81).
 void app_locate_truck();
-// The Locate Truck form for the map.
+// The Locate Truck form for the map and the Route List's Totals.
 void app_route_hooks_install();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/kit/fields.h"
 #include "records/env_file.h"
@@ -216,6 +217,64 @@ std::int16_t rte_recalc_changed_routes(RouteRecord& route, RouteSummaryTotals* a
   return st;
 }
 
+namespace {
+
+// The route editor in map mode over the routes of `ids` (`n` IDs of 6 characters, the first
+// the one it opens on): its OK accepts (251), anything else rejects (242).
+int edit_in_map_mode(const char* ids, int n) {
+  KeyedFile* file = env_state().route_file;
+  RouteRecord buffer;
+  std::memset(&buffer, ' ', sizeof buffer);
+  std::memcpy(buffer.id, ids, 6);
+  auto list = app_new_record_list('r', 6, 0, file, std::int16_t(n));
+  list->record = &buffer;
+  list->key = reinterpret_cast<char*>(&buffer);
+  // The list steps through its IDs in ascending order.
+  std::vector<std::string> sorted;
+  for (int i = 0; i < n; ++i) sorted.emplace_back(ids + 6 * i, 6);
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  for (std::size_t i = 0; i < sorted.size(); ++i) std::memcpy(list->ids + 6 * i, sorted[i].data(), 6);
+  list->ids_used = std::int16_t(6 * sorted.size());
+  list->mode = kListOnlyMarked;
+  list->kind = 'm';
+  return rte_edit_route(*list, kRtePageStops) == kRteMapAccept ? kNetAccept : kNetReject;
+}
+
+// Writes a working copy for the editor: false (with the message shown) when it failed.
+bool write_for_editor(RouteRecord& route) {
+  const std::int16_t st = rte_save_route(env_state().route_file, route);
+  if (st == 0 || st == 1 || st == -1) return true;
+  dlg_message_number(st);
+  return false;
+}
+
+void read_back(RouteRecord& route) {
+  RouteRecord back;
+  if (rte_read_route_id(env_state().route_file, route.id, back)) route = back;
+}
+
+}  // namespace
+
+int rte_edit_changed_routes(RouteRecord& route, const char* ids, int n) {
+  n = std::clamp(n, 1, 2);
+  if (!write_for_editor(route)) return kNetReject;
+  const int decision = edit_in_map_mode(ids, n);
+  read_back(route);
+  return decision;
+}
+
+int stp_edit_moved_routes(RouteRecord& target, RouteRecord& originating) {
+  if (!write_for_editor(target) || !write_for_editor(originating)) return kNetReject;
+  char ids[12];
+  std::memcpy(ids, target.id, 6);
+  std::memcpy(ids + 6, originating.id, 6);
+  const int decision = edit_in_map_mode(ids, 2);
+  read_back(target);
+  read_back(originating);
+  return decision;
+}
+
 int rte_net_change_commit(RouteRecord& first, const RouteRecord& saved_first, RouteRecord& second,
                           const RouteRecord& saved_second) {
   KeyedFile* file = env_state().route_file;
@@ -238,22 +297,7 @@ int rte_net_change_commit(RouteRecord& first, const RouteRecord& saved_first, Ro
   const std::int16_t w2 = w1 == 0 || w1 == 1 || w1 == -1 ? rte_save_route(file, second) : w1;
   if ((w1 == 0 || w1 == 1 || w1 == -1) && (w2 == 0 || w2 == 1 || w2 == -1)) {
     decision = rte_net_change_two(b1, a1, b2, a2);
-    if (decision == kNetStopInfo) {
-      // Both routes in the editor, in map mode: its OK accepts, Cancel rejects.
-      RouteRecord buffer;
-      std::memset(&buffer, ' ', sizeof buffer);
-      std::memcpy(buffer.id, first.id, 6);
-      auto list = app_new_record_list('r', 6, 0, file, 2);
-      list->record = &buffer;
-      list->key = reinterpret_cast<char*>(&buffer);
-      const bool ascending = std::memcmp(first.id, second.id, 6) <= 0;
-      std::memcpy(list->ids, ascending ? first.id : second.id, 6);
-      std::memcpy(list->ids + 6, ascending ? second.id : first.id, 6);
-      list->ids_used = 12;
-      list->mode = kListOnlyMarked;
-      list->kind = 'm';
-      decision = rte_edit_route(*list, kRtePageStops) == kRteMapAccept ? kNetAccept : kNetReject;
-    }
+    if (decision == kNetStopInfo) decision = stp_edit_moved_routes(first, second);
     if (decision != kNetAccept) decision = kNetReject;
   } else {
     dlg_message_number(kMsgWriteFailed);

@@ -33,6 +33,15 @@ struct NetChangeRow {
 void rte_net_change_row(const RouteSummaryTotals& t, NetChangeRow& row);
 void rte_net_change_difference(const RouteSummaryTotals& before, const RouteSummaryTotals& after, NetChangeRow& row);
 
+// Stop Info of order moves: writes the changed working copy, opens the route editor in map mode
+// over the first `n` (1 or 2) IDs of `ids` (6 characters each, the route's own first) and reads
+// the route back as the editor left it. 251 when the editor's OK accepted, else 242; with two
+// routes the caller writes and reads back the other one itself.
+int rte_edit_changed_routes(RouteRecord& route, const char* ids, int n);
+// Stop Info of a stop move: writes both working copies, opens the editor on both in map mode and
+// reads both back: 251 or 242.
+int stp_edit_moved_routes(RouteRecord& target, RouteRecord& originating);
+
 // A stop moved, or orders moved, between two routes as one held update of the route file:
 // `first` and `second` are the working copies (changed, not yet written) and `saved_first`,
 // `saved_second` the routes as read. Both copies are recalculated, written inside the hold and

@@ -13,6 +13,8 @@
 #include "routes/route_services.h"
 #include "routes/route_test_util.h"
 #include "routes/ui/net_change.h"
+#include "routes/ui/route_detail.h"
+#include "routes/ui/route_info.h"
 #include "routes/ui/route_list.h"
 #include "routes/ui/route_totals.h"
 #include "routes/ui/stop_summary.h"
@@ -445,6 +447,31 @@ TEST_F(RouteScreens, ResourcesAndActualPagesEditTheWorkingCopy) {
   EXPECT_EQ(edit("R1"), 0);
   EXPECT_TRUE(any_screen_has("The value is too large.")) << last_screen_with(" Resources ");
   EXPECT_TRUE(same(stored("R1"), before));
+}
+
+TEST_F(RouteScreens, RouteDetailAndRouteTotalsWindows) {
+  // The domicile has no windows and its type no template location: Route Detail says so.
+  keys({key::Enter});
+  rte_route_detail(d_a_d());
+  EXPECT_TRUE(any_screen_has("Default locations on this route have been deleted!"));
+
+  LocationRecord d = route_test::location("D", "DOM");
+  route_test::window(d, 0, 0, 0, 1439);
+  put_location(d);
+  sch_work_reset();
+  click("  OK  ");
+  rte_route_detail(d_a_d());
+  const std::string chart = last_screen_with(" Route Detail ");
+  EXPECT_NE(chart.find("Route: R1"), std::string::npos);
+  EXPECT_NE(chart.find("01  8:45 ALPHA FOODS"), std::string::npos) << chart;
+
+  save(d_a_d("R1"));
+  save(d_a_d("R2"));
+  click("   OK   ");
+  rte_route_totals(*list_);
+  const std::string totals = last_screen_with(" Route Totals ");
+  EXPECT_NE(totals.find("Routes        2"), std::string::npos) << totals;
+  EXPECT_NE(totals.find("Drive Time     1:20"), std::string::npos) << totals;
 }
 
 TEST(NetChangeRows, DifferencesAreAfterLessBeforeAndBlankWhenEqual) {
