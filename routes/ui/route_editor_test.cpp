@@ -474,6 +474,23 @@ TEST_F(RouteScreens, RouteDetailAndRouteTotalsWindows) {
   EXPECT_NE(totals.find("Drive Time     1:20"), std::string::npos) << totals;
 }
 
+TEST_F(RouteScreens, StopInfoOfAMoveWritesTheCopyAndReadsBackWhatTheEditorLeft) {
+  save(d_a_d("R1"));
+  RouteRecord work = d_a_d("R1");
+  work.stops[work.sequence[1]].wait_minutes = 33;
+  keys({key::Esc});
+  EXPECT_EQ(rte_edit_changed_routes(work, "R1    ", 1), kNetReject);
+  EXPECT_TRUE(any_screen_has(" Route Stop Summary "));
+  EXPECT_EQ(stored("R1").route.stops[work.sequence[1]].wait_minutes, 33);  // written for the editor
+  EXPECT_EQ(work.stops[work.sequence[1]].wait_minutes, 33);
+
+  RouteRecord other = d_a_d("R2");
+  save(other);
+  click("   OK   ");
+  EXPECT_EQ(stp_edit_moved_routes(work, other), kNetAccept);
+  EXPECT_EQ(std::string(other.id, 6), "R2    ");
+}
+
 TEST(NetChangeRows, DifferencesAreAfterLessBeforeAndBlankWhenEqual) {
   RouteSummaryTotals b, a;
   b.hours = 120, a.hours = 150;
