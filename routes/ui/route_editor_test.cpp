@@ -491,6 +491,19 @@ TEST_F(RouteScreens, StopInfoOfAMoveWritesTheCopyAndReadsBackWhatTheEditorLeft) 
   EXPECT_EQ(std::string(other.id, 6), "R2    ");
 }
 
+TEST_F(RouteScreens, ARefusedHeaderKeepsThePageWithItsMessageShown) {
+  save(d_a_d("R1"));
+  const Stored before = stored("R1");
+  // The dispatch date, five fields before the stops: month 13.
+  keys({key::ShiftTab, key::ShiftTab, key::ShiftTab, key::ShiftTab, key::ShiftTab});
+  type("130122");
+  click("   OK   ");
+  keys({key::Esc});
+  EXPECT_EQ(edit("R1"), 0);
+  EXPECT_TRUE(any_screen_has("Month must be 1 to 12.")) << last_screen_with(" Route Stop Summary ");
+  EXPECT_TRUE(same(stored("R1"), before));
+}
+
 TEST(NetChangeRows, DifferencesAreAfterLessBeforeAndBlankWhenEqual) {
   RouteSummaryTotals b, a;
   b.hours = 120, a.hours = 150;

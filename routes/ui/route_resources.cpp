@@ -89,14 +89,7 @@ void rte_regular_stops(const RouteRecord& route, RteRegularStops& out) {
 void rte_resources_load(const RouteRecord& r, RteResourcesRows& rows) {
   std::memset(&rows, ' ', sizeof rows);
   rte_display_id(r, rows.id);
-  char date[8];
-  fld_format_date(r.dispatch_date, date);
-  const char d6[6] = {date[0], date[1], date[3], date[4], date[6], date[7]};
-  std::memcpy(rows.date, d6, 6);
-  char hhmm[5];
-  fld_format_hhmm(r.dispatch_time, hhmm);
-  const char t4[4] = {hhmm[0], hhmm[1], hhmm[3], hhmm[4]};
-  std::memcpy(rows.time, t4, 4);
+  rte_page_date_time(r, rows.date, rows.time);
   std::memcpy(rows.tractor, r.tractor, 6);
   std::memcpy(rows.driver1, r.driver1, 10);
   std::memcpy(rows.driver2, r.driver2, 10);

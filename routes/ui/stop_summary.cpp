@@ -531,6 +531,17 @@ int rte_stop_summary(RteEditor& ed) {
   if (!p.form && !build(p, ed)) return kRteExitCancel;
   load_header(p, ed.work);
 
+  // Every exit but Esc and Cancel takes the stop cell being left and the header first; a
+  // refusal keeps the form running on it, with its message in the border.
+  p.form->leave_check = [&p, &ed](kit::Form& form, int code) -> int {
+    if (code == kRteExitCancel) return 0;
+    if (p.list->row_count() > 0 && !p.list->check_current(form)) return 1;
+    if (const int st = apply_header(p, ed); st != 0) {
+      dlg_field_message(form, st);
+      return 1;
+    }
+    return 0;
+  };
   int x = 0;
   bool destroy = false, first = true;
   for (bool done = false; !done;) {
@@ -544,14 +555,6 @@ int rte_stop_summary(RteEditor& ed) {
     first = false;
     show_totals(p);
     x = page_code(kit::form_run(*p.form));
-    if (x != 0) {
-      // A stop cell being left is checked first; a refusal keeps the form open on it.
-      if (p.list->row_count() > 0 && !p.list->check_current(*p.form)) continue;
-      if (const int st = apply_header(p, ed); st != 0) {
-        dlg_field_message(*p.form, st);
-        continue;
-      }
-    }
     switch (x) {
       case kRteExitCancel:
       case kRteExitOk:
@@ -613,6 +616,7 @@ int rte_stop_summary(RteEditor& ed) {
     if (const auto hook = rte_editor_hooks().route_changed) hook(ed.work);
   }
   p.route = nullptr;
+  p.form->leave_check = nullptr;
   if (destroy) {
     kit::form_close(*p.form);
     p.form.reset();

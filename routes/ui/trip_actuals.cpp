@@ -260,14 +260,7 @@ bool build(RteActualPage& p) {
 
 void load_header(RteActualPage& p, const RouteRecord& r) {
   rte_display_id(r, p.id);
-  char date[8];
-  fld_format_date(r.dispatch_date, date);
-  const char d6[6] = {date[0], date[1], date[3], date[4], date[6], date[7]};
-  std::memcpy(p.date, d6, 6);
-  char hhmm[5];
-  fld_format_hhmm(r.dispatch_time, hhmm);
-  const char t4[4] = {hhmm[0], hhmm[1], hhmm[3], hhmm[4]};
-  std::memcpy(p.time, t4, 4);
+  rte_page_date_time(r, p.date, p.time);
 }
 
 }  // namespace
