@@ -217,6 +217,7 @@ TEST(HelpFile, ShippedFileHasAScreenForEveryHelpNumber) {
       {65, "Flip (Alt+F)"}, {65, "Hotel (Alt+H)"}, {65, "Relay (Alt+R)"}, {66, "Stop, Break or Layover"},
       {23, "Reset to LO (Alt+R)"}, {60, "Net Change"}, {144, "Stop Info (Alt+S)"}, {144, "Reject (Alt+R)"},
       {107, "Trailer ID"}, {107, "Stops (Alt+S)"}, {77, "Odometer"}, {77, "Resources (Alt+E)"},
+      {51, "Move (Alt+M)"}, {51, "Split (Alt+L)"},
   };
   for (const Says& c : named) {
     ASSERT_TRUE(hlp_lookup_text(c.help, 1, title, text)) << c.help;
