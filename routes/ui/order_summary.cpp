@@ -20,7 +20,9 @@
 #include "routes/route_load.h"
 #include "routes/route_orders.h"
 #include "routes/route_services.h"
+#include "routes/ui/route_redraw.h"
 #include "routes/ui/rte_add_order_dialog.h"
+#include "routes/ui/rte_order_move.h"
 #include "routes/ui/rte_order_split.h"
 #include "shell/base/app_process.h"
 #include "shell/base/fixed_point.h"
@@ -568,6 +570,17 @@ bool split_order(RteOrderSummaryPage& p, RteEditor& ed) {
   return rte_routed_order_split(entry, ed.work, [&ed](const char* id6) { rte_editor_before_write(ed, id6); }) == 1;
 }
 
+bool move_orders(RteOrderSummaryPage& p, RteEditor& ed) {
+  std::uint8_t flags[kRouteOrders];
+  if (!rte_marked_order_entries(*p.list, p.row_entry, flags)) {
+    dlg_message_number(kMsgNoneMarked);
+    return false;
+  }
+  kit::form_hide(*p.form);
+  // Cancel of the editor puts back both routes the move writes.
+  return rte_routed_order_move(flags, ed.work, [&ed](const char* id6) { rte_editor_before_write(ed, id6); }) == 1;
+}
+
 }  // namespace
 
 int rte_order_summary(RteEditor& ed) {
@@ -632,7 +645,8 @@ int rte_order_summary(RteEditor& ed) {
         done = true;
         break;
       case kOsmMove:
-        dlg_message_number(8590);
+        if (move_orders(p, ed)) orders_changed = stops_changed = true;
+        done = true;
         break;
       case kOsmFocusId:
         p.form->current = p.ids.id;
@@ -654,7 +668,7 @@ int rte_order_summary(RteEditor& ed) {
     m.routes_changed = true;
     m.orders.rebuild = 1;
     if (stops_changed) m.orders.mode = '0';
-    if (const auto hook = rte_editor_hooks().route_changed) hook(ed.work);
+    rte_redraw_after_change(ed.work);
   }
   p.route = nullptr;
   if (destroy) {

@@ -136,11 +136,6 @@ void rte_page_date_time(const RouteRecord& r, char date6[6], char time4[4]) {
   std::memcpy(time4, t4, 4);
 }
 
-RteEditorHooks& rte_editor_hooks() {
-  static RteEditorHooks h;
-  return h;
-}
-
 void rte_editor_before_write(RteEditor& ed, const char* id6) {
   for (const auto& s : ed.written)
     if (std::memcmp(s->route.id, id6, 6) == 0) return;

@@ -30,15 +30,6 @@ struct RteActualPage;
 struct RteEditor;
 struct FormRecord;
 
-// A page of the editor: runs on the editor's working copy and returns an exit code.
-using RtePageRun = int (*)(RteEditor& editor);
-
-struct RteEditorHooks {
-  // After a page changed the stops of a route that the map may show.
-  void (*route_changed)(const RouteRecord& route) = nullptr;
-};
-RteEditorHooks& rte_editor_hooks();
-
 struct RteEditor {
   RecordList* list = nullptr;
   RouteRecord work{};

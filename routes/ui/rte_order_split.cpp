@@ -8,9 +8,10 @@
 #include "platform/kit/fields.h"
 #include "platform/kit/screen.h"
 #include "records/env_file.h"
-#include "records/rec_batch.h"
 #include "routes/route_check.h"
 #include "routes/route_services.h"
+#include "routes/ui/net_change.h"
+#include "routes/ui/route_redraw.h"
 #include "routes/ui/rte_insert_stop_window.h"
 #include "schedule/route_save.h"
 #include "shell/base/app_process.h"
@@ -20,9 +21,7 @@
 
 namespace {
 
-constexpr std::int16_t kMsgUnreadable = 571, kMsgWriteFailed = 572;
-
-bool saved_ok(std::int16_t r) { return r == 0 || r == 1 || r == -1; }
+constexpr std::int16_t kMsgUnreadable = 571;
 
 int first_entry_of(const RouteRecord& r, const char* id10) { return rte_find_order_entry(id10, r); }
 
@@ -86,12 +85,8 @@ std::int16_t rte_split_execute(KeyedFile* f, int entry, RouteRecord& route, Spli
   }
   const RouteRecord saved = route;
   RouteRecord target;
-  std::memcpy(target.id, q.to_id, 6);
-  sch_blank_route(target);
-  RouteRecord stored = target;
-  const std::int16_t got = rte_read_route(f, stored, 6);
-  if (got < 0) return app_status() == kRteDamaged ? kRteDamaged : kMsgUnreadable;
-  if (got > 0) target = stored;
+  if (const std::int16_t st = rte_read_transfer_target(f, q.to_id, target); st != 0) return st;
+  const RouteRecord saved_target = target;
   std::uint8_t flags[kRouteOrders] = {};
   flags[entry] = 1;
   RteCopyRun run;
@@ -102,26 +97,31 @@ std::int16_t rte_split_execute(KeyedFile* f, int entry, RouteRecord& route, Spli
     before_write(target.id);
     before_write(route.id);
   }
-  // Both routes or neither: one held update of the route file.
-  RecHeldBatch batch(f, 8);
-  std::int16_t failed = 0;
-  if (!batch.begin()) failed = kMsgWriteFailed;
-  if (failed == 0) {
-    const std::int16_t t = rte_save_route(f, target);
-    if (!saved_ok(t)) failed = t;
+  return rte_commit_transfer(target, saved_target, route, saved);
+}
+
+std::int16_t rte_read_transfer_target(KeyedFile* f, const char* id6, RouteRecord& target) {
+  std::memcpy(target.id, id6, 6);
+  sch_blank_route(target);
+  RouteRecord stored = target;
+  const std::int16_t got = rte_read_route(f, stored, 6);
+  if (got < 0) {
+    const std::int16_t why = app_status();
+    app_status() = 0;
+    return why == kRteDamaged ? kRteDamaged : kMsgUnreadable;
   }
-  if (failed == 0) {
-    const std::int16_t s = rte_save_route(f, route);
-    if (!saved_ok(s)) failed = s;
-  }
-  if (failed == 0 && !batch.commit()) failed = kMsgWriteFailed;
-  if (failed != 0) {
-    batch.discard();
-    route = saved;
-    return failed;
-  }
-  RouteRecord back = route;
-  if (rte_read_route(f, back, 6) > 0) route = back;
+  if (got > 0) target = stored;
+  return 0;
+}
+
+std::int16_t rte_commit_transfer(RouteRecord& target, const RouteRecord& saved_target, RouteRecord& route,
+                                 const RouteRecord& saved) {
+  // Both routes recalculated and written in one held update, which the dispatcher's Accept of
+  // their net change releases; anything else leaves both as they were.
+  const int decision = rte_net_change_commit(target, saved_target, route, saved);
+  if (decision != kNetAccept) return kRteSplitNotPlaced;
+  rte_redraw_after_change(target);
+  rte_redraw_after_change(route);
   return 0;
 }
 

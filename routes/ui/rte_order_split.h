@@ -31,12 +31,22 @@ void rte_split_request(const RouteRecord& route, int entry, SplitRequest& reques
 // Told the 6-character ID of each route just before it is written.
 using RteBeforeWrite = std::function<void(const char* id6)>;
 
-// Splits: 0 when both routes were written (the route is then as the file holds it), -1 when the
-// order's placement in the target was cancelled (nothing changed), else the message with the
+// Splits: 0 when both routes were written after the net change was accepted (the route is then
+// as the file holds it), -1 when the order's placement in the target was cancelled or the net
+// change rejected (nothing changed), else the message with the
 // route as it was: 411, 412, 571 the target unreadable, 6475 it is damaged, 554 its stops would
 // pass 72, 565 its order entries are full, 572 or 699 a write refused.
 std::int16_t rte_split_execute(KeyedFile* route_file, int entry, RouteRecord& route, SplitRequest& request,
                                const RteStopChooser& choose, const RteBeforeWrite& before_write = {});
+// The route an order goes to, read from the file, or a new route of that ID (6 characters)
+// when the file has none: 0, 571 when it cannot be read, 6475 when it is damaged.
+std::int16_t rte_read_transfer_target(KeyedFile* route_file, const char* id6, RouteRecord& target);
+// Orders moved or split from `route` (as it was: `saved`) into `target` (as it was read:
+// `saved_target`): both recalculated and written in one held update, their net change shown.
+// 0 after Accept, with both as the file then holds them; -1 after Reject or a failed write
+// (shown), with both as they were.
+std::int16_t rte_commit_transfer(RouteRecord& target, const RouteRecord& saved_target, RouteRecord& route,
+                                 const RouteRecord& saved);
 // The quantities after the copy: the source entry keeps what does not move, the target entry
 // gets what moves (added to what it held when the copy merged the order into it), and the split
 // marks.

@@ -12,6 +12,8 @@
 #include "records/edition.h"
 #include "routes/route_check.h"
 #include "routes/route_test_util.h"
+#include "routes/ui/route_totals.h"
+#include "schedule/sch_state.h"
 
 namespace {
 
@@ -25,12 +27,27 @@ class OrderSplit : public route_test::EnvFixture {
     edition_settings() = EditionSettings{};
     for (const char* id : {"D", "A"}) put(route_test::location(id, id[0] == 'D' ? "DOM" : "CUS"));
     route_file();
+    // The net change recalculates both routes: every leg takes 40 minutes and 10.0 miles.
+    sch_state().hooks = SchHooks{};
+    sch_state().hooks.legs = [](const RecalcStopRecord&, const RecalcStopRecord&, std::uint16_t& d, std::int16_t& m) {
+      m = 40;
+      d = 100;
+      return 0;
+    };
+    sch_work_reset();
+    ASSERT_TRUE(display::open(display::Backend::Headless));
     RouteBuilder b("R1");
     b.stop("D").stop("A").stop("D").order("O1", 0, 1, 1000);
     b.r.orders[0].pallets = 1000;
     source_ = b.r;
     RouteRecord out = source_;
     ASSERT_EQ(rec_access('r', 'w', route_file(), &out, 6, 0), 0);
+  }
+  void TearDown() override {
+    display::close();
+    sch_state().hooks = SchHooks{};
+    sch_work_reset();
+    route_test::EnvFixture::TearDown();
   }
   RouteRecord read(const char* id) {
     RouteRecord r;
@@ -39,12 +56,15 @@ class OrderSplit : public route_test::EnvFixture {
     EXPECT_GT(rte_read_route(route_file(), r, 6), 0) << id;
     return r;
   }
-  std::int16_t split(int percentage, std::int32_t weight = 0, const char* to = "R9") {
+  std::int16_t split(int percentage, std::int32_t weight = 0, const char* to = "R9", bool accept = true) {
     SplitRequest q;
     rte_split_request(source_, 0, q);
     std::memcpy(q.to_id, pad(to, 6).data(), 6);
     q.percentage = std::int16_t(percentage);
     q.to_weight = weight;
+    // The recalculation's note on the windows, then the net change of both routes.
+    display::push_key(key::Enter);
+    display::push_key(accept ? key::Alt('A') : key::Alt('R'));
     return rte_split_execute(route_file(), 0, source_, q, nullptr);
   }
   RouteRecord source_;
@@ -80,8 +100,15 @@ TEST_F(OrderSplit, FiftyPercentKeepsTheSourcePrimaryAndRefusals) {
   EXPECT_EQ(read("R9").orders[0].split_mark, 'S');
 }
 
+TEST_F(OrderSplit, RejectingTheNetChangeLeavesBothRoutes) {
+  EXPECT_EQ(split(60, 0, "R9", false), kRteSplitNotPlaced);
+  EXPECT_EQ(source_.orders[0].weight, 1000);
+  EXPECT_EQ(read("R1").orders[0].weight, 1000);
+  RouteRecord r9;
+  EXPECT_FALSE(rte_read_route_id(route_file(), pad("R9", 6).data(), r9));
+}
+
 TEST_F(OrderSplit, TheDialogRefusesTheFromRouteAsTarget) {
-  ASSERT_TRUE(display::open(display::Backend::Headless));
   std::vector<std::string> seen;
   kit::set_input_hook([&seen](const kit::Input&) {
     seen.push_back(display::screen_text());
@@ -95,10 +122,11 @@ TEST_F(OrderSplit, TheDialogRefusesTheFromRouteAsTarget) {
   display::push_key(key::Tab);
   for (char c : std::string("60")) display::push_key(key::of_char(std::uint8_t(c)));
   display::push_key(key::Alt('X'));
+  display::push_key(key::Enter);     // the recalculation's note on the windows
+  display::push_key(key::Alt('A'));  // Accept of the net change
   display::push_key(key::Esc);
   EXPECT_EQ(rte_routed_order_split(0, source_), 1);
   kit::set_input_hook(nullptr);
-  display::close();
   bool titled = false, percent = false;
   for (const std::string& s : seen) {
     titled = titled || s.find(" Routed Order Split ") != std::string::npos;

@@ -18,6 +18,7 @@
 #include "records/rec_shared.h"
 #include "routes/route_check.h"
 #include "routes/ui/net_change.h"
+#include "routes/ui/route_redraw.h"
 #include "routes/ui/stop_sequencing.h"
 #include "schedule/sch_time.h"
 #include "schedule/ui/recalc_options.h"
@@ -613,7 +614,7 @@ int rte_stop_summary(RteEditor& ed) {
     MapState& m = map_state();
     m.routes_changed = true;
     m.orders.rebuild = 1;
-    if (const auto hook = rte_editor_hooks().route_changed) hook(ed.work);
+    rte_redraw_after_change(ed.work);
   }
   p.route = nullptr;
   p.form->leave_check = nullptr;
