@@ -8,6 +8,7 @@
 #include "desk/menu_table.h"
 #include "desk/title_bar.h"
 #include "mapview/map_object_labels.h"
+#include "orders/ui/bld_map_actions.h"
 #include "mapview/map_redraw.h"
 #include "mapview/map_state.h"
 #include "platform/display/display.h"
@@ -15,10 +16,10 @@
 
 namespace {
 
-constexpr int kMsgNoRouteFile = 8501;
 constexpr int kMsgRoutesHidden = 8511;
 constexpr int kMsgStopLabelsShown = 8506;
 constexpr int kMsgLocationLabelsShown = 8507;
+constexpr char kLabelOrderPrompt[] = " LABEL ORDER...Click on the ORDER that you would like to label ";
 
 const ViewExtent& view() { return map_state().view; }
 std::int16_t W() { return map_state().device_w; }
@@ -71,7 +72,13 @@ void app_selective_labels_menu() {
       }
       app_click_mode_run(kLabelLocations);
       break;
-    case 4: app_not_available(); break;
+    case 4:
+      if (bld_map_action_mode(env_state().order_file, env_state().route_file, false, kWantAnySource) != 0) {
+        app_status_prompt(kLabelOrderPrompt);
+        map_label_order();
+        app_status_refresh();
+      }
+      break;
     case 5:
       if (env_state().route_file == nullptr) {
         desk_message_number(kMsgNoRouteFile);
@@ -84,7 +91,7 @@ void app_selective_labels_menu() {
       }
       break;
     case 6:
-      app_selective_labeling_menu();
+      app_menu_selective_labeling();
       app_repaint_bars();
       display::mouse_show();
       break;
@@ -92,7 +99,7 @@ void app_selective_labels_menu() {
   }
 }
 
-void app_selective_labeling_menu() {
+void app_menu_selective_labeling() {
   const int choice = app_popup(Popup::SelectiveLabeling);
   switch (choice) {
     case 1:

@@ -4,4 +4,4 @@
 #pragma once
 
 void app_selective_labels_menu();
-void app_selective_labeling_menu();
+void app_menu_selective_labeling();

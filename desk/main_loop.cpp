@@ -459,12 +459,6 @@ int app_menu_import_export() {
   app_program_switch(kProgImportExport, ' ');
 }
 
-// Erase All Labels, Label Roads and Label Landmarks belong to the map labels, not built yet.
-int app_menu_selective_labeling() {
-  if (app_popup(Popup::SelectiveLabeling) != 0) app_not_available();
-  return 0;
-}
-
 bool app_dispatch(int code) {
   if (code <= 0 || code >= kDispatchRows) return false;
   const Row& row = dispatch_table()[code];

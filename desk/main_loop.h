@@ -21,10 +21,9 @@ bool app_item_not_available(int code);
 // The shared handler of the items that are not built yet.
 void app_not_available();
 
-// The two pop-up sub-menus that act on their choice themselves; both return 0. Import/Export
-// switches to the import/export program with the status word of the chosen kind.
+// The Import/Export pop-up acts on its choice itself and returns 0: it switches to the
+// import/export program with the status word of the chosen kind.
 int app_menu_import_export();
-int app_menu_selective_labeling();
 
 // Adds a route to the travel-path route list or takes it off; app_status 999 when it is full.
 void app_toggle_path_route(const char* route_id);

@@ -149,15 +149,17 @@ TEST_F(desk_loop, PopupsTakeTheirWidthFromTheTable) {
   EXPECT_NE(seen_[0][at - 1], ' ') << seen_[0];  // the left border
 }
 
-// Map Data opens the Selective Labeling pop-up; Label Order is not built yet; Esc does nothing.
+// Map Data opens the Selective Labeling pop-up; Label Order with no order file says so; Esc does
+// nothing.
 TEST_F(desk_loop, MapDataOpensItsOwnPopup) {
-  use_messages({{kMsgNotAvailable, "This function is not available in this version"}});
+  use_messages({{kMsgNotAvailable, "This function is not available in this version"},
+                {8500, "No order file is open."}});
   const struct {
     std::vector<std::uint16_t> keys;
     std::vector<const char*> shown;  // one text per screen read
   } cases[] = {
       {{'m', key::Esc}, {" Selective Labels ", " Selective Labeling "}},
-      {{'o', key::Enter}, {" Selective Labels ", "not available"}},
+      {{'o', key::Enter}, {" Selective Labels ", "No order file is open."}},
       {{key::Esc}, {" Selective Labels "}},
   };
   for (const auto& c : cases) {

@@ -114,4 +114,6 @@ struct LabelErasers {
   char stop_location[8] = {};
   bool location = false;
   char location_id[8] = {};
+  bool order = false;
+  char order_id[10] = {};
 };

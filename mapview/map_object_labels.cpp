@@ -14,6 +14,7 @@
 #include "mapview/map_labels.h"
 #include "mapview/map_markers.h"
 #include "mapview/map_objects.h"
+#include "mapview/map_orders.h"
 #include "mapview/map_picks.h"
 #include "mapview/map_redraw.h"
 #include "mapview/map_routes.h"
@@ -24,6 +25,7 @@
 #include "records/location_record.h"
 #include "records/map_label_list.h"
 #include "records/node_record.h"
+#include "records/order_record.h"
 #include "records/rec_access.h"
 #include "records/route_record.h"
 #include "shell/base/app_process.h"
@@ -322,6 +324,116 @@ void map_label_stop(char op, std::int16_t x, std::int16_t y) {
     n.label_x = std::int16_t(sx + 6), n.label_y = std::int16_t(sy + 4);
     return true;
   });
+}
+
+// ---- Plotted orders -------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kOrderContents = 8;
+constexpr int kOrderIdWidth = 10;
+
+ObjectLabelState fresh_order() {
+  ObjectLabelState s;
+  std::memset(s.key, ' ', sizeof s.key);
+  s.index = 0;
+  return s;
+}
+
+void order_store(ObjectLabelState& s) {
+  if (has_object(s)) {
+    map_label_list('d', 'o', s.key, nullptr);
+    std::int16_t code = s.code[s.index];
+    if (code != map_state().orders.label_kind) map_label_list('a', 'o', s.key, &code);
+  }
+  s.saved.clear();
+  s.saved.shrink_to_fit();
+}
+
+// The label ends left of the order's symbol, so each content is placed by its own width.
+void order_draw(const ObjectLabelState& s) {
+  put_back(s.saved, s.saved_x, s.saved_y);
+  const char* text = s.text[s.index];
+  if (text[0] == '\0') return;
+  std::int16_t tw = 0, th = 0, left = 0, baseline = 0;
+  gk_text_extent(text, tw, th);
+  if (map_order_label_place(s.x, s.y, tw, left, baseline)) map_draw_order_label(text, left, baseline, kBlue);
+}
+
+void order_take(ObjectLabelState& s, int position, const OrderRecord& o) {
+  MapState& m = map_state();
+  std::vector<std::int16_t> dup;
+  map_number_duplicate_ids(dup);
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
+  std::int64_t ax = 0, ay = 0;
+  map_order_anchor(fx, fy, m.view, m.device_w, m.device_h, position, dup[static_cast<std::size_t>(position)], ax, ay);
+  ObjectLabelState n = fresh_order();
+  n.index = s.index;
+  n.x = static_cast<std::int16_t>(std::clamp<std::int64_t>(ax, -32000, 32000));
+  n.y = static_cast<std::int16_t>(std::clamp<std::int64_t>(ay, -32000, 32000));
+  std::memcpy(n.key, o.id, kOrderIdWidth);
+  const std::int16_t kinds[kOrderContents] = {41, 49, 50, 51, 52, 53, 54, kNoLabel};
+  for (int i = 0; i < kOrderContents; ++i) {
+    char text[16] = {};
+    map_order_label_text(o, kinds[i], text);
+    set_text(n, i, kinds[i], text, 15);
+  }
+  s = std::move(n);
+  // Whatever label the order carries now comes off first: one redraw without it.
+  std::int16_t value = m.orders.label_kind;
+  map_label_list('g', 'o', s.key, &value);
+  if (value != kNoLabel) {
+    map_label_list('d', 'o', s.key, nullptr);
+    m.erasers.order = true;
+    std::memcpy(m.erasers.order_id, s.key, kOrderIdWidth);
+    map_redraw(1, 1, 0, 1);
+    m.erasers.order = false;
+    std::memset(m.erasers.order_id, 0, sizeof m.erasers.order_id);
+  }
+  // The screen under the widest label, which ends where every content ends.
+  char blanks[22];
+  std::memset(blanks, ' ', 21);
+  blanks[21] = '\0';
+  std::int16_t tw = 0, th = 0, left = 0, baseline = 0;
+  gk_text_extent(blanks, tw, th);
+  if (map_order_label_place(s.x, s.y, tw, left, baseline)) {
+    s.label_x = left, s.label_y = baseline;
+    save_under(s, 21);
+  }
+}
+
+}  // namespace
+
+void map_label_order_step(char op, std::int16_t x, std::int16_t y) {
+  ObjectLabelState& s = labels().order;
+  if (op == 'f') {
+    order_store(s);
+    s = fresh_order();
+    return;
+  }
+  if (op != 'l') return;
+  MouseHidden hidden;
+  if (has_object(s) && near_point(s, x, y)) {
+    s.index = (s.index + 1) % kOrderContents;
+  } else {
+    std::int16_t position = -1;
+    if (map_order_label_at(map_state().view, x, y, position) < 0) return;
+    auto o = std::make_unique<OrderRecord>();
+    if (!map_read_plotted_order(position, *o)) return;
+    order_store(s);
+    order_take(s, position, *o);
+  }
+  order_draw(s);
+}
+
+void map_label_order() {
+  labels().order = fresh_order();
+  const MapState& m = map_state();
+  int x = 0, y = 0;
+  while (dlg_wait_click(&x, &y) == 1 && y >= kMapBandTop && y < m.device_h - kMapBandBelow)
+    map_label_order_step('l', static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+  map_label_order_step('f');
 }
 
 // ---- Landmarks ------------------------------------------------------------------------------

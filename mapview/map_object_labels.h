@@ -44,7 +44,7 @@ struct RoadLabelState {
 };
 
 struct ObjectLabels {
-  ObjectLabelState location, node, link, stop, landmark;
+  ObjectLabelState location, node, link, stop, landmark, order;
   RoadLabelState road;
 };
 
@@ -54,6 +54,12 @@ void map_label_location(char op, std::int16_t x = 0, std::int16_t y = 0);
 void map_label_node(char op, std::int16_t x = 0, std::int16_t y = 0);
 void map_label_link(char op, std::int16_t x = 0, std::int16_t y = 0);
 void map_label_stop(char op, std::int16_t x = 0, std::int16_t y = 0);
+// Label Order: its own click loop over the plotted orders, until anything but a click in the map
+// band arrives. Each click on an order labels it or, on the label being placed, steps it on
+// (ID, destination, frequency, weight, volume, pieces, pallets, none); the last one is kept.
+void map_label_order();
+// One step of that loop: 'l' a click at (x, y), 'f' the end (the label kept, the state emptied).
+void map_label_order_step(char op, std::int16_t x = 0, std::int16_t y = 0);
 // Cities, major cities and places of the own maps; acts on event 2 (a click) only.
 void map_label_kvl_point(char op, std::int16_t event, std::int16_t x, std::int16_t y, const ViewExtent& view,
                          std::int16_t w, std::int16_t h);

@@ -1,4 +1,5 @@
 #include "mapview/map_objects.h"
+#include "mapview/map_object_labels.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "mapview/map_picks.h"
 #include "mapview/map_redraw.h"
 #include "mapview/map_test_util.h"
+#include "platform/display/keys.h"
 #include "records/order_record.h"
 #include "shell/browse_list.h"
 
@@ -264,7 +266,8 @@ struct MapOrdersPlotted : maptest::Screen {
     env_state().order_file = nullptr;
     maptest::Screen::TearDown();
   }
-  void add(const std::string& id, const std::string& origin, const std::string& destination) {
+  void add(const std::string& id, const std::string& origin, const std::string& destination,
+           std::int16_t pallets = 0) {
     OrderRecord o;
     std::memset(&o, ' ', sizeof o);
     std::memcpy(o.id, pad(id, 10).data(), 10);
@@ -272,7 +275,7 @@ struct MapOrdersPlotted : maptest::Screen {
     std::memcpy(o.destination, pad(destination).data(), 8);
     o.weight = 100;
     o.volume = o.pieces = 0;
-    o.pallets = 0;
+    o.pallets = pallets;
     o.frequency = 0;
     ASSERT_EQ(rec_access('o', 'w', orders, &o, 10, 0), 0);
   }
@@ -327,6 +330,93 @@ TEST_F(MapOrdersPlotted, TheCountEndsTheTableNotAPointThatLooksLikeTheMark) {
   map_number_duplicate_ids(dup);
   EXPECT_EQ(dup.size(), 2u);
   EXPECT_EQ(t.points[2][0], kPlotEndMark);
+}
+
+// Label Order: clicks on an order's label point step its label through ID, destination,
+// frequency, weight, volume, pieces, pallets and none; the last choice is kept in the label list
+// and drawn by every redraw, and a remembered label comes off first when the order is labelled
+// again.
+TEST_F(MapOrdersPlotted, LabelOrderStepsThroughItsContentsAndKeepsTheLast) {
+  add("O1", "D", "A");
+  add("O2", "D", "A");
+  add("O3", "D", "A", 25);
+  PlottedOrderTable& t = map_state().orders;
+  t.mode = '0';
+  t.rebuild = 1;
+  ASSERT_EQ(t.label_kind, kNoLabel);
+  only({kLyOrders});
+  map_redraw(1, 1, 1, 1);
+  ASSERT_EQ(t.count, 3);
+  std::int16_t w = 0, h = 0;
+  map_icon_size(map_state().icons.order.get(), h, w);
+  // O3 is the third order at A (300, 200): its anchor is lifted twice.
+  const int ax = 300 - w - 1, ay = 200 - 2 * (h + 1);
+  const int right = ax - w / 2 - 2, baseline = ay - h / 2 + h + 2;
+  const auto label_pixels = [&] { return count(1, right - 90, baseline - 13, right - 1, baseline); };
+  ASSERT_EQ(label_pixels(), 0);
+
+  const ObjectLabelState& st = map_state().object_labels.order;
+  const char* expected[8] = {"O3", "A", "0", "   100", "    0", "    0", "  2.5", ""};
+  std::int16_t kind = 0;
+  map_label_order_step('f');
+  for (int click = 0; click < 8; ++click) {
+    map_label_order_step('l', static_cast<std::int16_t>(ax + (click % 2)), static_cast<std::int16_t>(ay));
+    EXPECT_EQ(std::string(st.key, 10), pad("O3", 10));
+    ASSERT_EQ(st.index, click);
+    EXPECT_STREQ(st.text[st.index], expected[click]);
+    if (click == 0) {
+      EXPECT_GT(label_pixels(), 10);
+    }
+  }
+  EXPECT_EQ(label_pixels(), 0);  // the eighth content is no label
+  // Ended on none, the layer's own default: nothing is remembered.
+  map_label_order_step('f');
+  EXPECT_EQ(map_label_list('g', 'o', pad("O3", 10).data(), &kind), 0);
+
+  // The whole loop: two clicks on O3 (its ID, then its destination), one on O1 (which starts at
+  // the content shown last), then a key.
+  display::push_click(ax, ay);
+  display::push_click(ax, ay);
+  display::push_click(300 - w - 1, 200);
+  display::push_key(key::Esc);
+  map_label_order();
+  ASSERT_EQ(map_label_list('g', 'o', pad("O3", 10).data(), &kind), 1);
+  EXPECT_EQ(kind, 49);
+  ASSERT_EQ(map_label_list('g', 'o', pad("O1", 10).data(), &kind), 1);
+  EXPECT_EQ(kind, 49);
+  EXPECT_EQ(st.key[0], ' ');  // the state is emptied
+  // A redraw draws the remembered labels though the layer shows none.
+  gk_set_color(static_cast<gk_word>(map_state().colors.background));
+  gk_fill_bar(0, 0, kW - 1, kH - 1);
+  map_redraw(1, 1, 1, 1);
+  EXPECT_GT(label_pixels(), 10);
+  EXPECT_GT(count(1, 300 - w - 1 - w / 2 - 92, 200 - h / 2 + h + 2 - 13, 300 - w - 1 - w / 2 - 3, 200 - h / 2 + h + 2), 10);
+
+  // Labelled again: its remembered label comes off (one redraw without it) and the new content
+  // is its ID; a click on nothing keeps it.
+  map_label_order_step('l', static_cast<std::int16_t>(ax), static_cast<std::int16_t>(ay));
+  EXPECT_EQ(map_label_list('g', 'o', pad("O3", 10).data(), &kind), 0);
+  EXPECT_STREQ(st.text[st.index], "O3");
+  map_label_order_step('l', 600, 440);
+  EXPECT_EQ(std::string(st.key, 10), pad("O3", 10));
+  map_label_order_step('f');
+  ASSERT_EQ(map_label_list('g', 'o', pad("O3", 10).data(), &kind), 1);
+  EXPECT_EQ(kind, 41);
+}
+
+// A click outside the map band ends the loop at once, keeping nothing.
+TEST_F(MapOrdersPlotted, LabelOrderEndsOnAClickOutsideTheMapBand) {
+  add("O1", "D", "A");
+  PlottedOrderTable& t = map_state().orders;
+  t.mode = '0';
+  t.rebuild = 1;
+  only({kLyOrders});
+  map_redraw(1, 1, 1, 1);
+  display::push_click(300, 470);  // the status row
+  display::push_click(300, 200);
+  map_label_order();
+  std::int16_t kind = 0;
+  EXPECT_EQ(map_label_list('g', 'o', pad("O1", 10).data(), &kind), 0);
 }
 
 }  // namespace

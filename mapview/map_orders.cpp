@@ -10,6 +10,7 @@
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_draw.h"
 #include "mapview/map_icons.h"
+#include "mapview/map_labels.h"
 #include "mapview/map_markers.h"
 #include "mapview/map_state.h"
 #include "records/env_file.h"
@@ -18,6 +19,7 @@
 #include "records/order_record.h"
 #include "records/rec_access.h"
 #include "records/route_record.h"
+#include "routes/route_services.h"
 #include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_mouse.h"
@@ -188,11 +190,9 @@ void symbol_size(std::int16_t& w, std::int16_t& h) {
   w = iw, h = ih;
 }
 
-// The label of an order by kind: 41 ID, 49 destination, 50 frequency, 51 weight, 52 volume,
-// 53 pieces, 54 pallets; the order's entry in the label list decides over the layer's kind.
-void order_label(const OrderRecord& o, std::int16_t kind, char out[16]) {
-  std::int16_t own = kind;
-  if (map_label_list('g', 'o', o.id, &own) == 1) kind = own;
+}  // namespace
+
+void map_order_label_text(const OrderRecord& o, std::int16_t kind, char out[16]) {
   out[0] = '\0';
   switch (kind) {
     case 41: std::memcpy(out, o.id, 10), out[10] = '\0'; break;
@@ -201,13 +201,37 @@ void order_label(const OrderRecord& o, std::int16_t kind, char out[16]) {
     case 51: std::snprintf(out, 16, "%6d", std::clamp<std::int32_t>(o.weight, -99999, 999999)); break;
     case 52: std::snprintf(out, 16, "%5u", std::min<unsigned>(o.volume, 99999)); break;
     case 53: std::snprintf(out, 16, "%5u", std::min<unsigned>(o.pieces, 99999)); break;
-    case 54: std::snprintf(out, 16, "%5d", std::clamp<int>(o.pallets, -9999, 99999)); break;
+    case 54: {
+      // Tenths shown with their decimal, five characters at most (999.9 pallets).
+      const int tenths = std::clamp<int>(o.pallets, -999, 9999);
+      const int whole = (tenths < 0 ? -tenths : tenths) / 10, part = (tenths < 0 ? -tenths : tenths) % 10;
+      char text[12];
+      std::snprintf(text, sizeof text, "%s%d.%d", tenths < 0 ? "-" : "", whole, part);
+      std::snprintf(out, 16, "%5s", text);
+      break;
+    }
     default: break;
   }
   txt_rtrim(out, static_cast<int>(std::strlen(out)));
 }
 
-}  // namespace
+bool map_order_label_place(std::int64_t ax, std::int64_t ay, std::int16_t text_width, std::int16_t& left,
+                           std::int16_t& baseline) {
+  const MapState& m = map_state();
+  std::int16_t sw = 0, sh = 0;
+  symbol_size(sw, sh);
+  const std::int64_t right = ax - sw / 2 - 2, below = ay - sh / 2 + sh + 2;
+  const std::int64_t l = right - text_width;
+  if (l < 0 || l > m.device_w || below > m.device_h + 16 || below < -16) return false;
+  left = static_cast<std::int16_t>(l);
+  baseline = static_cast<std::int16_t>(below);
+  return true;
+}
+
+void map_draw_order_label(const char* text, std::int16_t left, std::int16_t baseline, std::int16_t colour) {
+  // The boxed-text drawing writes one pixel right of and above the point it is given.
+  map_draw_boxed_text(text, static_cast<std::int16_t>(left - 1), static_cast<std::int16_t>(baseline + 1), -1, colour);
+}
 
 int map_plot_orders(RecordList& list, PlottedOrderTable& t, std::int16_t rebuild, char mode, const ViewExtent&,
                     std::int16_t) {
@@ -320,6 +344,20 @@ void map_highlight_order(int position) {
   if (m.hooks.status_refresh) m.hooks.status_refresh();
 }
 
+bool map_read_plotted_order(int position, OrderRecord& o) {
+  const PlottedOrderTable& t = table();
+  const RecordList* list = browse_state().order_list.get();
+  if (list == nullptr || list->ids == nullptr || list->id_len != kOrderIdLength) return false;
+  const int plotted = std::min<int>(std::clamp<int>(t.count, 0, kPlottedOrdersMax), list->ids_used / list->id_len);
+  if (position < 0 || position >= plotted) return false;
+  const char* id = list->ids + position * kOrderIdLength;
+  if (pending_source()) return read_order(id, o);
+  std::memset(&o, ' ', sizeof o);
+  std::memcpy(o.id, id, kOrderIdLength);
+  const RoutedOrderView v{list->ids, t.route_ids[0], plotted, t.route_ids[0], plotted};
+  return rte_find_order_in_routes(o, v, env_state().route_file) == 1;
+}
+
 void map_draw_orders(const ViewExtent& view, std::int16_t w, std::int16_t h) {
   MapState& m = map_state();
   const PlottedOrderTable& t = table();
@@ -342,10 +380,15 @@ void map_draw_orders(const ViewExtent& view, std::int16_t w, std::int16_t h) {
     if (ax < -kMapClipFrame || ax > w + kMapClipFrame || ay < -kMapClipFrame || ay > h + kMapClipFrame) continue;
     if (icon == nullptr) gk_set_color(m.colors.label_text);
     map_draw_icon(icon, static_cast<std::int16_t>(ax), static_cast<std::int16_t>(ay));
-    if (t.label_kind == kNoLabel || list == nullptr || list->ids == nullptr || list->id_len < kOrderIdLength) continue;
+    if (list == nullptr || list->ids == nullptr || list->id_len < kOrderIdLength) continue;
     if (i >= list->ids_used / list->id_len) continue;
     const char* id = list->ids + i * list->id_len;
     if (id[0] == ' ' || id[0] == '\0') continue;
+    if (m.erasers.order && std::memcmp(m.erasers.order_id, id, kOrderIdLength) == 0) continue;
+    // An order labelled by a click keeps its own kind, whatever the layer's is.
+    std::int16_t kind = t.label_kind;
+    map_label_list('g', 'o', id, &kind);
+    if (kind == kNoLabel) continue;
     OrderRecord o;
     if (pending_source()) {
       if (!read_order(id, o)) continue;
@@ -358,16 +401,11 @@ void map_draw_orders(const ViewExtent& view, std::int16_t w, std::int16_t h) {
       }
     }
     char text[16];
-    order_label(o, t.label_kind, text);
+    map_order_label_text(o, kind, text);
     if (text[0] == '\0') continue;
-    std::int16_t tw = 0, th = 0;
+    std::int16_t tw = 0, th = 0, left = 0, baseline = 0;
     gk_text_extent(text, tw, th);
-    const std::int64_t right = ax - sw / 2 - 2, below = ay - sh / 2 + sh + 2;
-    const std::int64_t left = right - tw;
-    if (left < 0 || left > w || below > h + 16) continue;
-    gk_text_colors(m.colors.label_text, m.colors.background);
-    gk_text_pos(static_cast<gk_word>(left), static_cast<gk_word>(below));
-    gk_draw_text(text);
-    gk_end_text();
+    if (!map_order_label_place(ax, ay, tw, left, baseline)) continue;
+    map_draw_order_label(text, left, baseline, m.colors.label_text);
   }
 }

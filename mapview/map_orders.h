@@ -11,6 +11,7 @@
 #include "mapview/view.h"
 
 struct RecordList;
+struct OrderRecord;
 
 inline constexpr int kPlottedOrdersMax = 2400;
 // The x of the entry after the last; the count says where the table ends, the mark is kept for
@@ -63,6 +64,21 @@ int map_order_label_at(const ViewExtent& view, std::int16_t x, std::int16_t y, s
 // Highlights a plotted order (the previous highlight put back first), shows " Click MOUSE to
 // return to box... ", waits for a click and brings the status line back.
 void map_highlight_order(int position);
+
+// The label text of an order for a label kind: 41 ID, 49 destination, 50 frequency, 51 weight,
+// 52 volume, 53 pieces, 54 pallets (tenths, one decimal); empty for 40 or any other kind.
+void map_order_label_text(const OrderRecord& o, std::int16_t kind, char out[16]);
+// Where an order's label goes for an anchor: ending 2 pixels left of the symbol and with its
+// baseline 2 pixels below it. False when it would start left of the screen or lie past its
+// bottom.
+bool map_order_label_place(std::int64_t ax, std::int64_t ay, std::int16_t text_width, std::int16_t& left,
+                           std::int16_t& baseline);
+// The label of the order at a position, drawn without a box in `colour` over what is there.
+void map_draw_order_label(const char* text, std::int16_t left, std::int16_t baseline, std::int16_t colour);
+
+// The order plotted at a position, read for its label: from the order file for pending orders,
+// from its entry in the route it was plotted from for routed orders. False when there is none.
+bool map_read_plotted_order(int position, OrderRecord& o);
 
 // The order layer: the plotted orders in view, stacked, with their labels.
 void map_draw_orders(const ViewExtent& view, std::int16_t w, std::int16_t h);
