@@ -1,0 +1,54 @@
+// The first input byte picks the packet size (low 4 bits) and the window (high bits); the rest
+// is the whole ".MAP" file and also the ".ANN" file beside it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kartmap/mr_map.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_test_util.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  dos::testing::TempDir dir;
+  dos::reset_drives_from_environment();
+  if (!dos::set_drive('C', dir.path())) return 0;
+  const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
+  dir.write("K.MAP", body);
+  dir.write("K.ANN", body);
+  MapDatabaseHandle* db = mrOpen("C:\\", "K", 1, 17000, &mr_dos_file_ops(), &mr_heap_memory_ops());
+  if (mrStatus(db) == 0) {
+    static constexpr std::int16_t kParts[] = {1, 22, 256, 512, 1024};
+    static constexpr std::int16_t kItems[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const int max = data[0] & 0x0F;
+    const MrPoint centre{0, 0};
+    const MrPoint half = (data[0] & 0x10) != 0 ? MrPoint{1 << 30, 1 << 30} : MrPoint{1 << 20, 1 << 16};
+    std::vector<MrPoint> points(16);
+    for (int detail = 0; detail <= 24; detail += 3) {
+      MapDatabaseHandle* r = mrRetrieveBegin(db, 1, detail % 2, 0x7FF, detail, &centre, &half, kParts, kItems);
+      std::int32_t id = 0, position = 0, box[4] = {};
+      std::int16_t cls = 0;
+      std::uint8_t b3 = 0, b4 = 0, b7 = 0;
+      FeatureId ref{};
+      AttributeResult items[8] = {{4, &id}, {2, &cls}, {1, &b3}, {1, &b4}, {8, &ref}, {16, box}, {1, &b7}, {4, &position}};
+      FeatureInfo info;
+      for (int packets = 0; packets < 4000 && mrFeaturePacket(r, max, points, &info, items) == 1; ++packets) {
+        if (packets % 5 == 4) mrNextFeature(r);
+        char text[64];
+        std::int16_t value = 0;
+        AttributeResult res[3] = {{64, text}, {2, &value}, {0, nullptr}};
+        const std::int16_t codes[] = {10};
+        std::int32_t pos = 0;
+        mrFeatureAttrib(db, &ref, codes, &pos, 3, res);
+      }
+      mrClearStatus(r);
+      mrRetrieveEnd(r);
+      mrClearStatus(db);
+    }
+    MrPoint c{}, h{};
+    mrExtent(db, &c, &h);
+  }
+  mrClearStatus(db);
+  mrClose(db);
+  return 0;
+}
