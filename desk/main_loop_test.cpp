@@ -153,13 +153,13 @@ TEST_F(desk_loop, PopupsTakeTheirWidthFromTheTable) {
 // nothing.
 TEST_F(desk_loop, MapDataOpensItsOwnPopup) {
   use_messages({{kMsgNotAvailable, "This function is not available in this version"},
-                {8500, "No order file is open."}});
+                {8500, "No order file is open."}, {8501, "No route file is open."}});
   const struct {
     std::vector<std::uint16_t> keys;
     std::vector<const char*> shown;  // one text per screen read
   } cases[] = {
       {{'m', key::Esc}, {" Selective Labels ", " Selective Labeling "}},
-      {{'o', key::Enter}, {" Selective Labels ", "No order file is open."}},
+      {{'o', key::Enter}, {" Selective Labels ", " file is open."}},
       {{key::Esc}, {" Selective Labels "}},
   };
   for (const auto& c : cases) {

@@ -1024,3 +1024,415 @@ int mrFeatureAttrib(MapDatabaseHandle* h, const FeatureId* id, std::span<const s
   }
   return walked;
 }
+
+// ---- Setting a found feature -----------------------------------------------------------------
+
+namespace {
+
+// The record the locator names, read into the cursor as its only record.
+bool load_located(MapDatabaseHandle& h, const FeatureLocator& loc) {
+  Cursor& c = *h.cursor;
+  MapDatabaseHandle& db = db_of(h);
+  if (loc.map < 0 || loc.map >= static_cast<std::int32_t>(db.catalogue.size())) {
+    h.status = kMrBadPartType;
+    return false;
+  }
+  if (c.file == nullptr || c.map != loc.map) {
+    if (!close_map(h)) return false;
+    c.file = h.files.open(map_path(db, loc.map, ".MAP").c_str(), "rb");
+    if (c.file == nullptr) {
+      h.status = kMrOpenFailed;
+      return false;
+    }
+    c.map = loc.map;
+    c.format = db.formats[static_cast<std::size_t>(loc.map)];
+  }
+  Record r;
+  if (!read_record(h, loc.record_offset, loc.record_length, r)) {
+    if (h.status == kMrOk) h.status = kMrBadPartType;
+    return false;
+  }
+  c.path.clear();
+  c.path.push_back(std::move(r));
+  c.in_record = true;
+  return true;
+}
+
+// Feature `number` of a kind in the cursor's record, without the part-type search.
+bool seek_feature(Cursor& c, std::int16_t kind, int number) {
+  int slot = -1;
+  for (int s = 0; s < 3; ++s)
+    if (kKindOf[kKindIndex[s]] == kind) slot = s;
+  if (slot < 0) return false;
+  c.kind_slot = slot;
+  const Record& r = rec(c);
+  const int k = kKindIndex[slot];
+  if (number < 1 || number > r.kind_count[k]) return false;
+  std::size_t at = r.kind_offset[k];
+  for (int i = 1; i <= number; ++i) {
+    const std::size_t length = feature_length(c, at);
+    if (length == 0) return false;
+    c.feature = i, c.feature_at = at, c.feature_length = length;
+    at += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+int mrFeatureSet(MapDatabaseHandle* r, const FeatureInfo* info) {
+  if (!retrieval(r)) return 0;
+  if (info == nullptr) {
+    r->status = kMrNullArgument;
+    return 0;
+  }
+  Cursor& c = *r->cursor;
+  if (!load_located(*r, info->locator)) return 0;
+  if (!seek_feature(c, static_cast<std::int16_t>(info->locator.kind), info->locator.number) || !start_feature(*r)) {
+    r->status = kMrBadPartType;
+    return 0;
+  }
+  c.started = true;
+  c.set_by_find = true;
+  c.advance = false;
+  c.state = 4;
+  return 0;
+}
+
+// ---- Nearest-feature search ------------------------------------------------------------------
+
+std::int32_t mr_distance(std::int64_t dx, std::int64_t dy) {
+  const std::int64_t a = dx < 0 ? -dx : dx, b = dy < 0 ? -dy : dy;
+  const std::int64_t hi = std::max(a, b), lo = std::min(a, b);
+  std::int64_t d = (lo + ((7 * hi) >> 2)) >> 1;
+  if (d < hi) d = hi;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(d, kMrFar));
+}
+
+namespace {
+
+struct Search {
+  MapDatabaseHandle* db = nullptr;
+  MapDatabaseHandle walker;  // reads the records and features, as a retrieval does
+  MrPoint point{};
+  MrWindow window;
+  int detail = 0;
+  MrFeatureFilter filter = nullptr;
+  std::int16_t fa = 0, fb = 0;
+  bool found = false;
+  std::int32_t* best = nullptr;
+  MrPoint* nearest = nullptr;
+  std::int32_t* segment = nullptr;
+  FeatureInfo* info = nullptr;
+  bool done() const { return found && *best == 0; }
+};
+
+MrPoint nearest_in(const MrWindow& b, const MrPoint& p) {
+  return {std::clamp(p.x, std::min(b.x_min, b.x_max), std::max(b.x_min, b.x_max)),
+          std::clamp(p.y, std::min(b.y_min, b.y_max), std::max(b.y_min, b.y_max))};
+}
+
+std::int32_t distance_to(const MrPoint& p, const MrPoint& q) {
+  return mr_distance(std::int64_t{q.x} - p.x, std::int64_t{q.y} - p.y);
+}
+
+std::int32_t box_distance(const MrPoint& p, const MrWindow& b) { return distance_to(p, nearest_in(b, p)); }
+
+MrPoint half_of(const MrPoint& a, const MrPoint& b) { return {a.x / 2 + b.x / 2, a.y / 2 + b.y / 2}; }
+
+// The segment's point nearest to p by eight halvings, and its distance.
+std::int32_t segment_distance(const MrPoint& p, MrPoint a, MrPoint b, MrPoint& at) {
+  for (int i = 0; i < 8 && (a.x != b.x || a.y != b.y); ++i) {
+    if (distance_to(p, a) < distance_to(p, b)) b = half_of(a, b);
+    else a = half_of(a, b);
+  }
+  at = half_of(a, b);
+  return distance_to(p, at);
+}
+
+// The sign of a*b - c*d, exact for factors of up to 34 bits (products need more than 64).
+int product_difference_sign(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+  struct Wide {
+    int sign;
+    std::uint64_t hi, lo;
+  };
+  const auto mul = [](std::int64_t x, std::int64_t y) {
+    const int sign = (x == 0 || y == 0) ? 0 : ((x < 0) != (y < 0) ? -1 : 1);
+    const std::uint64_t ux = static_cast<std::uint64_t>(x < 0 ? -x : x), uy = static_cast<std::uint64_t>(y < 0 ? -y : y);
+    constexpr std::uint64_t kLow = 0xFFFFFFFFu;
+    const std::uint64_t p00 = (ux & kLow) * (uy & kLow), p01 = (ux & kLow) * (uy >> 32);
+    const std::uint64_t p10 = (ux >> 32) * (uy & kLow), p11 = (ux >> 32) * (uy >> 32);
+    const std::uint64_t mid = (p00 >> 32) + (p01 & kLow) + (p10 & kLow);
+    return Wide{sign, p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), (p00 & kLow) | (mid << 32)};
+  };
+  const Wide l = mul(a, b), r = mul(c, d);
+  if (l.sign != r.sign) return l.sign > r.sign ? 1 : -1;
+  if (l.sign == 0) return 0;
+  const int magnitude = l.hi != r.hi ? (l.hi > r.hi ? 1 : -1) : l.lo != r.lo ? (l.lo > r.lo ? 1 : -1) : 0;
+  return l.sign > 0 ? magnitude : -magnitude;
+}
+
+// 1 a crossing of the ray upward from p, 0 none, 2 p lies on the segment.
+int crossing(const MrPoint& p, MrPoint a, MrPoint b) {
+  std::int64_t ax = std::int64_t{a.x} - p.x, ay = std::int64_t{a.y} - p.y;
+  std::int64_t bx = std::int64_t{b.x} - p.x, by = std::int64_t{b.y} - p.y;
+  if (ax > bx) std::swap(ax, bx), std::swap(ay, by);
+  if (ax > 0 || bx < 0 || (ay < 0 && by < 0)) return 0;
+  if (ay > 0 && by > 0) return bx > 0 ? 1 : 0;
+  const int cross = product_difference_sign(ax, by, ay, bx);
+  if (cross == 0) return 2;
+  // A segment that ends at the ray counts on one side only, so a corner on it is not counted
+  // twice.
+  return cross < 0 && bx > 0 ? 1 : 0;
+}
+
+void take(Search& s, std::int32_t d, const MrPoint& at, std::int32_t seg, bool set_segment) {
+  Cursor& c = *s.walker.cursor;
+  s.found = true;
+  *s.best = d;
+  *s.nearest = at;
+  if (set_segment) *s.segment = seg;
+  s.info->locator = {c.map, rec(c).offset, geometry(c), c.feature, static_cast<std::uint16_t>(rec(c).size())};
+}
+
+// The current part's points (the feature's first applicable part).
+void part_points(Search& s, std::vector<MrPoint>& out) {
+  Cursor& c = *s.walker.cursor;
+  out.clear();
+  for (std::int32_t i = 0; i < c.points; ++i) out.push_back(next_point(c, i));
+}
+
+MrWindow box_of_points(const std::vector<MrPoint>& v, std::size_t from, std::size_t to) {
+  MrWindow b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (std::size_t i = from; i < to && i < v.size(); ++i) {
+    b.x_min = std::min(b.x_min, v[i].x), b.y_min = std::min(b.y_min, v[i].y);
+    b.x_max = std::max(b.x_max, v[i].x), b.y_max = std::max(b.y_max, v[i].y);
+  }
+  return b;
+}
+
+void measure(Search& s) {
+  Cursor& c = *s.walker.cursor;
+  std::vector<MrPoint> v;
+  part_points(s, v);
+  if (v.empty()) return;
+  const std::int16_t g = geometry(c);
+  if (g == kPoint) {
+    const std::int32_t d = distance_to(s.point, v[0]);
+    if (!s.found || d < *s.best) take(s, d, v[0], 0, false);
+    return;
+  }
+  if (g == kLine) {
+    if (v.size() == 1) {
+      const std::int32_t d = distance_to(s.point, v[0]);
+      if (!s.found || d < *s.best) take(s, d, v[0], 0, true);
+      return;
+    }
+    // Packets of ten points, each repeating the last of the one before.
+    for (std::size_t first = 0; first + 1 < v.size(); first += 9) {
+      const std::size_t end = std::min(first + 10, v.size());
+      const MrWindow b = box_of_points(v, first, end);
+      if (s.found && !(overlaps(b, s.window) && box_distance(s.point, b) < *s.best)) continue;
+      for (std::size_t i = first; i + 1 < end; ++i) {
+        MrPoint at;
+        const std::int32_t d = segment_distance(s.point, v[i], v[i + 1], at);
+        if (!s.found || d < *s.best) take(s, d, at, static_cast<std::int32_t>(i), true);
+      }
+    }
+    return;
+  }
+  // An area by its outer ring, closed from its last point back to its first.
+  if (s.found && box_distance(s.point, box_of_points(v, 0, v.size())) > *s.best) return;
+  v.push_back(v.front());
+  int crossings = 0;
+  for (std::size_t first = 0; first + 1 < v.size(); first += 9) {
+    const std::size_t end = std::min(first + 10, v.size());
+    const MrWindow b = box_of_points(v, first, end);
+    const bool measured = !s.found || (overlaps(b, s.window) && box_distance(s.point, b) < *s.best);
+    for (std::size_t i = first; i + 1 < end; ++i) {
+      const int x = crossing(s.point, v[i], v[i + 1]);
+      if (x == 2) {
+        MrPoint at;
+        segment_distance(s.point, v[i], v[i + 1], at);
+        take(s, 0, at, static_cast<std::int32_t>(i), true);
+        return;
+      }
+      crossings += x;
+      if (measured) {
+        MrPoint at;
+        const std::int32_t d = segment_distance(s.point, v[i], v[i + 1], at);
+        if (!s.found || d < *s.best) take(s, d, at, static_cast<std::int32_t>(i), true);
+      }
+    }
+  }
+  if (crossings % 2 == 1) take(s, 0, s.point, 0, false);
+}
+
+void test_features(Search& s) {
+  MapDatabaseHandle& h = s.walker;
+  Cursor& c = *h.cursor;
+  for (int slot = 0; slot < 3 && !s.done(); ++slot) {
+    if ((h.kinds & kKindOf[kKindIndex[slot]]) == 0) continue;
+    c.kind_slot = slot;
+    const Record& r = rec(c);
+    const int k = kKindIndex[slot];
+    std::size_t at = r.kind_offset[k];
+    for (int n = 1; n <= r.kind_count[k] && !s.done(); ++n) {
+      const std::size_t length = feature_length(c, at);
+      if (length == 0) break;
+      c.feature = n, c.feature_at = at, c.feature_length = length;
+      at += length;
+      if (!start_feature(h)) continue;
+      if (s.filter != nullptr) {
+        FeatureInfo candidate;
+        candidate.locator = {c.map, r.offset, geometry(c), n, static_cast<std::uint16_t>(r.size())};
+        if (s.filter(s.fa, s.fb, s.db, &candidate) == 0) continue;
+      }
+      measure(s);
+    }
+  }
+}
+
+void visit(Search& s, int depth) {
+  MapDatabaseHandle& h = s.walker;
+  Cursor& c = *h.cursor;
+  Record& r = rec(c);
+  if (r.level == s.detail) return test_features(s);
+  if (r.level < s.detail || depth > kMaxLevel + 1) return;
+  // Children nearest first.
+  const std::int64_t w = std::max(std::int64_t{s.point.x} - s.window.x_min, std::int64_t{s.window.x_max} - s.point.x);
+  const std::int64_t ht = std::max(std::int64_t{s.point.y} - s.window.y_min, std::int64_t{s.window.y_max} - s.point.y);
+  struct Child {
+    std::int32_t offset;
+    std::uint16_t length;
+    MrWindow box;
+    std::int64_t measure;
+  };
+  std::vector<Child> kids;
+  for (int i = r.first_child; i < r.item_count; ++i) {
+    const std::uint8_t* it = r.item(i);
+    if (it == nullptr) break;
+    const MrWindow b = r.box(it + 6);
+    const MrPoint q = nearest_in(b, s.point);
+    std::int64_t dx = std::llabs(std::int64_t{q.x} - s.point.x), dy = std::llabs(std::int64_t{q.y} - s.point.y);
+    const std::int64_t big = std::max<std::int64_t>(std::max(w, ht), 1), small = std::max<std::int64_t>(std::min(w, ht), 1);
+    const std::int64_t ratio = std::max<std::int64_t>(big / small, 1);
+    dy = w >= ht ? dy * ratio : dy / ratio;
+    kids.push_back({s32(it), u16(it + 4), b, std::max(dx, dy)});
+  }
+  std::stable_sort(kids.begin(), kids.end(), [](const Child& a, const Child& b) { return a.measure < b.measure; });
+  const std::int32_t here = r.offset;
+  const int level = r.level;
+  for (const Child& k : kids) {
+    if (s.done() || h.status != kMrOk) return;
+    if (!overlaps(k.box, s.window)) continue;
+    if (s.found && box_distance(s.point, k.box) >= *s.best) continue;
+    if (k.offset < 0 || c.visited.count(k.offset) != 0) continue;
+    Record child;
+    if (!read_record(h, k.offset, k.length, child)) {
+      if (h.status != kMrOk) return;
+      continue;
+    }
+    const std::uint8_t* back = child.item(0);
+    if (back == nullptr || s32(back) != here || child.level >= level) continue;
+    c.visited.insert(k.offset);
+    c.path.push_back(std::move(child));
+    visit(s, depth + 1);
+    c.path.pop_back();
+  }
+}
+
+}  // namespace
+
+int mrFeatureFind(MapDatabaseHandle* h, const MrPoint* point, std::uint32_t class_mask, const MrPoint* half_size,
+                  int detail, int mode, MrFeatureFilter filter, std::int16_t filter_a, std::int16_t filter_b,
+                  MrPoint* nearest, std::int32_t* segment, FeatureInfo* info, std::int32_t* best) {
+  if (best != nullptr) *best = kMrFar;
+  if (!usable(h)) return 0;
+  if (h->state != kStateDatabase) {
+    h->status = kMrBadHandle;
+    return 0;
+  }
+  if (point == nullptr || nearest == nullptr || segment == nullptr || info == nullptr || best == nullptr) {
+    h->status = kMrNullArgument;
+    return 0;
+  }
+  if (mode != 1) {
+    h->status = kMrBadMode;  // no clone caches here
+    return 0;
+  }
+  Search s;
+  s.db = h;
+  s.point = *point;
+  s.detail = detail;
+  s.filter = filter, s.fa = filter_a, s.fb = filter_b;
+  s.best = best, s.nearest = nearest, s.segment = segment, s.info = info;
+  if (half_size != nullptr) {
+    s.window = {clamp32(std::int64_t{point->x} - half_size->x), clamp32(std::int64_t{point->y} - half_size->y),
+                clamp32(std::int64_t{point->x} + half_size->x), clamp32(std::int64_t{point->y} + half_size->y)};
+  } else {
+    MrPoint c{}, hs{};
+    mrExtent(h, &c, &hs);
+    s.window = {clamp32(std::int64_t{c.x} - hs.x), clamp32(std::int64_t{c.y} - hs.y), clamp32(std::int64_t{c.x} + hs.x),
+                clamp32(std::int64_t{c.y} + hs.y)};
+  }
+  MapDatabaseHandle& w = s.walker;
+  w.state = kStateRetrieval;
+  w.files = h->files;
+  w.memory = h->memory;
+  w.owner = h;
+  w.part_types = {1, 22, 256};
+  w.kinds = ((class_mask & 0x001) ? kPoint : 0) | ((class_mask & 0x01E) ? kLine : 0) | ((class_mask & 0x7E0) ? kArea : 0);
+  w.detail = detail;
+  w.cursor = std::make_unique<Cursor>();
+  Cursor& c = *w.cursor;
+  // Maps whose extent holds the point first, each group in catalogue order.
+  std::vector<int> order;
+  const MrWindow at_point{clamp32(std::int64_t{point->x} - 1), clamp32(std::int64_t{point->y} - 1),
+                          clamp32(std::int64_t{point->x} + 1), clamp32(std::int64_t{point->y} + 1)};
+  std::vector<int> out;
+  for (int i = 0; i < static_cast<int>(h->catalogue.size()); ++i) {
+    const MapCatalogueEntry& e = h->catalogue[static_cast<std::size_t>(i)];
+    const MrWindow ext{clamp32(std::int64_t{e.x_min} * 256), clamp32(std::int64_t{e.y_min} * 256),
+                       clamp32(std::int64_t{e.x_max} * 256), clamp32(std::int64_t{e.y_max} * 256)};
+    (e.level < detail || !overlaps(ext, at_point) ? out : order).push_back(i);
+  }
+  order.insert(order.end(), out.begin(), out.end());
+  for (int i : order) {
+    if (s.done()) break;
+    const MapCatalogueEntry& e = h->catalogue[static_cast<std::size_t>(i)];
+    const MrWindow ext{clamp32(std::int64_t{e.x_min} * 256), clamp32(std::int64_t{e.y_min} * 256),
+                       clamp32(std::int64_t{e.x_max} * 256), clamp32(std::int64_t{e.y_max} * 256)};
+    if (s.found && box_distance(s.point, ext) >= *best) continue;
+    c.file = w.files.open(map_path(*h, i, ".MAP").c_str(), "rb");
+    if (c.file == nullptr) {
+      h->status = kMrOpenFailed;
+      break;
+    }
+    c.map = i;
+    c.format = h->formats[static_cast<std::size_t>(i)];
+    c.visited.clear();
+    std::uint8_t header[kHeaderSize];
+    std::int16_t st = read_at(w.files, c.file, 0, header, kHeaderSize);
+    Record root;
+    if (st == kMrOk && read_record(w, 0, u16(header), root)) {
+      // The map's own box, from its header, must meet the window.
+      if (half_size == nullptr || overlaps(root.box(header + 34), s.window)) {
+        c.visited.insert(0);
+        c.path.assign(1, std::move(root));
+        visit(s, 0);
+        c.path.clear();
+      }
+    } else if (st == kMrOk) {
+      st = w.status;
+    }
+    if (w.files.close(c.file) != 0 && st == kMrOk) st = kMrCloseFailed;
+    c.file = nullptr;
+    if (st == kMrOk) st = w.status;
+    if (st != kMrOk) {
+      h->status = st;
+      break;
+    }
+  }
+  return s.found ? 1 : 0;
+}

@@ -130,6 +130,9 @@ MapDatabaseHandle* mrRetrieveBegin(MapDatabaseHandle* db, int mode, int clip, st
 // at the end or on failure.
 int mrFeaturePacket(MapDatabaseHandle* r, std::int32_t max_points, std::span<MrPoint> points, FeatureInfo* info,
                     std::span<AttributeResult> items);
+// Makes the feature the locator names the current one: the next packet is its first, without
+// the clip test. The result carries no meaning; read the status.
+int mrFeatureSet(MapDatabaseHandle* r, const FeatureInfo* info);
 // Passes over the rest of the current feature; the next packet is the next feature's first.
 // Returns the advance state, 0 at the end.
 int mrNextFeature(MapDatabaseHandle* r);
@@ -138,6 +141,20 @@ int mrNextFeature(MapDatabaseHandle* r);
 int mrFeatureAttrib(MapDatabaseHandle* h, const FeatureId* id, std::span<const std::int16_t> codes,
                     std::int32_t* position, int max_items, std::span<AttributeResult> results);
 int mrRetrieveEnd(MapDatabaseHandle* r);
+
+// ---- Nearest-feature search -----------------------------------------------------------------
+inline constexpr std::int32_t kMrFar = 999999999;
+// A candidate is passed over when the filter answers 0.
+using MrFeatureFilter = int (*)(std::int16_t a, std::int16_t b, MapDatabaseHandle* h, const FeatureInfo* candidate);
+// The feature of the selected kinds nearest to the point at one level of detail, over every map
+// of the database (an area holding the point is at distance 0): 1 when one was found, with its
+// locator in `info`, its nearest point, the segment number and the distance; 0 otherwise (the
+// distance then 999999999). Only mode 1 (the map files) is built.
+int mrFeatureFind(MapDatabaseHandle* h, const MrPoint* point, std::uint32_t class_mask, const MrPoint* half_size,
+                  int detail, int mode, MrFeatureFilter filter, std::int16_t filter_a, std::int16_t filter_b,
+                  MrPoint* nearest, std::int32_t* segment, FeatureInfo* info, std::int32_t* best);
+// The distance the search measures by: an octagonal approximation, at most 999999999.
+std::int32_t mr_distance(std::int64_t dx, std::int64_t dy);
 
 // ---- The geometry of the ".MAP" format -------------------------------------------------------
 // A stored 16-bit coordinate decoded with its record's origin and level (0..23).

@@ -388,4 +388,110 @@ TEST_F(Kart, ADamagedTreeIsWalkedWithoutLoopsOrReadsPastIt) {
   }
 }
 
+TEST(KartSearch, DistancesAreOctagonalAndCapped) {
+  EXPECT_EQ(mr_distance(3, 4), 5);
+  EXPECT_EQ(mr_distance(10, 0), 10);
+  EXPECT_EQ(mr_distance(-10, 0), 10);
+  EXPECT_EQ(mr_distance(1000000000, 0), kMrFar);
+}
+
+// A leaf of an area with a hole, a street and a point where the street meets the area.
+Node search_map() {
+  Node root;
+  root.level = 4;
+  Node leaf;
+  leaf.level = 1;
+  Feature park;
+  park.ring_table = true;
+  park.rings = {{{0, 0}, {40960, 0}, {40960, 40960}, {0, 40960}},
+                {{10240, 10240}, {20480, 10240}, {20480, 20480}, {10240, 20480}}};
+  park.ann = 0;
+  leaf.areas.push_back(park);
+  Feature street;
+  street.id = 21;
+  street.rings = {{{51200, 0}, {51200, 20480}, {51200, 40960}}};
+  leaf.lines.push_back(street);
+  Feature corner;
+  corner.id = 22;
+  corner.rings = {{{40960, 0}}};
+  leaf.points.push_back(corner);
+  root.children.push_back(leaf);
+  return root;
+}
+
+TEST_F(Kart, TheNearestFeatureIsFoundAndItsNameRead) {
+  Node root = search_map();
+  std::vector<std::uint8_t> ann(8, 0);
+  root.children[0].lines[0].ann = static_cast<std::int32_t>(ann.size());
+  mrtest::add_attributes(ann, {{1, std::string("HARBOUR ROAD", 13)}});
+  write("park.map", mrtest::MapWriter(1).write(root));
+  write("park.ann", ann);
+  MapDatabaseHandle* db = open("PARK");
+  ASSERT_EQ(mrStatus(db), 0);
+  const MrPoint half{5000, 5000};
+  const struct {
+    MrPoint at;
+    std::uint32_t mask;
+    bool found;
+    std::int32_t kind;  // of the feature found
+    std::int32_t best;
+  } cases[] = {
+      {{30000, 30000}, 0x7FF, true, 4, 0},   // inside the park, its boundary far away
+      {{15000, 15000}, 0x7E0, true, 4, 0},   // in the hole: only the outer ring counts
+      {{40960, 0}, 0x7FF, true, 4, 0},       // on the boundary, where the corner point also is
+      {{40960, 0}, 0x001, true, 1, 0},       // points only
+      {{50000, 20480}, 0x01E, true, 2, 1200},  // beside the street
+      {{90000, 90000}, 0x7FF, false, 0, kMrFar},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y) + " mask " + std::to_string(c.mask));
+    MrPoint nearest{};
+    std::int32_t segment = -1, best = 0;
+    FeatureInfo info;
+    EXPECT_EQ(mrFeatureFind(db, &c.at, c.mask, &half, 1, 1, nullptr, 0, 0, &nearest, &segment, &info, &best),
+              c.found ? 1 : 0);
+    EXPECT_EQ(mrStatus(db), 0);
+    EXPECT_EQ(best, c.best);
+    if (c.found) {
+      EXPECT_EQ(info.locator.kind, c.kind);
+    }
+  }
+  // No map has records at level 3.
+  MrPoint nearest{};
+  std::int32_t segment = -1, best = 0;
+  FeatureInfo info;
+  const MrPoint on{51200, 100};
+  EXPECT_EQ(mrFeatureFind(db, &on, 0x01E, &half, 3, 1, nullptr, 0, 0, &nearest, &segment, &info, &best), 0);
+  // The street under a click, its name read as the picking reads it.
+  ASSERT_EQ(mrFeatureFind(db, &on, 0x01E, &half, 1, 1, nullptr, 0, 0, &nearest, &segment, &info, &best), 1);
+  EXPECT_EQ(segment, 0);
+  EXPECT_LT(best, 5000);
+  const std::int16_t parts[] = {1, 22}, items[] = {6, 5};
+  MapDatabaseHandle* r = mrRetrieveBegin(db, 1, 1, 0x01E, 1, &on, &half, parts, items);
+  ASSERT_EQ(mrStatus(r), 0);
+  mrFeatureSet(r, &info);
+  ASSERT_EQ(mrStatus(r), 0);
+  MrPoint pts[10];
+  std::int32_t box[4] = {};
+  FeatureId ref{};
+  AttributeResult res[2] = {{16, box}, {8, &ref}};
+  FeatureInfo got;
+  ASSERT_EQ(mrFeaturePacket(r, 10, pts, &got, res), 1);
+  EXPECT_EQ(got.points_now, 3);
+  EXPECT_EQ(box[1], 0);
+  EXPECT_EQ(box[3], 40960);
+  char name[80] = {};
+  AttributeResult text[1] = {{80, name}};
+  const std::int16_t any[] = {10};
+  std::int32_t pos = 0;
+  EXPECT_EQ(mrFeatureAttrib(r, &ref, any, &pos, 1, text), 1);
+  EXPECT_STREQ(name, "HARBOUR ROAD");
+  EXPECT_EQ(mrRetrieveEnd(r), 0);
+  // A filter that refuses every candidate finds nothing.
+  EXPECT_EQ(mrFeatureFind(db, &on, 0x7FF, &half, 1, 1, [](std::int16_t, std::int16_t, MapDatabaseHandle*,
+                                                          const FeatureInfo*) { return 0; },
+                          0, 0, &nearest, &segment, &info, &best),
+            0);
+}
+
 }  // namespace

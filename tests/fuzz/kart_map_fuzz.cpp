@@ -47,6 +47,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     MrPoint c{}, h{};
     mrExtent(db, &c, &h);
+    // The search from the centre and from a corner of the extent, then the found feature set.
+    for (const MrPoint at : {c, MrPoint{c.x - h.x, c.y + h.y / 2}}) {
+      for (int detail = 0; detail <= 6; detail += 2) {
+        MrPoint nearest{};
+        std::int32_t segment = 0, best = 0;
+        FeatureInfo found;
+        const bool any = mrFeatureFind(db, &at, 0x7FF, (detail & 2) != 0 ? &half : nullptr, detail, 1, nullptr, 0, 0,
+                                       &nearest, &segment, &found, &best) == 1;
+        mrClearStatus(db);
+        if (!any) continue;
+        static constexpr std::int16_t kPick[] = {1, 22, 256};
+        static constexpr std::int16_t kPickItems[] = {6, 5};
+        MapDatabaseHandle* r = mrRetrieveBegin(db, 1, 1, 0x7FF, detail, &at, &half, kPick, kPickItems);
+        mrFeatureSet(r, &found);
+        std::int32_t box[4];
+        FeatureId ref{};
+        AttributeResult items[2] = {{16, box}, {8, &ref}};
+        FeatureInfo info;
+        for (int i = 0; i < 50 && mrFeaturePacket(r, 10, points, &info, items) == 1; ++i) {
+        }
+        mrClearStatus(r);
+        mrRetrieveEnd(r);
+        mrClearStatus(db);
+      }
+    }
   }
   mrClearStatus(db);
   mrClose(db);
