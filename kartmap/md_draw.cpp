@@ -1,0 +1,431 @@
+#include "kartmap/md_draw.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "kartmap/md_geometry.h"
+
+namespace {
+
+constexpr std::uint16_t kLive = 26610;
+constexpr std::uint16_t kFreed = 38925;
+constexpr int kHookSlots = 27;  // by number; 14, 19 and 20 have none
+
+}  // namespace
+
+struct KartDrawHandle {
+  void* database;
+  void* user;
+  void* xform;
+  // Display list.
+  std::uint8_t* list_block;
+  std::uint8_t* list_base;
+  std::uint32_t list_size;
+  std::uint32_t cursor;        // bottom-up allocations, from the base
+  std::uint32_t limit;         // the start of the label area
+  std::uint32_t end;
+  std::uint32_t rect_cursor;   // placed-label rectangles, upward from the label area
+  void* label_rects;
+  void* line_labels;
+  void* point_labels;
+  std::int32_t point_label_count, run_count, line_label_count;
+  MdHook hooks[kHookSlots];
+  KartDrawMemoryOps memory;
+  std::int32_t centre[2];
+  std::int32_t range[2];
+  std::int32_t rotation;
+  std::int16_t detail;
+  std::int16_t x0, y0, x1, y1, width, height, aspect_x, aspect_y;
+  std::uint32_t setup;
+  std::int16_t area_points_cap;
+  std::int32_t* area_points;
+  std::int16_t area_boundaries_cap;
+  std::int16_t* area_boundaries;
+  std::int16_t drawing;
+  std::uint16_t magic;
+  std::int16_t status;
+  std::int16_t hook_status;
+  std::int16_t max_line_labels, max_point_labels, label_step;
+  std::uint32_t retrieve_mask;
+  std::int16_t line_width;
+  std::int16_t point_label_a, point_label_b;
+  std::int32_t stat_points, stat_segments;
+};
+
+namespace {
+
+bool valid(const KartDrawHandle* h) { return h != nullptr && h->magic == kLive; }
+
+// The setup bit of a hook number, 0 for the hooks a drawing can do without.
+std::uint32_t setup_bit(int number) {
+  switch (number) {
+    case kMdRetrieveBegin: return 0x0001;
+    case kMdFeaturePart: return 0x0002;
+    case kMdRetrieveEnd: return 0x0004;
+    case kMdGetAttribute: return 0x0008;
+    case kMdNextFeature: return 0x0010;
+    case kMdDrawBegin: return 0x0040;
+    case kMdFeatureBegin: return 0x0080;
+    case kMdMoveTo: return 0x0100;
+    case kMdLineTo: return 0x0200;
+    case kMdDrawText: return 0x0400;
+    case kMdTextSize: return 0x0800;
+    case kMdFeatureStyle: return 0x1000;
+    case kMdAttributeStyle: return 0x2000;
+    case kMdXformBegin: return 0x4000;
+    case kMdXform: return 0x8000;
+    default: return 0;
+  }
+}
+
+const char* const kTexts[] = {
+    "feature not found", "XformInv hook not bound", "display list empty", "can not modify parameter value",
+    "value outside of valid range", "buffer too small", "map context not defined", "DrawArea hook not bound",
+    "DrawPoint hook not bound", "OK", "not a KartDraw handle", "hook returned non-zero status",
+    "unable to allocate memory", "DrawBegin hook not bound", "FeatureBegin hook not bound", "MoveTo hook not bound",
+    "LineTo hook not bound", "DrawText hook not bound", "TextSize hook not bound", "RetrieveBegin hook not bound",
+    "FeaturePart hook not bound", "NextFeature hook not bound", "RetrieveEnd hook not bound",
+    "GetAttribute hook not bound", "FeatureStyle hook not bound", "AttributeStyle hook not bound",
+    "XformBegin hook not bound", "Xform hook not bound", "Device window not set", "necessary setup not done"};
+static_assert(sizeof kTexts / sizeof kTexts[0] == 30);
+
+int done(KartDrawHandle* h, std::int16_t status) {
+  h->status = status;
+  return status;
+}
+
+// Replaces an area buffer by one of `count` entries of `each` bytes.
+template <typename T>
+int resize_buffer(KartDrawHandle* h, T*& buffer, std::int16_t& capacity, std::int16_t count, int each) {
+  if (count == capacity && buffer != nullptr) return done(h, kMdOk);
+  if (buffer != nullptr) h->memory.free(buffer);
+  buffer = nullptr;
+  capacity = 0;
+  const std::uint32_t bytes = static_cast<std::uint32_t>(count) * static_cast<std::uint32_t>(each);
+  if (bytes > 0xFFFF) return done(h, kMdNoMemory);
+  void* b = h->memory.allocate(static_cast<std::uint16_t>(bytes));
+  if (b == nullptr) return done(h, kMdNoMemory);
+  h->memory.fill(b, 0, static_cast<std::uint16_t>(bytes));
+  buffer = static_cast<T*>(b);
+  capacity = count;
+  return done(h, kMdOk);
+}
+
+}  // namespace
+
+KartDrawHandle* mdCreate(void* database, void* user, void* xform, const KartDrawMemoryOps* memory,
+                         std::uint16_t list_size) {
+  if (memory == nullptr || memory->allocate == nullptr || memory->fill == nullptr) return nullptr;
+  void* block = memory->allocate(static_cast<std::uint16_t>(sizeof(KartDrawHandle)));
+  if (block == nullptr) return nullptr;
+  memory->fill(block, 0, static_cast<std::uint16_t>(sizeof(KartDrawHandle)));
+  auto* h = new (block) KartDrawHandle{};
+  h->magic = kLive;
+  if (memory->free == nullptr) {
+    h->status = kMdNotHandle;
+    return h;
+  }
+  h->database = database, h->user = user, h->xform = xform;
+  h->memory = *memory;
+  h->range[0] = h->range[1] = 65535;
+  h->detail = 4;
+  h->x0 = h->y0 = 0, h->x1 = h->y1 = 32767;
+  h->width = h->height = static_cast<std::int16_t>(-32768);  // 32768 in 16 bits
+  h->aspect_x = h->aspect_y = 1;
+  h->max_line_labels = 25, h->max_point_labels = 5, h->label_step = 5;
+  h->retrieve_mask = 103;
+  const std::uint32_t bytes = std::uint32_t{list_size} + 4;
+  h->list_block = bytes <= 0xFFFF ? static_cast<std::uint8_t*>(memory->allocate(static_cast<std::uint16_t>(bytes))) : nullptr;
+  if (h->list_block == nullptr) {
+    h->status = kMdNoMemory;
+    return h;
+  }
+  const auto at = reinterpret_cast<std::uintptr_t>(h->list_block);
+  h->list_base = h->list_block + ((4 - at % 4) % 4);
+  h->list_size = list_size;
+  mdListReset(h);
+  h->status = kMdOk;
+  return h;
+}
+
+KartDrawHandle* mdFree(KartDrawHandle* h) {
+  if (!valid(h)) return h;
+  if (h->memory.free != nullptr) {
+    if (h->list_block != nullptr) h->memory.free(h->list_block);
+    if (h->area_points != nullptr) h->memory.free(h->area_points);
+    if (h->area_boundaries != nullptr) h->memory.free(h->area_boundaries);
+  }
+  h->magic = kFreed;
+  void (*release)(void*) = h->memory.free;
+  h->~KartDrawHandle();
+  if (release != nullptr) release(h);
+  return nullptr;
+}
+
+int mdCheckHandle(const KartDrawHandle* h) { return valid(h) ? 0 : 1; }
+std::int16_t mdStatus(const KartDrawHandle* h) { return valid(h) ? h->status : kMdNotHandle; }
+
+const char* mdErrorText(const KartDrawHandle* h, char* buffer, int size) {
+  static char text[81];
+  if (!valid(h)) {
+    std::snprintf(text, sizeof text, "Not a valid KartDraw handle");
+  } else if (h->status >= -9 && h->status <= 20) {
+    std::snprintf(text, sizeof text, "%s", kTexts[h->status + 9]);
+  } else {
+    char digits[34];
+    std::snprintf(text, sizeof text, "KartDraw Error #%s", mdLtoa(h->status, digits, 10));
+  }
+  if (buffer == nullptr || size <= 0) return text;
+  std::strncpy(buffer, text, static_cast<std::size_t>(size));
+  buffer[size - 1] = '\0';
+  return buffer;
+}
+
+std::int16_t mdHookStatus(KartDrawHandle* h) {
+  if (!valid(h)) return 0;
+  h->status = kMdOk;
+  return h->hook_status;
+}
+
+MdHook mdBindHook(KartDrawHandle* h, int number, MdHook hook) {
+  if (!valid(h) || number < 1 || number > 26 || number == 14 || number == 19 || number == 20) return nullptr;
+  const MdHook before = h->hooks[number];
+  h->hooks[number] = hook;
+  h->setup |= setup_bit(number);
+  return before;
+}
+
+std::uint32_t md_setup_flags(const KartDrawHandle* h) { return valid(h) ? h->setup : 0; }
+
+// ---- Setters and getters ---------------------------------------------------------------------
+
+#define MD_CHECK(h) \
+  if (!valid(h)) return kMdNotHandle
+
+int mdSetCenter(KartDrawHandle* h, std::int32_t x, std::int32_t y) {
+  MD_CHECK(h);
+  h->centre[0] = x, h->centre[1] = y;
+  return done(h, kMdOk);
+}
+int mdGetCenter(KartDrawHandle* h, std::int32_t* x, std::int32_t* y) {
+  MD_CHECK(h);
+  if (x) *x = h->centre[0];
+  if (y) *y = h->centre[1];
+  return done(h, kMdOk);
+}
+int mdSetRange(KartDrawHandle* h, std::int32_t x, std::int32_t y) {
+  MD_CHECK(h);
+  if (x <= 0 || y <= 0) return done(h, kMdBadValue);
+  h->range[0] = x, h->range[1] = y;
+  return done(h, kMdOk);
+}
+int mdGetRange(KartDrawHandle* h, std::int32_t* x, std::int32_t* y) {
+  MD_CHECK(h);
+  if (x) *x = h->range[0];
+  if (y) *y = h->range[1];
+  return done(h, kMdOk);
+}
+int mdSetRotation(KartDrawHandle* h, std::int32_t angle) {
+  MD_CHECK(h);
+  h->rotation = angle;
+  return done(h, kMdOk);
+}
+int mdGetRotation(KartDrawHandle* h, std::int32_t* angle) {
+  MD_CHECK(h);
+  if (angle) *angle = h->rotation;
+  return done(h, kMdOk);
+}
+int mdSetDetail(KartDrawHandle* h, std::int16_t level) {
+  MD_CHECK(h);
+  if (level < 0) return done(h, kMdBadValue);
+  h->detail = level;
+  return done(h, kMdOk);
+}
+int mdGetDetail(KartDrawHandle* h, std::int16_t* level) {
+  MD_CHECK(h);
+  if (level) *level = h->detail;
+  return done(h, kMdOk);
+}
+
+namespace {
+
+// The label limits size the label area when a drawing begins: they are fixed while it lasts.
+int set_label_limit(KartDrawHandle* h, std::int16_t& field, std::int16_t n) {
+  if (h->drawing != 0) return done(h, kMdWhileDrawing);
+  if (n < 0) return done(h, kMdBadValue);
+  field = n;
+  return done(h, kMdOk);
+}
+
+}  // namespace
+
+int mdSetMaxLineLabels(KartDrawHandle* h, std::int16_t n) {
+  MD_CHECK(h);
+  return set_label_limit(h, h->max_line_labels, n);
+}
+int mdGetMaxLineLabels(KartDrawHandle* h, std::int16_t* n) {
+  MD_CHECK(h);
+  if (n) *n = h->max_line_labels;
+  return done(h, kMdOk);
+}
+int mdSetMaxPointLabels(KartDrawHandle* h, std::int16_t n) {
+  MD_CHECK(h);
+  return set_label_limit(h, h->max_point_labels, n);
+}
+int mdGetMaxPointLabels(KartDrawHandle* h, std::int16_t* n) {
+  MD_CHECK(h);
+  if (n) *n = h->max_point_labels;
+  return done(h, kMdOk);
+}
+int mdSetLabelStep(KartDrawHandle* h, std::int16_t step) {
+  MD_CHECK(h);
+  if (step < 0) return done(h, kMdBadValue);
+  h->label_step = step;
+  return done(h, kMdOk);
+}
+int mdGetLabelStep(KartDrawHandle* h, std::int16_t* step) {
+  MD_CHECK(h);
+  if (step) *step = h->label_step;
+  return done(h, kMdOk);
+}
+int mdSetLineWidth(KartDrawHandle* h, std::int16_t width) {
+  MD_CHECK(h);
+  h->line_width = width;
+  return done(h, kMdOk);
+}
+int mdGetLineWidth(KartDrawHandle* h, std::int16_t* width) {
+  MD_CHECK(h);
+  if (width) *width = h->line_width;
+  return done(h, kMdOk);
+}
+int mdSetPointLabelOffset(KartDrawHandle* h, std::int16_t a, std::int16_t b) {
+  MD_CHECK(h);
+  if (a < 0 || b < 0) return done(h, kMdBadValue);
+  h->point_label_a = a, h->point_label_b = b;
+  return done(h, kMdOk);
+}
+int mdGetPointLabelOffset(KartDrawHandle* h, std::int16_t* a, std::int16_t* b) {
+  MD_CHECK(h);
+  if (a) *a = h->point_label_a;
+  if (b) *b = h->point_label_b;
+  return done(h, kMdOk);
+}
+int mdSetMaxAreaPoints(KartDrawHandle* h, std::int16_t points) {
+  MD_CHECK(h);
+  if (points < 1) return done(h, kMdBadValue);
+  return resize_buffer(h, h->area_points, h->area_points_cap, points, 8);
+}
+int mdGetMaxAreaPoints(KartDrawHandle* h, std::int16_t* points) {
+  MD_CHECK(h);
+  if (points) *points = h->area_points_cap;
+  return done(h, kMdOk);
+}
+int mdSetMaxAreaBoundaries(KartDrawHandle* h, std::int16_t boundaries) {
+  MD_CHECK(h);
+  if (boundaries < 1) return done(h, kMdBadValue);
+  return resize_buffer(h, h->area_boundaries, h->area_boundaries_cap, boundaries, 2);
+}
+int mdGetMaxAreaBoundaries(KartDrawHandle* h, std::int16_t* boundaries) {
+  MD_CHECK(h);
+  if (boundaries) *boundaries = h->area_boundaries_cap;
+  return done(h, kMdOk);
+}
+int mdSetDatabase(KartDrawHandle* h, void* database) {
+  MD_CHECK(h);
+  h->database = database;
+  return done(h, kMdOk);
+}
+int mdGetDatabase(KartDrawHandle* h, void** database) {
+  MD_CHECK(h);
+  if (database) *database = h->database;
+  return done(h, kMdOk);
+}
+int mdSetUserData(KartDrawHandle* h, void* user) {
+  MD_CHECK(h);
+  h->user = user;
+  return done(h, kMdOk);
+}
+int mdGetUserData(KartDrawHandle* h, void** user) {
+  MD_CHECK(h);
+  if (user) *user = h->user;
+  return done(h, kMdOk);
+}
+int mdSetXformData(KartDrawHandle* h, void* xform) {
+  MD_CHECK(h);
+  h->xform = xform;
+  return done(h, kMdOk);
+}
+int mdGetXformData(KartDrawHandle* h, void** xform) {
+  MD_CHECK(h);
+  if (xform) *xform = h->xform;
+  return done(h, kMdOk);
+}
+int mdSetRetrieveMask(KartDrawHandle* h, std::uint32_t mask) {
+  MD_CHECK(h);
+  h->retrieve_mask = mask;
+  return done(h, kMdOk);
+}
+int mdGetRetrieveMask(KartDrawHandle* h, std::uint32_t* mask) {
+  MD_CHECK(h);
+  if (mask) *mask = h->retrieve_mask;
+  return done(h, kMdOk);
+}
+int mdSetDeviceWindow(KartDrawHandle* h, std::int16_t x0, std::int16_t x1, std::int16_t y0, std::int16_t y1,
+                      std::int16_t aspect_x, std::int16_t aspect_y) {
+  MD_CHECK(h);
+  if (x0 >= x1 || y0 >= y1 || aspect_x <= 0 || aspect_y <= 0) return done(h, kMdBadValue);
+  h->x0 = x0, h->x1 = x1, h->y0 = y0, h->y1 = y1;
+  h->width = static_cast<std::int16_t>(x1 - x0 + 1);
+  h->height = static_cast<std::int16_t>(y1 - y0 + 1);
+  h->aspect_x = aspect_x, h->aspect_y = aspect_y;
+  h->setup |= 0x0020;
+  return done(h, kMdOk);
+}
+int mdGetDeviceWindow(KartDrawHandle* h, std::int16_t* x0, std::int16_t* x1, std::int16_t* y0, std::int16_t* y1,
+                      std::int16_t* aspect_x, std::int16_t* aspect_y) {
+  MD_CHECK(h);
+  if (x0) *x0 = h->x0;
+  if (x1) *x1 = h->x1;
+  if (y0) *y0 = h->y0;
+  if (y1) *y1 = h->y1;
+  if (aspect_x) *aspect_x = h->aspect_x;
+  if (aspect_y) *aspect_y = h->aspect_y;
+  return done(h, kMdOk);
+}
+int mdGetStatistics(KartDrawHandle* h, std::int32_t* points, std::int32_t* segments) {
+  MD_CHECK(h);
+  if (points) *points = h->stat_points;
+  if (segments) *segments = h->stat_segments;
+  return done(h, kMdOk);
+}
+
+#undef MD_CHECK
+
+// ---- The display list ------------------------------------------------------------------------
+
+void mdListReset(KartDrawHandle* h) {
+  if (!valid(h) || h->list_base == nullptr) return;
+  h->label_rects = h->line_labels = h->point_labels = nullptr;
+  h->point_label_count = h->run_count = h->line_label_count = 0;
+  h->cursor = 0;
+  h->limit = h->end = h->list_size;
+  h->rect_cursor = h->end;
+  if (h->list_size > 0) h->memory.fill(h->list_base, 0, static_cast<std::uint16_t>(h->list_size));
+  h->drawing = 0;
+}
+
+void* mdListAlloc(KartDrawHandle* h, std::uint16_t bytes) {
+  if (!valid(h) || h->list_base == nullptr) return nullptr;
+  const std::uint32_t n = (std::uint32_t{bytes} + 3u) & ~3u;
+  if (h->cursor + n > h->limit) return nullptr;
+  void* at = h->list_base + h->cursor;
+  h->cursor += n;
+  return at;
+}
+
+int mdDisplayListFull(const KartDrawHandle* h) {
+  if (!valid(h) || h->list_base == nullptr) return 1;
+  return h->limit < h->cursor + 60 ? 1 : 0;
+}
