@@ -1,5 +1,6 @@
 #include "kartmap/md_draw.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -428,4 +429,278 @@ void* mdListAlloc(KartDrawHandle* h, std::uint16_t bytes) {
 int mdDisplayListFull(const KartDrawHandle* h) {
   if (!valid(h) || h->list_base == nullptr) return 1;
   return h->limit < h->cursor + 60 ? 1 : 0;
+}
+
+// ---- Drawing ---------------------------------------------------------------------------------
+
+// Character 169 is the circled C the label font draws as a glyph of its own.
+const char kMdDataNotice[] = "\xA9 Kart map data, all rights kept";
+
+namespace {
+
+template <typename F>
+F hook(const KartDrawHandle* h, int number) {
+  return reinterpret_cast<F>(h->hooks[number]);
+}
+
+// A hook's result: false (status 2, its value kept) when it failed.
+bool ran(KartDrawHandle* h, int rc) {
+  if (rc == 0) return true;
+  h->hook_status = static_cast<std::int16_t>(rc);
+  h->status = kMdHookFailed;
+  return false;
+}
+
+// A hook counts as bound only with a function in its slot, so a drawing never calls a null one.
+bool bound(const KartDrawHandle* h, int number) { return h->hooks[number] != nullptr; }
+
+int draw_areas(KartDrawHandle* h, MapFeature* f, std::int16_t boundaries, std::int16_t* counts, std::int32_t* points) {
+  if (!ran(h, hook<mdhook::Xform>(h, kMdXform)(h->xform, boundaries, counts, points))) return kMdHookFailed;
+  std::int64_t total = 0;
+  for (int i = 0; i < boundaries; ++i) total += counts[i];
+  std::int32_t left = INT32_MAX, right = INT32_MIN, bottom = INT32_MAX, top = INT32_MIN;
+  for (std::int64_t i = 0; i < total; ++i) {
+    const std::int32_t x = points[2 * i], y = points[2 * i + 1];
+    left = std::min(left, x), right = std::max(right, x), bottom = std::min(bottom, y), top = std::max(top, y);
+  }
+  if (!(h->x0 < right && h->x1 > left && h->y0 < top && h->y1 > bottom)) return 0;
+  if (!ran(h, hook<mdhook::OnFeature>(h, kMdFeatureBegin)(h->user, f))) return kMdHookFailed;
+  if (!ran(h, hook<mdhook::DrawArea>(h, kMdDrawArea)(h->user, boundaries, counts, points))) return kMdHookFailed;
+  if (bound(h, kMdFeatureEnd) && !ran(h, hook<mdhook::OnFeature>(h, kMdFeatureEnd)(h->user, f))) return kMdHookFailed;
+  return 0;
+}
+
+int draw_lines(KartDrawHandle* h, MapFeature* f, std::int32_t* points, std::int16_t style) {
+  if (!ran(h, hook<mdhook::OnFeature>(h, kMdFeatureBegin)(h->user, f))) return kMdHookFailed;
+  std::int16_t n = f->points_now;
+  if (!ran(h, hook<mdhook::Xform>(h, kMdXform)(h->xform, 1, &n, points))) return kMdHookFailed;
+  bool pen_down = false;
+  std::int32_t lx = 0, ly = 0;
+  for (int i = 0; i + 1 < f->points_now; ++i) {
+    std::int32_t xs = points[2 * i], ys = points[2 * i + 1], xe = points[2 * i + 2], ye = points[2 * i + 3];
+    if (mdClipSegment(h->x0, h->y0, h->x1, h->y1, xs, ys, xe, ye) == 0) continue;
+    if (style == 3) continue;
+    if (!pen_down || xs != lx || ys != ly) {
+      if (!ran(h, hook<mdhook::AtPoint>(h, kMdMoveTo)(h->user, xs, ys))) return kMdHookFailed;
+    }
+    if (!ran(h, hook<mdhook::AtPoint>(h, kMdLineTo)(h->user, xe, ye))) return kMdHookFailed;
+    ++h->stat_segments;
+    pen_down = true;
+    lx = xe, ly = ye;
+  }
+  if (bound(h, kMdFeatureEnd) && !ran(h, hook<mdhook::OnFeature>(h, kMdFeatureEnd)(h->user, f))) return kMdHookFailed;
+  return 0;
+}
+
+int draw_points(KartDrawHandle* h, MapFeature* f, std::int32_t* points, std::int16_t& warning) {
+  std::int16_t style = 4;
+  if (!ran(h, hook<mdhook::FeatureStyle>(h, kMdFeatureStyle)(h->xform, f, &style))) return kMdHookFailed;
+  if (style == 4) return 0;
+  if (!ran(h, hook<mdhook::OnFeature>(h, kMdFeatureBegin)(h->user, f))) return kMdHookFailed;
+  std::int16_t one = 1;
+  if (!ran(h, hook<mdhook::Xform>(h, kMdXform)(h->xform, 1, &one, points))) return kMdHookFailed;
+  const auto x = static_cast<std::int16_t>(points[0]), y = static_cast<std::int16_t>(points[1]);
+  if (h->x0 < x && x < h->x1 && h->y0 < y && y < h->y1 && style != 3) {
+    if (bound(h, kMdDrawPoint)) {
+      if (!ran(h, hook<mdhook::AtPoint>(h, kMdDrawPoint)(h->user, points[0], points[1]))) return kMdHookFailed;
+    } else {
+      warning = -1;
+    }
+  }
+  if (bound(h, kMdFeatureEnd) && !ran(h, hook<mdhook::OnFeature>(h, kMdFeatureEnd)(h->user, f))) return kMdHookFailed;
+  return 0;
+}
+
+}  // namespace
+
+int mdBeginDraw(KartDrawHandle* h) {
+  if (!valid(h)) return kMdNotHandle;
+  static constexpr int kRequired[][2] = {{kMdRetrieveBegin, 10}, {kMdFeaturePart, 11}, {kMdRetrieveEnd, 13},
+                                         {kMdGetAttribute, 14},  {kMdNextFeature, 12}, {kMdDrawBegin, 4},
+                                         {kMdFeatureBegin, 5},   {kMdMoveTo, 6},       {kMdLineTo, 7},
+                                         {kMdDrawText, 8},       {kMdTextSize, 9},     {kMdFeatureStyle, 15},
+                                         {kMdAttributeStyle, 16}, {kMdXformBegin, 17}, {kMdXform, 18}};
+  for (const auto& r : kRequired)
+    if (!bound(h, r[0])) return done(h, static_cast<std::int16_t>(r[1]));
+  if ((h->setup & 0x20) == 0) return done(h, 19);
+  mdListReset(h);
+  h->drawing = 1;
+  h->status = kMdOk;
+  const std::uint32_t area = 12u * static_cast<std::uint32_t>(h->max_line_labels + h->max_point_labels);
+  if (h->list_size <= area) {
+    h->limit = 0;
+    h->status = kMdBufferTooSmall;
+  } else {
+    h->limit = h->list_size - area;
+  }
+  h->rect_cursor = h->limit;
+  if (!ran(h, hook<mdhook::OnUser>(h, kMdDrawBegin)(h->user))) return kMdHookFailed;
+  return h->status;
+}
+
+int mdDraw(KartDrawHandle* h) {
+  if (!valid(h)) return kMdNotHandle;
+  if (h->setup != 0xFFFFu || h->drawing == 0) return done(h, kMdSetupMissing);
+  if (h->area_points == nullptr && mdSetMaxAreaPoints(h, 500) != 0) return done(h, kMdNoMemory);
+  if (h->area_boundaries == nullptr && mdSetMaxAreaBoundaries(h, 30) != 0) return done(h, kMdNoMemory);
+  h->status = kMdOk;
+  std::int16_t warning = 0;
+  std::int32_t centre[2] = {h->centre[0], h->centre[1]};
+  std::int32_t range[2] = {h->range[0], h->range[1]};
+  std::int16_t window[6] = {h->x0, h->y0, h->x1, h->y1, h->aspect_y, h->aspect_x};
+  if (range[1] <= 0) warning = -3;
+  if (!ran(h, hook<mdhook::XformBegin>(h, kMdXformBegin)(h->xform, window, h->rotation, centre, range))) {
+    return kMdHookFailed;
+  }
+  MapFeature f{};
+  const auto retrieve = [&](std::uint32_t mask) {
+    return ran(h, hook<mdhook::RetrieveBegin>(h, kMdRetrieveBegin)(h->database, h->detail, centre, range, mask));
+  };
+  const auto part = [&](std::int16_t room, std::int32_t* at) {
+    f.points_now = 0;
+    return ran(h, hook<mdhook::FeaturePart>(h, kMdFeaturePart)(h->database, &f, room, at));
+  };
+  const auto next = [&] { return ran(h, hook<mdhook::OnDatabase>(h, kMdNextFeature)(h->database)); };
+  const auto end = [&] { return ran(h, hook<mdhook::OnDatabase>(h, kMdRetrieveEnd)(h->database)); };
+  bool error = false;
+  // Areas: each whole in the area buffer, or not at all.
+  if ((h->retrieve_mask & 0x60) != 0) {
+    if (!bound(h, kMdDrawArea)) {
+      warning = -2;
+    } else if (!retrieve(0x60)) {
+      error = true;
+    } else {
+      for (;;) {
+        std::int32_t* cursor = h->area_points;
+        std::int32_t room = h->area_points_cap, total = 0;
+        std::int16_t boundaries = 0;
+        bool incomplete = false, any = false;
+        do {
+          if (total >= h->area_points_cap) {
+            incomplete = true;
+            break;
+          }
+          if (!part(static_cast<std::int16_t>(room), cursor)) {
+            error = true;
+            break;
+          }
+          std::int16_t style = 4;
+          if (f.points_now > 0 && !ran(h, hook<mdhook::FeatureStyle>(h, kMdFeatureStyle)(h->xform, &f, &style))) {
+            error = true;
+            break;
+          }
+          if (f.points_now <= 0) break;
+          any = true;
+          const std::int32_t n = std::min<std::int32_t>(f.points_now, room);
+          if (f.part_points > f.points_done || style == 4 || f.parts > h->area_boundaries_cap ||
+              boundaries >= h->area_boundaries_cap) {
+            incomplete = true;
+            break;
+          }
+          h->area_boundaries[boundaries++] = static_cast<std::int16_t>(n);
+          total += n;
+          cursor += 2 * n;
+          room -= n;
+        } while (f.part < f.parts && room > 0);
+        if (error || !any) break;
+        if (incomplete) {
+          if (!next()) {
+            error = true;
+            break;
+          }
+        } else if (total > 0) {
+          const int rc = draw_areas(h, &f, boundaries, h->area_boundaries, h->area_points);
+          if (rc > 0) {
+            error = true;
+            break;
+          }
+        }
+      }
+      if (!error && !end()) error = true;
+    }
+  }
+  // Lines, piece by piece.
+  if (!error && (h->retrieve_mask & 0x06) != 0) {
+    h->stat_points = h->stat_segments = 0;
+    if (!retrieve(6)) {
+      error = true;
+    } else {
+      for (;;) {
+        if (!part(h->area_points_cap, h->area_points)) {
+          error = true;
+          break;
+        }
+        if (f.points_now <= 0) break;
+        std::int16_t style = 4;
+        if (!ran(h, hook<mdhook::FeatureStyle>(h, kMdFeatureStyle)(h->xform, &f, &style))) {
+          error = true;
+          break;
+        }
+        if (style == 4) {
+          if (!next()) {
+            error = true;
+            break;
+          }
+          continue;
+        }
+        h->stat_points += f.points_now;
+        if (draw_lines(h, &f, h->area_points, style) > 0) {
+          error = true;
+          break;
+        }
+      }
+      const std::int16_t keep = h->status, keep_hook = h->hook_status;
+      if (!end()) error = true;
+      if (keep != kMdOk) h->status = keep, h->hook_status = keep_hook;
+    }
+  }
+  // Points.
+  if (!error && (h->retrieve_mask & 0x01) != 0) {
+    if (!retrieve(1)) {
+      error = true;
+    } else {
+      for (;;) {
+        if (!part(h->area_points_cap, h->area_points)) {
+          error = true;
+          break;
+        }
+        if (f.points_now <= 0) break;
+        if (draw_points(h, &f, h->area_points, warning) > 0) {
+          error = true;
+          break;
+        }
+      }
+      const std::int16_t keep = h->status, keep_hook = h->hook_status;
+      if (!end()) error = true;
+      if (keep != kMdOk) h->status = keep, h->hook_status = keep_hook;
+    }
+  }
+  if (!error && bound(h, kMdXformEnd) && !ran(h, hook<mdhook::XformEnd>(h, kMdXformEnd)(h->xform))) error = true;
+  // The data notice, 1 % inside the window's lower-left corner.
+  if (!error) {
+    std::int32_t block[2] = {0, 100};
+    char out[81] = {};
+    std::int16_t length = 0;
+    const std::int32_t x = h->x0 + (h->x1 - h->x0) / 100, y = h->y0 + (h->y1 - h->y0) / 100;
+    if (!ran(h, hook<mdhook::AttributeStyle>(h, kMdAttributeStyle)(h->xform, block, 1, kMdDataNotice, 1, out, 80,
+                                                                    &length))) {
+      error = true;
+    } else {
+      length = std::clamp<std::int16_t>(length, 0, 80);
+      if (bound(h, kMdLabelBegin) && !ran(h, hook<mdhook::OnUser>(h, kMdLabelBegin)(h->user))) error = true;
+      if (!error && !ran(h, hook<mdhook::DrawText>(h, kMdDrawText)(h->user, out, length, x, y, 0, h))) error = true;
+      if (!error && bound(h, kMdLabelEnd) && !ran(h, hook<mdhook::OnUser>(h, kMdLabelEnd)(h->user))) error = true;
+    }
+  }
+  if (error) return h->status;
+  h->status = warning;
+  return 0;
+}
+
+int mdEndDraw(KartDrawHandle* h) {
+  if (!valid(h)) return kMdNotHandle;
+  h->drawing = 0;
+  h->status = kMdOk;
+  if (bound(h, kMdDrawEnd) && !ran(h, hook<mdhook::OnUser>(h, kMdDrawEnd)(h->user))) return kMdHookFailed;
+  return h->status;
 }

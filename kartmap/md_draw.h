@@ -120,6 +120,15 @@ int mdGetDeviceWindow(KartDrawHandle* h, std::int16_t* x0, std::int16_t* x1, std
                       std::int16_t* aspect_x, std::int16_t* aspect_y);
 int mdGetStatistics(KartDrawHandle* h, std::int32_t* points, std::int32_t* segments);
 
+// A drawing: begun (every required hook bound and the device window set), one mdDraw per map
+// database (areas, then lines, then points, then the data notice, all through the hooks), and
+// ended. mdDraw returns 0 or its error; its warnings stay in the status.
+int mdBeginDraw(KartDrawHandle* h);
+int mdDraw(KartDrawHandle* h);
+int mdEndDraw(KartDrawHandle* h);
+// The one-line notice of the map data's maker drawn in the lower-left corner.
+extern const char kMdDataNotice[];
+
 // The display list: emptied, a bottom-up allocation rounded to 4 bytes (null when it would
 // reach the label area), and whether fewer than 60 bytes are left.
 void mdListReset(KartDrawHandle* h);

@@ -102,3 +102,151 @@ TEST(KartDrawHandle, StatusTextsAndLimitsWhileDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scripted database and a recording device: the world is the device (identity transform).
+struct Feat {
+  std::int16_t kind;  // 0 point, 1 line, 2 area
+  std::vector<std::int32_t> xy;
+  std::int16_t style = 1;
+};
+struct Script {
+  std::vector<Feat> feats;
+  std::vector<std::size_t> order;
+  std::size_t at = 0, done = 0;  // the feature and its points delivered
+  std::string log;
+};
+Script* script = nullptr;
+
+int retrieve_begin(void*, std::int16_t, std::int32_t*, std::int32_t*, std::uint32_t mask) {
+  script->order.clear();
+  for (std::size_t i = 0; i < script->feats.size(); ++i) {
+    const int k = script->feats[i].kind;
+    if ((k == 0 && (mask & 1)) || (k == 1 && (mask & 6)) || (k == 2 && (mask & 0x60))) script->order.push_back(i);
+  }
+  script->at = script->done = 0;
+  return 0;
+}
+int feature_part(void*, MapFeature* f, std::int16_t room, std::int32_t* pts) {
+  if (script->at >= script->order.size()) {
+    f->points_now = 0;
+    return 0;
+  }
+  const Feat& ft = script->feats[script->order[script->at]];
+  const auto n = static_cast<std::int16_t>(ft.xy.size() / 2);
+  const std::int16_t take = std::min<std::int16_t>(room, static_cast<std::int16_t>(n - script->done));
+  std::copy(ft.xy.begin() + 2 * static_cast<std::ptrdiff_t>(script->done),
+            ft.xy.begin() + 2 * static_cast<std::ptrdiff_t>(script->done + static_cast<std::size_t>(take)), pts);
+  script->done += static_cast<std::size_t>(take);
+  f->kind = ft.kind;
+  f->id[1] = static_cast<std::int32_t>(script->order[script->at]);
+  f->parts = 1, f->part = 1, f->part_points = n, f->points_now = take;
+  f->points_done = static_cast<std::int16_t>(script->done);
+  if (script->done >= static_cast<std::size_t>(n)) ++script->at, script->done = 0;
+  return 0;
+}
+int next_feature(void*) {
+  if (script->done > 0) ++script->at, script->done = 0;
+  return 0;
+}
+int plain(void*) { return 0; }
+int get_attribute(void*, void*, void*, std::int16_t*, std::int16_t, char* t) { return t[0] = '\0', 0; }
+int on_feature(void*, MapFeature*) { return 0; }
+int move_to(void*, std::int32_t x, std::int32_t y) { return script->log += "M" + std::to_string(x) + "," + std::to_string(y) + " ", 0; }
+int line_to(void*, std::int32_t x, std::int32_t y) { return script->log += "L" + std::to_string(x) + "," + std::to_string(y) + " ", 0; }
+int draw_point(void*, std::int32_t x, std::int32_t y) { return script->log += "P" + std::to_string(x) + "," + std::to_string(y) + " ", 0; }
+int draw_area(void*, std::int16_t n, std::int16_t* counts, std::int32_t*) {
+  return script->log += "A" + std::to_string(n) + ":" + std::to_string(counts[0]) + " ", 0;
+}
+int draw_text(void*, const char* t, std::int16_t len, std::int32_t x, std::int32_t y, std::int32_t, KartDrawHandle*) {
+  return script->log += "T" + std::to_string(x) + "," + std::to_string(y) + ":" + std::string(t, static_cast<std::size_t>(len)) + " ", 0;
+}
+int text_size(void*, const char*, std::int16_t len, std::int32_t* w, std::int32_t* h) { return *w = 8 * len, *h = 8, 0; }
+int feature_style(void*, MapFeature* f, std::int16_t* style) {
+  *style = script->feats[static_cast<std::size_t>(f->id[1])].style;
+  return 0;
+}
+int attribute_style(void*, void*, std::int16_t, const char* text, std::int16_t, char* out, std::int16_t size,
+                    std::int16_t* len) {
+  std::strncpy(out, text, static_cast<std::size_t>(size));
+  out[size - 1] = '\0';
+  *len = static_cast<std::int16_t>(std::strlen(out));
+  return 0;
+}
+int xform_begin(void*, std::int16_t*, std::int32_t, std::int32_t*, std::int32_t*) { return 0; }
+int xform(void*, std::int16_t, std::int16_t*, std::int32_t*) { return 0; }
+
+struct KartDrawPasses : ::testing::Test {
+  KartDrawMemoryOps ops = heap();
+  KartDrawHandle* h = nullptr;
+  Script s;
+  void SetUp() override {
+    script = &s;
+    h = mdCreate(nullptr, nullptr, nullptr, &ops, 64000);
+    bind_all(true);
+    mdSetDeviceWindow(h, 0, 640, 0, 480, 1, 1);
+  }
+  void TearDown() override {
+    mdFree(h);
+    script = nullptr;
+  }
+  void bind_all(bool with_area) {
+    const auto b = [&](int n, auto fn) { mdBindHook(h, n, reinterpret_cast<MdHook>(fn)); };
+    b(kMdRetrieveBegin, &retrieve_begin), b(kMdFeaturePart, &feature_part), b(kMdNextFeature, &next_feature);
+    b(kMdRetrieveEnd, &plain), b(kMdGetAttribute, &get_attribute), b(kMdDrawBegin, &plain);
+    b(kMdFeatureBegin, &on_feature), b(kMdMoveTo, &move_to), b(kMdLineTo, &line_to);
+    b(kMdDrawText, &draw_text), b(kMdTextSize, &text_size), b(kMdFeatureStyle, &feature_style);
+    b(kMdAttributeStyle, &attribute_style), b(kMdXformBegin, &xform_begin), b(kMdXform, &xform);
+    b(kMdDrawPoint, &draw_point);
+    if (with_area) b(kMdDrawArea, &draw_area);
+  }
+  std::string draw() {
+    s.log.clear();
+    EXPECT_EQ(mdBeginDraw(h), 0);
+    mdDraw(h);
+    mdEndDraw(h);
+    return s.log;
+  }
+};
+
+TEST_F(KartDrawPasses, AreasLinesPointsAndTheNoticeInTheirOrder) {
+  s.feats = {{1, {10, 10, 20, 10, 20, 20}},
+             {0, {100, 100}},
+             {2, {0, 0, 50, 0, 50, 50}},
+             {1, {-50, -50, -10, -10}},           // wholly outside: nothing
+             {1, {30, 30, 40, 40}, 3},            // label only: not drawn
+             {0, {0, 240}},                       // on the window's edge
+             {0, {300, 300}, 4}};                 // not drawn
+  const std::string log = draw();
+  EXPECT_EQ(mdStatus(h), 0);
+  const std::string notice = "T6,4:" + std::string(kMdDataNotice) + " ";
+  EXPECT_EQ(log, "A1:3 M10,10 L20,10 L20,20 P100,100 " + notice);
+  // Lines only: the notice is still drawn.
+  mdSetRetrieveMask(h, 0x06);
+  EXPECT_EQ(draw(), "M10,10 L20,10 L20,20 " + notice);
+  std::int32_t points = 0, segments = 0;
+  mdGetStatistics(h, &points, &segments);
+  EXPECT_EQ(points, 7);
+  EXPECT_EQ(segments, 2);
+}
+
+TEST_F(KartDrawPasses, AnAreaTooBigForItsBufferIsSkippedWhole) {
+  ASSERT_EQ(mdSetMaxAreaPoints(h, 4), 0);
+  s.feats = {{2, {0, 0, 50, 0, 50, 50, 0, 50, 0, 0}}, {2, {0, 0, 60, 0, 60, 60}}};
+  mdSetRetrieveMask(h, 0x60);
+  EXPECT_EQ(draw().substr(0, 5), "A1:3 ");
+}
+
+TEST_F(KartDrawPasses, MissingPiecesAreRefusedOrWarned) {
+  EXPECT_EQ(mdDraw(h), kMdSetupMissing);  // not begun
+  s.feats = {{1, {10, 10, 20, 10}}, {0, {100, 100}}, {2, {0, 0, 50, 0, 50, 50}}};
+  mdBindHook(h, kMdDrawArea, nullptr);
+  const std::string log = draw();
+  EXPECT_EQ(log.substr(0, 21), "M10,10 L20,10 P100,10");
+  KartDrawHandle* bare = mdCreate(nullptr, nullptr, nullptr, &ops, 1000);
+  EXPECT_EQ(mdBeginDraw(bare), 10);  // RetrieveBegin is the first required hook
+  mdFree(bare);
+}
+
+}  // namespace
