@@ -487,10 +487,11 @@ void setup_part(MapDatabaseHandle& h) {
       if (c.part_in_type == 0) c.next_index_part = c.feature_at + 36;
       const std::size_t at = c.next_index_part;
       c.index_width = (u16(f + 34) & 0x8000) != 0 ? 2 : 1;
-      if (!r.has(at, 2)) break;
+      // The index parts must lie inside their feature.
+      const std::size_t feature_end = std::min(r.size(), c.feature_at + c.feature_length);
+      if (!r.has(at, 2) || at + 2 > feature_end) break;
       const std::int32_t n = u16(r.bytes.data() + at);
-      const std::size_t room = (std::min(r.size(), c.feature_at + c.feature_length) - std::min(r.size(), at + 2)) /
-                               static_cast<std::size_t>(c.index_width);
+      const std::size_t room = (feature_end - (at + 2)) / static_cast<std::size_t>(c.index_width);
       c.points = static_cast<std::int32_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(room)));
       c.data_at = at + 2;
       c.next_index_part = at + 2 + static_cast<std::size_t>(n) * static_cast<std::size_t>(c.index_width);
