@@ -25,6 +25,7 @@
 #include "records/rec_param.h"
 #include "records/route_record.h"
 #include "shell/base/app_process.h"
+#include "shell/browse_list.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/frm_language.h"
 
@@ -166,6 +167,10 @@ int map_focal_route_point(const char route6[6], std::int32_t& latitude, std::int
   longitude = lo_x + (hi_x - lo_x) / 2;
   latitude = lo_y + (hi_y - lo_y) / 2;
   span = std::max(straight(lo_x, lo_y, hi_x, lo_y), straight(lo_x, lo_y, lo_x, hi_y));
+  // The route gone to is the map's current route: the route work record holds it, as when a
+  // route screen loads one, so Route > Edit and the route commands start on it.
+  RecordList* work = map_state().route_list;
+  if (work != nullptr && work->kind == 'r' && work->record != nullptr) std::memcpy(work->record, &r, sizeof r);
   return 0;
 }
 

@@ -29,6 +29,7 @@
 #include "records/node_record.h"
 #include "records/rec_access.h"
 #include "records/route_record.h"
+#include "shell/browse_list.h"
 #include "shell/base/app_process.h"
 
 namespace {
@@ -164,6 +165,26 @@ TEST_F(MapFocal, RoutePointIsTheCentreOfItsStops) {
   EXPECT_EQ(lon, -15500);
   EXPECT_GT(span, 0);
   EXPECT_EQ(map_focal_route_point("R2    ", lat, lon, span), kFocalRouteMissing);
+}
+
+TEST_F(MapFocal, GotoARouteMakesItTheCurrentRoute) {
+  location("A", 425000, -15000);
+  location("B", 426000, -16000);
+  route_file({"A", "B", "A"});
+  RouteRecord work;
+  std::memset(&work, ' ', sizeof work);
+  std::memcpy(work.id, "OTHER ", 6);
+  auto list = app_new_record_list('r', 6, 0, env_state().route_file, 10);
+  list->record = &work;
+  list->key = work.id;
+  map_state().route_list = list.get();
+  std::int32_t lat = 0, lon = 0, span = 0;
+  EXPECT_EQ(map_focal_route_point("R2    ", lat, lon, span), kFocalRouteMissing);
+  EXPECT_EQ(std::string(work.id, 6), "OTHER ");  // a route not found leaves the current one
+  EXPECT_EQ(map_focal_point_check(kFocalRoute, name("R1").c_str(), lat, lon, span), 0);
+  EXPECT_EQ(std::string(work.id, 6), "R1    ");
+  EXPECT_EQ(work.stop_count, 3);
+  map_state().route_list = nullptr;
 }
 
 TEST_F(MapFocal, RouteOfOneStopIsNotFound) {

@@ -13,12 +13,14 @@
 #include "mapview/binding/gk_binding.h"
 #include "mapview/kvl_files.h"
 #include "mapview/map_draw.h"
+#include "mapview/map_edit.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_highlight.h"
 #include "mapview/map_icons.h"
 #include "mapview/map_markers.h"
 #include "mapview/map_state.h"
 #include "platform/display/display.h"
+#include "platform/display/keys.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_process.h"
 #include "platform/dos/dos_test_util.h"
@@ -26,6 +28,8 @@
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/map_label_list.h"
+#include "records/node_record.h"
+#include "records/rec_access.h"
 #include "shell/base/app_process.h"
 #include "shell/msg_library.h"
 
@@ -145,6 +149,19 @@ struct MapRedrawTest : ::testing::Test {
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) n += display::pixel(x, y) == colour;
     return n;
+  }
+  // The streets MAIN (west to east) and OAK (north to south across it at -15080), all in one
+  // 3-minute cell, drawn; the scale factors and the screen point just west of the corner.
+  void draw_corner(std::int32_t& fx, std::int32_t& fy, std::int16_t& sx, std::int16_t& sy) {
+    MapState& m = map_state();
+    const std::vector<Line> lines = {{"MAIN", {{425100, -15200}, {425100, -15150}, {425100, -15000}}},
+                                     {"OAK", {{425140, -15080}, {425060, -15080}}}};
+    write_map("AD.KVL", {{cell_key(kCellStreet, 425100, -15100), encode(lines)}});
+    open_maps();
+    only({kLyStreets});
+    map_redraw(1, 1, 1, 1);
+    map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
+    map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, -15083, 425100, sx, sy);
   }
   static void only(std::initializer_list<Layer> layers) {
     LayerFlags& f = map_state().layers;
@@ -661,17 +678,9 @@ TEST_F(MapRedrawTest, ShieldsInTwoSizesNamesInText) {
 
 TEST_F(MapRedrawTest, StreetsAtACornerNameBothRoadsTheNearerFirst) {
   MapState& m = map_state();
-  // MAIN runs west to east, OAK north to south across it at -15080; all in one 3-minute cell.
-  const std::vector<Line> lines = {{"MAIN", {{425100, -15200}, {425100, -15150}, {425100, -15000}}},
-                                   {"OAK", {{425140, -15080}, {425060, -15080}}}};
-  write_map("AD.KVL", {{cell_key(kCellStreet, 425100, -15100), encode(lines)}});
-  open_maps();
-  only({kLyStreets});
-  map_redraw(1, 1, 1, 1);
   std::int32_t fx = 0, fy = 0;
-  map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
   std::int16_t sx = 0, sy = 0;
-  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, -15083, 425100, sx, sy);
+  draw_corner(fx, fy, sx, sy);
   StreetsAtPoint s;
   ASSERT_EQ(map_streets_at_point(sx, sy, m.view, m.device_w, m.device_h, s), 1);
   EXPECT_EQ(std::string(s.name[0], 4), "MAIN");
@@ -690,6 +699,31 @@ TEST_F(MapRedrawTest, StreetsAtACornerNameBothRoadsTheNearerFirst) {
   EXPECT_EQ(map_streets_at_point(sx, sy, m.view, m.device_w, m.device_h, s), 0);
   EXPECT_EQ(s.distance[0], kStreetsNone);
   EXPECT_EQ(s.name[0][0], '\0');
+}
+
+TEST_F(MapRedrawTest, AddNodeOnTheOwnMapsProposesTheStreetsAtTheClick) {
+  ASSERT_EQ(env_create("C:\\TEST.ENV"), 1);
+  ASSERT_EQ(env_open("C:\\TEST.ENV"), 0);
+  env_grenv_defaults(env_state().grenv);  // the own maps are the data source
+  MapState& m = map_state();
+  std::int32_t fx = 0, fy = 0;
+  std::int16_t sx = 0, sy = 0;
+  draw_corner(fx, fy, sx, sy);
+  // The form takes an ID and keeps the name it proposes; OK.
+  for (char c : std::string("N9")) display::push_key(key::of_char(std::uint8_t(c)));
+  for (int i = 0; i < 5; ++i) display::push_key(key::Tab);
+  display::push_key(key::Enter);
+  char id[8];
+  std::int16_t ox = 0, oy = 0;
+  ASSERT_EQ(map_add_node(2, sx, sy, m.view, m.device_w, m.device_h, 40, id, ox, oy), 1);
+  NodeRecord n;
+  std::memset(&n, ' ', sizeof n);
+  n.kind = 'n';
+  std::memcpy(n.id, "N9      ", 8);
+  ASSERT_GT(rec_access('n', 'r', env_state().file, &n, 9, 9), 0);
+  EXPECT_EQ(std::string(n.name, 10), "MAIN & OAK");
+  kf_close(env_state().file);
+  env_state().file = nullptr;
 }
 
 TEST_F(MapRedrawTest, StreetsAtAPointSearchEveryOpenMapFile) {

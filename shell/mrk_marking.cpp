@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -14,9 +15,11 @@
 #include "records/location_record.h"
 #include "records/node_record.h"
 #include "records/order_record.h"
+#include "records/route_record.h"
 #include "records/rec_access.h"
 #include "shell/dlg_colours.h"
 #include "shell/dlg_dialogs.h"
+#include "shell/field_format.h"
 #include "shell/field_parse.h"
 #include "shell/fld_pick_list.h"
 #include "shell/frm_language.h"
@@ -32,8 +35,14 @@ struct MarkField {
   int width;
   bool in_route_class;
   bool in_zone_class;
-  char special;         // 0 text, 'L' lat long, 'R' route class, 'O' order file
+  char special;         // 0 text, 'L' lat long, 'R' route class, 'O' order file, 'F' route file,
+                        // 'd' a route's dispatch date, 't' its dispatch time
   const char* hint;
+  // Where a text field is read: 0 the record itself, 'D' the order's destination location,
+  // 'S' the location of each counted stop of a route, 'T' each counted stop slot, 'E' each order
+  // entry of a route.
+  char source = 0;
+  bool fill_ff = false;  // a blank criterion means 0xFF bytes, as in the class sections
 };
 
 constexpr MarkField kLocationFields[] = {
@@ -67,6 +76,36 @@ constexpr MarkField kNodeFields[] = {
     {"State", "Region", 54, 2, false, false, 0, "Enter a State Name"},
 };
 
+// Order fields: Balance, Mall/Town and Zone ID are those of the destination location.
+constexpr MarkField kOrderFields[] = {
+    {"Balance", "Balance", 153, 1, true, false, 0, "Enter Y/N and specify route class below", 'D'},
+    {"Destination", "Destination", 24, 8, false, false, 0, "Enter a Destination ID"},
+    {"Mall/Town", "Mall/Town", 26, 8, false, true, 0, "Enter an ID and specify zone class below", 'D'},
+    {"Order Class", "Order Class", 32, 3, false, false, 0, "Enter an Order Class"},
+    {"Order ID", "Order ID", 0, 10, false, false, 0, "Enter an Order ID"},
+    {"Order Status", "Order Status", 35, 1, false, false, 0, "Enter a Character or Number"},
+    {"Origin", "Origin", 16, 8, false, false, 0, "Enter an Origin ID"},
+    {"Reference ID", "Reference ID", 62, 10, false, false, 0, "Enter a Reference ID"},
+    {"Route File", "Route File", -1, 8, false, false, 'F', "Enter an Existing Route File Name"},
+    {"Zone ID", "Zone ID", 0, 3, false, true, 0, "Enter up to 3 Characters and specify zone class below", 'D'},
+};
+
+// Route fields; the Date hint follows the date order (see date_hint()).
+constexpr MarkField kRouteFields[] = {
+    {"City", "Place", 115, 16, false, false, 0, "Enter a City Name", 'S'},
+    {"Driver", "Driver", 50, 10, false, false, 0, "Enter a Driver ID"},
+    {"Date", "Date", -1, 8, false, false, 'd', "Enter a Date (mm/dd/yy)"},
+    {"Location ID", "Location ID", 0, 8, false, false, 0, "Enter a Location ID", 'T'},
+    {"Order Class", "Order Class", 12, 3, false, false, 0, "Enter an Order Class", 'E'},
+    {"Route Class", "Route Class", 77, 1, false, false, 0, "Enter a Route Class", 0, true},
+    {"Route ID", "Route ID", 0, 6, false, false, 0, "Enter a Route ID"},
+    {"Route Type", "Route Type", 76, 1, false, false, 0, "Enter L,R,S or T"},
+    {"State", "Region", 131, 2, false, false, 0, "Enter a State Name", 'S'},
+    {"Time", "Time", -1, 5, false, false, 't', "Enter time (hh:mm)"},
+    {"Tractor ID", "Unit ID", 70, 6, false, false, 0, "Enter a Tractor ID"},
+    {"Trailer ID", "Vehicle ID", 12420, 6, false, false, 0, "Enter a Trailer ID"},
+};
+
 bool u_edition() { return edition_settings().letter == 'U'; }
 const char* label_of(const MarkField& m) { return u_edition() ? m.label_u : m.label; }
 
@@ -96,7 +135,7 @@ std::int16_t prepare(const MarkField& m, const char* typed, Criterion& c) {
   c.blank = raw.empty() || raw[0] == ' ' || raw == "BLANK";
   if (m.special == 'L' && !c.blank) return kMrkNoCriterion;
   if (m.special) return 0;
-  const char fill = m.in_route_class || m.in_zone_class ? char(0xFF) : ' ';
+  const char fill = m.in_route_class || m.in_zone_class || m.fill_ff ? char(0xFF) : ' ';
   if (c.blank) {
     c.text.assign(std::size_t(std::min(m.width, 21)), fill);
     return 0;
@@ -256,12 +295,206 @@ std::int16_t mrk_nodes_match(RecordList& l, const char* field_name, const char* 
   return mark_walk(l, subset, display_only, m->offset == 1 && m->special == 0, passes);
 }
 
+namespace {
+
+// The location of `id8` from the environment file into `loc`: false when there is none.
+bool read_location(const char* id8, LocationRecord& loc) {
+  std::memset(&loc, ' ', sizeof loc);
+  loc.kind = 'l';
+  std::memcpy(loc.id, id8, 8);
+  return rec_access('l', 'r', env_state().file, &loc, 9, 9) > 0;
+}
+
+// The criterion's first 8 characters as a blank-filled name.
+void name8_of(const char* typed, char* name) {
+  std::memset(name, ' ', 8);
+  const std::string raw = trimmed_right(typed ? typed : "");
+  std::memcpy(name, raw.data(), std::min<std::size_t>(raw.size(), 8));
+}
+
+// The route's counted stops ("S " and "LU"), in sequence order. A stored route may carry a
+// count or sequence bytes past its 72 slots: those positions are left out, never read.
+template <class Each>
+bool any_counted_stop(const RouteRecord& r, Each each) {
+  const int count = std::clamp<int>(r.stop_count, 0, kRouteStops);
+  for (int pos = 0; pos < count; ++pos) {
+    const int slot = r.sequence[pos];
+    if (slot >= kRouteStops) continue;
+    const StopSlot& st = r.stops[slot];
+    if (std::memcmp(st.stop_type, "S ", 2) != 0 && std::memcmp(st.stop_type, "LU", 2) != 0) continue;
+    if (each(st)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::array<char, 8>> mrk_route_file_stop_locations(const char* name8, std::int16_t* status) {
+  std::vector<std::array<char, 8>> ids;
+  if (status) *status = 0;
+  char name[9] = {};
+  std::memcpy(name, name8, 8);
+  const int bad = fld_check_filename(name, 8);
+  if (bad != 0) {
+    if (status) *status = std::int16_t(bad);
+    return ids;
+  }
+  char path[kFilPathSize];
+  fil_make_path(env_state().route_dir, name, 'r', path);
+  // Only read, as for order files: the named file may be the one the desk has open.
+  KeyedFile* f = path[0] ? kf_open(path, kKfReadOnly) : nullptr;
+  if (f == nullptr) {
+    if (status) *status = kMrkNoRouteFile;
+    return ids;
+  }
+  std::set<std::array<char, 8>> seen;
+  auto route = std::make_unique<RouteRecord>();
+  std::memset(route.get(), 0, sizeof *route);
+  for (std::int16_t got = rec_access('r', 'r', f, route.get(), 0, 6); got > 0;
+       got = rec_access('r', 'n', f, route.get(), 0, 0)) {
+    const int count = std::clamp<int>(route->stop_count, 0, kRouteStops);
+    for (int pos = 0; pos < count; ++pos) {
+      const int slot = route->sequence[pos];
+      if (slot >= kRouteStops) continue;
+      std::array<char, 8> id;
+      std::memcpy(id.data(), route->stops[slot].location, 8);
+      if (seen.insert(id).second) ids.push_back(id);
+    }
+  }
+  kf_close(f);
+  return ids;
+}
+
+std::int16_t mrk_time_range(const char* criterion, std::int16_t* earliest, std::int16_t* latest) {
+  const std::string raw = trimmed_right(criterion ? criterion : "");
+  if (raw.rfind("AM", 0) == 0) return *earliest = 0, *latest = 720, 0;
+  if (raw.rfind("PM", 0) == 0) return *earliest = 720, *latest = 1440, 0;
+  if (raw.size() > 5) return kMrkTooLong;
+  const std::size_t colon = raw.find(':');
+  const std::size_t hour_end = colon == std::string::npos ? raw.size() : colon;
+  if (raw.find('?') < hour_end) return kMrkWildHour;
+  char lo[6], hi[6];
+  std::memset(lo, ' ', sizeof lo);
+  std::memset(hi, ' ', sizeof hi);
+  std::memcpy(lo, raw.data(), raw.size());
+  std::memcpy(hi, raw.data(), raw.size());
+  // A wildcard minute digit spans its place: 0 at the earliest, 5 or 9 at the latest.
+  for (std::size_t i = hour_end + 1; i < raw.size(); ++i) {
+    if (raw[i] != '?') continue;
+    lo[i] = '0';
+    hi[i] = i == hour_end + 1 ? '5' : '9';
+  }
+  if (raw.empty()) return kMrkNoTime;
+  const int a = fld_parse_time_or_quantity(lo, earliest, 0, 1440, 5);
+  if (a != 0) return std::int16_t(a);
+  const int b = fld_parse_time_or_quantity(hi, latest, 0, 1440, 5);
+  return std::int16_t(b);
+}
+
+std::int16_t mrk_orders_match(RecordList& l, const char* field_name, const char* typed, bool negate, int rc, int zc,
+                              bool subset, bool display_only) {
+  const MarkField* m = find_field(kOrderFields, field_name);
+  if (m == nullptr) return kMrkNonePassed;
+  Criterion c;
+  const std::int16_t prepared = prepare(*m, typed, c);
+  if (prepared != 0) return prepared;
+  std::set<std::array<char, 8>> stop_locations;
+  if (m->special == 'F') {
+    char name[8];
+    name8_of(typed, name);
+    std::int16_t status = 0;
+    for (const auto& id : mrk_route_file_stop_locations(name, &status)) stop_locations.insert(id);
+    if (status != 0) return status;
+  }
+  rc = std::clamp(rc, 0, 8), zc = std::clamp(zc, 0, 4);
+  const int base = m->in_route_class ? 752 + 210 * rc : m->in_zone_class ? 2756 + 48 * zc : 0;
+  auto& rec = *static_cast<OrderRecord*>(l.record);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
+  LocationRecord loc;
+  const auto passes = [&]() {
+    bool result = false;
+    if (m->special == 'F') {
+      std::array<char, 8> id;
+      std::memcpy(id.data(), rec.destination, 8);
+      result = stop_locations.count(id) != 0;
+    } else if (m->source == 'D') {
+      // The destination's own field, compared as it stands: no wildcards here.
+      const auto* at = reinterpret_cast<const unsigned char*>(&loc) + base + m->offset;
+      result = read_location(rec.destination, loc) && std::memcmp(at, c.text.data(), c.text.size()) == 0;
+    } else {
+      result = text_meets(bytes + m->offset, c);
+    }
+    return result != negate;
+  };
+  return mark_walk(l, subset, display_only, m->offset == 0 && m->width == 10 && m->special == 0, passes);
+}
+
+std::int16_t mrk_routes_match(RecordList& l, const char* field_name, const char* typed, bool negate, bool subset,
+                              bool display_only) {
+  const MarkField* m = find_field(kRouteFields, field_name);
+  if (m == nullptr) return kMrkNonePassed;
+  Criterion c;
+  const std::int16_t prepared = prepare(*m, typed, c);
+  if (prepared != 0) return prepared;
+  std::int16_t day = 0, earliest = 0, latest = 0;
+  if (m->special == 'd') {
+    const std::string raw = trimmed_right(typed ? typed : "");
+    if (raw.size() > 8) return kMrkTooLong;
+    char field[8];
+    std::memset(field, ' ', sizeof field);
+    std::memcpy(field, raw.data(), raw.size());
+    if (c.blank || fld_parse_date(field, &day) != 0) return kMrkBadDate;
+  } else if (m->special == 't') {
+    const std::int16_t e = mrk_time_range(typed, &earliest, &latest);
+    if (e != 0) return e;
+  }
+  auto& rec = *static_cast<RouteRecord*>(l.record);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
+  LocationRecord loc;
+  const auto passes = [&]() {
+    bool result = false;
+    switch (m->special) {
+      case 'd': result = rec.dispatch_date == day; break;
+      case 't': result = rec.dispatch_time >= earliest && rec.dispatch_time <= latest; break;
+      default:
+        switch (m->source) {
+          case 'S':
+            result = any_counted_stop(rec, [&](const StopSlot& st) {
+              return read_location(st.location, loc) &&
+                     text_meets(reinterpret_cast<const unsigned char*>(&loc) + m->offset, c);
+            });
+            break;
+          case 'T':
+            result = any_counted_stop(rec, [&](const StopSlot& st) {
+              return text_meets(reinterpret_cast<const unsigned char*>(&st) + m->offset, c);
+            });
+            break;
+          case 'E':
+            // Every entry in use: a freed entry leaves a hole, and the entries after it still count.
+            for (const RouteOrderEntry& e : rec.orders) {
+              if (e.pickup_slot == 0xFF) continue;
+              if (text_meets(reinterpret_cast<const unsigned char*>(&e) + m->offset, c)) {
+                result = true;
+                break;
+              }
+            }
+            break;
+          default: result = text_meets(bytes + m->offset, c);
+        }
+    }
+    return result != negate;
+  };
+  return mark_walk(l, subset, display_only, m->offset == 0 && m->width == 6 && m->source == 0, passes);
+}
+
 // ---- The Mark dialog -----------------------------------------------------------------------
 
 namespace {
 
 constexpr int kMarkHelp = 92;
 constexpr int kNodeMarkHelp = 93;
+constexpr int kOrderMarkHelp = 94;
+constexpr int kRouteMarkHelp = 95;
 constexpr char kListPrompt[] = "Press Any Key For A List";
 constexpr char kToggle[] = "Space bar toggles";
 
@@ -298,6 +531,11 @@ std::int16_t match_nodes(RecordList& l, const char* field, const char* criterion
   return mrk_nodes_match(l, field, criterion, negate, subset, display_only);
 }
 
+std::int16_t match_routes(RecordList& l, const char* field, const char* criterion, bool negate, int, int, bool subset,
+                          bool display_only) {
+  return mrk_routes_match(l, field, criterion, negate, subset, display_only);
+}
+
 int run_mark_dialog(RecordList& l, const MarkDialog& d);
 
 }  // namespace
@@ -309,6 +547,16 @@ int mrk_mark_locations(RecordList& l) {
 
 int mrk_mark_nodes(RecordList& l) {
   static const MarkDialog d{kNodeFields, 10, kNodeMarkHelp, false, 5, 9, {5, 25, 43}, true, match_nodes};
+  return run_mark_dialog(l, d);
+}
+
+int mrk_mark_orders(RecordList& l) {
+  static const MarkDialog d{kOrderFields, 12, kOrderMarkHelp, true, 8, 11, {5, 25, 43}, false, mrk_orders_match};
+  return run_mark_dialog(l, d);
+}
+
+int mrk_mark_routes(RecordList& l) {
+  static const MarkDialog d{kRouteFields, 10, kRouteMarkHelp, false, 5, 9, {5, 25, 43}, false, match_routes};
   return run_mark_dialog(l, d);
 }
 
@@ -355,7 +603,10 @@ int run_mark_dialog(RecordList& l, const MarkDialog& d) {
   r->on_field_enter = [&, criteria](kit::Form& form, int n) {
     if (n != criteria) return;
     kit::form_store_all(form);
-    if (const MarkField* m = find_field(d.fields, std::string(field, sizeof field).c_str())) kit::form_prompt(form, m->hint);
+    const MarkField* m = find_field(d.fields, std::string(field, sizeof field).c_str());
+    if (m == nullptr) return;
+    if (m->special == 'd') kit::form_prompt(form, fld_day_first() ? "Enter a Date (dd/mm/yy)" : "Enter a Date (mm/dd/yy)");
+    else kit::form_prompt(form, m->hint);
   };
   for (;;) {
     const int x = kit::form_run(*r);

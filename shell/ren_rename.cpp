@@ -44,7 +44,7 @@ int probe(RecordList& l, std::vector<std::uint8_t>& scratch) {
 
 }  // namespace
 
-int ren_rename_record(kit::Form&, RecordList& l, const char* old_id, const char* new_id) {
+int ren_rename_in_file(RecordList& l, const char* old_id, const char* new_id) {
   const RecordKind* kind = rec_kind(l.kind);
   if (kind == nullptr || l.file == nullptr) return kMsgReadFailed;
   std::vector<std::uint8_t> scratch(kRecStoredMax + 16, 0);
@@ -110,6 +110,10 @@ int ren_rename_record(kit::Form&, RecordList& l, const char* old_id, const char*
   }
   set_id(l, new_id);
   return 0;
+}
+
+int ren_rename_record(kit::Form&, RecordList& l, const char* old_id, const char* new_id) {
+  return ren_rename_in_file(l, old_id, new_id);
 }
 
 int ren_rename_dialog(kit::Form& list_form, RecordList& l) {

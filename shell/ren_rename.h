@@ -27,3 +27,5 @@ int ren_rename_dialog(kit::Form& list_form, RecordList& list);
 // gone, 572 the write failed (or the node rename failed), 573 the erase or the member record
 // failed. On failure nothing of the rename is left in the file.
 int ren_rename_record(kit::Form& list_form, RecordList& list, const char* old_id, const char* new_id);
+// The same without a list window, for the renames of many records at once.
+int ren_rename_in_file(RecordList& list, const char* old_id, const char* new_id);

@@ -19,6 +19,7 @@
 #include "shell/frm_language.h"
 #include "shell/lst_window.h"
 #include "shell/mrk_list.h"
+#include "shell/mrk_marking.h"
 
 namespace {
 
@@ -229,9 +230,7 @@ int ord_order_list_buttons(kit::Form& f, int x, RecordList& list, int& changed) 
       edit_and_refill(f, list, changed);
       return 0;
     case 209:
-      // The Mark criteria of orders come with the Mark dialog's order fields; the rows are
-      // marked one at a time meanwhile.
-      dlg_message_number(kMsgNotAvailable);
+      if (mrk_mark_orders(list) != 0) dlg_list_find_id(f, list);
       return 0;
     case 213:
       lst_rename_current(f, list, edition_settings().write_flags[kWriteFlagOrders] == 1, kMsgNotAvailable);

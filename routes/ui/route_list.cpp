@@ -11,6 +11,7 @@
 #include "records/report_request.h"
 #include "records/route_record.h"
 #include "routes/route_check.h"
+#include "routes/ui/multiple_rename.h"
 #include "routes/ui/route_editor.h"
 #include "shell/base/app_process.h"
 #include "shell/dlg_dialogs.h"
@@ -18,6 +19,7 @@
 #include "shell/frm_language.h"
 #include "shell/lst_window.h"
 #include "shell/mrk_list.h"
+#include "shell/mrk_marking.h"
 
 namespace {
 
@@ -75,28 +77,27 @@ int rte_route_list_buttons(kit::Form& f, int x, RecordList& list, int& changed) 
       }
       return 0;
     case 209:
-      if (h.mark_routes == nullptr) not_available();
-      else if (h.mark_routes(list) != 0) dlg_list_find_id(f, list);
+      if (mrk_mark_routes(list) != 0) dlg_list_find_id(f, list);
       return 0;
-    case 213: {
+    case 213:
       if (edition_settings().write_flags[kWriteFlagRoutes] == 0) {
         dlg_message_number(kRecReadOnly);
         return 0;
       }
-      static const char* const labels[] = {"Single Rename", "Multiple Rename"};
-      static const int hot[] = {0, 0};
-      const int pick = dlg_pick_menu(" Rename ", labels, hot, 2, 2, 17, kHelp);
-      if (pick == 1) {
-        lst_rename_current(f, list, true, kMsgNotAvailable);
-      } else if (pick == 2) {
-        if (h.multiple_rename == nullptr) return not_available(), 0;
-        if (h.multiple_rename(f, list) != 0) {
-          changed = 1;
-          dlg_list_find_id(f, list);
-        }
+      switch (rte_rename_choice()) {
+        case kRteRenameSingle:
+          lst_rename_current(f, list, true, kMsgNotAvailable);
+          break;
+        case kRteRenameMultiple:
+          if (rte_multiple_rename_entry(list) != 0) {
+            changed = 1;
+            dlg_list_find_id(f, list);
+          }
+          break;
+        default:
+          break;
       }
       return 0;
-    }
     case 216:
       if (h.totals == nullptr) not_available();
       else h.totals(list);

@@ -9,10 +9,6 @@
 inline constexpr int kRteListMarks = 1500;
 
 struct RteListHooks {
-  // The Mark dialog for routes: nonzero when the marks changed (unset: not available).
-  int (*mark_routes)(RecordList& list) = nullptr;
-  // Multiple Route Rename (unset: not available): nonzero when routes were renamed.
-  int (*multiple_rename)(kit::Form& list_form, RecordList& list) = nullptr;
   // Route Totals over the marked routes or all (unset: not available).
   void (*totals)(RecordList& list) = nullptr;
 };
