@@ -1,5 +1,6 @@
 #include "geocode/street_record.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -44,26 +45,31 @@ bool front_coded(In& in, char* field, int len) {
   return true;
 }
 
-// The end point by a coordinate mode, latitude first.
-bool coordinates(In& in, StreetRecord& r, int mode) {
+// The end point in one 8-byte store: the next segment takes it as its start in one 8-byte load,
+// which a pair of 4-byte stores could not forward.
+inline void set_end(StreetRecord& r, std::int32_t lat, std::int32_t lon) {
+  static_assert(offsetof(StreetRecord, end_lon) == offsetof(StreetRecord, end_lat) + 4);
+  const std::uint64_t both = static_cast<std::uint32_t>(lat) | std::uint64_t{static_cast<std::uint32_t>(lon)} << 32;
+  std::memcpy(reinterpret_cast<char*>(&r) + offsetof(StreetRecord, end_lat), &both, 8);
+}
+
+// The end point by a coordinate mode, latitude first. Inlined: it is the whole of most groups.
+[[gnu::always_inline]] inline bool coordinates(In& in, StreetRecord& r, int mode) {
   switch (mode) {
     case 0: return true;
     case 1:
       if (!in.need(2)) return false;
-      r.end_lat = add32(r.end_lat, s8(in.p));
-      r.end_lon = add32(r.end_lon, s8(in.p + 1));
+      set_end(r, add32(r.end_lat, s8(in.p)), add32(r.end_lon, s8(in.p + 1)));
       in.p += 2;
       return true;
     case 2:
       if (!in.need(4)) return false;
-      r.end_lat = add32(r.end_lat, s16(in.p));
-      r.end_lon = add32(r.end_lon, s16(in.p + 2));
+      set_end(r, add32(r.end_lat, s16(in.p)), add32(r.end_lon, s16(in.p + 2)));
       in.p += 4;
       return true;
     default:
       if (!in.need(6)) return false;
-      r.end_lat = s24(in.p);
-      r.end_lon = s24(in.p + 3);
+      set_end(r, s24(in.p), s24(in.p + 3));
       in.p += 6;
       return true;
   }

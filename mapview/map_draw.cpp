@@ -49,16 +49,15 @@ bool map_clip_segment(MapScreenPoint a, MapScreenPoint b, std::int16_t w, std::i
   return true;
 }
 
-void MapPen::line(MapScreenPoint p) {
-  // A step that stays on the pixel the pen is on draws nothing new (far out, most steps).
-  if (placed_ && p.x == last_.x && p.y == last_.y) return;
+void MapPen::line_to(std::int64_t x, std::int64_t y) {
   std::int16_t x1, y1, x2, y2;
-  if (map_clip_segment(last_, p, w_, h_, x1, y1, x2, y2)) {
+  if (map_clip_segment(last_, MapScreenPoint{x, y}, w_, h_, x1, y1, x2, y2)) {
     if (!placed_ || x1 != last_.x || y1 != last_.y) gk_move_to(x1, y1);
     gk_line_to(x2, y2);
-    placed_ = x2 == p.x && y2 == p.y;
+    placed_ = x2 == x && y2 == y;
   } else {
     placed_ = false;
   }
-  last_ = p;
+  last_.x = x;
+  last_.y = y;
 }

@@ -43,9 +43,17 @@ class MapPen {
     placed_ = false;
   }
   // A line from the last point to p; the kernel's current point is moved only when needed.
-  void line(MapScreenPoint p);
+  // A step that stays on the pixel the pen is on draws nothing new (far out, most steps).
+  void line(MapScreenPoint p) {
+    if (placed_ && p.x == last_.x && p.y == last_.y) return;
+    line_to(p.x, p.y);
+  }
 
  private:
+  // The coordinates one by one: a point passed whole went through memory in two halves and
+  // was read back as one, which the processor cannot forward.
+  void line_to(std::int64_t x, std::int64_t y);
+
   std::int16_t w_, h_;
   MapScreenPoint last_;
   bool placed_ = false;  // the kernel's current point is last_

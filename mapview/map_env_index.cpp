@@ -94,6 +94,19 @@ bool MapEnvIndex::node_point(const char* id8, std::int32_t& x, std::int32_t& y) 
   return true;
 }
 
+const LocationRecord* MapEnvIndex::find_location(const char* id8) const {
+  // The IDs stand in key order, which is their byte order.
+  int low = 0, high = location_count();
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (std::memcmp(location_id(middle), id8, 8) < 0) low = middle + 1;
+    else high = middle;
+  }
+  if (low == location_count() || std::memcmp(location_id(low), id8, 8) != 0) return nullptr;
+  const LocationRecord* l = &locations[static_cast<std::size_t>(low)];
+  return l->kind == 'l' ? l : nullptr;
+}
+
 const MapEnvIndex& map_env_index() {
   MapEnvIndex& x = map_state().env_index;
   KeyedFile* env = env_state().file;

@@ -40,6 +40,8 @@ struct MapEnvIndex {
   int find_node(const char* id8) const;
   // Its point: false when the table does not hold it.
   bool node_point(const char* id8, std::int32_t& x, std::int32_t& y) const;
+  // The location's record, nullptr when the table does not hold it (or could not read it).
+  const LocationRecord* find_location(const char* id8) const;
 };
 
 // The byte order of an 8-character ID as an integer.

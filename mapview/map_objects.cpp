@@ -1,10 +1,12 @@
 #include "mapview/map_objects.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "locations/loc_record.h"
 #include "mapview/binding/gk_binding.h"
@@ -158,11 +160,26 @@ void map_draw_network(std::int16_t link_kind, std::int16_t node_kind, const View
   std::int32_t fx = 0, fy = 0;
   map_scale_factors(w, h, view, fx, fy);
   const int n = nodes.node_count();
+  // An empty cache that the nodes in view alone would overflow is given up at once: filling it
+  // until the first add fails would end in the same place.
+  if (map_cache_active() && m.cache.node_count == 0 && m.cache.location_count == 0 && m.cache.link_count == 0) {
+    std::int64_t needed = 0;
+    for (int i = 0; i < n; ++i) {
+      if (map_in_view(view, nodes.node_points[2 * static_cast<std::size_t>(i)],
+                      nodes.node_points[2 * static_cast<std::size_t>(i) + 1]) &&
+          nodes.nodes[static_cast<std::size_t>(i)].kind == 'n')
+        needed += static_cast<std::int64_t>(sizeof(CachedNode));
+    }
+    if (needed >= m.cache.free_bytes) map_cache_reset(0);
+  }
+  // The link colour and width are set only when they change (a node's marker takes the colour).
+  int width_set = -1;
   for (int i = 0; i < n; ++i) {
     const std::int32_t x = nodes.node_points[2 * static_cast<std::size_t>(i)];
     const std::int32_t y = nodes.node_points[2 * static_cast<std::size_t>(i) + 1];
     if (!map_in_view(view, x, y)) continue;
     if (stop_requested()) return;
+    bool colour_set = false;
     const char* id = nodes.node_id(i);
     const NodeRecord* node = &nodes.nodes[static_cast<std::size_t>(i)];
     if (node->kind != 'n') continue;
@@ -188,8 +205,11 @@ void map_draw_network(std::int16_t link_kind, std::int16_t node_kind, const View
       // (The table is in ID order: the lower ID is the lower position.)
       if (map_in_view(view, tx, ty) && i >= to_at && !arrow) continue;
       const MapScreenPoint t = map_screen_point(fx, fy, w, h, view, tx, ty);
-      gk_set_color(m.colors.link);
-      gk_line_style(static_cast<gk_word>(m.styles.route_style + (slot.link_type == 'B' ? 2 : 0)));
+      if (!colour_set) gk_set_color(m.colors.link);
+      colour_set = true;
+      const int width = m.styles.route_style + (slot.link_type == 'B' ? 2 : 0);
+      if (width != width_set) gk_line_style(static_cast<gk_word>(width));
+      width_set = width;
       line(s, t, w, h);
       LinkArrow a{};
       if (arrow) {
@@ -355,15 +375,39 @@ bool regular_stop(const StopSlot& s) {
   return (s.stop_type[0] == 'S' && s.stop_type[1] == ' ') || (s.stop_type[0] == 'L' && s.stop_type[1] == 'U');
 }
 
+using StopLocations = std::vector<std::array<char, 8>>;
+
 // The location IDs of the route's plotted stops, as the display list holds their points.
-std::vector<const char*> plotted_locations(const RouteRecord& r) {
-  std::vector<const char*> out;
+void plotted_locations(const RouteRecord& r, StopLocations& out) {
+  out.clear();
   const int n = std::clamp<int>(r.stop_count, 0, kRouteStops);
   for (int p = 0; p < n; ++p) {
     const std::uint8_t slot = r.sequence[p];
-    if (slot < kRouteStops && regular_stop(r.stops[slot])) out.push_back(r.stops[slot].location);
+    if (slot >= kRouteStops || !regular_stop(r.stops[slot])) continue;
+    std::array<char, 8>& id = out.emplace_back();
+    std::memcpy(id.data(), r.stops[slot].location, 8);
   }
-  return out;
+}
+
+// The plotted stops of the route at position k of the list (its ID in `route`), from the cache
+// while the route file is unchanged; else from the record, which is read unless `have_record`
+// says it already is. nullptr when the route file does not hold the route.
+const StopLocations* listed_stops(KeyedFile* file, int k, RouteRecord& route, bool have_record) {
+  RouteStopCache& c = map_state().route_stops;
+  const KfChangeStamp now = kf_change_stamp(file);
+  if (!(c.stamp == now)) {
+    c.entries.clear();
+    c.stamp = now;
+  }
+  if (c.entries.size() <= static_cast<std::size_t>(k)) c.entries.resize(static_cast<std::size_t>(k) + 1);
+  RouteStopCache::Entry& e = c.entries[static_cast<std::size_t>(k)];
+  if (!have_record && e.known && std::memcmp(e.id, route.id, 6) == 0) return e.read ? &e.stops : nullptr;
+  e.known = true;
+  std::memcpy(e.id, route.id, 6);
+  e.read = have_record || rec_access('r', 'r', file, &route, 6, 6) > 0;
+  if (!e.read) return nullptr;
+  plotted_locations(route, e.stops);
+  return &e.stops;
 }
 
 bool travel_path_chosen(const char* id6) {
@@ -372,6 +416,46 @@ bool travel_path_chosen(const char* id6) {
     if (std::memcmp(e, id6, 6) == 0) return true;
   }
   return false;
+}
+
+// Where a route's ID goes on a polyline of screen points: a quarter of its length back from its
+// end, on the segment there (`segment`). One segment gives end - ((end - start) >> 2), the place
+// on a straight leg.
+MapScreenPoint three_quarters(const std::vector<MapScreenPoint>& q, std::size_t& segment) {
+  segment = 0;
+  if (q.size() < 2) return q.empty() ? MapScreenPoint{} : q[0];
+  if (q.size() == 2) return {q[1].x - ((q[1].x - q[0].x) >> 2), q[1].y - ((q[1].y - q[0].y) >> 2)};
+  auto length = [&](std::size_t k) {
+    return std::hypot(static_cast<double>(q[k + 1].x - q[k].x), static_cast<double>(q[k + 1].y - q[k].y));
+  };
+  double back = 0;
+  for (std::size_t k = 0; k + 1 < q.size(); ++k) back += length(k);
+  back /= 4;
+  for (std::size_t k = q.size() - 1; k-- > 0;) {
+    const double len = length(k);
+    if (back <= len || k == 0) {
+      segment = k;
+      const double t = len > 0 ? std::min(back / len, 1.0) : 0.0;
+      return {q[k + 1].x - std::llround(static_cast<double>(q[k + 1].x - q[k].x) * t),
+              q[k + 1].y - std::llround(static_cast<double>(q[k + 1].y - q[k].y) * t)};
+    }
+    back -= len;
+  }
+  return q.back();
+}
+
+// The part of a travel path that leg `leg` of the display list follows: from the first path
+// point at the leg's start stop to the next at its end stop. False when the path does not hold
+// the leg (it ended before it).
+bool path_leg(const std::vector<TravelPoint>& path, std::span<const RoutePoint> points, int leg, std::size_t& from,
+              std::size_t& to) {
+  auto at = [](const TravelPoint& t, const RoutePoint& r) { return t.x == r.x && t.y == r.y; };
+  const RoutePoint a = points[static_cast<std::size_t>(leg)], b = points[static_cast<std::size_t>(leg) + 1];
+  for (from = 0; from < path.size() && !at(path[from], a); ++from) {
+  }
+  for (to = from; to < path.size() && !at(path[to], b); ++to) {
+  }
+  return to < path.size();
 }
 
 // The label of stop j of n (its location `id`) by kind.
@@ -394,13 +478,20 @@ void map_stop_label_of_kind(std::int16_t kind, const char* id, int j, int n, cha
   } else if (kind == ')') {
     std::memcpy(text, id, 8);
   } else if (kind == '*' || kind == '+') {
-    LocationRecord l;
-    std::memset(&l, ' ', sizeof l);
-    l.kind = 'l';
-    std::memcpy(l.id, id, 8);
-    if (rec_access('l', 'r', env_state().file, &l, 9, 9) <= 0) return;
-    if (kind == '*') loc_label_text(l, text);
-    else std::memcpy(text, l.city, 16);
+    // The record as the map keeps it (a redraw labels every stop of every route); the file
+    // for a location the map does not hold.
+    const LocationRecord* l = map_env_index().find_location(id);
+    std::unique_ptr<LocationRecord> read;
+    if (l == nullptr) {
+      read = std::make_unique<LocationRecord>();
+      std::memset(read.get(), ' ', sizeof *read);
+      read->kind = 'l';
+      std::memcpy(read->id, id, 8);
+      if (rec_access('l', 'r', env_state().file, read.get(), 9, 9) <= 0) return;
+      l = read.get();
+    }
+    if (kind == '*') loc_label_text(*l, text);
+    else std::memcpy(text, l->city, 16);
   } else {
     return;
   }
@@ -432,10 +523,11 @@ void map_draw_routes(std::int16_t stop_kind, const ViewExtent& view, std::int16_
     // The record is read only for what the display list does not hold: the stops' locations
     // for their labels, and the legs of a travel path.
     const bool path_wanted = travel_path_chosen(route->id);
-    if ((labels || path_wanted) && rec_access('r', 'r', file, route.get(), 6, 6) <= 0) continue;
+    if (path_wanted && rec_access('r', 'r', file, route.get(), 6, 6) <= 0) continue;
+    const StopLocations* stops = labels ? listed_stops(file, k, *route, path_wanted) : nullptr;
+    if (labels && stops == nullptr) continue;
     const std::int16_t colour = m.colors.routes[k % 8];
     const auto points = map_route_points(m.routes, k);
-    const std::vector<const char*> stops = labels ? plotted_locations(*route) : std::vector<const char*>{};
     const int n = static_cast<int>(points.size());
     std::vector<MapScreenPoint> s(points.size());
     for (int j = 0; j < n; ++j) s[j] = map_screen_point(fx, fy, w, h, view, points[j].x, points[j].y);
@@ -452,8 +544,8 @@ void map_draw_routes(std::int16_t stop_kind, const ViewExtent& view, std::int16_
     // A travel path along the network, or the straight legs. A path that could not be traced
     // is no message for a redraw to show: its status is cleared and the legs are drawn straight.
     bool path_drawn = false;
+    std::vector<TravelPoint> path;
     if (path_wanted) {
-      std::vector<TravelPoint> path;
       const std::int16_t rc = rte_travel_path_points(*route, path, stems);
       app_status() = 0;
       if (rc == 0 && path.size() >= 2) {
@@ -469,14 +561,33 @@ void map_draw_routes(std::int16_t stop_kind, const ViewExtent& view, std::int16_
     for (int j = 0; j + 1 < n && !path_drawn; ++j)
       if (leg_drawn(j)) line(s[j], s[j + 1], w, h);
 
-    // The ID about three quarters along its leg, on a short tick.
+    // The ID about three quarters along its leg, on a short tick: along the line drawn for the
+    // leg, the travel path's where that was drawn.
     const int id_leg = n <= 3 ? 0 : 1;
-    if (id_leg + 1 < n && leg_drawn(id_leg)) {
+    bool id_shown = false, flat = false;
+    MapScreenPoint p{};
+    std::size_t from = 0, to = 0;
+    const bool has_leg = id_leg + 1 < n;
+    if (has_leg && path_drawn && path_leg(path, points, id_leg, from, to)) {
+      std::vector<MapScreenPoint> q;
+      for (std::size_t j = from; j <= to; ++j) q.push_back(map_screen_point(fx, fy, w, h, view, path[j].x, path[j].y));
+      std::size_t seg = 0;
+      p = three_quarters(q, seg);
+      const std::size_t end = std::min(seg + 1, q.size() - 1);
+      const std::int64_t dx = q[end].x - q[seg].x, dy = q[end].y - q[seg].y;
+      flat = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
+      // Shown when the path's segment under it was drawn.
+      id_shown = map_in_view(view, path[from + seg].x, path[from + seg].y) ||
+                 map_in_view(view, path[from + end].x, path[from + end].y);
+    } else if (has_leg && leg_drawn(id_leg)) {
       const MapScreenPoint& a = s[id_leg];
       const MapScreenPoint& b = s[id_leg + 1];
       const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
-      const MapScreenPoint p{b.x - (dx >> 2), b.y - (dy >> 2)};
-      const bool flat = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
+      p = {b.x - (dx >> 2), b.y - (dy >> 2)};
+      flat = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
+      id_shown = true;
+    }
+    if (id_shown) {
       const MapScreenPoint tick{flat ? p.x : p.x + 9, flat ? p.y - 6 : p.y};
       if (near_device(p, w, h)) {
         gk_set_color(colour);
@@ -494,14 +605,15 @@ void map_draw_routes(std::int16_t stop_kind, const ViewExtent& view, std::int16_
       if (icon == nullptr) gk_set_color(colour);
       map_draw_icon(icon, to16(s[j].x), to16(s[j].y));
     }
-    if (labels && static_cast<int>(stops.size()) == n) {
+    if (labels && static_cast<int>(stops->size()) == n) {
       for (int j = 0; j < n; ++j) {
         if (!placed(j) || !on_device(s[j], w, h)) continue;
         // The last stop is the first one again on a round trip: one label for both.
         if (j == n - 1 && j > 0 && points[j].x == points[0].x && points[j].y == points[0].y) continue;
-        if (m.erasers.stop && same8(m.erasers.stop_location, stops[j])) continue;
+        const char* at = (*stops)[static_cast<std::size_t>(j)].data();
+        if (m.erasers.stop && same8(m.erasers.stop_location, at)) continue;
         char text[25];
-        stop_label(stop_kind, stops[j], j, n, text);
+        stop_label(stop_kind, at, j, n, text);
         draw_text(s[j].x + iw, s[j].y + 4, text, m.colors.label_text, w, h);
       }
     }

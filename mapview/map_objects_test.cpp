@@ -247,6 +247,38 @@ TEST_F(MapRoutesDrawn, AThreeStopRouteShowsEveryLegAndItsIdOnTheFirst) {
   EXPECT_EQ(route, 2);
 }
 
+TEST_F(MapRoutesDrawn, StopLabelsFollowChangesToTheRouteAndItsLocations) {
+  MapState& m = map_state();
+  const auto text = static_cast<std::uint8_t>(m.colors.label_text);
+  auto labelled = [&](int x, int y) { return count(text, x + 4, y - 8, x + 140, y + 8); };
+  // A redraw after the routes changed builds their lists (and sets the layers by scale); the
+  // next one draws the stop labels alone.
+  auto draw = [&](bool routes_changed) {
+    m.routes_changed = routes_changed;
+    if (routes_changed) map_redraw(1, 1, 1, 1);
+    only({kLyRoutes, kLyStopLabels});
+    m.label_kinds[3] = '+';  // the city
+    map_redraw(1, 1, 1, 1);
+  };
+  add("R3", {"D", "A", "D"});
+  draw(true);
+  EXPECT_GT(labelled(300, 100), 80);  // "CITY A"
+  EXPECT_EQ(labelled(300, 300), 0);
+
+  // Redraws after the route file changed: the labels are those of the route as it is now.
+  add("R3", {"D", "B", "D"});
+  draw(true);
+  EXPECT_EQ(labelled(300, 100), 0);
+  EXPECT_GT(labelled(300, 300), 80);  // "CITY B"
+
+  // And of the location as it is now.
+  LocationRecord b = location("B", lon(300), lat(300));
+  std::memset(b.city, ' ', sizeof b.city);
+  put(b);
+  draw(false);
+  EXPECT_EQ(labelled(300, 300), 0);
+}
+
 struct MapOrdersPlotted : maptest::Screen {
   KeyedFile* orders = nullptr;
   void SetUp() override {

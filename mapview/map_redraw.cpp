@@ -73,11 +73,15 @@ struct StreetPass {
   StreetRecord r;
   StreetLabelRun& run;
   bool gap = true;
+  // The world and screen points of the last segment drawn's end.
+  std::int32_t last_lon = 0, last_lat = 0;
+  MapScreenPoint last;
 
   StreetPass(std::int16_t l, const ViewExtent& v, std::int16_t width, std::int16_t height, StreetLabelRun& label_run)
       : layer(l), view(v), w(width), h(height), fx(0), fy(0), pen(width, height), run(label_run) {
     map_scale_factors(w, h, view, fx, fy);
     gcd_clear_street_record(r);
+    last = map_screen_point(fx, fy, w, h, view, last_lon, last_lat);
   }
 
   void segment(std::uint16_t g) {
@@ -97,8 +101,14 @@ struct StreetPass {
       gap = true;
       return;
     }
-    const MapScreenPoint a = map_screen_point(fx, fy, w, h, view, r.start_lon, r.start_lat);
+    // A polyline's segment starts where the last one ended: its screen point is known.
+    const MapScreenPoint a = r.start_lon == last_lon && r.start_lat == last_lat
+                                 ? last
+                                 : map_screen_point(fx, fy, w, h, view, r.start_lon, r.start_lat);
     const MapScreenPoint b = map_screen_point(fx, fy, w, h, view, r.end_lon, r.end_lat);
+    last = b;
+    last_lon = r.end_lon;
+    last_lat = r.end_lat;
     if ((g & kGroupJumped) || gap) {
       pen.move(a);
       const bool highlighted = layer != kKvlLayerBoundaries && map_road_highlighted(r.name_text);

@@ -3,10 +3,13 @@
 // on its route at a given time (Locate Truck); and the overlay segments other commands append.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "mapview/view.h"
+#include "records/kf.h"
 #include "records/route_record.h"
 
 struct RecordList;
@@ -31,6 +34,19 @@ struct RouteDisplayLists {
   RouteDisplayLists(RouteDisplayLists&& o) noexcept;
   RouteDisplayLists& operator=(RouteDisplayLists&& o) noexcept;
   ~RouteDisplayLists();
+};
+
+// The locations of each listed route's plotted stops, as the stop labels need them: entry k for
+// the route at position k of the route list, kept while the route file does not change so a
+// redraw reads no route record for its labels. `read` false: the route file does not hold it.
+struct RouteStopCache {
+  struct Entry {
+    bool known = false, read = false;
+    char id[6] = {};
+    std::vector<std::array<char, 8>> stops;
+  };
+  KfChangeStamp stamp;
+  std::vector<Entry> entries;
 };
 
 // The points of entry k (empty for an empty or missing entry).

@@ -175,6 +175,7 @@ struct MapState {
   bool routes_changed = true;
   bool first_refresh = true;
   char travel_paths[kTravelPathRoutes][16] = {};
+  RouteStopCache route_stops;             // the labelled stops of the routes last drawn
   // Which routes the map shows: '0' every route of the route file, '1' one route (the route in
   // the route work record; a saved route focal point), '2' the route list's marked routes.
   char route_display = '0';

@@ -26,10 +26,8 @@ struct DisplayState {
   std::unique_ptr<detail::Driver> driver;
   std::string error;
   bool script_failed = false;
-  std::array<std::uint8_t, kWidth * kHeight> fb{};
   std::array<Cell, kColumns * kRows> cells{};
   std::array<std::uint8_t, 16> palette{};
-  Rect dirty;
   PointerShown shown;  // the pointer as the window shows it now
   int mouse_counter = -1;  // hidden until the first show, as the driver starts
   int mouse_x = kWidth / 2, mouse_y = kHeight / 2;
@@ -40,6 +38,11 @@ struct DisplayState {
   BreakHook break_hook = nullptr;
   std::uint32_t clock_offset = 0;  // time the headless waits skipped
 };
+
+// The framebuffer and its dirty rectangle stand outside the state: every drawing primitive
+// reaches them, several times per line segment, and these need no guarded initialisation.
+std::array<std::uint8_t, kWidth * kHeight> g_fb{};
+Rect g_dirty;
 
 DisplayState& st() {
   static DisplayState s;
@@ -122,7 +125,7 @@ bool open() {
 bool open(Backend backend) {
   close();
   auto& s = st();
-  s.fb.fill(0);
+  g_fb.fill(0);
   s.cells.fill(Cell{});
   s.queue.clear();
   s.tones = 0;
@@ -160,25 +163,30 @@ void present() {
   auto& s = st();
   Rect rects[3];
   int n = 0;
-  if (!s.dirty.empty()) rects[n++] = s.dirty;
+  if (!g_dirty.empty()) rects[n++] = g_dirty;
   const PointerShown now{mouse_visible(), s.mouse_x, s.mouse_y};
   if (!(now == s.shown)) {
     if (s.shown.visible) rects[n++] = pointer_rect(s.shown.x, s.shown.y);
     if (now.visible) rects[n++] = pointer_rect(now.x, now.y);
     s.shown = now;
   }
-  s.dirty = Rect{};
+  g_dirty = Rect{};
   if (n && s.driver) s.driver->present(rects, n);
 }
 
-std::uint8_t* framebuffer() { return st().fb.data(); }
+std::uint8_t* framebuffer() { return g_fb.data(); }
 
 void mark_dirty(int x0, int y0, int x1, int y1) {
-  auto& s = st();
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
-  const Rect r = intersect(Rect{x0, y0, x1, y1}, Rect{0, 0, kWidth - 1, kHeight - 1});
-  if (!r.empty()) s.dirty = unite(s.dirty, r);
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, kWidth - 1), y1 = std::min(y1, kHeight - 1);
+  if (x0 > x1 || y0 > y1) return;
+  Rect& d = g_dirty;
+  if (d.empty()) {
+    d = Rect{x0, y0, x1, y1};
+    return;
+  }
+  d.x0 = std::min(d.x0, x0), d.y0 = std::min(d.y0, y0), d.x1 = std::max(d.x1, x1), d.y1 = std::max(d.y1, y1);
 }
 
 void mark_all_dirty() { mark_dirty(0, 0, kWidth - 1, kHeight - 1); }

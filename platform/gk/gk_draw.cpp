@@ -328,7 +328,18 @@ std::int16_t fill_polygon(const std::int16_t* xs, const std::int16_t* ys, std::i
     e.drem = run - e.dx * den;
     edges[n_edges++] = e;
   }
-  std::sort(edges, edges + n_edges, [](const PolyEdge& a, const PolyEdge& b) { return a.r0 < b.r0; });
+  // By first row; which of two edges starting on one row comes first decides no pixel (each row's
+  // crossings are sorted by value). A figure of a few edges is sorted in place.
+  if (n_edges <= kSmall) {
+    for (int i = 1; i < n_edges; ++i) {
+      const PolyEdge e = edges[i];
+      int at = i;
+      while (at > 0 && edges[at - 1].r0 > e.r0) edges[at] = edges[at - 1], --at;
+      edges[at] = e;
+    }
+  } else {
+    std::sort(edges, edges + n_edges, [](const PolyEdge& a, const PolyEdge& b) { return a.r0 < b.r0; });
+  }
   std::uint8_t* const base = fb();
   int next = 0;
   for (int y = n_edges == 0 ? 0 : edges[0].r0; next < n_edges || n_active > 0;) {

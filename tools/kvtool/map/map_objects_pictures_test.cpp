@@ -281,6 +281,31 @@ TEST_F(AndorraObjects, ATravelPathFollowsTheNetworkInsteadOfTheStraightLeg) {
   EXPECT_GT(count(rc, 400, 185, 420, 205), 3);   // CUST1 - AV2
 }
 
+TEST_F(AndorraObjects, TheRouteIdStandsOnTheTravelPath) {
+  place_everything();
+  MapState& m = map_state();
+  const std::int16_t rc = m.colors.routes[0];
+  // Drawn straight, the ID of the four-stop route stands three quarters along its second leg,
+  // CUST1 (460,240) - CUST2 (260,420): at (310,375), the leg flat, so on a tick 6 up and the
+  // text to its left.
+  map_redraw(1, 1, 1, 1);
+  save("andorra_route_id");
+  const int straight = count(rc, 292, 350, 318, 368);
+  EXPECT_GT(straight, 10);
+  EXPECT_EQ(count(rc, 371, 372, 400, 394), 0);
+  // Along the travel path CUST1 - AV2 (360,150) - AV3 (360,390) - CUST2 (479 pixels long) a
+  // quarter back from CUST2 is near (360,375), on the steep link down to AV3: a tick 9 right
+  // and the text right of it.
+  for (auto& e : m.travel_paths) std::memset(e, ' ', sizeof e);
+  std::memcpy(m.travel_paths[0], pad("R1", 6).data(), 6);
+  m.routes_changed = true;
+  map_redraw(1, 1, 1, 1);
+  save("andorra_route_id_travel_path");
+  EXPECT_EQ(count(rc, 292, 350, 318, 368), 0);
+  EXPECT_GT(count(rc, 362, 366, 369, 386), 10);  // the tick
+  EXPECT_GT(count(rc, 371, 372, 400, 394), 10);
+}
+
 TEST_F(AndorraObjects, ClicksOnKnownObjectsPickThem) {
   place_everything();
   route("R2", {"DEPOT", "CUST1", "CUST2", "DEPOT"});
