@@ -4,7 +4,7 @@
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   if(TARGET kvdesk AND TARGET kvtool)
     foreach(case fresh pulldowns resume resume_note map_resume files no_library version screens params help timezones
-                 locations bad_script bad_stack decline unopenable route_orders)
+                 locations bad_script bad_stack decline unopenable route_orders route_map)
       add_test(NAME scenario.desk.${case}
         COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
           -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
@@ -343,6 +343,49 @@ elseif(CASE STREQUAL "unopenable")
     message(FATAL_ERROR "unopenable: BAD.ENV was changed")
   endif()
 
+elseif(CASE STREQUAL "route_map")
+  # The demo environment with a route of the demo's stops, its times from a dispatch on
+  # 05/02/22 at 08:00; Travel Path and Locate Truck from the Route menu over it.
+  run_desk(fresh.txt ${PROGDATA})
+  expect_rc(99)
+  execute_process(COMMAND bash ${SOURCE}/scripts/demo/fill.sh ${KVTOOL} ${WORK}/c/DEMO.ENV
+    RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  if(NOT got EQUAL 0)
+    message(FATAL_ERROR "route_map: the demo data was not filled in: ${o}${e}")
+  endif()
+  set(route "id=R1\ndispatch_date=14002\ndispatch_time=480\nstop_count=5\n")
+  set(i 0)
+  foreach(stop DEPOT CUST1 CUST2 CUST3 DEPOT)
+    string(APPEND route "sequence[${i}]=${i}\nstops[${i}].location=${stop}\nstops[${i}].stop_minutes=15\nstops[${i}].drive_minutes=30\n")
+    math(EXPR i "${i} + 1")
+  endforeach()
+  file(WRITE ${WORK}/route.txt "${route}")
+  execute_process(COMMAND ${KVTOOL} rec put ${WORK}/c/DEMO.ROU r ${WORK}/route.txt
+    RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  execute_process(COMMAND ${KVTOOL} sched times ${WORK}/c/DEMO.ENV ${WORK}/c/DEMO.ROU R1 OUTPUT_VARIABLE times)
+  if(NOT got EQUAL 0 OR NOT times MATCHES "1 S    CUST1     05/02/22 09:15   05/02/22 09:30")
+    message(FATAL_ERROR "route_map: the route was not stored as meant: ${o}${e}\n${times}")
+  endif()
+  run_desk(route_map.txt ${PROGDATA})
+  expect_rc(99)
+  expect_screen(routes " Rou:DEMO  ")
+  expect_screen(path_prompt " SHOW TRAVEL PATH...Click on the route you would like to work with")
+  # The mode asks again after a route was clicked.
+  expect_screen(path_again " SHOW TRAVEL PATH...Click on the route you would like to work with")
+  expect_screen(truck_form "Locate Truck" "Date:" "Time:")
+  expect_screen(truck_typed "05/02/22" "09:50")
+  expect_not_screen(truck "Locate Truck")
+  foreach(picture straight path path_off truck_none truck)
+    file(SHA256 ${OUT}/${picture}.png ${picture})
+  endforeach()
+  # The travel path changes the picture and goes again at the second click; the truck's box
+  # appears only when a time was given.
+  if(straight STREQUAL path OR path STREQUAL path_off)
+    message(FATAL_ERROR "route_map: the travel path did not come and go on the map")
+  endif()
+  if(NOT truck_none STREQUAL path_off OR truck STREQUAL path_off)
+    message(FATAL_ERROR "route_map: Locate Truck did not mark the truck, or marked it without a time")
+  endif()
 elseif(CASE STREQUAL "map_resume")
   # A program switch and the resume keep the map as it was: its view (the scale), the network
   # drawn, the same picture.
