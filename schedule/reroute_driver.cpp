@@ -250,11 +250,12 @@ void sch_reroute_driver(RecalcContext& c) {
   L = sch_windows_schedule(stops, r);
   app_status() = 0;
 
-  // Rush periods of every stop's location.
-  LocationRecord l;
+  // Rush periods of every stop's location, from its stop work record (a stop whose location
+  // could not be read has none).
   for (int p = 0; p < n; ++p) {
-    if (std::memcmp(s.stop_ids[p], "        ", 8) == 0) continue;
-    if (sch_read_location(s.stop_ids[p], l)) sch_rush_periods(l, s.stop_legs[std::size_t(p)].rush);
+    const std::uint8_t slot = rte_slot_at(r, p);
+    if (slot == kRteFree || stops[slot].location[0] == ' ') continue;
+    sch_rush_periods(stops[slot], s.stop_legs[std::size_t(p)].rush);
   }
 
   sch_windows_reroute(r.dispatch_time, r.route_type, s.seq, s.entries);

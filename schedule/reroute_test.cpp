@@ -157,6 +157,49 @@ TEST_F(RerouteTest, RushHoursLengthenTheLegInside) {
   EXPECT_GE(sch_rush_hour_minutes(0, 1, 480, 60), 0);
 }
 
+// The walk takes a stop's rush windows from its stop work record: the location is read once per
+// recalculation, so a record changed on disk after the stop work was filled is not read again.
+TEST_F(RerouteTest, RushWindowsComeFromTheStopWorkRecords) {
+  put(domicile());
+  LocationRecord a = location("A");
+  a.route_class[0].base_time = 10;
+  RushHourWindow& w = a.rush_hour[0];
+  w.from = 420;
+  w.to = 540;
+  w.penalty = 50;
+  w.cutover = 40;
+  std::memcpy(w.days, "X      ", 7);
+  put(a);
+  legs({{{"D", "A"}, {60, 100}}, {{"A", "D"}, {60, 100}}});
+  auto walk = [&](RouteRecord& r, bool refill_after_change) {
+    for (RecalcStopRecord& s : stops_) sch_blank_stop_work(s);
+    sch_work_reset();
+    sch_read_router_request();
+    sch_state().router_request[216] = 'Y';  // rush hours on
+    ctx_ = RecalcContext{&r, &location_, stops_};
+    for (int p = 0; p < r.stop_count; ++p) rte_fill_stop_work(ctx_, r.sequence[p]);
+    LocationRecord calm = a;
+    calm.rush_hour[0].from = -1;
+    put(calm);
+    if (refill_after_change)
+      for (int p = 0; p < r.stop_count; ++p) rte_fill_stop_work(ctx_, r.sequence[p]);
+    sch_mark_soft_windows(r);
+    app_status() = 0;
+    sch_reroute_driver(ctx_);
+    put(a);
+    return stops(r);
+  };
+  // Leaving at 07:00 for 60 minutes inside the period: 40 minutes count, 20 extra.
+  RouteRecord r = RouteBuilder("R1", kMonday, 420).stop("D").stop("A").stop("D").r;
+  std::vector<Stop> v = walk(r, false);
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[1].drive, 80);
+  RouteRecord again = RouteBuilder("R1", kMonday, 420).stop("D").stop("A").stop("D").r;
+  v = walk(again, true);
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[1].drive, 60);
+}
+
 TEST_F(RerouteTest, WalkKeepsBreakAndShiftLimitsWithoutEndlessLoops) {
   // A leg of 30,000 minutes against a one-minute drive limit: layovers and breaks are counted,
   // the clock wraps past two weeks (14), nothing wraps 16 bits.

@@ -22,6 +22,7 @@ void sch_blank_stop_work(RecalcStopRecord& r) {
   r.trip_word1 = r.trip_word2 = 0;
   r.longitude = r.latitude = 0;
   std::memset(&r.section, 0xFF, sizeof r.section);
+  for (RushHourWindow& w : r.rush_hour) w.from = -1;
 }
 
 SchState::SchState() {

@@ -49,6 +49,9 @@ struct RecalcStopRecord {
   std::int32_t longitude;
   std::int32_t latitude;
   RouteClassSection section;  // the route class's section of the location record
+  // The location's own rush windows and their directions, so the walk need not read it again.
+  RushHourWindow rush_hour[2];
+  char rush_direction[2][4];
 };
 
 // What every recalculation works on: the route, a location buffer and the stop work table.

@@ -31,6 +31,8 @@ void rte_fill_stop_work(RecalcContext& c, int slot) {
   const int k = loc_route_class_index(route.route_class);
   if (k >= 0) r.section = l.route_class[k];
   else std::memset(&r.section, 0xFF, sizeof r.section);
+  std::memcpy(r.rush_hour, l.rush_hour, sizeof r.rush_hour);
+  std::memcpy(r.rush_direction, l.domicile.rush_direction, sizeof r.rush_direction);
 }
 
 void rte_leg_times(RouteRecord& route, RecalcStopRecord* stops) {

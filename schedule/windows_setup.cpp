@@ -145,11 +145,14 @@ std::int16_t sch_template_index(const char* type3) {
   return -1;
 }
 
-void sch_rush_periods(const LocationRecord& l, RushList& target) {
+namespace {
+
+void rush_periods(const char* id8, const char* type3, const RushHourWindow (&windows)[2],
+                  const char (&directions)[2][4], RushList& target) {
   const SchState& s = sch_state();
   target.periods.clear();
-  if (l.id[0] != '*' && l.rush_hour[0].from < 0) {
-    const std::int16_t t = sch_template_index(l.type);
+  if (id8[0] != '*' && windows[0].from < 0) {
+    const std::int16_t t = sch_template_index(type3);
     if (t >= 0) target.periods = s.templates[std::size_t(t)].rush.periods;
   }
   std::vector<RushPeriod> found;
@@ -158,7 +161,7 @@ void sch_rush_periods(const LocationRecord& l, RushList& target) {
   for (std::int32_t i = 0; i <= days && i < 7; ++i) {
     const std::int32_t d = i * kMinutesPerDay;
     for (int x = 0; x < 2; ++x) {
-      const RushHourWindow& r = l.rush_hour[x];
+      const RushHourWindow& r = windows[x];
       if (r.from < 0) break;
       if (r.to + d < s.week.start_minute || r.from + d > s.week.end_minute || r.days[w] != 'X') continue;
       RushPeriod p;
@@ -166,12 +169,22 @@ void sch_rush_periods(const LocationRecord& l, RushList& target) {
       p.to = fld_sat16(r.to + d);
       p.penalty = r.penalty;
       p.cutover = r.cutover;
-      std::memcpy(p.direction, l.domicile.rush_direction[x], 4);
+      std::memcpy(p.direction, directions[x], 4);
       found.push_back(p);
     }
     w = (w + 1) % 7;
   }
   if (!found.empty()) target.periods = std::move(found);
+}
+
+}  // namespace
+
+void sch_rush_periods(const LocationRecord& l, RushList& target) {
+  rush_periods(l.id, l.type, l.rush_hour, l.domicile.rush_direction, target);
+}
+
+void sch_rush_periods(const RecalcStopRecord& stop, RushList& target) {
+  rush_periods(stop.location, stop.type, stop.rush_hour, stop.rush_direction, target);
 }
 
 void sch_class_service_rate(const char* class3, LocationRecord& b, std::int16_t& rate, std::uint8_t& unit,

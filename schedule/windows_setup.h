@@ -31,6 +31,8 @@ std::int16_t sch_template_index(const char* type3);
 // The rush periods of a location over the planning week into `target`; a location without rush
 // windows of its own takes a copy of its type's template list.
 void sch_rush_periods(const LocationRecord& location, RushList& target);
+// The same from a stop work record, which holds what the location says of rush hours.
+void sch_rush_periods(const RecalcStopRecord& stop, RushList& target);
 
 // Handling rate (quantity units per hour) and unit (0xFF none) of an order class at a location
 // for route class index k; the location's own classes, then "STD", then its template's. The
