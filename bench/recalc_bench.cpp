@@ -60,6 +60,9 @@ std::unique_ptr<MatrixHandle> memory_matrix() {
   h->id_bytes = 8 * n;
   h->part_bytes = 2 * n;
   h->row_bytes = 8 * n;
+  // The landmarks the legs are led by, made once per network (by the first leg otherwise);
+  // BM_LeadLandmarks measures what that costs.
+  mtx_leg_landmarks(*h, 'T');
   return h;
 }
 
@@ -220,9 +223,22 @@ void run(benchmark::State& state, bool in_memory) {
   state.counters["stops_out"] = r.stop_count;
   state.counters["layovers"] = layovers;
   state.counters["status"] = status;
+  if (sch_state().leg_search) {
+    const MtxSearch::Stats& st = sch_state().leg_search->stats();
+    state.counters["plain_share"] = st.led + st.plain > 0 ? double(st.plain) / double(st.led + st.plain) : 0;
+  }
   app_status() = 0;
   mtx_free();
 }
+
+void BM_LeadLandmarks(benchmark::State& state) {
+  const MtxGraph g = bench_net::graph();
+  for (auto _ : state) {
+    MtxLandmarks lm = mtx_build_landmarks(g, 'T');
+    benchmark::DoNotOptimize(lm.bound.data());
+  }
+}
+BENCHMARK(BM_LeadLandmarks)->Unit(benchmark::kMillisecond);
 
 void BM_RecalcInMemory(benchmark::State& state) { run(state, true); }
 void BM_RecalcMatrixFile(benchmark::State& state) { run(state, false); }

@@ -249,6 +249,14 @@ int mtx_get_row(const MatrixHandle& h, int node, char criterion, void* buffer,
   return 0;
 }
 
+const MtxLandmarks* mtx_leg_landmarks(const MatrixHandle& h, char criterion) {
+  if (!h.in_memory || h.graph.nodes <= 0) return nullptr;
+  const char c = mtx_criterion(criterion);
+  if (!h.landmarks || !h.landmarks->fits(h.graph, c))
+    h.landmarks = std::make_unique<MtxLandmarks>(mtx_build_landmarks(h.graph, c));
+  return h.landmarks.get();
+}
+
 std::string mtx_path_for(std::string_view env_path) {
   std::string p(env_path);
   if (p.size() >= 3) p.replace(p.size() - 3, 3, "mtx");

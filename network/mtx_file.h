@@ -58,6 +58,8 @@ struct MatrixHandle {
   std::vector<MtxPair> barriers;
   bool in_memory = false;
   MtxGraph graph;  // in-memory variant
+  // The landmarks legs over the graph are led by, made on first use (mtx_leg_landmarks).
+  mutable std::unique_ptr<MtxLandmarks> landmarks;
 
   ~MatrixHandle();
   MatrixHandle() = default;
@@ -68,6 +70,11 @@ struct MatrixHandle {
   int find(const char* id8) const;
   const char* id(int index) const { return ids.data() + 8 * static_cast<std::size_t>(index); }
 };
+
+// The landmarks for searches by `criterion` over the handle's in-memory network, made when first
+// asked for and again when the criterion changes; null for a matrix file. Not for use from
+// several threads at once.
+const MtxLandmarks* mtx_leg_landmarks(const MatrixHandle& h, char criterion);
 
 // Row number of a node: the index itself in memory, the row map entry (-1 none) in a file.
 int mtx_node_row(const MatrixHandle& h, int node);

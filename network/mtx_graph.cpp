@@ -34,8 +34,8 @@ MtxGraph MtxGraphBuilder::finish() {
 
 MtxSearch::MtxSearch() : bucket_(65536, -1) {}
 
-template <char C, bool kToTarget>
-void MtxSearch::search(const MtxGraph& g, std::int32_t source, std::int32_t target) {
+template <char C>
+void MtxSearch::search(const MtxGraph& g, std::int32_t source, const std::int32_t* targets, std::size_t count) {
   Node* const node = nodes_.data();
   std::int32_t* const bucket = bucket_.data();
   const std::uint32_t* const first = g.first.data();
@@ -58,6 +58,7 @@ void MtxSearch::search(const MtxGraph& g, std::int32_t source, std::int32_t targ
   };
 
   node[source] = {0, 0, 0, static_cast<std::int16_t>(source), -1};
+  touched_.push_back(source);
   push(source, 0);
   // Labels only grow along a path (saturating at 0xFFFE), so the smallest label in the queue
   // never falls below the one last taken and one forward sweep over the buckets suffices.
@@ -69,13 +70,18 @@ void MtxSearch::search(const MtxGraph& g, std::int32_t source, std::int32_t targ
     else if constexpr (C == 'C') return x.cost;
     else return x.time;
   };
+  // With targets, the search ends once every entry still queued has a label above all of
+  // theirs: their labels are final. Relaxations only queue labels of the bucket taken or above,
+  // so the targets' largest label need only be looked at when the sweep moves on.
+  std::uint32_t seen = 0xFFFFFFFF, limit = 0;
   for (;;) {
     while (at <= top && bucket[at] < 0) ++at;
     if (at > top) break;
-    if constexpr (kToTarget) {
-      // Every entry still queued has a label above the target's: its labels are final. The
-      // buckets left are emptied for the next search.
-      if (at > key(node[target])) {
+    if (count > 0 && at != seen) {
+      seen = at;
+      limit = 0;
+      for (std::size_t t = 0; t < count; ++t) limit = std::max(limit, key(node[targets[t]]));
+      if (at > limit) {
         for (std::uint32_t k = at; k <= top; ++k) bucket[k] = -1;
         break;
       }
@@ -104,6 +110,7 @@ void MtxSearch::search(const MtxGraph& g, std::int32_t source, std::int32_t targ
         nk = t, ns = d, fk = f.time, fs = f.distance;
       }
       if (nk < fk || (nk == fk && ns < fs)) {
+        if (f.pred < 0) touched_.push_back(arc.to);
         f.time = static_cast<std::uint16_t>(t);
         f.distance = static_cast<std::uint16_t>(d);
         f.cost = static_cast<std::uint16_t>(c);
@@ -115,18 +122,26 @@ void MtxSearch::search(const MtxGraph& g, std::int32_t source, std::int32_t targ
   }
 }
 
-void MtxSearch::reset(std::size_t n) { nodes_.assign(n, Node{kMtxUnreached, kMtxUnreached, kMtxUnreached, -1, -1}); }
+void MtxSearch::reset(std::size_t n) {
+  constexpr Node kBlank{kMtxUnreached, kMtxUnreached, kMtxUnreached, -1, -1};
+  if (nodes_.size() != n) {
+    nodes_.assign(n, kBlank);
+  } else {
+    for (std::int32_t v : touched_) nodes_[static_cast<std::size_t>(v)] = kBlank;
+  }
+  touched_.clear();
+}
 
 void MtxSearch::run(const MtxGraph& g, std::int32_t source, char criterion, MtxLabels& out) {
   const auto n = static_cast<std::size_t>(g.nodes);
   reset(n);
   if (source >= 0 && static_cast<std::size_t>(source) < n) {
     if (criterion == 'D') {
-      search<'D', false>(g, source, -1);
+      search<'D'>(g, source, nullptr, 0);
     } else if (criterion == 'C') {
-      search<'C', false>(g, source, -1);
+      search<'C'>(g, source, nullptr, 0);
     } else {
-      search<'T', false>(g, source, -1);
+      search<'T'>(g, source, nullptr, 0);
     }
   }
   out.distance.resize(n);
@@ -141,20 +156,35 @@ void MtxSearch::run(const MtxGraph& g, std::int32_t source, char criterion, MtxL
   }
 }
 
-MtxNodeLabels MtxSearch::run_to(const MtxGraph& g, std::int32_t source, std::int32_t target, char criterion) {
+void MtxSearch::run_to_many(const MtxGraph& g, std::int32_t source, const std::int32_t* targets, std::size_t count,
+                            char criterion, MtxNodeLabels* out) {
   const auto n = static_cast<std::size_t>(g.nodes);
-  if (source < 0 || static_cast<std::size_t>(source) >= n || target < 0 || static_cast<std::size_t>(target) >= n)
-    return {};
+  auto inside = [n](std::int32_t v) { return v >= 0 && static_cast<std::size_t>(v) < n; };
+  std::vector<std::int32_t> valid;
+  valid.reserve(count);
+  for (std::size_t t = 0; t < count; ++t)
+    if (inside(targets[t])) valid.push_back(targets[t]);
+  for (std::size_t t = 0; t < count; ++t) out[t] = {};
+  if (!inside(source) || valid.empty()) return;
   reset(n);
   if (criterion == 'D') {
-    search<'D', true>(g, source, target);
+    search<'D'>(g, source, valid.data(), valid.size());
   } else if (criterion == 'C') {
-    search<'C', true>(g, source, target);
+    search<'C'>(g, source, valid.data(), valid.size());
   } else {
-    search<'T', true>(g, source, target);
+    search<'T'>(g, source, valid.data(), valid.size());
   }
-  const Node& t = nodes_[static_cast<std::size_t>(target)];
-  return {t.distance, t.time, t.cost};
+  for (std::size_t t = 0; t < count; ++t) {
+    if (!inside(targets[t])) continue;
+    const Node& x = nodes_[static_cast<std::size_t>(targets[t])];
+    out[t] = {x.distance, x.time, x.cost};
+  }
+}
+
+MtxNodeLabels MtxSearch::run_to(const MtxGraph& g, std::int32_t source, std::int32_t target, char criterion) {
+  MtxNodeLabels out;
+  run_to_many(g, source, &target, 1, criterion, &out);
+  return out;
 }
 
 void mtx_shortest_paths(const MtxGraph& g, std::int32_t source, char criterion, MtxLabels& out) {

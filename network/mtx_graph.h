@@ -8,7 +8,9 @@
 // so rows come out identical to the desk's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // Most nodes a matrix holds: node indices are 16-bit and the file header allows 16000.
@@ -68,7 +70,32 @@ struct MtxNodeLabels {
   std::uint16_t distance = kMtxUnreached, time = kMtxUnreached, cost = kMtxUnreached;
 };
 
-// Workspace of the search, allocated once and reused for every source (one per thread).
+// Lower bounds for searches toward one target: the exact labels of one criterion (unsaturated)
+// from and to a few landmark nodes, and every node's incoming links. Built once per network and
+// criterion; the difference of two landmark labels never exceeds the label between two nodes.
+inline constexpr std::uint32_t kMtxFar = 0xFFFFFFFF;  // a landmark label of a node it does not reach
+
+struct MtxLandmarks {
+  char criterion = 'T';
+  std::int32_t nodes = 0;
+  std::size_t arcs = 0;  // the graph's arc count, to tell a graph it was not built for
+  std::int32_t count = 0;
+  // Per node, 2 x count labels: for each landmark the label from it to the node and back.
+  std::vector<std::uint32_t> bound;
+  std::vector<std::uint32_t> in_first;  // nodes + 1 offsets into in_arcs
+  std::vector<MtxArc> in_arcs;          // the links into each node; `to` holds the node they leave
+
+  bool fits(const MtxGraph& g, char c) const { return criterion == c && nodes == g.nodes && arcs == g.arcs.size(); }
+};
+
+// 'D' and 'C' stand for themselves; every other letter searches by time.
+char mtx_criterion(char criterion);
+
+// Landmarks spread over the network (each the node farthest from those chosen before).
+MtxLandmarks mtx_build_landmarks(const MtxGraph& g, char criterion, int count = 8);
+
+// Workspace of the search, allocated once and reused for every source (one per thread). Between
+// searches only the nodes the last one touched are set back.
 class MtxSearch {
  public:
   MtxSearch();
@@ -80,6 +107,21 @@ class MtxSearch {
   // label up to the target's has been taken: later nodes carry larger labels and can change
   // the target no more. A leg needs only its target, not the whole row.
   MtxNodeLabels run_to(const MtxGraph& g, std::int32_t source, std::int32_t target, char criterion);
+  // The same, led toward the target by landmark bounds (built for this graph and criterion;
+  // null or another's: the plain search). Where the path the whole row would keep among equal
+  // labels could carry another third label, the plain search answers.
+  MtxNodeLabels run_to(const MtxGraph& g, const MtxLandmarks* landmarks, std::int32_t source, std::int32_t target,
+                       char criterion);
+  // The labels run() gives each of `count` targets, from one search that stops once all of
+  // them are final. A target outside the graph gets unreached labels.
+  void run_to_many(const MtxGraph& g, std::int32_t source, const std::int32_t* targets, std::size_t count,
+                   char criterion, MtxNodeLabels* out);
+
+  // How the led searches went: answered led, or handed to the plain search.
+  struct Stats {
+    std::uint64_t led = 0, plain = 0;
+  };
+  const Stats& stats() const { return stats_; }
 
  private:
   struct Entry {
@@ -92,13 +134,31 @@ class MtxSearch {
     std::int16_t pred;
     std::int32_t entry;  // the node's live queue entry, -1 when not queued
   };
-  template <char C, bool kToTarget>
-  void search(const MtxGraph& g, std::int32_t source, std::int32_t target);
+  // A node of the led search: unsaturated labels of the criterion and its tie-breaker, the
+  // bound, and the least and most third label the row can keep there.
+  struct Lead {
+    std::uint32_t key, tie, bound;
+    std::int32_t entry;
+    std::uint32_t lo, hi;
+    std::uint32_t first;  // the smallest criterion label of the links in whose labels add up
+    std::uint8_t state;   // kTaken, kOnStack, kDone bits
+  };
+  template <char C>
+  void search(const MtxGraph& g, std::int32_t source, const std::int32_t* targets, std::size_t count);
+  template <char C>
+  bool lead(const MtxGraph& g, const MtxLandmarks& lm, std::int32_t source, std::int32_t target, MtxNodeLabels& out);
   void reset(std::size_t n);
+  void reset_lead(std::size_t n);
 
   std::vector<std::int32_t> bucket_;  // top entry of each label value, -1 when empty
   std::vector<Entry> pool_;
   std::vector<Node> nodes_;
+  std::vector<std::int32_t> touched_;  // nodes labelled since the last reset
+  std::vector<Lead> lead_;
+  std::vector<std::int32_t> lead_touched_;
+  std::vector<std::uint32_t> active_;  // the landmarks the led search asks
+  std::vector<std::pair<std::int32_t, std::uint32_t>> stack_;
+  Stats stats_;
 };
 
 // The same search as a free function with its own workspace.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <queue>
@@ -161,32 +162,122 @@ TEST(mtx_search, MatchesPlainDijkstraAndTheDeskQueue) {
   }
 }
 
-// The search to one target gives exactly the whole row's labels there, ties included: small
-// weights (zeros among them) make many paths of equal labels.
+// The searches to one target (plain and led by landmarks) and to several targets give exactly
+// the whole row's labels there, ties included: small weights (zeros among them) make many paths
+// of equal labels, large ones labels at the cap, and few links nodes out of reach.
 TEST(mtx_search, SearchToATargetMatchesTheWholeRow) {
   std::mt19937 rng(4711);
   MtxSearch whole, to;
   MtxLabels row;
-  for (int round = 0; round < 16; ++round) {
-    const int n = 4 + round * 4;
-    auto links = random_network(rng, n, n * 3, round % 3 == 0 ? 2 : round % 3 == 1 ? 5 : 60);
+  for (int round = 0; round < 20; ++round) {
+    const int weight = round % 4 == 0 ? 2 : round % 4 == 1 ? 5 : round % 4 == 2 ? 60 : 40000;
+    // Labels near the cap make every search sweep most of the buckets: fewer nodes there.
+    const int n = weight > 1000 ? 4 + round : 4 + round * 3;
+    auto links = random_network(rng, n, round % 5 == 4 ? n : n * 3, weight);
     MtxGraph g = make_graph(n, links);
     for (char c : {'T', 'D', 'C'}) {
+      const MtxLandmarks lm = mtx_build_landmarks(g, c, 1 + round % 6);
+      std::vector<std::int32_t> all(static_cast<std::size_t>(n));
+      for (int t = 0; t < n; ++t) all[static_cast<std::size_t>(t)] = t;
+      std::vector<MtxNodeLabels> many(static_cast<std::size_t>(n));
       for (int s = 0; s < n; ++s) {
         whole.run(g, s, c, row);
+        std::shuffle(all.begin(), all.end(), rng);
+        const std::size_t part = static_cast<std::size_t>(s % n) + 1;
+        to.run_to_many(g, s, all.data(), part, c, many.data());
+        for (std::size_t k = 0; k < part; ++k) {
+          const int t = all[k];
+          ASSERT_EQ(many[k].distance, row.distance[t]) << round << c << s << "->" << t;
+          ASSERT_EQ(many[k].time, row.time[t]) << round << c << s << "->" << t;
+          ASSERT_EQ(many[k].cost, row.cost[t]) << round << c << s << "->" << t;
+        }
         for (int t = 0; t < n; ++t) {
-          const MtxNodeLabels x = to.run_to(g, s, t, c);
-          ASSERT_EQ(x.distance, row.distance[t]) << round << c << s << "->" << t;
-          ASSERT_EQ(x.time, row.time[t]) << round << c << s << "->" << t;
-          ASSERT_EQ(x.cost, row.cost[t]) << round << c << s << "->" << t;
+          for (const MtxLandmarks* lead : {static_cast<const MtxLandmarks*>(nullptr), &lm}) {
+            const MtxNodeLabels x = lead ? to.run_to(g, lead, s, t, c) : to.run_to(g, s, t, c);
+            ASSERT_EQ(x.distance, row.distance[t]) << round << c << s << "->" << t << (lead ? " led" : "");
+            ASSERT_EQ(x.time, row.time[t]) << round << c << s << "->" << t << (lead ? " led" : "");
+            ASSERT_EQ(x.cost, row.cost[t]) << round << c << s << "->" << t << (lead ? " led" : "");
+          }
         }
       }
     }
   }
-  // Outside the graph: unreached.
-  MtxGraph g = make_graph(3, {});
+  // Both ways of answering were taken: led, and plain where ties could differ in the third label.
+  EXPECT_GT(to.stats().led, 0u);
+  EXPECT_GT(to.stats().plain, 0u);
+  // Outside the graph: unreached; targets outside it among others.
+  MtxGraph g = make_graph(3, {{0, 1, 5, 5, 5}});
   EXPECT_EQ(to.run_to(g, 0, 7, 'T').time, kMtxUnreached);
   EXPECT_EQ(to.run_to(g, 0, 0, 'T').time, 0);
+  const std::int32_t targets[] = {-1, 1, 3, 2};
+  MtxNodeLabels out[4];
+  to.run_to_many(g, 0, targets, 4, 'T', out);
+  EXPECT_EQ(out[0].time, kMtxUnreached);
+  EXPECT_EQ(out[1].time, 5);
+  EXPECT_EQ(out[2].time, kMtxUnreached);
+  EXPECT_EQ(out[3].time, kMtxUnreached);
+}
+
+// Landmarks made for another criterion or graph are not used; an empty graph has none; a node
+// the landmarks show out of reach is answered as unreached.
+TEST(mtx_search, LandmarksBelongToTheirGraphAndCriterion) {
+  EXPECT_EQ(mtx_build_landmarks(make_graph(0, {}), 'T').count, 0);
+  const std::vector<Link> chain = {{0, 1, 10, 1, 1}, {1, 2, 10, 1, 1}, {3, 2, 1, 1, 1}};
+  MtxGraph g = make_graph(4, chain);
+  const MtxLandmarks by_distance = mtx_build_landmarks(g, 'D', 20);
+  EXPECT_EQ(by_distance.count, 4);
+  EXPECT_TRUE(by_distance.fits(g, 'D'));
+  EXPECT_FALSE(by_distance.fits(g, 'T'));
+  EXPECT_FALSE(by_distance.fits(make_graph(4, {{0, 1, 10, 1, 1}}), 'D'));
+  EXPECT_EQ(mtx_criterion('x'), 'T');
+  MtxSearch s;
+  EXPECT_EQ(s.run_to(g, &by_distance, 0, 2, 'T').time, 20);  // another criterion's: plain
+  EXPECT_EQ(s.stats().led + s.stats().plain, 0u);
+  const MtxLandmarks lm = mtx_build_landmarks(g, 'T', 4);
+  EXPECT_EQ(s.run_to(g, &lm, 0, 2, 'T').time, 20);
+  EXPECT_EQ(s.run_to(g, &lm, 0, 3, 'T').time, kMtxUnreached);
+  EXPECT_EQ(s.run_to(g, &lm, 2, 0, 'T').distance, kMtxUnreached);
+  EXPECT_EQ(s.stats().led, 3u);
+}
+
+// Over a road-like grid with main roads and one-way streets the led search answers nearly every
+// leg itself, and exactly as the whole row does.
+TEST(mtx_search, LedSearchOverAGridMatchesTheWholeRow) {
+  std::mt19937 rng(99);
+  const int w = 24, h = 16, n = w * h;
+  std::uniform_int_distribution<int> len(8, 16);
+  std::vector<Link> links;
+  auto road = [&](int a, int b, bool both, int speed) {
+    const int d = len(rng);
+    const auto t = static_cast<std::uint16_t>(d * 60 / speed);
+    const auto c = static_cast<std::uint16_t>((d * 3 + t) / 4);
+    links.push_back({a, b, t, static_cast<std::uint16_t>(d), c});
+    if (both) links.push_back({b, a, t, static_cast<std::uint16_t>(d), c});
+  };
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int i = y * w + x;
+      if (x + 1 < w) road(i, i + 1, y % 5 != 2, y % 6 == 0 ? 55 : 25);
+      if (y + 1 < h) road(i, i + w, x % 5 != 3, x % 6 == 0 ? 55 : 25);
+    }
+  }
+  MtxGraph g = make_graph(n, links);
+  const MtxLandmarks lm = mtx_build_landmarks(g, 'T');
+  MtxSearch whole, led;
+  MtxLabels row;
+  std::uniform_int_distribution<int> any(0, n - 1);
+  for (int q = 0; q < 60; ++q) {
+    const int s = any(rng);
+    whole.run(g, s, 'T', row);
+    for (int k = 0; k < 10; ++k) {
+      const int t = any(rng);
+      const MtxNodeLabels x = led.run_to(g, &lm, s, t, 'T');
+      ASSERT_EQ(x.distance, row.distance[t]) << s << "->" << t;
+      ASSERT_EQ(x.time, row.time[t]) << s << "->" << t;
+      ASSERT_EQ(x.cost, row.cost[t]) << s << "->" << t;
+    }
+  }
+  EXPECT_GT(led.stats().led, 9 * led.stats().plain);
 }
 
 // Random node records: standard, dual-way and one-way streets, barriers stored in one or both

@@ -56,44 +56,88 @@ int sch_network_trip(const MatrixHandle& h, const NetSettings& s, const std::uin
   return 0;
 }
 
+namespace {
+
+// The row of the in-memory matrix a leg's trip reads: every node its own column, three parts of
+// N words (the times in minutes) and the predecessors. Unreached columns hold what a whole row
+// holds there; only the two columns of a trip are ever set, and they are set back after it.
+constexpr std::uint16_t kUnreachedMinutes = static_cast<std::uint16_t>((std::uint32_t{kMtxUnreached} + 5) / 10);
+
+void put_column(std::vector<std::uint8_t>& row, std::size_t n, std::size_t column, std::uint16_t distance,
+                std::uint16_t minutes, std::uint16_t cost) {
+  std::memcpy(row.data() + 2 * column, &distance, 2);
+  std::memcpy(row.data() + 2 * (n + column), &minutes, 2);
+  std::memcpy(row.data() + 2 * (2 * n + column), &cost, 2);
+}
+
+bool memory_row_ready(const MatrixHandle& h, std::vector<std::uint8_t>& row) {
+  const std::size_t n = static_cast<std::size_t>(h.nodes);
+  if (h.row_bytes <= 0 || static_cast<std::size_t>(h.row_bytes) < 8 * n) return false;
+  if (row.size() != static_cast<std::size_t>(h.row_bytes)) {
+    row.assign(static_cast<std::size_t>(h.row_bytes), 0xFF);
+    for (std::size_t c = 0; c < n; ++c) put_column(row, n, c, kMtxUnreached, kUnreachedMinutes, kMtxUnreached);
+  }
+  return true;
+}
+
+// The trip from `from` to `to` over a row holding the search's labels of `to` alone.
+int memory_trip(const MatrixHandle& h, const NetSettings& s, std::vector<std::uint8_t>& row, const SchTripEnd& from,
+                const SchTripEnd& to, const MtxNodeLabels& at, std::uint16_t& distance, std::int16_t& minutes) {
+  const std::size_t n = static_cast<std::size_t>(h.nodes);
+  put_column(row, n, std::size_t(from.node), 0, 0, 0);
+  put_column(row, n, std::size_t(to.node), at.distance, static_cast<std::uint16_t>((std::uint32_t{at.time} + 5) / 10),
+             at.cost);
+  const int rc = sch_network_trip(h, s, row.data(), from, to, distance, minutes);
+  put_column(row, n, std::size_t(from.node), kMtxUnreached, kUnreachedMinutes, kMtxUnreached);
+  put_column(row, n, std::size_t(to.node), kMtxUnreached, kUnreachedMinutes, kMtxUnreached);
+  return rc;
+}
+
+MtxSearch& leg_search() {
+  SchState& st = sch_state();
+  if (!st.leg_search) st.leg_search = std::make_unique<MtxSearch>();
+  return *st.leg_search;
+}
+
+}  // namespace
+
 int sch_leg_trip(const MatrixHandle& h, const NetSettings& s, const SchTripEnd& from, const SchTripEnd& to,
                  std::uint16_t& distance, std::int16_t& minutes) {
   distance = 0;
   minutes = 0;
   if (from.node < 0 || to.node < 0 || from.node >= h.nodes || to.node >= h.nodes) return -1;
-  SchState& st = sch_state();
-  std::vector<std::uint8_t>& row = st.leg_row;
+  std::vector<std::uint8_t>& row = sch_state().leg_row;
   if (!h.in_memory) {
     if (sch_matrix_row(h, s, from.node, row) != 0) return -1;
     return sch_network_trip(h, s, row.data(), from, to, distance, minutes);
   }
-  // A row of the in-memory matrix: every node its own column, three parts of N words (the
-  // times in minutes) and the predecessors. Unreached columns hold what a whole row holds there.
-  const std::size_t n = static_cast<std::size_t>(h.nodes);
-  if (h.row_bytes <= 0 || static_cast<std::size_t>(h.row_bytes) < 8 * n) return -1;
-  const std::uint16_t unreached_minutes = static_cast<std::uint16_t>((std::uint32_t{kMtxUnreached} + 5) / 10);
-  auto put = [&](int part, std::size_t column, std::uint16_t v) {
-    std::memcpy(row.data() + 2 * (part * n + column), &v, 2);
-  };
-  auto clear = [&](std::size_t column) {
-    put(0, column, kMtxUnreached);
-    put(1, column, unreached_minutes);
-    put(2, column, kMtxUnreached);
-  };
-  if (row.size() != static_cast<std::size_t>(h.row_bytes)) {
-    row.assign(static_cast<std::size_t>(h.row_bytes), 0xFF);
-    for (std::size_t c = 0; c < n; ++c) clear(c);
+  if (!memory_row_ready(h, row)) return -1;
+  const MtxNodeLabels at =
+      leg_search().run_to(h.graph, mtx_leg_landmarks(h, s.criterion), from.node, to.node, s.criterion);
+  return memory_trip(h, s, row, from, to, at, distance, minutes);
+}
+
+void sch_leg_trips(const MatrixHandle& h, const NetSettings& s, const SchTripEnd& from, const SchTripEnd* to,
+                   std::size_t count, std::uint16_t* distance, std::int16_t* minutes, int* status) {
+  for (std::size_t k = 0; k < count; ++k) {
+    distance[k] = 0;
+    minutes[k] = 0;
+    status[k] = -1;
   }
-  if (!st.leg_search) st.leg_search = std::make_unique<MtxSearch>();
-  const MtxNodeLabels at = st.leg_search->run_to(h.graph, from.node, to.node, s.criterion);
-  put(0, std::size_t(from.node), 0);
-  put(1, std::size_t(from.node), 0);
-  put(2, std::size_t(from.node), 0);
-  put(0, std::size_t(to.node), at.distance);
-  put(1, std::size_t(to.node), static_cast<std::uint16_t>((std::uint32_t{at.time} + 5) / 10));
-  put(2, std::size_t(to.node), at.cost);
-  const int rc = sch_network_trip(h, s, row.data(), from, to, distance, minutes);
-  clear(std::size_t(from.node));
-  clear(std::size_t(to.node));
-  return rc;
+  if (from.node < 0 || from.node >= h.nodes) return;
+  auto inside = [&h](const SchTripEnd& e) { return e.node >= 0 && e.node < h.nodes; };
+  std::vector<std::uint8_t>& row = sch_state().leg_row;
+  if (!h.in_memory) {
+    if (sch_matrix_row(h, s, from.node, row) != 0) return;
+    for (std::size_t k = 0; k < count; ++k)
+      if (inside(to[k])) status[k] = sch_network_trip(h, s, row.data(), from, to[k], distance[k], minutes[k]);
+    return;
+  }
+  if (!memory_row_ready(h, row)) return;
+  std::vector<std::int32_t> nodes(count);
+  std::vector<MtxNodeLabels> at(count);
+  for (std::size_t k = 0; k < count; ++k) nodes[k] = inside(to[k]) ? to[k].node : -1;
+  leg_search().run_to_many(h.graph, from.node, nodes.data(), count, s.criterion, at.data());
+  for (std::size_t k = 0; k < count; ++k)
+    if (inside(to[k])) status[k] = memory_trip(h, s, row, from, to[k], at[k], distance[k], minutes[k]);
 }

@@ -123,21 +123,36 @@ void sch_route_pay_type(RouteRecord& route, const RecalcStopRecord* stops) {
     };
     RecalcStopRecord from, to;
     fill(first, from);
-    const NetSettings settings = table ? NetSettings{} : sch_net_settings();
-    const SchTripEnd a = table ? SchTripEnd{} : end_of(from);
+    // Every leg starts at the first stop: over the network they come from one search or one
+    // row, a leg table is asked leg by leg. The first failing leg ends the look.
+    std::vector<SchTripEnd> ends;
+    std::vector<std::uint8_t> slots;
     for (int p = 1; p < n - 1; ++p) {
       const std::uint8_t slot = rte_slot_at(route, p);
       if (slot == kRteFree || !rte_stop_is(route.stops[slot], "S ")) continue;
       if (std::memcmp(route.stops[slot].location, route.stops[first].location, 8) == 0) continue;
-      std::uint16_t distance = 0;
-      std::int16_t minutes = 0;
-      fill(slot, to);
-      const int rc = table ? table(from, to, distance, minutes) : sch_leg_trip(*h, settings, a, end_of(to), distance, minutes);
-      if (rc != 0) {
+      slots.push_back(slot);
+      if (!table) {
+        fill(slot, to);
+        ends.push_back(end_of(to));
+      }
+    }
+    const std::size_t legs = slots.size();
+    std::vector<std::uint16_t> distance(legs, 0);
+    std::vector<std::int16_t> minutes(legs, 0);
+    std::vector<int> rc(legs, 0);
+    if (!table && legs > 0)
+      sch_leg_trips(*h, sch_net_settings(), end_of(from), ends.data(), legs, distance.data(), minutes.data(), rc.data());
+    for (std::size_t k = 0; k < legs; ++k) {
+      if (table) {
+        fill(slots[k], to);
+        rc[k] = table(from, to, distance[k], minutes[k]);
+      }
+      if (rc[k] != 0) {
         app_status() = kSchLegFailed;
         break;
       }
-      farthest = std::max<std::int64_t>(farthest, distance);
+      farthest = std::max<std::int64_t>(farthest, distance[k]);
     }
   }
   // Cut-offs are whole distance units, trips tenths; 32 bits, as cut-offs above 3,276 are real.

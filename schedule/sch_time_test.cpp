@@ -7,6 +7,8 @@
 
 #include "network/net_state.h"
 #include "records/node_record.h"
+#include "schedule/network_trip.h"
+#include "schedule/reroute_driver.h"
 #include "schedule/sch_test_util.h"
 #include "schedule/stop_work.h"
 
@@ -94,6 +96,53 @@ TEST_F(SchTime, TripsOverTheStreetNetworkAndLegsThroughThem) {
   EXPECT_EQ(r.r.stops[r.r.sequence[2]].drive_minutes, 0);
   EXPECT_EQ(r.r.stops[r.r.sequence[3]].drive_minutes, 0);
   EXPECT_EQ(r.r.stops[r.r.sequence[4]].distance, 20);
+  app_status() = 0;
+}
+
+// The pay type's legs all start at the first stop and come from one search: each is what the
+// leg alone gives, and the first failing one ends the look with 751.
+TEST_F(SchTime, PayTypeLegsFromOneSearchOverTheNetwork) {
+  chain();
+  RouteBuilder r("R1", kMonday, 480);
+  r.stop("A").stop("C").stop("B").stop("X").stop("C").stop("A");
+  for (RecalcStopRecord& s : stops_) sch_blank_stop_work(s);
+  ctx_ = RecalcContext{&r.r, nullptr, stops_};
+  for (int p = 0; p < r.r.stop_count; ++p) rte_fill_stop_work(ctx_, r.r.sequence[p]);
+  const MatrixHandle* h = sch_matrix();
+  ASSERT_NE(h, nullptr);
+  const NetSettings settings = sch_net_settings();
+  auto end_of = [&](int p) {
+    const RecalcStopRecord& rec = stops_[r.r.sequence[p]];
+    SchTripEnd e;
+    e.node = h->find(rec.node);
+    e.east = rec.trip_word1, e.north = rec.trip_word2;
+    e.longitude = rec.longitude, e.latitude = rec.latitude;
+    return e;
+  };
+  const SchTripEnd ends[] = {end_of(1), end_of(2), end_of(3), end_of(4), end_of(0)};
+  std::uint16_t distance[5];
+  std::int16_t minutes[5];
+  int status[5];
+  sch_leg_trips(*h, settings, end_of(0), ends, 5, distance, minutes, status);
+  for (int k = 0; k < 5; ++k) {
+    std::uint16_t d = 0;
+    std::int16_t m = 0;
+    EXPECT_EQ(status[k], sch_leg_trip(*h, settings, end_of(0), ends[k], d, m)) << k;
+    EXPECT_EQ(distance[k], d) << k;
+    EXPECT_EQ(minutes[k], m) << k;
+  }
+  EXPECT_EQ(distance[0], 10);
+  EXPECT_EQ(distance[1], 30);
+  EXPECT_NE(status[2], 0);  // X has no node
+
+  // Cut-offs of 2 and 3 units: B, 3.0 units out, is reached before X fails.
+  SchState& st = sch_state();
+  st.limits.distance_cutoff[0] = 2;
+  st.limits.distance_cutoff[1] = 3;
+  app_status() = 0;
+  sch_route_pay_type(r.r, stops_);
+  EXPECT_EQ(r.r.pay_type, '2');
+  EXPECT_EQ(app_status(), kSchLegFailed);
   app_status() = 0;
 }
 
