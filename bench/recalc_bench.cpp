@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench/bench_network.h"
+#include "bench/bench_route.h"
 #include "locations/loc_record.h"
 #include "network/mtx_file.h"
 #include "network/net_state.h"
@@ -30,13 +31,9 @@
 
 namespace {
 
-constexpr std::int16_t kMonday = 14002;
+using bench_route::kMonday;
+using bench_route::pad;
 constexpr int kCustomers = 71;
-
-std::string pad(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 
 std::string node_id(int i) {
   char b[16];
@@ -72,10 +69,7 @@ struct Fixture {
   std::string mtx_path;
 
   Fixture() {
-    setenv("KVDESK_FSYNC", "0", 1);
-    dos::set_drive('C', dir.path());
-    env_create("C:\\BENCH.ENV");
-    env_open("C:\\BENCH.ENV");
+    bench_route::open_environment(dir);
     KeyedFile* env = env_state().file;
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> any(0, bench_net::kWidth * bench_net::kHeight - 1), step(-3, 3);

@@ -5,21 +5,17 @@
 // painting under 5 ms, with ReCalc under 15 ms.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "bench/bench_route.h"
 #include "platform/display/display.h"
 #include "platform/display/keys.h"
-#include "platform/dos/dos_path.h"
-#include "platform/dos/dos_test_util.h"
 #include "platform/kit/list.h"
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
-#include "routes/route_services.h"
 #include "routes/ui/route_editor.h"
 #include "routes/ui/route_totals.h"
 #include "routes/ui/stop_summary.h"
@@ -29,34 +25,8 @@
 
 namespace {
 
-constexpr std::int16_t kMonday = 14002;
-
-std::string pad(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
-LocationRecord location(const std::string& id, const char* type) {
-  LocationRecord l;
-  std::memset(&l, ' ', sizeof l);
-  l.kind = 'l';
-  std::memcpy(l.id, pad(id, 8).data(), 8);
-  std::memcpy(l.type, type, 3);
-  std::memcpy(l.identifier, pad("CUSTOMER " + id, 24).data(), 24);
-  std::memset(l.route_class, 0xFF, sizeof l.route_class);
-  std::memset(l.domicile.params, 0, sizeof l.domicile.params);
-  for (RushHourWindow& w : l.rush_hour) std::memset(&w, 0xFF, sizeof w);
-  return l;
-}
-
-void window(LocationRecord& l, int w, int open, int close) {
-  LocationWindow& x = l.route_class[0].windows[w];
-  x.open = std::int16_t(open);
-  x.close = std::int16_t(close);
-  for (int d = 0; d < 7; ++d) x.days[d] = d < 5 ? 251 : 255;
-  x.primary_secondary = char(0xFF);
-  x.soft_before = x.soft_after = 10;
-}
+using bench_route::location;
+using bench_route::window;
 
 struct Fixture {
   dos::testing::TempDir dir;
@@ -65,14 +35,11 @@ struct Fixture {
   std::unique_ptr<RecordList> list;
 
   Fixture() {
-    setenv("KVDESK_FSYNC", "0", 1);
-    dos::set_drive('C', dir.path());
-    env_create("C:\\BENCH.ENV");
-    env_open("C:\\BENCH.ENV");
+    bench_route::open_environment(dir);
     KeyedFile* env = env_state().file;
     LocationRecord d = location("DEPOT", "DOM");
     rec_access('l', 'w', env, &d, 9, 0);
-    for (int i = 0; i < 70; ++i) {
+    for (int i = 0; i < bench_route::kCustomers; ++i) {
       LocationRecord l = location("C" + std::to_string(i), "CUS");
       const int shift = (i % 5) * 15;
       window(l, 0, 360 + shift, 480);
@@ -82,31 +49,7 @@ struct Fixture {
       window(l, 4, 930 + shift, 1020);
       rec_access('l', 'w', env, &l, 9, 0);
     }
-    std::memcpy(route.id, "BENCH ", 6);
-    sch_blank_route(route);
-    route.dispatch_date = kMonday;
-    route.dispatch_time = 360;
-    std::uint8_t slot = 0;
-    rte_insert_stop(route, 0, pad("DEPOT", 8).data(), "S ", slot);
-    for (int i = 0; i < 70; ++i) {
-      rte_insert_stop(route, route.stop_count, pad("C" + std::to_string(i), 8).data(), "S ", slot);
-      route.stops[slot].stop_minutes = 15;
-      route.stops[slot].drive_minutes = 20;
-      route.stops[slot].distance = 123;
-    }
-    rte_insert_stop(route, route.stop_count, pad("DEPOT", 8).data(), "S ", slot);
-    for (int e = 0; e < kRouteOrders; ++e) {
-      RouteOrderEntry& o = route.orders[e];
-      std::memset(&o, ' ', sizeof o);
-      o.pickup_slot = route.sequence[0];
-      o.delivery_slot = route.sequence[1 + e % 70];
-      std::snprintf(o.order_id, sizeof o.order_id, "O%d", e);
-      o.weight = 100;
-      o.volume = o.pieces = 0;
-      o.pallets = 0;
-      o.pickup_start_date = o.pickup_end_date = o.delivery_start_date = o.delivery_end_date = INT16_MIN;
-      o.pickup_start_time = o.pickup_end_time = o.delivery_start_time = o.delivery_end_time = -1;
-    }
+    route = bench_route::full_route();
     kf_create("C:\\BENCH.ROU", 1536, 10);
     env_state().route_file = kf_open("C:\\BENCH.ROU", kKfNormal);
     rte_save_route(env_state().route_file, route);

@@ -6,17 +6,12 @@
 // location reads that fill them. Goal: under 1 ms a route.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "platform/dos/dos_path.h"
-#include "platform/dos/dos_test_util.h"
+#include "bench/bench_route.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
-#include "routes/route_services.h"
 #include "schedule/arrival_intervals.h"
 #include "schedule/sch_state.h"
 #include "schedule/stop_work.h"
@@ -25,33 +20,9 @@
 
 namespace {
 
-constexpr std::int16_t kMonday = 14002;
-
-std::string pad(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
-LocationRecord location(const std::string& id, const char* type) {
-  LocationRecord l;
-  std::memset(&l, ' ', sizeof l);
-  l.kind = 'l';
-  std::memcpy(l.id, pad(id, 8).data(), 8);
-  std::memcpy(l.type, type, 3);
-  std::memset(l.route_class, 0xFF, sizeof l.route_class);
-  std::memset(l.domicile.params, 0, sizeof l.domicile.params);
-  for (RushHourWindow& w : l.rush_hour) std::memset(&w, 0xFF, sizeof w);
-  return l;
-}
-
-void window(LocationRecord& l, int w, int open, int close, const char* days, int soft) {
-  LocationWindow& x = l.route_class[0].windows[w];
-  x.open = std::int16_t(open);
-  x.close = std::int16_t(close);
-  for (int d = 0; d < 7; ++d) x.days[d] = days[d] == 'X' ? 251 : 255;
-  x.primary_secondary = char(0xFF);
-  x.soft_before = x.soft_after = std::int16_t(soft);
-}
+using bench_route::kMonday;
+using bench_route::location;
+using bench_route::window;
 
 struct Fixture {
   dos::testing::TempDir dir;
@@ -60,10 +31,7 @@ struct Fixture {
   LocationRecord buffer;
 
   Fixture() {
-    setenv("KVDESK_FSYNC", "0", 1);
-    dos::set_drive('C', dir.path());
-    env_create("C:\\BENCH.ENV");
-    env_open("C:\\BENCH.ENV");
+    bench_route::open_environment(dir);
     KeyedFile* env = env_state().file;
     for (const char* t : {"*CUS", "*LYV", "*DRP", "*WHS", "*DOM"}) {
       LocationRecord l = location(t, "TMP");
@@ -72,40 +40,23 @@ struct Fixture {
     }
     LocationRecord d = location("DEPOT", "DOM");
     rec_access('l', 'w', env, &d, 9, 0);
-    for (int i = 0; i < 70; ++i) {
+    for (int i = 0; i < bench_route::kCustomers; ++i) {
       LocationRecord l = location("C" + std::to_string(i), "CUS");
       const int shift = (i % 5) * 15;
       // Stored afternoon first: the engine takes them in order of their openings.
-      window(l, 0, 780 + shift, 900, "XXXXX  ", 10);
-      window(l, 1, 930 + shift, 1020, "XXXXX  ", 10);
-      window(l, 2, 360 + shift, 480, "XXXXX  ", 10);
-      window(l, 3, 510 + shift, 600, "XXXXX  ", 10);
-      window(l, 4, 630 + shift, 720, "XXXXX  ", 10);
+      window(l, 0, 780 + shift, 900);
+      window(l, 1, 930 + shift, 1020);
+      window(l, 2, 360 + shift, 480);
+      window(l, 3, 510 + shift, 600);
+      window(l, 4, 630 + shift, 720);
       window(l, 5, 540, 660, "     XX", 0);
       l.route_class[0].base_time = 15;
       rec_access('l', 'w', env, &l, 9, 0);
     }
-    std::memcpy(route.id, "BENCH ", 6);
-    sch_blank_route(route);
-    route.dispatch_date = kMonday;
-    route.dispatch_time = 360;
-    std::uint8_t slot = 0;
-    rte_insert_stop(route, 0, pad("DEPOT", 8).data(), "S ", slot);
-    for (int i = 0; i < 70; ++i) {
-      rte_insert_stop(route, route.stop_count, pad("C" + std::to_string(i), 8).data(), "S ", slot);
-      route.stops[slot].stop_minutes = 15;
-      route.stops[slot].drive_minutes = 20;
-    }
-    rte_insert_stop(route, route.stop_count, pad("DEPOT", 8).data(), "S ", slot);
+    route = bench_route::full_route();
+    // Order windows: picked up any time in the week, delivered on a weekday of their own.
     for (int e = 0; e < kRouteOrders; ++e) {
       RouteOrderEntry& o = route.orders[e];
-      std::memset(&o, ' ', sizeof o);
-      o.pickup_slot = route.sequence[0];
-      o.delivery_slot = route.sequence[1 + e % 70];
-      std::snprintf(o.order_id, sizeof o.order_id, "O%d", e);
-      o.weight = 100;
-      o.volume = o.pieces = 0;
-      o.pallets = 0;
       o.pickup_start_date = kMonday, o.pickup_start_time = 0;
       o.pickup_end_date = kMonday + 6, o.pickup_end_time = 1440;
       o.delivery_start_date = std::int16_t(kMonday + e % 5), o.delivery_start_time = 360;
