@@ -549,6 +549,8 @@ void desk_main() {
     } else {
       std::fputs(kNoDisplay, stdout);
       std::fputs("\n", stdout);
+      // The window system's own reason is what a user needs to mend it.
+      if (!display::open_error().empty()) std::fprintf(stderr, "kvdesk: %s\n", display::open_error().c_str());
     }
     dos::dos_exit(kExitNoDisplay);
   }

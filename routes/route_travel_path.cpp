@@ -12,14 +12,14 @@
 #include "records/coord_index_record.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
+#include "routes/route_services.h"
 #include "shell/base/app_process.h"
 
 namespace {
 
 constexpr std::int16_t kNoNode = 190;
 constexpr std::int16_t kNotInNetwork = 636;
-
-bool real_stop(const StopSlot& s) { return s.stop_type[0] == 'S'; }
+constexpr std::int16_t kNoIndexPoint = 638;
 
 bool index_point(char kind, const char* id8, TravelPoint& p) {
   CoordIndexRecord r;
@@ -78,7 +78,8 @@ std::int16_t rte_travel_path_points(const RouteRecord& route, std::vector<Travel
   int from = -1;
   for (int p = first; p <= last; ++p) {
     const StopSlot* to_stop = slot(p);
-    if (to_stop == nullptr || !real_stop(*to_stop)) continue;
+    // A layover at a customer ("LU") is a place the truck drives to, so it is a leg end too.
+    if (to_stop == nullptr || !rte_regular_stop(*to_stop)) continue;
     if (from < 0) {
       from = p;
       continue;
@@ -94,12 +95,15 @@ std::int16_t rte_travel_path_points(const RouteRecord& route, std::vector<Travel
     if (rc != 0) return app_status() = rc;
     for (const PathLeg& leg : legs) {
       if (static_cast<int>(points.size()) >= kTravelPathPoints) break;
-      TravelPoint pt{};
       // The leg says which kind its place is; a line of neither (a state crossing, the
       // adjustment) has no point.
-      const bool got = (leg.kind == kLegLocation && index_point('a', leg.id, pt)) ||
-                       (leg.kind == kLegNode && index_point('b', leg.id, pt));
-      if (got) points.push_back(pt);
+      if (leg.kind != kLegLocation && leg.kind != kLegNode) continue;
+      TravelPoint pt{};
+      const bool got = (leg.kind == kLegLocation && index_point('a', leg.id, pt)) || index_point('b', leg.id, pt);
+      // A place without its coordinate record would leave a hole the line jumps across;
+      // the path stops there like any failing leg.
+      if (!got) return app_status() = kNoIndexPoint;
+      points.push_back(pt);
     }
   }
   return app_status();

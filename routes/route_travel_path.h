@@ -1,5 +1,5 @@
 // The travel path of a route: the map points its legs follow over the street network, leg by
-// leg between consecutive "S" stops, from the path of each leg's trip.
+// leg between consecutive "S " and "LU" stops, from the path of each leg's trip.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@ static_assert(sizeof(TravelPoint) == 8);
 // domicile too (a route of two stops always has them). Returns the status: 0; 701 when no
 // street network can be had; 190 a network without nodes; or the failure of the first leg that
 // could not be traced (540 a stop's location missing, 638 its neighbourhood node, 636 a node the
-// network does not hold, 637 or 537 no path), from which leg on no more points are added. The
+// network does not hold, 637 or 537 no path, 638 a place of the path without its
+// coordinate index record), from which leg on no more points are added. The
 // status is also left in the program's status word, as the callers expect.
 std::int16_t rte_travel_path_points(const RouteRecord& route, std::vector<TravelPoint>& points, bool stems);

@@ -7,6 +7,7 @@
 
 #include "network/net_node.h"
 #include "network/net_state.h"
+#include "records/kf.h"
 #include "routes/route_test_util.h"
 
 namespace {
@@ -79,6 +80,28 @@ TEST_F(TravelPath, AFailingLegEndsThePathWithItsStatus) {
   const RouteRecord r2 = route_test::RouteBuilder().stop("D").stop("L").stop("D").r;
   EXPECT_EQ(rte_travel_path_points(r2, points, true), kNetNoSuchNode);
   EXPECT_TRUE(points.empty());
+}
+
+TEST_F(TravelPath, ACustomerLayoverIsALegEnd) {
+  // D, A, then a layover taken at B's place, then C: the path runs through B.
+  const RouteRecord r =
+      route_test::RouteBuilder().stop("D").stop("A").stop("B", 0, 0, 480, "LU").stop("C").stop("D").r;
+  std::vector<TravelPoint> points;
+  ASSERT_EQ(rte_travel_path_points(r, points, false), 0);
+  ASSERT_EQ(points.size(), 5u + 4u);  // A-B and B-C, as with B a plain stop
+  EXPECT_EQ(points[4].x, 15820);      // B itself ends the first leg
+}
+
+TEST_F(TravelPath, APlaceWithoutItsCoordinatesEndsThePathWith638) {
+  // N3 loses its coordinate index record: the A-B leg passes it.
+  std::uint8_t key[9] = {'b'};
+  std::memcpy(key + 1, pad("N3", 8).data(), 8);
+  ASSERT_EQ(kf_erase(env_state().file, key, 9), 0);
+  const RouteRecord r = route_test::RouteBuilder().stop("D").stop("A").stop("B").stop("C").stop("D").r;
+  std::vector<TravelPoint> points;
+  EXPECT_EQ(rte_travel_path_points(r, points, true), 638);
+  EXPECT_EQ(app_status(), 638);
+  EXPECT_EQ(points.size(), 4u + 2u);  // D-A, then A and N2 before the hole
 }
 
 TEST_F(TravelPath, NoNetworkNoPath) {

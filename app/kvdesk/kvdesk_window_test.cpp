@@ -278,19 +278,32 @@ class kvdesk_window : public ::testing::Test {
   }
 
   void start_desk() {
-    desk_ = std::make_unique<Child>();
-    ASSERT_TRUE(desk_->start({KV_KVDESK_EXE}, desk_vars("sdl"), work_ / "c", work_ / "desk.out", work_ / "desk.err"));
+    // The server has told its number, but a heavily loaded machine can still be slow to take
+    // its first clients: the desk is started once the server answers one.
     const std::uint32_t start = now_ms();
-    while (window_.empty()) {
-      std::string out;
-      if (xt::run({"xdotool", "search", "--name", "^kvdesk$"}, &out) == 0 && !out.empty())
-        window_ = out.substr(0, out.find('\n'));
-      else if (desk_->ended())
-        FAIL() << "the desk ended with " << desk_->status() << " before its window opened: " << stderr_text();
-      else if (now_ms() - start > std::uint32_t(kLimitMs))
-        FAIL() << "the desk's window did not open";
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    while (xt::xdotool({"getdisplaygeometry"}) != 0) {
+      if (now_ms() - start > std::uint32_t(kLimitMs)) FAIL() << "the X server does not answer";
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    // A connection the window system refuses is the test machine's trouble, not the desk's:
+    // it gets one more try, and the reason is shown if that fails too.
+    for (int attempt = 1; window_.empty(); ++attempt) {
+      desk_ = std::make_unique<Child>();
+      ASSERT_TRUE(desk_->start({KV_KVDESK_EXE}, desk_vars("sdl"), work_ / "c", work_ / "desk.out", work_ / "desk.err"));
+      while (window_.empty()) {
+        std::string out;
+        if (xt::run({"xdotool", "search", "--name", "^kvdesk$"}, &out) == 0 && !out.empty()) {
+          window_ = out.substr(0, out.find('\n'));
+        } else if (desk_->ended()) {
+          const std::string err = stderr_text();
+          if (attempt == 1 && err.find("cannot open a window") != std::string::npos) break;
+          FAIL() << "the desk ended with " << desk_->status() << " before its window opened: " << err;
+        } else if (now_ms() - start > std::uint32_t(kLimitMs)) {
+          FAIL() << "the desk's window did not open";
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        }
+      }
     }
     // The window is read back from the screen, so the largest size must lie on it whole.
     ASSERT_EQ(xt::xdotool({"windowmove", "--sync", window_, "0", "0"}), 0);
