@@ -416,7 +416,7 @@ bool build(RteOrderSummaryPage& p) {
             rte_page_button(r, 23, 7, "  Add  ", 2, "Add an order before selected order position", "200") &&
             rte_page_button(r, 23, 21, " Delete ", 1, "Remove the selected order", "204") &&
             rte_page_button(r, 23, 36, "  Move  ", 2, "Move the marked orders to another route", "221") &&
-            rte_page_button(r, 23, 51, "  Split  ", 3, "Split the marked order with another route", "222") &&
+            rte_page_button(r, 23, 51, "  Split  ", 4, "Split the marked order with another route", "222") &&
             rte_page_button(r, 25, 1, "   OK   ", -1, "Save Changes and Exit", "1") &&
             rte_page_button(r, 25, 10, "  Next  ", 2, "View the Next Route", "210") &&
             rte_page_button(r, 25, 19, "  Prev  ", 5, "View the Previous Route", "212") &&

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "locations/ui/ui_test_util.h"
+#include "platform/kit/kit_test_util.h"
 #include "platform/display/keys.h"
 #include "records/edition.h"
 #include "records/kf.h"
@@ -294,6 +295,27 @@ TEST_F(OrderSummaryPage, AddBothStopsNewThenDeleteTheMarkedPickDropOrder) {
 }  // namespace
 
 namespace {
+
+// Every button of the page shows the letter of the Alt key that presses it.
+TEST_F(OrderSummaryPage, ButtonsLightTheLettersOfTheirAltKeys) {
+  RouteRecord r = RouteBuilder("R1").stop("D").stop("A").stop("D").order("O1", 0, 1).r;
+  rte_save_route(env_state().route_file, r);
+  const std::pair<std::string, std::string> buttons[] = {
+      {"  Add  ", "A"},  {" Delete ", "D"}, {"  Move  ", "M"},     {"  Split  ", "l"},
+      {"  Next  ", "N"}, {"  Prev  ", "v"}, {" Resources ", "e"}, {" Actual ", "c"}};
+  std::vector<std::string> lit;
+  kit::set_input_hook([&](const kit::Input&) {
+    if (lit.empty())
+      for (const auto& b : buttons) lit.push_back(kit::test::hot_letters(b.first));
+    ui_test::play_next();
+    return false;
+  });
+  keys({kGreyPlus});
+  click(" Cancel ");
+  edit("R1");
+  ASSERT_EQ(lit.size(), std::size(buttons));
+  for (std::size_t i = 0; i < lit.size(); ++i) EXPECT_EQ(lit[i], buttons[i].second) << buttons[i].first;
+}
 
 TEST_F(OrderSummaryPage, ARouteWithoutDispatchTimeGoesFromItsStopsToItsOrders) {
   RouteRecord r = RouteBuilder("R1").stop("D").stop("A").stop("D").order("O1", 0, 1).r;

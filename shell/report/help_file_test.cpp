@@ -213,7 +213,7 @@ TEST(HelpFile, ShippedFileHasAScreenForEveryHelpNumber) {
       {89, "Total Locations"}, {90, "Show Defaults"}, {90, "Info (Alt+F)"}, {91, "Rush Hour"},
       {62, "Auto Attach Neighborhood Node?"}, {80, "Loc Info (Alt+F)"}, {100, "Increment (Alt+I)"},
       {100, "Minimum Spacing"}, {101, "Rename (Alt+N)"}, {102, "Frequency"}, {108, "Copy Order (Alt+O)"},
-      {108, "Multiple Rename"}, {53, "Net Change (Alt+H)"}, {53, "Sequence (Alt+Q)"}, {53, "Actual (Alt+C)"},
+      {108, "Single ID or Multiple IDs"}, {53, "Net Change (Alt+H)"}, {53, "Sequence (Alt+Q)"}, {53, "Actual (Alt+C)"},
       {65, "Flip (Alt+F)"}, {65, "Hotel (Alt+H)"}, {65, "Relay (Alt+R)"}, {66, "Stop, Break or Layover"},
       {23, "Reset to LO (Alt+R)"}, {60, "Net Change"}, {144, "Stop Info (Alt+S)"}, {144, "Reject (Alt+R)"},
       {107, "Trailer ID"}, {107, "Stops (Alt+S)"}, {77, "Odometer"}, {77, "Resources (Alt+E)"},
