@@ -21,12 +21,6 @@
 #include "shell/field_parse.h"
 #include "shell/frm_language.h"
 
-namespace {
-
-constexpr std::int16_t kMsgDone = 591, kMsgSameRoute = 634;
-
-}  // namespace
-
 std::int16_t rte_move_marked_orders(KeyedFile* f, const std::uint8_t flags[kRouteOrders], RouteRecord& route,
                                     MoveRequest& q, const RteStopChooser& choose, const RteBeforeWrite& before_write) {
   q.stopped = 0;
@@ -94,40 +88,11 @@ int rte_routed_order_move(const std::uint8_t flags[kRouteOrders], RouteRecord& r
   frm_menu_end(r);
   dlg_setup_popup(*r, " Routed Order Move ", 8, 39, kRteMoveHelp);
   r->special_keys = dlg_common_keys;
-  const int to_field = r->find("to_id");
-  // The To route is another route of a valid ID.
-  r->leave_check = [&v, to_field](kit::Form& fm, int code) -> int {
-    if (code == 0 || fm.current != to_field) return 0;
-    kit::form_store_all(fm);
-    const int msg = std::memcmp(v.to_id, v.from_id, 6) == 0 ? kMsgSameRoute : fld_check_id(v.to_id, 6);
-    kit::form_load_all(fm);
-    if (msg == 0) return 0;
-    kit::tone(1500, 1);
-    dlg_field_message(fm, msg);
-    return 1;
-  };
-  bool executed = false;
-  kit::form_load_all(*r);
-  for (;;) {
-    const int code = kit::form_run(*r);
-    if (code == 0) break;
-    kit::form_store_all(*r);
-    if (executed) {
-      dlg_message_number(kMsgDone);
-      continue;
-    }
-    if (code != kRteMoveExecute && code != 0x2D00) continue;  // Alt-X
-    std::memcpy(v.q.to_id, v.to_id, 6);
-    const std::int16_t st =
-        rte_move_marked_orders(env_state().route_file, flags, route, v.q, rte_insert_stop_window(), before_write);
-    kit::form_load_all(*r);
-    if (r->painted) kit::form_paint(*r);
-    if (st > 0) dlg_message_number(st);
-    if (st == 0) {
-      executed = true;
-      if (v.q.stopped > 0) dlg_message_number(v.q.stopped);
-    }
-  }
+  rte_transfer_target_check(*r, r->find("to_id"), v.to_id, v.from_id);
+  const bool executed = rte_transfer_dialog_run(
+      *r, kRteMoveExecute, v.q.to_id, v.to_id,
+      [&] { return rte_move_marked_orders(env_state().route_file, flags, route, v.q, rte_insert_stop_window(), before_write); },
+      &v.q.stopped);
   kit::form_close(*r);
   return executed ? 1 : 0;
 }

@@ -125,6 +125,46 @@ std::int16_t rte_commit_transfer(RouteRecord& target, const RouteRecord& saved_t
   return 0;
 }
 
+void rte_transfer_target_check(kit::Form& form, int to_field, char* to_id6, const char* from_id6) {
+  form.leave_check = [to_field, to_id6, from_id6](kit::Form& fm, int code) -> int {
+    if (code == 0 || fm.current != to_field) return 0;
+    kit::form_store_all(fm);
+    const int msg = std::memcmp(to_id6, from_id6, 6) == 0 ? kRteSplitSameRoute : fld_check_id(to_id6, 6);
+    kit::form_load_all(fm);
+    if (msg == 0) return 0;
+    kit::tone(1500, 1);
+    dlg_field_message(fm, msg);
+    return 1;
+  };
+}
+
+bool rte_transfer_dialog_run(kit::Form& form, int execute_code, char* request_to_id, const char* to_id6,
+                             const std::function<std::int16_t()>& execute, const std::int16_t* note) {
+  bool executed = false;
+  kit::form_load_all(form);
+  for (;;) {
+    const int code = kit::form_run(form);
+    if (code == 0) break;
+    kit::form_store_all(form);
+    if (executed) {
+      dlg_message_number(kRteSplitDone);
+      continue;
+    }
+    if (code != execute_code && code != 0x2D00) continue;  // Alt-X
+    std::memcpy(request_to_id, to_id6, 6);
+    const std::int16_t st = execute();
+    // The form shows what the run left (the counts, the quantities) under any message.
+    kit::form_load_all(form);
+    if (form.painted) kit::form_paint(form);
+    if (st > 0) dlg_message_number(st);
+    if (st == 0) {
+      executed = true;
+      if (note != nullptr && *note > 0) dlg_message_number(*note);
+    }
+  }
+  return executed;
+}
+
 namespace {
 
 struct SplitValues {
@@ -179,35 +219,10 @@ int rte_routed_order_split(int entry, RouteRecord& route, const RteBeforeWrite& 
   r->field(pct).lo = 0, r->field(pct).hi = 99;
   dlg_setup_popup(*r, " Routed Order Split ", 15, 42, kRteSplitHelp);
   r->special_keys = dlg_common_keys;
-  const int to_field = r->find("to_id");
-  // The To route is another route of a valid ID.
-  r->leave_check = [&v, to_field](kit::Form& fm, int code) -> int {
-    if (code == 0 || fm.current != to_field) return 0;
-    kit::form_store_all(fm);
-    int msg = std::memcmp(v.to_id, v.from_id, 6) == 0 ? kRteSplitSameRoute : fld_check_id(v.to_id, 6);
-    kit::form_load_all(fm);
-    if (msg == 0) return 0;
-    kit::tone(1500, 1);
-    dlg_field_message(fm, msg);
-    return 1;
-  };
-  bool executed = false;
-  kit::form_load_all(*r);
-  for (;;) {
-    const int code = kit::form_run(*r);
-    if (code == 0) break;
-    kit::form_store_all(*r);
-    if (executed) {
-      dlg_message_number(kRteSplitDone);
-      continue;
-    }
-    if (code != kRteSplitExecute && code != 0x2D00) continue;  // Alt-X
-    std::memcpy(v.q.to_id, v.to_id, 6);
-    const std::int16_t st = rte_split_execute(env_state().route_file, entry, route, v.q, rte_insert_stop_window(), before_write);
-    kit::form_load_all(*r);
-    if (st > 0) dlg_message_number(st);
-    if (st == 0) executed = true;
-  }
+  rte_transfer_target_check(*r, r->find("to_id"), v.to_id, v.from_id);
+  const bool executed = rte_transfer_dialog_run(*r, kRteSplitExecute, v.q.to_id, v.to_id, [&] {
+    return rte_split_execute(env_state().route_file, entry, route, v.q, rte_insert_stop_window(), before_write);
+  });
   kit::form_close(*r);
   return executed ? 1 : 0;
 }

@@ -11,6 +11,10 @@
 #include "records/route_record.h"
 #include "routes/route_copy_orders.h"
 
+namespace kit {
+struct Form;
+}
+
 inline constexpr int kRteSplitHelp = 112;
 inline constexpr int kRteSplitExecute = 258;
 inline constexpr std::int16_t kRteSplitBothOrNeither = 411, kRteSplitTooMuch = 412, kRteSplitSameRoute = 634;
@@ -52,5 +56,15 @@ std::int16_t rte_commit_transfer(RouteRecord& target, const RouteRecord& saved_t
 // marks.
 void rte_split_adjust_quantities(SplitRequest& request, RouteRecord& source, RouteRecord& target, bool merged,
                                  int entry);
+
+// What the Move and Split dialogs share. The To route field must hold another route than
+// `from_id6` and a valid ID; leaving it otherwise sounds the tone and shows why.
+void rte_transfer_target_check(kit::Form& form, int to_field, char* to_id6, const char* from_id6);
+// Runs the dialog until Close. Execute (or Alt-X) copies the typed `to_id6` into `request_to_id`
+// and calls `execute`, whose message (> 0) is shown; after one success every further button
+// only shows 591. `note`, when given, is a message of the run shown after a success (> 0).
+// True when executed.
+bool rte_transfer_dialog_run(kit::Form& form, int execute_code, char* request_to_id, const char* to_id6,
+                             const std::function<std::int16_t()>& execute, const std::int16_t* note = nullptr);
 // The dialog over the current route file: 1 when a split was executed.
 int rte_routed_order_split(int entry, RouteRecord& route, const RteBeforeWrite& before_write = {});
