@@ -2,11 +2,7 @@
 
 #include "platform/dos/dos_path.h"
 
-namespace {
-constexpr std::size_t kEntryMax = 78;
-}
-
-void map_search_dirs(const std::function<bool(const std::string& dir)>& visit) {
+void map_search_dirs(const std::function<bool(const std::string& dir)>& visit, std::size_t longest) {
   if (!visit("")) return;
   const std::string path = dos::path_variable();
   std::size_t pos = 0;
@@ -15,7 +11,7 @@ void map_search_dirs(const std::function<bool(const std::string& dir)>& visit) {
     if (end == std::string::npos) end = path.size();
     const std::string entry = path.substr(pos, end - pos);
     pos = end + 1;
-    if (entry.empty() || entry.size() > kEntryMax) continue;
+    if (entry.empty() || entry.size() > longest) continue;
     if (!visit(entry)) return;
   }
 }

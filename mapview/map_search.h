@@ -2,11 +2,12 @@
 // entry of the DOS PATH that is not too long to hold a file name.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
-// Calls `visit` with "" (the current directory) and then each PATH entry of at most 78
+// Calls `visit` with "" (the current directory) and then each PATH entry of at most `longest`
 // characters, in order, until it returns false.
-void map_search_dirs(const std::function<bool(const std::string& dir)>& visit);
+void map_search_dirs(const std::function<bool(const std::string& dir)>& visit, std::size_t longest = 78);
 // A search pattern in a directory: "" gives the name alone.
 std::string map_search_pattern(const std::string& dir, const char* name);
