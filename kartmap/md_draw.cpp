@@ -433,8 +433,9 @@ int mdDisplayListFull(const KartDrawHandle* h) {
 
 // ---- Drawing ---------------------------------------------------------------------------------
 
-// Character 169 is the circled C the label font draws as a glyph of its own.
-const char kMdDataNotice[] = "\xA9 Kart map data, all rights kept";
+// Character 169 is the circled C the label font draws as a glyph of its own; the font has capitals
+// only, so the notice is written in them.
+const char kMdDataNotice[] = "\xA9 KART MAP DATA ALL RIGHTS KEPT";
 
 namespace {
 

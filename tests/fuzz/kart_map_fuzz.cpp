@@ -1,12 +1,39 @@
 // The first input byte picks the packet size (low 4 bits) and the window (high bits); the rest
-// is the whole ".MAP" file and also the ".ANN" file beside it.
+// is the whole ".MAP" file and also the ".ANN" file beside it. The names read from the attribute
+// records are measured and stroked in the label font, as labels are.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "kartmap/md_font.h"
 #include "kartmap/mr_map.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
+
+namespace {
+
+int pen(void*, std::int32_t, std::int32_t) { return 0; }
+int shield_size(void*, std::int16_t, std::int32_t* w, std::int32_t* h) {
+  *w = 28, *h = 22;
+  return 0;
+}
+int shield_draw(void*, std::int32_t* x, std::int32_t* y, std::int16_t) {
+  *x += 17, *y += 11;
+  return 0;
+}
+
+void label_text(const char* text, std::size_t size) {
+  const auto length = static_cast<std::int16_t>(size);
+  std::int32_t w = 0, h = 0;
+  mdTextSize(text, length, 8, 8, &w, &h, shield_size, nullptr);
+  mdTextSize(text, length, 6, 6, &w, &h, nullptr, nullptr);
+  mdStrokeText(320, 240, 0x30000000, 8, 8, length, text, pen, pen, shield_draw, shield_size, nullptr);
+  mdStrokeText(320, 240, -0x60000000, 6, 6, length, text, pen, pen, nullptr, nullptr, nullptr);
+  char plain[80];
+  mdExpandShields(length, text, plain, sizeof plain);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -34,12 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FeatureInfo info;
       for (int packets = 0; packets < 4000 && mrFeaturePacket(r, max, points, &info, items) == 1; ++packets) {
         if (packets % 5 == 4) mrNextFeature(r);
-        char text[64];
+        char text[64] = {};
         std::int16_t value = 0;
         AttributeResult res[3] = {{64, text}, {2, &value}, {0, nullptr}};
         const std::int16_t codes[] = {10};
         std::int32_t pos = 0;
         mrFeatureAttrib(db, &ref, codes, &pos, 3, res);
+        label_text(text, sizeof text);
       }
       mrClearStatus(r);
       mrRetrieveEnd(r);
