@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "network/net_bytes.h"
 
@@ -255,6 +256,39 @@ const MtxLandmarks* mtx_leg_landmarks(const MatrixHandle& h, char criterion) {
   if (!h.landmarks || !h.landmarks->fits(h.graph, c))
     h.landmarks = std::make_unique<MtxLandmarks>(mtx_build_landmarks(h.graph, c));
   return h.landmarks.get();
+}
+
+namespace {
+
+MtxKeptRow* kept_row_of(const MatrixHandle& h, int source, char c) {
+  for (MtxKeptRow& r : h.kept_rows)
+    if (r.source == source && r.criterion == c && r.nodes == h.graph.nodes && r.arcs == h.graph.arcs.size()) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+const MtxLabels* mtx_kept_row(const MatrixHandle& h, int source, char criterion) {
+  if (!h.in_memory || source < 0 || source >= h.graph.nodes) return nullptr;
+  MtxKeptRow* r = kept_row_of(h, source, mtx_criterion(criterion));
+  if (r == nullptr) return nullptr;
+  r->used = ++h.kept_clock;
+  return &r->labels;
+}
+
+const MtxLabels* mtx_source_row(const MatrixHandle& h, MtxSearch& search, int source, char criterion) {
+  if (const MtxLabels* kept = mtx_kept_row(h, source, criterion)) return kept;
+  if (!h.in_memory || source < 0 || source >= h.graph.nodes) return nullptr;
+  MtxKeptRow* r = std::min_element(std::begin(h.kept_rows), std::end(h.kept_rows),
+                                   [](const MtxKeptRow& a, const MtxKeptRow& b) { return a.used < b.used; });
+  r->source = -1;  // not a valid row until the search is done
+  r->criterion = mtx_criterion(criterion);
+  search.run(h.graph, source, r->criterion, r->labels);
+  r->source = source;
+  r->nodes = h.graph.nodes;
+  r->arcs = h.graph.arcs.size();
+  r->used = ++h.kept_clock;
+  return &r->labels;
 }
 
 std::string mtx_path_for(std::string_view env_path) {

@@ -44,6 +44,19 @@ struct MtxPair {
   std::int16_t hi;
 };
 
+// Whole rows of the in-memory network kept for the legs that start at their source: a
+// dispatcher's routes all start at a few domiciles, and every recalculation asks for legs from
+// there to each stop. The graph's size is kept to tell rows of another graph.
+inline constexpr std::size_t kMtxKeptRows = 4;
+struct MtxKeptRow {
+  std::int32_t source = -1;
+  char criterion = 'T';
+  std::int32_t nodes = 0;
+  std::size_t arcs = 0;
+  std::uint64_t used = 0;  // when last asked for, to drop the row asked for least recently
+  MtxLabels labels;
+};
+
 struct MatrixHandle {
   std::FILE* file = nullptr;  // file variant
   std::int16_t nodes = 0;
@@ -60,6 +73,9 @@ struct MatrixHandle {
   MtxGraph graph;  // in-memory variant
   // The landmarks legs over the graph are led by, made on first use (mtx_leg_landmarks).
   mutable std::unique_ptr<MtxLandmarks> landmarks;
+  // Rows kept by mtx_source_row; they go with the handle (a changed network releases it).
+  mutable MtxKeptRow kept_rows[kMtxKeptRows];
+  mutable std::uint64_t kept_clock = 0;
 
   ~MatrixHandle();
   MatrixHandle() = default;
@@ -75,6 +91,13 @@ struct MatrixHandle {
 // asked for and again when the criterion changes; null for a matrix file. Not for use from
 // several threads at once.
 const MtxLandmarks* mtx_leg_landmarks(const MatrixHandle& h, char criterion);
+
+// The whole row from `source` by `criterion` over the handle's in-memory network: a kept row, or
+// one searched with `search` and kept in place of the row asked for least recently. Null for a
+// matrix file or a source outside the network. Not for use from several threads at once.
+const MtxLabels* mtx_source_row(const MatrixHandle& h, MtxSearch& search, int source, char criterion);
+// The kept row of `source` by `criterion`, without searching: null when none is kept.
+const MtxLabels* mtx_kept_row(const MatrixHandle& h, int source, char criterion);
 
 // Row number of a node: the index itself in memory, the row map entry (-1 none) in a file.
 int mtx_node_row(const MatrixHandle& h, int node);

@@ -221,6 +221,46 @@ TEST(mtx_file, InMemoryRowsHaveEveryNode) {
   }
 }
 
+// Whole rows kept for legs from one source: the search's row, kept per source and criterion,
+// the one asked for least recently making room; none for a matrix file or a node outside.
+TEST(mtx_file, KeptRowsAreTheWholeRowsOfTheirSourceAndCriterion) {
+  auto nodes = grid(4);
+  app_status() = 0;
+  auto h = std::make_unique<MatrixHandle>();
+  MtxLoad w;
+  mtx_mem_load_nodes(*h, w, records(nodes));
+  mtx_mem_load_links(*h, w, NetSettings{});
+  mtx_mem_finish(*h, w);
+  ASSERT_EQ(app_status(), 0);
+  MtxSearch search;
+  EXPECT_EQ(mtx_kept_row(*h, 5, 'T'), nullptr);
+  const MtxLabels* row = mtx_source_row(*h, search, 5, 'T');
+  ASSERT_NE(row, nullptr);
+  MtxLabels whole;
+  mtx_shortest_paths(h->graph, 5, 'T', whole);
+  EXPECT_EQ(row->distance, whole.distance);
+  EXPECT_EQ(row->time, whole.time);
+  EXPECT_EQ(row->cost, whole.cost);
+  EXPECT_EQ(mtx_kept_row(*h, 5, 'x'), row);  // any other letter is time
+  EXPECT_EQ(mtx_source_row(*h, search, 5, 'T'), row);
+  EXPECT_EQ(mtx_kept_row(*h, 5, 'D'), nullptr);
+  const MtxLabels* by_distance = mtx_source_row(*h, search, 5, 'D');
+  ASSERT_NE(by_distance, nullptr);
+  mtx_shortest_paths(h->graph, 5, 'D', whole);
+  EXPECT_EQ(by_distance->distance, whole.distance);
+  EXPECT_EQ(by_distance->time, whole.time);
+  // Rows of more sources than are kept: the least recently asked for goes.
+  EXPECT_NE(mtx_kept_row(*h, 5, 'T'), nullptr);
+  for (int s = 0; s < static_cast<int>(kMtxKeptRows) - 1; ++s) ASSERT_NE(mtx_source_row(*h, search, s, 'T'), nullptr);
+  EXPECT_EQ(mtx_kept_row(*h, 5, 'D'), nullptr);
+  EXPECT_NE(mtx_kept_row(*h, 5, 'T'), nullptr);
+  EXPECT_EQ(mtx_source_row(*h, search, -1, 'T'), nullptr);
+  EXPECT_EQ(mtx_source_row(*h, search, 16, 'T'), nullptr);
+  MatrixHandle file;
+  file.nodes = 16;
+  EXPECT_EQ(mtx_source_row(file, search, 5, 'T'), nullptr);
+}
+
 // A network without a node gives a matrix without a node, with 190 in the status word: a trip
 // then finds no node rather than loading the network again and again.
 TEST(mtx_file, NoNodeGivesAMatrixOfNoNode) {

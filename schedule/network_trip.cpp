@@ -93,6 +93,11 @@ int memory_trip(const MatrixHandle& h, const NetSettings& s, std::vector<std::ui
   return rc;
 }
 
+MtxNodeLabels labels_at(const MtxLabels& row, int node) {
+  const auto v = static_cast<std::size_t>(node);
+  return {row.distance[v], row.time[v], row.cost[v]};
+}
+
 MtxSearch& leg_search() {
   SchState& st = sch_state();
   if (!st.leg_search) st.leg_search = std::make_unique<MtxSearch>();
@@ -112,8 +117,10 @@ int sch_leg_trip(const MatrixHandle& h, const NetSettings& s, const SchTripEnd& 
     return sch_network_trip(h, s, row.data(), from, to, distance, minutes);
   }
   if (!memory_row_ready(h, row)) return -1;
+  const MtxLabels* kept = mtx_kept_row(h, from.node, s.criterion);
   const MtxNodeLabels at =
-      leg_search().run_to(h.graph, mtx_leg_landmarks(h, s.criterion), from.node, to.node, s.criterion);
+      kept != nullptr ? labels_at(*kept, to.node)
+                      : leg_search().run_to(h.graph, mtx_leg_landmarks(h, s.criterion), from.node, to.node, s.criterion);
   return memory_trip(h, s, row, from, to, at, distance, minutes);
 }
 
@@ -134,10 +141,11 @@ void sch_leg_trips(const MatrixHandle& h, const NetSettings& s, const SchTripEnd
     return;
   }
   if (!memory_row_ready(h, row)) return;
-  std::vector<std::int32_t> nodes(count);
-  std::vector<MtxNodeLabels> at(count);
-  for (std::size_t k = 0; k < count; ++k) nodes[k] = inside(to[k]) ? to[k].node : -1;
-  leg_search().run_to_many(h.graph, from.node, nodes.data(), count, s.criterion, at.data());
+  // Legs from one place to many are the domicile's: its whole row serves this route's legs from
+  // there and those of every later route from it.
+  const MtxLabels* whole = mtx_source_row(h, leg_search(), from.node, s.criterion);
+  if (whole == nullptr) return;
   for (std::size_t k = 0; k < count; ++k)
-    if (inside(to[k])) status[k] = memory_trip(h, s, row, from, to[k], at[k], distance[k], minutes[k]);
+    if (inside(to[k]))
+      status[k] = memory_trip(h, s, row, from, to[k], labels_at(*whole, to[k].node), distance[k], minutes[k]);
 }

@@ -134,6 +134,25 @@ TEST_F(SchTime, PayTypeLegsFromOneSearchOverTheNetwork) {
   EXPECT_EQ(distance[0], 10);
   EXPECT_EQ(distance[1], 30);
   EXPECT_NE(status[2], 0);  // X has no node
+  // The first stop's whole row is kept for the legs from there, until the network changes.
+  EXPECT_NE(mtx_kept_row(*h, end_of(0).node, settings.criterion), nullptr);
+  const SchTripEnd from = end_of(0);
+  NodeRecord n1;
+  std::memcpy(n1.id, pad("N1", 8).data(), 8);
+  ASSERT_GT(rec_access('n', 'r', env_state().file, &n1, 9, 9), 0);
+  for (LinkSlot& l : n1.links)
+    if (std::memcmp(l.to_node, pad("N2", 8).data(), 8) == 0) l.distance = 40;
+  ASSERT_EQ(rec_access('n', 'w', env_state().file, &n1, 9, 0), 0);
+  h = sch_matrix();  // the old handle went with the change
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(mtx_kept_row(*h, from.node, settings.criterion), nullptr);
+  sch_leg_trips(*h, settings, from, ends, 5, distance, minutes, status);
+  EXPECT_EQ(distance[0], 40);  // C, over the changed link N1 -> N2
+  EXPECT_NE(mtx_kept_row(*h, from.node, settings.criterion), nullptr);
+  std::uint16_t d = 0;
+  std::int16_t m = 0;
+  ASSERT_EQ(sch_leg_trip(*h, settings, from, ends[0], d, m), 0);
+  EXPECT_EQ(d, 40);
 
   // Cut-offs of 2 and 3 units: B, 3.0 units out, is reached before X fails.
   SchState& st = sch_state();
