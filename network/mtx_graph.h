@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -70,20 +71,42 @@ struct MtxNodeLabels {
   std::uint16_t distance = kMtxUnreached, time = kMtxUnreached, cost = kMtxUnreached;
 };
 
-// Lower bounds for searches toward one target: the exact labels of one criterion (unsaturated)
-// from and to a few landmark nodes, and every node's incoming links. Built once per network and
-// criterion; the difference of two landmark labels never exceeds the label between two nodes.
-inline constexpr std::uint32_t kMtxFar = 0xFFFFFFFF;  // a landmark label of a node it does not reach
+// Lower bounds for searches toward one target: the exact labels of one criterion from and to a
+// few landmark nodes, and every node's incoming links. Built once per network and criterion; the
+// difference of two landmark labels never exceeds the label between two nodes. Labels are held
+// in 16 bits, those above kMtxLandmarkCap as the cap: the difference of two labels held so still
+// never exceeds the label between the nodes, nor falls along a link by more than the link's.
+inline constexpr std::uint32_t kMtxFar = 0xFFFFFFFF;  // a node a search from a landmark does not reach
+inline constexpr std::uint16_t kMtxLandmarkFar = 0xFFFF;  // kMtxFar as the landmark table holds it
+inline constexpr std::uint16_t kMtxLandmarkCap = 0xFFFE;
+// Most landmarks a table holds: a node's labels fill half a cache line and are read at once.
+inline constexpr int kMtxLandmarkSlots = 8;
+
+// Storage starting on a cache line, so that no node's landmark labels straddle two.
+template <class T>
+struct MtxLineAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kLine{64};
+  MtxLineAllocator() = default;
+  template <class U>
+  MtxLineAllocator(const MtxLineAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kLine)); }
+  void deallocate(T* p, std::size_t) { ::operator delete(p, kLine); }
+  template <class U>
+  bool operator==(const MtxLineAllocator<U>&) const { return true; }
+};
 
 struct MtxLandmarks {
   char criterion = 'T';
   std::int32_t nodes = 0;
   std::size_t arcs = 0;  // the graph's arc count, to tell a graph it was not built for
   std::int32_t count = 0;
-  // Per node, 2 x count labels: for each landmark the label from it to the node and back.
-  std::vector<std::uint32_t> bound;
+  // Per node, kMtxLandmarkSlots labels from each landmark to the node, then as many from the
+  // node to each landmark; slots past `count` hold 0, which bounds nothing.
+  std::vector<std::uint16_t, MtxLineAllocator<std::uint16_t>> bound;
   std::vector<std::uint32_t> in_first;  // nodes + 1 offsets into in_arcs
   std::vector<MtxArc> in_arcs;          // the links into each node; `to` holds the node they leave
+  std::vector<std::uint32_t> in_index;  // the position of each of them in the graph's arcs
 
   bool fits(const MtxGraph& g, char c) const { return criterion == c && nodes == g.nodes && arcs == g.arcs.size(); }
 };
@@ -91,8 +114,9 @@ struct MtxLandmarks {
 // 'D' and 'C' stand for themselves; every other letter searches by time.
 char mtx_criterion(char criterion);
 
-// Landmarks spread over the network (each the node farthest from those chosen before).
-MtxLandmarks mtx_build_landmarks(const MtxGraph& g, char criterion, int count = 8);
+// Landmarks spread over the network (each the node farthest from those chosen before), at most
+// kMtxLandmarkSlots.
+MtxLandmarks mtx_build_landmarks(const MtxGraph& g, char criterion, int count = kMtxLandmarkSlots);
 
 // Workspace of the search, allocated once and reused for every source (one per thread). Between
 // searches only the nodes the last one touched are set back.
@@ -108,8 +132,9 @@ class MtxSearch {
   // the target no more. A leg needs only its target, not the whole row.
   MtxNodeLabels run_to(const MtxGraph& g, std::int32_t source, std::int32_t target, char criterion);
   // The same, led toward the target by landmark bounds (built for this graph and criterion;
-  // null or another's: the plain search). Where the path the whole row would keep among equal
-  // labels could carry another third label, the plain search answers.
+  // null or another's: the plain search). Of the paths of equal labels it keeps the one the
+  // whole row keeps; where the row's choice cannot be told (a link of no criterion label where
+  // it matters, a label at the cap), the plain search answers.
   MtxNodeLabels run_to(const MtxGraph& g, const MtxLandmarks* landmarks, std::int32_t source, std::int32_t target,
                        char criterion);
   // The labels run() gives each of `count` targets, from one search that stops once all of
@@ -135,13 +160,20 @@ class MtxSearch {
     std::int32_t entry;  // the node's live queue entry, -1 when not queued
   };
   // A node of the led search: unsaturated labels of the criterion and its tie-breaker, the
-  // bound, and the least and most third label the row can keep there.
+  // bound, and its queue entry (or whether it was taken). Sixteen bytes, four to a cache line.
   struct Lead {
     std::uint32_t key, tie, bound;
-    std::int32_t entry;
-    std::uint32_t lo, hi;
+    std::int32_t entry;  // the live queue entry; -1 not queued, kLeadTaken taken and not queued since
+  };
+  static constexpr std::int32_t kLeadTaken = -2;
+  // A node of the walk back from the target: the predecessor the whole row keeps there, the
+  // link from it and the third label it gives. Apart from Lead, as few nodes are walked.
+  struct Walk {
+    std::uint32_t third;
     std::uint32_t first;  // the smallest criterion label of the links in whose labels add up
-    std::uint8_t state;   // kTaken, kOnStack, kDone bits
+    std::int32_t pred;    // -1 for the source, and while no link in is known
+    std::uint32_t arc;    // the link from pred, as a position in the graph's arcs
+    std::uint8_t state;   // kOnStack, kDone bits
   };
   template <char C>
   void search(const MtxGraph& g, std::int32_t source, const std::int32_t* targets, std::size_t count);
@@ -156,7 +188,8 @@ class MtxSearch {
   std::vector<std::int32_t> touched_;  // nodes labelled since the last reset
   std::vector<Lead> lead_;
   std::vector<std::int32_t> lead_touched_;
-  std::vector<std::uint32_t> active_;  // the landmarks the led search asks
+  std::vector<Walk> walk_;
+  std::vector<std::int32_t> walk_touched_;
   std::vector<std::pair<std::int32_t, std::uint32_t>> stack_;
   Stats stats_;
 };

@@ -218,6 +218,40 @@ TEST(mtx_search, SearchToATargetMatchesTheWholeRow) {
   EXPECT_EQ(out[3].time, kMtxUnreached);
 }
 
+// Where paths tie in both labels the whole row keeps the one its order of taking nodes meets
+// first, and the led search follows that order: with weights of 1 to 3 most targets have
+// several such paths of different third labels, and without links of no criterion label the
+// led search answers every one itself.
+TEST(mtx_search, LedSearchKeepsTheWholeRowsPathAmongTies) {
+  std::mt19937 rng(2718);
+  MtxSearch whole, led;
+  MtxLabels row;
+  for (int round = 0; round < 12; ++round) {
+    const int n = 30 + 25 * round;
+    std::uniform_int_distribution<int> node(0, n - 1), weight(1, 3);
+    std::vector<Link> links;
+    for (int k = 0; k < 3 * n; ++k)
+      links.push_back({node(rng), node(rng), static_cast<std::uint16_t>(weight(rng)),
+                       static_cast<std::uint16_t>(weight(rng)), static_cast<std::uint16_t>(weight(rng))});
+    const MtxGraph g = make_graph(n, links);
+    for (char c : {'T', 'D', 'C'}) {
+      const MtxLandmarks lm = mtx_build_landmarks(g, c);
+      for (int q = 0; q < 6; ++q) {
+        const int s = node(rng);
+        whole.run(g, s, c, row);
+        for (int t = 0; t < n; ++t) {
+          const MtxNodeLabels x = led.run_to(g, &lm, s, t, c);
+          ASSERT_EQ(x.distance, row.distance[t]) << round << c << s << "->" << t;
+          ASSERT_EQ(x.time, row.time[t]) << round << c << s << "->" << t;
+          ASSERT_EQ(x.cost, row.cost[t]) << round << c << s << "->" << t;
+        }
+      }
+    }
+  }
+  EXPECT_GT(led.stats().led, 0u);
+  EXPECT_EQ(led.stats().plain, 0u);
+}
+
 // Landmarks made for another criterion or graph are not used; an empty graph has none; a node
 // the landmarks show out of reach is answered as unreached.
 TEST(mtx_search, LandmarksBelongToTheirGraphAndCriterion) {
@@ -278,6 +312,9 @@ TEST(mtx_search, LedSearchOverAGridMatchesTheWholeRow) {
     }
   }
   EXPECT_GT(led.stats().led, 9 * led.stats().plain);
+  EXPECT_EQ(led.stats().plain, 0u);  // no link of no time: the row's order is known throughout
+  EXPECT_EQ(lm.count, kMtxLandmarkSlots);
+  EXPECT_EQ(mtx_build_landmarks(g, 'T', 3 * kMtxLandmarkSlots).count, kMtxLandmarkSlots);
 }
 
 // Random node records: standard, dual-way and one-way streets, barriers stored in one or both
