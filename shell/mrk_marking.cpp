@@ -201,9 +201,13 @@ bool text_meets(const unsigned char* field, const Criterion& c) {
   return copy == c.text;
 }
 
-}  // namespace
-
-std::vector<std::array<char, 8>> mrk_order_file_destinations(const char* name8, std::int16_t* status) {
+// The distinct 8-character IDs `collect` gives for each record of file `name8` of directory
+// `dir`, the file only read: a second handle that could write beside the one the desk may have
+// open on it would lose writes. Status `missing` when it does not open, 613 when the name is no
+// file name.
+template <class Record, class Collect>
+std::vector<std::array<char, 8>> distinct_file_ids(const char* name8, const char* dir, char kind, int key_len,
+                                                   std::int16_t missing, std::int16_t* status, Collect collect) {
   std::vector<std::array<char, 8>> ids;
   if (status) *status = 0;
   char name[9] = {};
@@ -214,44 +218,72 @@ std::vector<std::array<char, 8>> mrk_order_file_destinations(const char* name8, 
     return ids;
   }
   char path[kFilPathSize];
-  fil_make_path(env_state().order_dir, name, 'o', path);
-  // Only read: a second handle that could write beside the open order file would lose writes.
+  fil_make_path(dir, name, kind, path);
   KeyedFile* f = path[0] ? kf_open(path, kKfReadOnly) : nullptr;
   if (f == nullptr) {
-    if (status) *status = kMrkNoOrderFile;
+    if (status) *status = missing;
     return ids;
   }
   std::set<std::array<char, 8>> seen;
-  OrderRecord o;
-  std::memset(&o, 0, sizeof o);
-  for (std::int16_t got = rec_access('o', 'r', f, &o, 0, 10); got > 0; got = rec_access('o', 'n', f, &o, 0, 0)) {
-    std::array<char, 8> d;
-    std::memcpy(d.data(), o.destination, 8);
-    if (seen.insert(d).second) ids.push_back(d);
-  }
+  const auto add = [&](const char* id8) {
+    std::array<char, 8> id;
+    std::memcpy(id.data(), id8, 8);
+    if (seen.insert(id).second) ids.push_back(id);
+  };
+  auto rec = std::make_unique<Record>();
+  std::memset(rec.get(), 0, sizeof *rec);
+  for (std::int16_t got = rec_access(kind, 'r', f, rec.get(), 0, key_len); got > 0;
+       got = rec_access(kind, 'n', f, rec.get(), 0, 0))
+    collect(*rec, add);
   kf_close(f);
   return ids;
 }
 
+// The criterion's first 8 characters as a blank-filled name.
+void name8_of(const char* typed, char* name) {
+  std::memset(name, ' ', 8);
+  const std::string raw = trimmed_right(typed ? typed : "");
+  std::memcpy(name, raw.data(), std::min<std::size_t>(raw.size(), 8));
+}
+
+// The chosen field of `table` and its criterion: nullptr with `status` the message when the
+// field is unknown (623) or the criterion does not fit it.
+const MarkField* field_and_criterion(std::span<const MarkField> table, const char* field_name, const char* typed,
+                                     Criterion& c, std::int16_t& status) {
+  const MarkField* m = find_field(table, field_name);
+  status = m == nullptr ? kMrkNonePassed : prepare(*m, typed, c);
+  return status == 0 ? m : nullptr;
+}
+
+// Where a class field starts in the record: the section of route class `rc` (0..8) or of zone
+// class `zc` (0..4), else 0.
+int class_base(const MarkField& m, int rc, int zc) {
+  rc = std::clamp(rc, 0, 8), zc = std::clamp(zc, 0, 4);
+  return m.in_route_class ? 752 + 210 * rc : m.in_zone_class ? 2756 + 48 * zc : 0;
+}
+
+}  // namespace
+
+std::vector<std::array<char, 8>> mrk_order_file_destinations(const char* name8, std::int16_t* status) {
+  return distinct_file_ids<OrderRecord>(name8, env_state().order_dir, 'o', 10, kMrkNoOrderFile, status,
+                                        [](const OrderRecord& o, const auto& add) { add(o.destination); });
+}
+
 std::int16_t mrk_locations_match(RecordList& l, const char* field_name, const char* typed, bool negate, int rc, int zc,
                                  bool subset, bool display_only) {
-  const MarkField* m = find_field(kLocationFields, field_name);
-  if (m == nullptr) return kMrkNonePassed;
   Criterion c;
-  const std::int16_t prepared = prepare(*m, typed, c);
-  if (prepared != 0) return prepared;
+  std::int16_t refused = 0;
+  const MarkField* m = field_and_criterion(kLocationFields, field_name, typed, c, refused);
+  if (m == nullptr) return refused;
   std::set<std::array<char, 8>> destinations;
   if (m->special == 'O') {
     char name[8];
-    std::memset(name, ' ', 8);
-    const std::string raw = trimmed_right(typed ? typed : "");
-    std::memcpy(name, raw.data(), std::min<std::size_t>(raw.size(), 8));
+    name8_of(typed, name);
     std::int16_t status = 0;
     for (const auto& id : mrk_order_file_destinations(name, &status)) destinations.insert(id);
     if (status != 0) return status;
   }
-  rc = std::clamp(rc, 0, 8), zc = std::clamp(zc, 0, 4);
-  const int base = m->in_route_class ? 752 + 210 * rc : m->in_zone_class ? 2756 + 48 * zc : 0;
+  const int base = class_base(*m, rc, zc);
   auto& rec = *static_cast<LocationRecord*>(l.record);
   const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
   const auto passes = [&]() {
@@ -275,11 +307,10 @@ std::int16_t mrk_locations_match(RecordList& l, const char* field_name, const ch
 
 std::int16_t mrk_nodes_match(RecordList& l, const char* field_name, const char* typed, bool negate, bool subset,
                              bool display_only) {
-  const MarkField* m = find_field(kNodeFields, field_name);
-  if (m == nullptr) return kMrkNonePassed;
   Criterion c;
-  const std::int16_t prepared = prepare(*m, typed, c);
-  if (prepared != 0) return prepared;
+  std::int16_t refused = 0;
+  const MarkField* m = field_and_criterion(kNodeFields, field_name, typed, c, refused);
+  if (m == nullptr) return refused;
   auto& rec = *static_cast<NodeRecord*>(l.record);
   const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
   const auto passes = [&]() {
@@ -305,13 +336,6 @@ bool read_location(const char* id8, LocationRecord& loc) {
   return rec_access('l', 'r', env_state().file, &loc, 9, 9) > 0;
 }
 
-// The criterion's first 8 characters as a blank-filled name.
-void name8_of(const char* typed, char* name) {
-  std::memset(name, ' ', 8);
-  const std::string raw = trimmed_right(typed ? typed : "");
-  std::memcpy(name, raw.data(), std::min<std::size_t>(raw.size(), 8));
-}
-
 // The route's counted stops ("S " and "LU"), in sequence order. A stored route may carry a
 // count or sequence bytes past its 72 slots: those positions are left out, never read.
 template <class Each>
@@ -330,39 +354,14 @@ bool any_counted_stop(const RouteRecord& r, Each each) {
 }  // namespace
 
 std::vector<std::array<char, 8>> mrk_route_file_stop_locations(const char* name8, std::int16_t* status) {
-  std::vector<std::array<char, 8>> ids;
-  if (status) *status = 0;
-  char name[9] = {};
-  std::memcpy(name, name8, 8);
-  const int bad = fld_check_filename(name, 8);
-  if (bad != 0) {
-    if (status) *status = std::int16_t(bad);
-    return ids;
-  }
-  char path[kFilPathSize];
-  fil_make_path(env_state().route_dir, name, 'r', path);
-  // Only read, as for order files: the named file may be the one the desk has open.
-  KeyedFile* f = path[0] ? kf_open(path, kKfReadOnly) : nullptr;
-  if (f == nullptr) {
-    if (status) *status = kMrkNoRouteFile;
-    return ids;
-  }
-  std::set<std::array<char, 8>> seen;
-  auto route = std::make_unique<RouteRecord>();
-  std::memset(route.get(), 0, sizeof *route);
-  for (std::int16_t got = rec_access('r', 'r', f, route.get(), 0, 6); got > 0;
-       got = rec_access('r', 'n', f, route.get(), 0, 0)) {
-    const int count = std::clamp<int>(route->stop_count, 0, kRouteStops);
-    for (int pos = 0; pos < count; ++pos) {
-      const int slot = route->sequence[pos];
-      if (slot >= kRouteStops) continue;
-      std::array<char, 8> id;
-      std::memcpy(id.data(), route->stops[slot].location, 8);
-      if (seen.insert(id).second) ids.push_back(id);
-    }
-  }
-  kf_close(f);
-  return ids;
+  return distinct_file_ids<RouteRecord>(name8, env_state().route_dir, 'r', 6, kMrkNoRouteFile, status,
+                                        [](const RouteRecord& r, const auto& add) {
+                                          const int count = std::clamp<int>(r.stop_count, 0, kRouteStops);
+                                          for (int pos = 0; pos < count; ++pos) {
+                                            const int slot = r.sequence[pos];
+                                            if (slot < kRouteStops) add(r.stops[slot].location);
+                                          }
+                                        });
 }
 
 std::int16_t mrk_time_range(const char* criterion, std::int16_t* earliest, std::int16_t* latest) {
@@ -393,11 +392,10 @@ std::int16_t mrk_time_range(const char* criterion, std::int16_t* earliest, std::
 
 std::int16_t mrk_orders_match(RecordList& l, const char* field_name, const char* typed, bool negate, int rc, int zc,
                               bool subset, bool display_only) {
-  const MarkField* m = find_field(kOrderFields, field_name);
-  if (m == nullptr) return kMrkNonePassed;
   Criterion c;
-  const std::int16_t prepared = prepare(*m, typed, c);
-  if (prepared != 0) return prepared;
+  std::int16_t refused = 0;
+  const MarkField* m = field_and_criterion(kOrderFields, field_name, typed, c, refused);
+  if (m == nullptr) return refused;
   std::set<std::array<char, 8>> stop_locations;
   if (m->special == 'F') {
     char name[8];
@@ -406,8 +404,7 @@ std::int16_t mrk_orders_match(RecordList& l, const char* field_name, const char*
     for (const auto& id : mrk_route_file_stop_locations(name, &status)) stop_locations.insert(id);
     if (status != 0) return status;
   }
-  rc = std::clamp(rc, 0, 8), zc = std::clamp(zc, 0, 4);
-  const int base = m->in_route_class ? 752 + 210 * rc : m->in_zone_class ? 2756 + 48 * zc : 0;
+  const int base = class_base(*m, rc, zc);
   auto& rec = *static_cast<OrderRecord*>(l.record);
   const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
   LocationRecord loc;
@@ -431,11 +428,10 @@ std::int16_t mrk_orders_match(RecordList& l, const char* field_name, const char*
 
 std::int16_t mrk_routes_match(RecordList& l, const char* field_name, const char* typed, bool negate, bool subset,
                               bool display_only) {
-  const MarkField* m = find_field(kRouteFields, field_name);
-  if (m == nullptr) return kMrkNonePassed;
   Criterion c;
-  const std::int16_t prepared = prepare(*m, typed, c);
-  if (prepared != 0) return prepared;
+  std::int16_t refused = 0;
+  const MarkField* m = field_and_criterion(kRouteFields, field_name, typed, c, refused);
+  if (m == nullptr) return refused;
   std::int16_t day = 0, earliest = 0, latest = 0;
   if (m->special == 'd') {
     const std::string raw = trimmed_right(typed ? typed : "");
