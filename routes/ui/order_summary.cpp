@@ -387,10 +387,8 @@ bool build(RteOrderSummaryPage& p) {
   p.class_list.assign(kOrdClassListSize + 1, ' ');
   p.class_list = ord_order_class_list(p.class_list.data());
   auto list = std::make_unique<kit::ListWin>(order_columns(p.class_list), kRowsShown, kRowWidth);
+  rte_page_grid_colours(*list);
   const DlgColourScheme& scheme = dlg_colours();
-  list->attr = scheme.background;
-  list->attr_current = scheme.highlight;
-  list->bar_attr = scheme.background;
   list->mark_attr = scheme.popup[popup_byte::Border];
   list->mark_attr_current = scheme.popup[popup_byte::Hot];
   p.list = list.get();
@@ -445,20 +443,7 @@ bool build(RteOrderSummaryPage& p) {
   p.list_field = r->find("bobfield");
 
   RteOrderSummaryPage* page = &p;
-  const int list_field = p.list_field;
-  const int cancel = f.cancel;
-  r->special_keys = [cancel, list_field](kit::Form& form, std::uint16_t k) -> int {
-    if (form.current == list_field) return 0;  // the list's own handler hands on the rest
-    if (k == key::Tab && form.current == cancel) {
-      kit::form_end(form, kOsmTabOnCancel);
-      return 1;
-    }
-    if (k == key::Enter && form.name_of(form.current) == "nowrite") {
-      kit::form_end(form, kRteNewId);
-      return 1;
-    }
-    return dlg_common_keys(form, k);
-  };
+  rte_page_grid_keys(*r, p.list_field, f.cancel, *p.list, kOsmTabOnCancel);
   r->leave_check = [page](kit::Form& form, int code) -> int {
     const int x = rte_order_summary_code(code);
     if (x == 0 || page->route == nullptr) return 0;
@@ -466,12 +451,6 @@ bool build(RteOrderSummaryPage& p) {
     if (st == 0) return 0;
     dlg_field_message(form, st);
     return 1;
-  };
-  // A cell typed into is checked however the cursor leaves the list.
-  kit::ListWin* grid = p.list;
-  r->before_field_leave = [list_field, grid](kit::Form& form, int field) -> int {
-    if (field != list_field || grid->row_count() == 0) return 0;
-    return grid->check_current(form) ? 0 : 1;
   };
   p.list->on_key = [page](kit::Form& form, kit::ListWin& l, std::uint16_t k) -> bool {
     select_row(*page, l.cur);

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/display/keys.h"
 #include "platform/kit/fields.h"
+#include "platform/kit/list.h"
 #include "records/env_file.h"
 #include "records/mem_text.h"
 #include "records/rec_access.h"
@@ -18,6 +20,7 @@
 #include "routes/ui/trip_actuals.h"
 #include "schedule/route_save.h"
 #include "shell/base/app_process.h"
+#include "shell/dlg_colours.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
 #include "shell/field_parse.h"
@@ -123,6 +126,33 @@ bool rte_page_button(FormRecord* r, int row, int col, const char* text, int hot,
                                std::int16_t(hot), prompt, code, t)
                   : frm_printf(r, head.c_str(), std::int16_t(row), std::int16_t(col), nullptr, &dlg_button_class, prompt,
                                code, t);
+}
+
+void rte_page_grid_colours(kit::ListWin& grid) {
+  const DlgColourScheme& scheme = dlg_colours();
+  grid.attr = scheme.background;
+  grid.attr_current = scheme.highlight;
+  grid.bar_attr = scheme.background;
+}
+
+void rte_page_grid_keys(kit::Form& form, int grid_field, int cancel_field, kit::ListWin& grid, int tab_on_cancel) {
+  form.special_keys = [grid_field, cancel_field, tab_on_cancel](kit::Form& f, std::uint16_t k) -> int {
+    if (f.current == grid_field) return 0;  // the grid's own handler hands on the rest
+    if (k == key::Tab && f.current == cancel_field) {
+      kit::form_end(f, tab_on_cancel);
+      return 1;
+    }
+    if (k == key::Enter && f.name_of(f.current) == "nowrite") {
+      kit::form_end(f, kRteNewId);
+      return 1;
+    }
+    return dlg_common_keys(f, k);
+  };
+  kit::ListWin* g = &grid;
+  form.before_field_leave = [grid_field, g](kit::Form& f, int field) -> int {
+    if (field != grid_field || g->row_count() == 0) return 0;
+    return g->check_current(f) ? 0 : 1;
+  };
 }
 
 void rte_page_date_time(const RouteRecord& r, char date6[6], char time4[4]) {

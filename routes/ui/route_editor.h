@@ -29,6 +29,10 @@ struct RteResourcesPage;
 struct RteActualPage;
 struct RteEditor;
 struct FormRecord;
+namespace kit {
+struct Form;
+struct ListWin;
+}  // namespace kit
 
 struct RteEditor {
   RecordList* list = nullptr;
@@ -72,6 +76,14 @@ std::int16_t rte_editor_save_work(RteEditor& editor);
 // letter (-1 none), `code` the exit code as decimal text, `name` an optional field name.
 bool rte_page_button(FormRecord* r, int row, int col, const char* text, int hot, const char* prompt,
                      const char* code, const char* name = nullptr);
+
+// What every page with a grid (Stop Summary, Order Summary, Actual Trip Information) sets up
+// alike: the grid's colours, and the keys and check of the form. While the grid is current its
+// own handler takes the keys; Tab on the Cancel button ends the page with `tab_on_cancel`,
+// Enter on the route ID asks for a new ID (kRteNewId); a cell typed into is checked however the
+// cursor leaves the grid.
+void rte_page_grid_colours(kit::ListWin& grid);
+void rte_page_grid_keys(kit::Form& form, int grid_field, int cancel_field, kit::ListWin& grid, int tab_on_cancel);
 
 // The route's dispatch date as the pages show it (six digits, no '/') and its time (four
 // digits, no ':').

@@ -314,10 +314,7 @@ void load_header(RteStopSummaryPage& p, const RouteRecord& r) {
 
 bool build(RteStopSummaryPage& p, RteEditor& ed) {
   auto list = std::make_unique<kit::ListWin>(stop_columns(), kListRowsShown, kRowWidth);
-  const DlgColourScheme& scheme = dlg_colours();
-  list->attr = scheme.background;
-  list->attr_current = scheme.highlight;
-  list->bar_attr = scheme.background;
+  rte_page_grid_colours(*list);
   p.list = list.get();
 
   p.form.reset(frm_menu_new());
@@ -378,26 +375,7 @@ bool build(RteStopSummaryPage& p, RteEditor& ed) {
   f.cancel = r->find("Cancel");
   p.list_field = r->find("bobfield");
 
-  const int cancel = f.cancel;
-  const int list_field = p.list_field;
-  kit::ListWin* grid = p.list;
-  r->special_keys = [cancel, list_field](kit::Form& form, std::uint16_t k) -> int {
-    if (form.current == list_field) return 0;  // the list's own handler, which hands on the rest
-    if (k == key::Tab && form.current == cancel) {
-      kit::form_end(form, kStsTabOnCancel);
-      return 1;
-    }
-    if (k == key::Enter && form.name_of(form.current) == "nowrite") {
-      kit::form_end(form, kRteNewId);
-      return 1;
-    }
-    return dlg_common_keys(form, k);
-  };
-  // A stop cell typed into is checked however the cursor leaves the list.
-  r->before_field_leave = [list_field, grid](kit::Form& form, int field) -> int {
-    if (field != list_field || grid->row_count() == 0) return 0;
-    return grid->check_current(form) ? 0 : 1;
-  };
+  rte_page_grid_keys(*r, p.list_field, f.cancel, *p.list, kStsTabOnCancel);
   RteStopSummaryPage* page = &p;
   p.list->on_key = [page](kit::Form& form, kit::ListWin& l, std::uint16_t k) -> bool {
     if (l.cur_col == cLocation) {

@@ -187,10 +187,7 @@ const char* column_prompt(int column) {
 
 bool build(RteActualPage& p) {
   auto grid = std::make_unique<kit::ListWin>(columns(), kRowsShown, kRowWidth);
-  const DlgColourScheme& scheme = dlg_colours();
-  grid->attr = scheme.background;
-  grid->attr_current = scheme.highlight;
-  grid->bar_attr = scheme.background;
+  rte_page_grid_colours(*grid);
   p.grid = grid.get();
   p.form.reset(frm_menu_new());
   FormRecord* r = p.form.get();
@@ -220,24 +217,8 @@ bool build(RteActualPage& p) {
   p.id_field = r->find("nowrite");
   p.grid_field = r->find("bob");
   p.cancel_field = r->find("Cancel");
-  const int grid_field = p.grid_field, cancel = p.cancel_field;
-  r->special_keys = [grid_field, cancel](kit::Form& form, std::uint16_t k) -> int {
-    if (form.current == grid_field) return 0;
-    if (k == key::Tab && form.current == cancel) {
-      kit::form_end(form, kTripTabOnCancel);
-      return 1;
-    }
-    if (k == key::Enter && form.name_of(form.current) == "nowrite") {
-      kit::form_end(form, kRteNewId);
-      return 1;
-    }
-    return dlg_common_keys(form, k);
-  };
+  rte_page_grid_keys(*r, p.grid_field, p.cancel_field, *p.grid, kTripTabOnCancel);
   RteActualPage* page = &p;
-  r->before_field_leave = [page](kit::Form& form, int field) -> int {
-    if (field != page->grid_field || page->grid->row_count() == 0) return 0;
-    return page->grid->check_current(form) ? 0 : 1;
-  };
   p.grid->on_key = [](kit::Form& form, kit::ListWin& l, std::uint16_t k) -> bool { return ctb_list_key(form, l, k); };
   p.grid->on_cell = [page](kit::ListWin&, int, int col) {
     if (page->form) kit::form_prompt(*page->form, column_prompt(col));
