@@ -49,11 +49,8 @@ int hot_field(const kit::Form& f, char c) {
 
 std::span<const LstButton> lst_common_buttons() { return kCommon; }
 
-FormRecord* lst_build_window(RecordList& list, const LstWindow& w) {
-  FormPtr owner(frm_menu_new());
-  FormRecord* r = owner.get();
-  if (!r) return nullptr;
-  bool ok = frm_printf(r, w.heading) && frm_printf(r, "@p[21,0]@[74,\304]\n");
+bool lst_add_frame(FormRecord* r, const char* heading) {
+  bool ok = frm_printf(r, heading) && frm_printf(r, "@p[21,0]@[74,\304]\n");
   for (int i = 0; i < kListRows && ok; ++i)
     ok = frm_printf(r, "@p[%d,0]@f[@[75,#]]", std::int16_t(kRowAt + i), nullptr, &mrk_list_row_field);
   ok = ok &&
@@ -62,17 +59,29 @@ FormRecord* lst_build_window(RecordList& list, const LstWindow& w) {
                   &mrk_list_scroll_field);
   for (int i = kRowAt + 1; i < kRuleRow - 1 && ok; ++i)
     ok = frm_printf(r, "@p[%d,%d]\262", std::int16_t(i), std::int16_t(kScrollCol));
-  for (const LstButton& b : kCommon) ok = ok && add_button(r, b);
-  for (const LstButton& b : w.buttons) ok = ok && add_button(r, b);
-  if (!ok) return nullptr;
+  return ok;
+}
+
+bool lst_add_buttons(FormRecord* r, std::span<const LstButton> buttons) {
+  bool ok = true;
+  for (const LstButton& b : buttons) ok = ok && add_button(r, b);
+  return ok;
+}
+
+int lst_window_keys(kit::Form& form, std::uint16_t k) {
+  if (form.current >= 0 && form.current <= kListScrollDown) return mrk_list_key_handler(form, k);
+  return dlg_common_keys(form, k);
+}
+
+FormRecord* lst_build_window(RecordList& list, const LstWindow& w) {
+  FormPtr owner(frm_menu_new());
+  FormRecord* r = owner.get();
+  if (!r) return nullptr;
+  if (!lst_add_frame(r, w.heading) || !lst_add_buttons(r, kCommon) || !lst_add_buttons(r, w.buttons)) return nullptr;
   frm_menu_end(r);
   dlg_setup_popup(*r, w.title, 25, 76, w.help);
   r->user = &list;
-  // The rows and scroll marks take the list keys, the buttons the common ones.
-  r->special_keys = [](kit::Form& form, std::uint16_t k) -> int {
-    if (form.current >= 0 && form.current <= kListScrollDown) return mrk_list_key_handler(form, k);
-    return dlg_common_keys(form, k);
-  };
+  r->special_keys = lst_window_keys;
   return owner.release();
 }
 

@@ -38,6 +38,12 @@ struct LstWindow {
 
 // The list window over `list` (its `user` slot), not yet filled; nullptr when it cannot be made.
 FormRecord* lst_build_window(RecordList& list, const LstWindow& window);
+// The pieces of the window for a list window of another button row and run (the Node List):
+// the heading, the 19 rows, the scroll column and the rule; buttons; and the keys (the rows and
+// scroll marks take the list keys, the buttons the common ones).
+bool lst_add_frame(FormRecord* r, const char* heading);
+bool lst_add_buttons(FormRecord* r, std::span<const LstButton> buttons);
+int lst_window_keys(kit::Form& form, std::uint16_t key);
 // An exit code of the window with the Alt keys of its buttons turned into the buttons' codes.
 int lst_exit_code(const LstWindow& window, int exit_code);
 

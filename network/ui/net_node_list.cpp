@@ -21,6 +21,7 @@
 #include "shell/dlg_dialogs.h"
 #include "shell/fil_copy.h"
 #include "shell/frm_language.h"
+#include "shell/lst_window.h"
 #include "shell/mrk_list.h"
 #include "shell/mrk_marking.h"
 
@@ -51,42 +52,23 @@ FormRecord* describe(FormPtr& owner) {
   FormRecord* r = owner.get();
   if (!r) return nullptr;
   const bool u = edition_settings().letter == 'U';
-  bool ok = frm_printf(r, u ? "\nID         Name                   Place            RC  Latitude  Longitude"
-                            : "\nID         Name                   City             St  Latitude  Longitude");
-  for (int i = 0; ok && i < kListRows; ++i)
-    ok = frm_printf(r, "@p[%d,0]@f[@[75,#]]", std::int16_t(2 + i), nullptr, &mrk_list_row_field);
-  // The scroll column: the two arrows page, the shading between them is only shown.
-  ok = ok && frm_printf(r, "@p[2,75]@f[\x1E]", nullptr, &mrk_list_scroll_field) &&
-       frm_printf(r, "@p[20,75]@f[\x1F]", nullptr, &mrk_list_scroll_field);
-  for (int i = 3; ok && i < 20; ++i) ok = frm_printf(r, "@p[%d,75]\xB2", std::int16_t(i));
-  ok = ok && frm_printf(r, "@p[21,0]@[74,\xC4]\n");
-  struct Button {
-    int row, col;
-    const char* text;
-    const char* prompt;
-    int code, hot;
+  // No Copy, so the row of the other lists does not fit: the node list keeps its own.
+  static constexpr LstButton kButtons[] = {
+      {22, 4, "  Add   ", 2, "Display the Add window", kAdd, 'A'},
+      {22, 16, " Delete ", 1, "Delete an ID or marked list", kDelete, 'D'},
+      {22, 28, "  Find  ", 2, "Display the Find window", kFind, 'F'},
+      {22, 40, "  Mark  ", 2, "Display the Mark window", kMark, 'M'},
+      {22, 52, " Rename ", 3, "Display the Rename window", kRename, 'N'},
+      {22, 64, " Totals ", 1, "Display the Totals window", kTotals, 'T'},
+      {24, 9, "   OK   ", -1, "Save Changes and Exit", 1, 0},
+      {24, 25, "  Goto  ", 2, "Focus on the current ID in graphics", kGoto, 'G'},
+      {24, 41, " Reports ", 3, "Display the Report window", kReports, 'P'},
+      {24, 58, " Cancel ", -1, "Exit Without Saving", 0, 0},
   };
-  const Button buttons[] = {
-      {22, 4, "  Add   ", "Display the Add window", kAdd, 2},
-      {22, 16, " Delete ", "Delete an ID or marked list", kDelete, 1},
-      {22, 28, "  Find  ", "Display the Find window", kFind, 2},
-      {22, 40, "  Mark  ", "Display the Mark window", kMark, 2},
-      {22, 52, " Rename ", "Display the Rename window", kRename, 3},
-      {22, 64, " Totals ", "Display the Totals window", kTotals, 1},
-      {24, 9, "   OK   ", "Save Changes and Exit", 1, -1},
-      {24, 25, "  Goto  ", "Focus on the current ID in graphics", kGoto, 2},
-      {24, 41, " Reports ", "Display the Report window", kReports, 3},
-      {24, 58, " Cancel ", "Exit Without Saving", 0, -1},
-  };
-  for (const Button& b : buttons) {
-    if (!ok) break;
-    const std::string code = std::to_string(b.code);
-    ok = b.hot >= 0 ? frm_printf(r, "@p[%d,%d]@fh%dd2[%s]", std::int16_t(b.row), std::int16_t(b.col), nullptr,
-                                 &dlg_button_class, std::int16_t(b.hot), b.prompt, code, b.text)
-                    : frm_printf(r, "@p[%d,%d]@fd2[%s]", std::int16_t(b.row), std::int16_t(b.col), nullptr,
-                                 &dlg_button_class, b.prompt, code, b.text);
-  }
-  if (!ok) return nullptr;
+  if (!lst_add_frame(r, u ? "\nID         Name                   Place            RC  Latitude  Longitude"
+                          : "\nID         Name                   City             St  Latitude  Longitude") ||
+      !lst_add_buttons(r, kButtons))
+    return nullptr;
   frm_menu_end(r);
   dlg_setup_popup(*r, " Node List ", 25, 76, kListHelp);
   const DlgColourScheme& scheme = dlg_colours();
@@ -236,10 +218,7 @@ int net_node_list(RecordList& l) {
     f->on_field_enter = [&state](kit::Form&, int n) {
       if (n >= 0 && n < kListRows) state.last_row = n;
     };
-    f->special_keys = [](kit::Form& form, std::uint16_t k) -> int {
-      if (form.current >= 0 && form.current <= kListScrollDown) return mrk_list_key_handler(form, k);
-      return dlg_common_keys(form, k);
-    };
+    f->special_keys = lst_window_keys;
     dlg_list_fill_page(l, *f, 'f');
     f->current = 0;
     for (;;) {
@@ -257,16 +236,7 @@ int net_node_list(RecordList& l) {
     kit::form_close(*f);
   }
   if (reports) {
-    PstListView view;
-    view.kind = l.kind;
-    view.key = l.key;
-    view.key_len = l.key_len;
-    view.id_len = l.id_len;
-    view.prefix_len = l.prefix_len;
-    view.mode = l.mode;
-    view.ids = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(l.ids), std::size_t(l.ids_used));
-    view.ids_capacity = l.ids_capacity;
-    rpt_request_list_report(view);  // hands over to the report writer, or leaves its message
+    rpt_request_list_report(lst_report_view(l));  // hands over to the report writer, or leaves its message
     if (app_status() != 0) {
       dlg_message_number(app_status());
       app_status() = 0;
