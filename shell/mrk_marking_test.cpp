@@ -6,34 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos_path.h"
-#include "platform/dos/dos_test_util.h"
-#include "records/edition.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
-#include "records/net_invalidate.h"
 #include "records/order_record.h"
 #include "records/rec_access.h"
 #include "records/route_record.h"
 #include "shell/fil_copy.h"
+#include "shell/frm_test_util.h"
 
 namespace {
 
-void put(char* field, int width, const std::string& text) {
-  std::memset(field, ' ', std::size_t(width));
-  std::memcpy(field, text.data(), std::min<std::size_t>(text.size(), std::size_t(width)));
-}
+using frm_test::put;
 
 class ListEnv : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KVDESK_FSYNC", "0", 1);
-    dos::reset_drives_from_environment();
-    ASSERT_TRUE(dos::set_drive('C', dir_.path()));
-    env_state() = EnvState{};
-    edition_settings() = EditionSettings{};
-    ASSERT_EQ(env_create("C:\\TEST.ENV"), 1);
-    ASSERT_EQ(env_open("C:\\TEST.ENV"), 0);
+    env_.open();
     std::memcpy(env_state().env_dir, "C:\\", 3);
     std::memcpy(env_state().env_name, "TEST    ", 8);
     std::memcpy(env_state().order_dir, "C:\\", 3);
@@ -41,13 +29,7 @@ class ListEnv : public ::testing::Test {
     list_->record = &buffer_;
     list_->key = reinterpret_cast<char*>(&buffer_);
   }
-  void TearDown() override {
-    if (env_state().file) kf_close(env_state().file);
-    env_state() = EnvState{};
-    edition_settings() = EditionSettings{};
-    net_set_environment_base("");
-    dos::reset_drives_from_environment();
-  }
+  void TearDown() override { env_.close(); }
   static LocationRecord location(const std::string& id) {
     LocationRecord r;
     std::memset(&r, ' ', sizeof r);
@@ -75,7 +57,7 @@ class ListEnv : public ::testing::Test {
     put(c, 21, criterion);
     return mrk_locations_match(*list_, field, std::string(c, 21).c_str(), negate, 0, zc, subset, display);
   }
-  dos::testing::TempDir dir_;
+  frm_test::TestEnv env_;
   LocationRecord buffer_;
   std::unique_ptr<RecordList> list_;
 };

@@ -5,11 +5,7 @@
 #include <vector>
 
 #include "platform/display/keys.h"
-#include "platform/dos/dos_path.h"
-#include "platform/dos/dos_test_util.h"
-#include "records/edition.h"
 #include "records/env_file.h"
-#include "records/net_invalidate.h"
 #include "records/node_record.h"
 #include "records/rec_access.h"
 #include "shell/frm_test_util.h"
@@ -20,22 +16,13 @@ namespace {
 using frm_test::keys;
 using frm_test::type;
 
-void put(char* field, int width, const std::string& text) {
-  std::memset(field, ' ', std::size_t(width));
-  std::memcpy(field, text.data(), std::min<std::size_t>(text.size(), std::size_t(width)));
-}
+using frm_test::put;
 
 class NodeMark : public frm_test::Screen {
  protected:
   void SetUp() override {
     frm_test::Screen::SetUp();
-    setenv("KVDESK_FSYNC", "0", 1);
-    dos::reset_drives_from_environment();
-    ASSERT_TRUE(dos::set_drive('C', dir_.path()));
-    env_state() = EnvState{};
-    edition_settings() = EditionSettings{};
-    ASSERT_EQ(env_create("C:\\TEST.ENV"), 1);
-    ASSERT_EQ(env_open("C:\\TEST.ENV"), 0);
+    env_.open();
     list_ = app_new_record_list('n', 8, 1, env_state().file, 800);
     list_->record = &buffer_;
     list_->key = reinterpret_cast<char*>(&buffer_);
@@ -46,10 +33,7 @@ class NodeMark : public frm_test::Screen {
     node("B1", "PINE", "DALLAS", 0);
   }
   void TearDown() override {
-    if (env_state().file) kf_close(env_state().file);
-    env_state() = EnvState{};
-    net_set_environment_base("");
-    dos::reset_drives_from_environment();
+    env_.close();
     frm_test::Screen::TearDown();
   }
   void node(const std::string& id, const std::string& name, const std::string& city, std::int32_t lon) {
@@ -76,7 +60,7 @@ class NodeMark : public frm_test::Screen {
     put(c, 21, criterion);
     return mrk_nodes_match(*list_, field, std::string(c, 21).c_str(), negate, subset, true);
   }
-  dos::testing::TempDir dir_;
+  frm_test::TestEnv env_;
   NodeRecord buffer_;
   std::unique_ptr<RecordList> list_;
 };

@@ -6,12 +6,8 @@
 #include <vector>
 
 #include "platform/display/keys.h"
-#include "platform/dos/dos_path.h"
-#include "platform/dos/dos_test_util.h"
-#include "records/edition.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
-#include "records/net_invalidate.h"
 #include "records/order_record.h"
 #include "records/rec_access.h"
 #include "records/route_record.h"
@@ -23,10 +19,7 @@ namespace {
 using frm_test::keys;
 using frm_test::type;
 
-void put(char* field, int width, const std::string& text) {
-  std::memset(field, ' ', std::size_t(width));
-  std::memcpy(field, text.data(), std::min<std::size_t>(text.size(), std::size_t(width)));
-}
+using frm_test::put;
 
 struct Stop {
   const char* location;
@@ -57,13 +50,7 @@ class OrderRouteMark : public frm_test::Screen {
  protected:
   void SetUp() override {
     frm_test::Screen::SetUp();
-    setenv("KVDESK_FSYNC", "0", 1);
-    dos::reset_drives_from_environment();
-    ASSERT_TRUE(dos::set_drive('C', dir_.path()));
-    env_state() = EnvState{};
-    edition_settings() = EditionSettings{};
-    ASSERT_EQ(env_create("C:\\TEST.ENV"), 1);
-    ASSERT_EQ(env_open("C:\\TEST.ENV"), 0);
+    env_.open();
     std::memcpy(env_state().route_dir, "C:\\", 3);
     ASSERT_EQ(env_create_data_file("C:\\WEEK.rou"), 0);
     ASSERT_EQ(env_create_data_file("C:\\WEEK.ord"), 0);
@@ -78,11 +65,7 @@ class OrderRouteMark : public frm_test::Screen {
   void TearDown() override {
     if (routes_) kf_close(routes_);
     if (orders_) kf_close(orders_);
-    if (env_state().file) kf_close(env_state().file);
-    env_state() = EnvState{};
-    edition_settings() = EditionSettings{};
-    net_set_environment_base("");
-    dos::reset_drives_from_environment();
+    env_.close();
     frm_test::Screen::TearDown();
   }
   void location(const std::string& id, const std::string& city, const std::string& zone2) {
@@ -131,7 +114,7 @@ class OrderRouteMark : public frm_test::Screen {
     put(c, 21, text);
     return std::string(c, 21);
   }
-  dos::testing::TempDir dir_;
+  frm_test::TestEnv env_;
   KeyedFile* routes_ = nullptr;
   KeyedFile* orders_ = nullptr;
   RouteRecord route_buffer_;
