@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "platform/dos/dos_path.h"
@@ -18,6 +19,7 @@
 #include "records/route_record.h"
 #include "routes/route_services.h"
 #include "shell/base/app_process.h"
+#include "shell/browse_list.h"
 
 namespace route_test {
 
@@ -53,6 +55,26 @@ inline void put_word(LocationRecord& l, int offset, std::int16_t v) {
   std::memcpy(reinterpret_cast<std::uint8_t*>(&l) + offset, &v, 2);
 }
 
+// C:\<name>.ROU created and opened as the current route file; close_route_file() closes it.
+inline KeyedFile* open_route_file(const std::string& name = "TEST") {
+  const std::string path = "C:\\" + name + ".ROU";
+  kf_create(path, 1536, 10);
+  env_state().route_file = kf_open(path, kKfNormal);
+  EXPECT_NE(env_state().route_file, nullptr) << path;
+  return env_state().route_file;
+}
+inline void close_route_file() {
+  if (env_state().route_file != nullptr) kf_close(env_state().route_file);
+  env_state().route_file = nullptr;
+}
+// The list of the current route file's routes that the route windows take, over `buffer`.
+inline std::unique_ptr<RecordList> route_list(RouteRecord& buffer) {
+  auto list = app_new_record_list('r', 6, 0, env_state().route_file, 1500);
+  list->record = &buffer;
+  list->key = reinterpret_cast<char*>(&buffer);
+  return list;
+}
+
 // An empty environment on drive C: (a temporary directory), open as the current one.
 class EnvFixture : public ::testing::Test {
  protected:
@@ -78,12 +100,7 @@ class EnvFixture : public ::testing::Test {
   void put(LocationRecord l) { ASSERT_EQ(rec_access('l', 'w', env_state().file, &l, 9, 0), 0); }
   // Opens (creating) C:\<name>.ROU as the current route file.
   KeyedFile* route_file(const std::string& name = "TEST") {
-    const std::string path = "C:\\" + name + ".ROU";
-    if (env_state().route_file == nullptr) {
-      kf_create(path, 1536, 10);
-      env_state().route_file = kf_open(path, kKfNormal);
-    }
-    return env_state().route_file;
+    return env_state().route_file != nullptr ? env_state().route_file : open_route_file(name);
   }
   dos::testing::TempDir dir_;
 };

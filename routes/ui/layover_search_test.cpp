@@ -23,30 +23,9 @@ class LayoverSearch : public sch_test::SchFixture {
     mtx_free();
     SchFixture::TearDown();
   }
-  // Nodes N1 - N2 - N3 west to east, two-way links of 1.0 and 2.0 units.
+  // The node chain with the domicile, customers and layovers on its nodes.
   void network() {
-    const char* ids[] = {"N1", "N2", "N3"};
-    for (int i = 0; i < 3; ++i) {
-      NodeRecord n;
-      std::memset(&n, ' ', sizeof n);
-      n.kind = 'n';
-      std::memcpy(n.id, pad(ids[i], 8).data(), 8);
-      n.longitude = 800000 - 100 * i;
-      n.latitude = 400000;
-      int k = 0;
-      for (int j : {i - 1, i + 1}) {
-        if (j < 0 || j > 2) continue;
-        LinkSlot& s = n.links[k++];
-        s.road_type = ' ';
-        s.distance = std::int16_t(10 * (std::min(i, j) + 1));
-        s.state_cross = 0;
-        s.speed = 30;
-        s.toll = 0;
-        std::memcpy(s.to_node, pad(ids[j], 8).data(), 8);
-        s.link_type = ' ';
-      }
-      ASSERT_EQ(rec_access('n', 'w', env_state().file, &n, 9, 0), 0);
-    }
+    node_chain();
     LocationRecord d = location("D", "DOM");
     put_word(d, 2648, 600);  // drive limit
     put_word(d, 2650, 900);  // on-duty limit

@@ -35,21 +35,16 @@ class MultipleRename : public ui_test::Screen {
   void SetUp() override {
     ui_test::Screen::SetUp();
     std::memcpy(env_state().env_dir, "C:\\", 3);
-    kf_create("C:\\TEST.ROU", 1536, 10);
-    env_state().route_file = kf_open("C:\\TEST.ROU", kKfNormal);
-    ASSERT_NE(env_state().route_file, nullptr);
+    ASSERT_NE(route_test::open_route_file(), nullptr);
     sch_state().hooks = SchHooks{};
     sch_work_reset();
     sch_read_router_request();
     put_location(route_test::location("D", "DOM"));
-    list_ = app_new_record_list('r', 6, 0, env_state().route_file, 1500);
-    list_->record = &buffer_;
-    list_->key = reinterpret_cast<char*>(&buffer_);
+    list_ = route_test::route_list(buffer_);
   }
   void TearDown() override {
     list_.reset();
-    if (env_state().route_file != nullptr) kf_close(env_state().route_file);
-    env_state().route_file = nullptr;
+    route_test::close_route_file();
     ui_test::Screen::TearDown();
   }
   static bool has(const std::string& id) {

@@ -217,21 +217,16 @@ class OrderSummaryPage : public ui_test::Screen {
     ui_test::Screen::SetUp();
     edition_settings() = EditionSettings{};
     std::memcpy(env_state().env_dir, "C:\\", 3);
-    kf_create("C:\\TEST.ROU", 1536, 10);
-    env_state().route_file = kf_open("C:\\TEST.ROU", kKfNormal);
-    ASSERT_NE(env_state().route_file, nullptr);
+    ASSERT_NE(route_test::open_route_file(), nullptr);
     for (const char* id : {"D", "A", "B", "X", "Y"}) {
       LocationRecord l = route_test::location(id, id[0] == 'D' ? "DOM" : "CUS");
       ASSERT_EQ(rec_access('l', 'w', env_state().file, &l, 9, 0), 0);
     }
-    list_ = app_new_record_list('r', 6, 0, env_state().route_file, 1500);
-    list_->record = &buffer_;
-    list_->key = reinterpret_cast<char*>(&buffer_);
+    list_ = route_test::route_list(buffer_);
   }
   void TearDown() override {
     list_.reset();
-    if (env_state().route_file != nullptr) kf_close(env_state().route_file);
-    env_state().route_file = nullptr;
+    route_test::close_route_file();
     ui_test::Screen::TearDown();
   }
   static RouteRecord stored(const char* id) {

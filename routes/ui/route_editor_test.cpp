@@ -20,6 +20,7 @@
 #include "routes/ui/stop_summary.h"
 #include "schedule/route_save.h"
 #include "schedule/sch_state.h"
+#include "schedule/sch_test_util.h"
 
 namespace {
 
@@ -85,16 +86,10 @@ class RouteScreens : public ui_test::Screen {
   void SetUp() override {
     ui_test::Screen::SetUp();
     std::memcpy(env_state().env_dir, "C:\\", 3);
-    kf_create("C:\\TEST.ROU", 1536, 10);
-    env_state().route_file = kf_open("C:\\TEST.ROU", kKfNormal);
-    ASSERT_NE(env_state().route_file, nullptr);
+    ASSERT_NE(route_test::open_route_file(), nullptr);
     sch_state().hooks = SchHooks{};
     // Every leg takes 40 minutes and 10.0 miles.
-    sch_state().hooks.legs = [](const RecalcStopRecord&, const RecalcStopRecord&, std::uint16_t& d, std::int16_t& m) {
-      m = 40;
-      d = 100;
-      return 0;
-    };
+    sch_test::even_legs();
     sch_work_reset();
     sch_read_router_request();
     put_location(route_test::location("D", "DOM"));
@@ -105,16 +100,13 @@ class RouteScreens : public ui_test::Screen {
     LocationRecord b = route_test::location("B");
     std::memcpy(b.identifier, pad("BETA MARKET", 24).data(), 24);
     put_location(b);
-    list_ = app_new_record_list('r', 6, 0, env_state().route_file, 1500);
-    list_->record = &buffer_;
-    list_->key = reinterpret_cast<char*>(&buffer_);
+    list_ = route_test::route_list(buffer_);
   }
   void TearDown() override {
     sch_state().hooks = SchHooks{};
     sch_work_reset();
     list_.reset();
-    if (env_state().route_file != nullptr) kf_close(env_state().route_file);
-    env_state().route_file = nullptr;
+    route_test::close_route_file();
     ui_test::Screen::TearDown();
   }
   static KeyedFile* file() { return env_state().route_file; }

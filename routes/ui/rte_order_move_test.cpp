@@ -23,6 +23,7 @@
 #include "routes/ui/route_totals.h"
 #include "schedule/route_save.h"
 #include "schedule/sch_state.h"
+#include "schedule/sch_test_util.h"
 #include "shell/browse_list.h"
 
 namespace {
@@ -39,16 +40,10 @@ class OrderMove : public ui_test::Screen {
     ui_test::Screen::SetUp();
     edition_settings() = EditionSettings{};
     std::memcpy(env_state().env_dir, "C:\\", 3);
-    kf_create("C:\\TEST.ROU", 1536, 10);
-    env_state().route_file = kf_open("C:\\TEST.ROU", kKfNormal);
-    ASSERT_NE(env_state().route_file, nullptr);
+    ASSERT_NE(route_test::open_route_file(), nullptr);
     // The net change recalculates both routes: every leg takes 40 minutes and 10.0 miles.
     sch_state().hooks = SchHooks{};
-    sch_state().hooks.legs = [](const RecalcStopRecord&, const RecalcStopRecord&, std::uint16_t& d, std::int16_t& m) {
-      m = 40;
-      d = 100;
-      return 0;
-    };
+    sch_test::even_legs();
     sch_work_reset();
     for (const char* id : {"D", "E", "A", "B", "C"}) {
       LocationRecord l = route_test::location(id, id[0] == 'D' || id[0] == 'E' ? "DOM" : "CUS");
@@ -58,8 +53,7 @@ class OrderMove : public ui_test::Screen {
   void TearDown() override {
     sch_state().hooks = SchHooks{};
     sch_work_reset();
-    if (env_state().route_file != nullptr) kf_close(env_state().route_file);
-    env_state().route_file = nullptr;
+    route_test::close_route_file();
     ui_test::Screen::TearDown();
   }
   static KeyedFile* file() { return env_state().route_file; }

@@ -14,6 +14,7 @@
 #include "routes/route_test_util.h"
 #include "routes/ui/route_totals.h"
 #include "schedule/sch_state.h"
+#include "schedule/sch_test_util.h"
 
 namespace {
 
@@ -29,11 +30,7 @@ class OrderSplit : public route_test::EnvFixture {
     route_file();
     // The net change recalculates both routes: every leg takes 40 minutes and 10.0 miles.
     sch_state().hooks = SchHooks{};
-    sch_state().hooks.legs = [](const RecalcStopRecord&, const RecalcStopRecord&, std::uint16_t& d, std::int16_t& m) {
-      m = 40;
-      d = 100;
-      return 0;
-    };
+    sch_test::even_legs();
     sch_work_reset();
     ASSERT_TRUE(display::open(display::Backend::Headless));
     RouteBuilder b("R1");
