@@ -415,13 +415,7 @@ bool build(RteOrderSummaryPage& p) {
             rte_page_button(r, 23, 21, " Delete ", 1, "Remove the selected order", "204") &&
             rte_page_button(r, 23, 36, "  Move  ", 2, "Move the marked orders to another route", "221") &&
             rte_page_button(r, 23, 51, "  Split  ", 4, "Split the marked order with another route", "222") &&
-            rte_page_button(r, 25, 1, "   OK   ", -1, "Save Changes and Exit", "1") &&
-            rte_page_button(r, 25, 10, "  Next  ", 2, "View the Next Route", "210") &&
-            rte_page_button(r, 25, 19, "  Prev  ", 5, "View the Previous Route", "212") &&
-            rte_page_button(r, 25, 28, " Stops ", 1, "Access Route Stop Summary", "40") &&
-            rte_page_button(r, 25, 36, " Resources ", 2, "Access Route Resources", "43") &&
-            rte_page_button(r, 25, 48, " Actual ", 2, "Access Actual Trip Info", "42") &&
-            rte_page_button(r, 25, 57, " Cancel ", -1, "Exit Without Saving", "0", "Cancel");
+            rte_summary_buttons(r, 25, {1, 10, 19, 28, 36, 48, 57}, kRteToStops);
   if (!ok) {
     p.form.reset();
     p.list = nullptr;

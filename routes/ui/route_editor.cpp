@@ -128,6 +128,18 @@ bool rte_page_button(FormRecord* r, int row, int col, const char* text, int hot,
                                code, t);
 }
 
+bool rte_summary_buttons(FormRecord* r, int row, const int (&c)[7], int other_page) {
+  const bool to_orders = other_page == kRteToOrders;
+  return rte_page_button(r, row, c[0], "   OK   ", -1, "Save Changes and Exit", "1") &&
+         rte_page_button(r, row, c[1], "  Next  ", 2, "View the Next Route", "210") &&
+         rte_page_button(r, row, c[2], "  Prev  ", 5, "View the Previous Route", "212") &&
+         (to_orders ? rte_page_button(r, row, c[3], " Orders ", 1, "Access Route Order Summary", "41")
+                    : rte_page_button(r, row, c[3], " Stops ", 1, "Access Route Stop Summary", "40")) &&
+         rte_page_button(r, row, c[4], " Resources ", 2, "Access Route Resources", "43") &&
+         rte_page_button(r, row, c[5], " Actual ", 2, "Access Actual Trip Info", "42") &&
+         rte_page_button(r, row, c[6], " Cancel ", -1, "Exit Without Saving", "0", "Cancel");
+}
+
 void rte_page_grid_colours(kit::ListWin& grid) {
   const DlgColourScheme& scheme = dlg_colours();
   grid.attr = scheme.background;

@@ -77,6 +77,10 @@ std::int16_t rte_editor_save_work(RteEditor& editor);
 bool rte_page_button(FormRecord* r, int row, int col, const char* text, int hot, const char* prompt,
                      const char* code, const char* name = nullptr);
 
+// The bottom row the Stop and Order Summaries share, at the columns given: OK, Next, Prev, the
+// other summary (`other_page` kRteToOrders or kRteToStops), Resources, Actual and Cancel.
+bool rte_summary_buttons(FormRecord* r, int row, const int (&cols)[7], int other_page);
+
 // What every page with a grid (Stop Summary, Order Summary, Actual Trip Information) sets up
 // alike: the grid's colours, and the keys and check of the form. While the grid is current its
 // own handler takes the keys; Tab on the Cancel button ends the page with `tab_on_cancel`,

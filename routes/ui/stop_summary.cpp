@@ -347,13 +347,7 @@ bool build(RteStopSummaryPage& p, RteEditor& ed) {
             rte_page_button(r, 25, 31, " Net Change ", 6, "Review the Impact of the Current Changes", "220") &&
             rte_page_button(r, 25, 47, " Increment ", 1, "Create a New Route with the Next ID", "208") &&
             rte_page_button(r, 25, 62, " Sequence ", 3, "Change the Stops on the Route", "219") &&
-            rte_page_button(r, 27, 2, "   OK   ", -1, "Save Changes and Exit", "1") &&
-            rte_page_button(r, 27, 13, "  Next  ", 2, "View the Next Route", "210") &&
-            rte_page_button(r, 27, 23, "  Prev  ", 5, "View the Previous Route", "212") &&
-            rte_page_button(r, 27, 33, " Orders ", 1, "Access Route Order Summary", "41") &&
-            rte_page_button(r, 27, 43, " Resources ", 2, "Access Route Resources", "43") &&
-            rte_page_button(r, 27, 56, " Actual ", 2, "Access Actual Trip Info", "42") &&
-            rte_page_button(r, 27, 67, " Cancel ", -1, "Exit Without Saving", "0", "Cancel");
+            rte_summary_buttons(r, 27, {2, 13, 23, 33, 43, 56, 67}, kRteToOrders);
   if (!ok) {
     p.form.reset();
     p.list = nullptr;
