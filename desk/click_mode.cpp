@@ -4,6 +4,7 @@
 
 #include "mapview/map_graphics.h"
 #include "mapview/map_markers.h"
+#include "mapview/map_redraw.h"
 #include "mapview/map_state.h"
 #include "mapview/view.h"
 #include "platform/display/display.h"
@@ -12,6 +13,18 @@
 #include "desk/startup_map.h"
 #include "desk/startup_state.h"
 #include "desk/title_bar.h"
+
+int app_click_release_first() {
+  dlg_wait_button_release();
+  return 0;
+}
+
+void app_click_quick_refresh() {
+  display::mouse_hide();
+  map_redraw(1, 0, 0, 1);
+  app_repaint_bars();
+  display::mouse_show();
+}
 
 namespace {
 

@@ -25,6 +25,12 @@ struct ClickModeDef {
 // Runs a click mode; refuses with message 8505 / 8504 when the layer it needs is not shown.
 void app_click_mode_run(const ClickModeDef& mode);
 
+// Steps the modes share. The release of the button that chose the command comes before the
+// first click (a before_first step). The refresh of a mode that changed only a few objects: the
+// quick redraw from the cache, the bars repainted, the pointer hidden meanwhile.
+int app_click_release_first();
+void app_click_quick_refresh();
+
 // The modes the desk runs itself.
 const ClickModeDef& app_click_zoom_box();
 const ClickModeDef& app_click_zoom_in();

@@ -34,19 +34,6 @@ const ViewExtent& view() { return map_state().view; }
 std::int16_t W() { return map_state().device_w; }
 std::int16_t H() { return map_state().device_h; }
 
-// The releases of the button that chose the command come before the first click.
-int release_first() {
-  dlg_wait_button_release();
-  return 0;
-}
-
-// The refresh of the commands that changed only a few objects: the quick redraw from the cache.
-void quick_refresh() {
-  display::mouse_hide();
-  map_redraw(1, 0, 0, 1);
-  app_repaint_bars();
-  display::mouse_show();
-}
 
 int pick_node(std::int16_t x, std::int16_t y, char action) {
   DeskState& d = desk_state();
@@ -132,25 +119,27 @@ void location_redraw() {
 }
 
 const ClickModeDef kEditNode{" EDIT NODE...Click on the node you would like to edit ", ClickNeeds::Network, true,
-                             PromptAgain::AfterSuccess, release_first, edit_node, nullptr};
+                             PromptAgain::AfterSuccess, app_click_release_first, edit_node, nullptr};
 const ClickModeDef kAddNode{" ADD NODE...Click where you would like to add a node ", ClickNeeds::None, true,
-                            PromptAgain::Always, release_first, add_node, quick_refresh};
+                            PromptAgain::Always, app_click_release_first, add_node, app_click_quick_refresh};
 const ClickModeDef kMoveNode{" MOVE NODE...Click on the node you would like to move ", ClickNeeds::Network, true,
-                             PromptAgain::Always, release_first, move_node, quick_refresh};
+                             PromptAgain::Always, app_click_release_first, move_node, app_click_quick_refresh};
 const ClickModeDef kDeleteNode{" DELETE NODE...Click on the node you would like to delete ", ClickNeeds::Network,
-                               true, PromptAgain::Always, release_first, delete_node, quick_refresh};
+                               true, PromptAgain::Always, app_click_release_first, delete_node,
+                               app_click_quick_refresh};
 const ClickModeDef kEditLink{" EDIT LINK ...Click on the link you would like to edit ", ClickNeeds::Network, false,
-                             PromptAgain::AfterSuccess, release_first, edit_link, nullptr};
+                             PromptAgain::AfterSuccess, app_click_release_first, edit_link, nullptr};
 const ClickModeDef kMergeLink{" MERGE LINK...Click on the node that has the two links ", ClickNeeds::Network, true,
-                              PromptAgain::Never, release_first, merge_node, nullptr};
+                              PromptAgain::Never, app_click_release_first, merge_node, nullptr};
 const ClickModeDef kSplitLink{" SPLIT LINK...Click on the link you want to split ", ClickNeeds::Network, false,
-                              PromptAgain::Always, release_first, split_link, nullptr};
+                              PromptAgain::Always, app_click_release_first, split_link, nullptr};
 const ClickModeDef kEditLocation{" EDIT LOCATION... Click on the location you want to edit", ClickNeeds::Locations,
                                  true, PromptAgain::Always, nullptr, edit_location, location_redraw};
 const ClickModeDef kAddLocation{" ADD LOCATION... Click on the location you want to add", ClickNeeds::None, true,
                                 PromptAgain::AfterSuccess, nullptr, add_location, nullptr};
 const ClickModeDef kMoveLocation{" MOVE LOCATION...Click on the location you would like to move ",
-                                 ClickNeeds::Locations, true, PromptAgain::Always, nullptr, move_location, quick_refresh};
+                                 ClickNeeds::Locations, true, PromptAgain::Always, nullptr, move_location,
+                                 app_click_quick_refresh};
 const ClickModeDef kDeleteLocation{" DELETE LOCATION...Click on the location you want to delete",
                                    ClickNeeds::Locations, true, PromptAgain::AfterSuccess, nullptr, delete_location,
                                    nullptr};

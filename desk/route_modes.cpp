@@ -7,7 +7,6 @@
 #include "desk/startup_state.h"
 #include "desk/title_bar.h"
 #include "mapview/map_picks.h"
-#include "mapview/map_redraw.h"
 #include "mapview/map_state.h"
 #include "mapview/map_truck.h"
 #include "orders/ui/bld_map_actions.h"
@@ -22,7 +21,6 @@
 #include "routes/ui/stop_info.h"
 #include "routes/ui/rte_locate_truck.h"
 #include "shell/browse_list.h"
-#include "shell/dlg_mouse.h"
 
 namespace {
 
@@ -30,15 +28,22 @@ bool routes_allowed() {
   return bld_map_action_allowed(map_state().layers[kLyRoutes], env_state().route_file, 1) != 0;
 }
 
-// A click on a route switches its travel path: the route work record takes the route's ID.
-int toggle_travel_path(std::int16_t x, std::int16_t y) {
+// The ID of the drawn route under a click (its 6 characters in the list of drawn routes), or
+// nullptr.
+const char* clicked_route(std::int16_t x, std::int16_t y) {
   MapState& m = map_state();
-  DeskState& d = desk_state();
   std::int16_t segment = -1, route = -1;
   map_route_at(2, m.routes, x, y, m.view, m.device_w, m.device_h, segment, route);
-  const RecordList* list = m.route_list;
-  if (route < 1 || list == nullptr || list->ids == nullptr || route > list->ids_used / list->id_len) return 0;
-  const char* id = list->ids + (route - 1) * list->id_len;
+  const RecordList* drawn = m.route_list;
+  if (route < 1 || drawn == nullptr || drawn->ids == nullptr || route > drawn->ids_used / drawn->id_len) return nullptr;
+  return drawn->ids + (route - 1) * drawn->id_len;
+}
+
+// A click on a route switches its travel path: the route work record takes the route's ID.
+int toggle_travel_path(std::int16_t x, std::int16_t y) {
+  DeskState& d = desk_state();
+  const char* id = clicked_route(x, y);
+  if (id == nullptr) return 0;
   if (d.route_work.size() >= 10) {
     std::memset(d.route_work.data(), ' ', 10);
     std::memcpy(d.route_work.data(), id, 6);
@@ -47,29 +52,15 @@ int toggle_travel_path(std::int16_t x, std::int16_t y) {
   return 1;
 }
 
-// The routes redrawn over the map on the screen, the network and locations from the cache.
-void quick_refresh() {
-  display::mouse_hide();
-  map_redraw(1, 0, 0, 1);
-  app_repaint_bars();
-  display::mouse_show();
-}
-
-int release_first() {
-  dlg_wait_button_release();
-  return 0;
-}
 
 // A click on a route opens the route editor on it; the map follows what the editor changed.
 int edit_clicked_route(std::int16_t x, std::int16_t y) {
   MapState& m = map_state();
   DeskState& d = desk_state();
-  std::int16_t segment = -1, route = -1;
-  map_route_at(2, m.routes, x, y, m.view, m.device_w, m.device_h, segment, route);
-  const RecordList* drawn = m.route_list;
-  if (route < 1 || drawn == nullptr || drawn->ids == nullptr || route > drawn->ids_used / drawn->id_len) return 0;
+  const char* id = clicked_route(x, y);
+  if (id == nullptr) return 0;
   if (!d.route_list || d.route_list->key == nullptr) return 0;
-  std::memcpy(d.route_list->key, drawn->ids + (route - 1) * drawn->id_len, 6);
+  std::memcpy(d.route_list->key, id, 6);
   display::mouse_hide();
   const int changed = rte_edit_route(*d.route_list, kRtePageStops);
   d.route_list->kind = 'r';
@@ -80,16 +71,13 @@ int edit_clicked_route(std::int16_t x, std::int16_t y) {
 
 // A click on a route shows its week chart; the route is read into the route work record.
 int detail_clicked_route(std::int16_t x, std::int16_t y) {
-  MapState& m = map_state();
   DeskState& d = desk_state();
-  std::int16_t segment = -1, route = -1;
-  map_route_at(2, m.routes, x, y, m.view, m.device_w, m.device_h, segment, route);
-  const RecordList* drawn = m.route_list;
-  if (route < 1 || drawn == nullptr || drawn->ids == nullptr || route > drawn->ids_used / drawn->id_len) return 0;
+  const char* id = clicked_route(x, y);
+  if (id == nullptr) return 0;
   if (d.route_work.size() < sizeof(RouteRecord)) d.route_work.resize(sizeof(RouteRecord));
   auto* work = reinterpret_cast<RouteRecord*>(d.route_work.data());
   std::memset(work, ' ', sizeof *work);
-  std::memcpy(work->id, drawn->ids + (route - 1) * drawn->id_len, 6);
+  std::memcpy(work->id, id, 6);
   const std::int16_t st = rte_read_route(env_state().route_file, *work, 6);
   app_status() = 0;
   if (st <= 0) return 0;
@@ -102,14 +90,15 @@ int detail_clicked_route(std::int16_t x, std::int16_t y) {
 void no_refresh() {}
 
 const ClickModeDef kEditRoute{" EDIT ROUTE...Click on the route you would like to review ", ClickNeeds::None, true,
-                              PromptAgain::AfterSuccess, release_first, edit_clicked_route, nullptr};
+                              PromptAgain::AfterSuccess, app_click_release_first, edit_clicked_route, nullptr};
 
 const ClickModeDef kShowTravelPath{" SHOW TRAVEL PATH...Click on the route you would like to work with",
-                                   ClickNeeds::None, true, PromptAgain::AfterSuccess, release_first,
-                                   toggle_travel_path, quick_refresh};
+                                   ClickNeeds::None, true, PromptAgain::AfterSuccess, app_click_release_first,
+                                   toggle_travel_path, app_click_quick_refresh};
 
 const ClickModeDef kRouteDetail{" ROUTE DETAIL...Click on the route you would like to work with ", ClickNeeds::None,
-                                false, PromptAgain::AfterSuccess, release_first, detail_clicked_route, no_refresh};
+                                false, PromptAgain::AfterSuccess, app_click_release_first, detail_clicked_route,
+                                no_refresh};
 
 }  // namespace
 
