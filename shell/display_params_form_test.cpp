@@ -174,10 +174,7 @@ TEST_F(DisplayForm, LayoutTextsAndPicture) {
   keys({key::Esc});
   EXPECT_EQ(env_display_dialog(), 0);
   const std::string title = "Environment Display Settings";
-  struct Place {
-    std::string text;
-    int row, col;
-  } places[] = {
+  expect_places(title, {
       {" Display                    Scale", 0, 0},
       {"[X] Borders", 1, 4},
       {"   1", 1, 28},
@@ -198,11 +195,7 @@ TEST_F(DisplayForm, LayoutTextsAndPicture) {
       {"Ident   ", 12, 36},
       {"  OK  ", 15, 9},
       {"Cancel", 15, 29},
-  };
-  for (const Place& p : places) {
-    SCOPED_TRACE(p.text);
-    EXPECT_TRUE(frame_has(title, p.row, p.col, p.text));
-  }
+  });
   EXPECT_TRUE(std::filesystem::exists(picture_path()));
 }
 

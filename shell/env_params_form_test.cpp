@@ -80,10 +80,7 @@ TEST_F(EnvParamsForm, LayoutTextsAndPicture) {
   keys({key::Esc});
   EXPECT_EQ(env_parameters_dialog(), 0);
   const std::string title = " Environment Parameters ";
-  struct Place {
-    std::string text;
-    int row, col;
-  } places[] = {
+  expect_places(title, {
       {"Company Name", 1, 1},
       {"DEPOT", 2, 1},
       {"Use Metric System?", 4, 1},
@@ -92,11 +89,7 @@ TEST_F(EnvParamsForm, LayoutTextsAndPicture) {
       {"DD/MM/YY", 5, 21},
       {"   OK   ", 7, 2},
       {" Cancel ", 7, 28},
-  };
-  for (const Place& p : places) {
-    SCOPED_TRACE(p.text);
-    EXPECT_TRUE(frame_has(title, p.row, p.col, p.text));
-  }
+  });
   // The company field is current first: its prompt is in the border, whole.
   EXPECT_NE(first_screen().find("Name length may be up to 32 characters"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(picture_path()));

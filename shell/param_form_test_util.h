@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,18 @@ class EnvScreen : public frm_test::Screen {
     const std::string l = frame_line(title, row);
     if (l.compare(std::size_t(col), text.size(), text) == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "row " << row << " is \"" << l << "\"";
+  }
+  // A text a form shows, at its row and column inside a frame.
+  struct Place {
+    std::string text;
+    int row, col;
+  };
+  // Every place's text stands where it says inside the frame titled `title` (first screen).
+  void expect_places(const std::string& title, std::initializer_list<Place> places) const {
+    for (const Place& p : places) {
+      SCOPED_TRACE(p.text);
+      EXPECT_TRUE(frame_has(title, p.row, p.col, p.text));
+    }
   }
   // The header record as the environment file holds it.
   EnvHeader header_on_disk() const {

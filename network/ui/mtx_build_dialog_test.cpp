@@ -189,10 +189,7 @@ TEST_F(BuildDialog, LayoutTextsAndPicture) {
   keys({key::Tab, key::Enter, key::Esc});
   EXPECT_EQ(mtx_build_dialog(), 0);
   const std::string title = " Build Travel Matrix ";
-  struct Place {
-    std::string text;
-    int row, col;
-  } before[] = {
+  expect_places(title, {
       {"Full or Condensed Matrix", 2, 9},
       {"C", 2, 35},
       {"Build Statistics", 5, 14},
@@ -204,11 +201,7 @@ TEST_F(BuildDialog, LayoutTextsAndPicture) {
       {"    0", 10, 35},
       {" Build ", 12, 5},
       {" Close ", 12, 32},
-  };
-  for (const Place& p : before) {
-    SCOPED_TRACE(p.text);
-    EXPECT_TRUE(frame_has(title, p.row, p.col, p.text));
-  }
+  });
   EXPECT_NE(first_screen().find("Space bar toggles"), std::string::npos);
   // The tabs after the last statistic are blanks to the next stops, not glyphs.
   EXPECT_TRUE(frame_has(title, 10, 0, "   Number of Matrix Rows Built     "));

@@ -157,10 +157,7 @@ TEST_F(NetParams, Layout) {
   keys({key::Esc});
   mtx_network_params_dialog();
   const std::string title = " Network Parameters ";
-  struct Place {
-    std::string text;
-    int row, col;
-  } places[] = {
+  expect_places(title, {
       {" Build Matrix in Memory or Disk?  D", 1, 0},
       {" Min Cost/Dist/Time for Network?  T", 2, 0},
       {"  1.00", 3, 34},
@@ -171,11 +168,7 @@ TEST_F(NetParams, Layout) {
       {"   OK   ", 11, 2},
       {" More ", 11, 17},
       {" Cancel ", 11, 31},
-  };
-  for (const Place& p : places) {
-    SCOPED_TRACE(p.text);
-    EXPECT_TRUE(frame_has(title, p.row, p.col, p.text));
-  }
+  });
   forget_screens();
   picture("network/ui", "speed_settings");
   keys({key::Esc});
