@@ -34,37 +34,32 @@ MtxGraph MtxGraphBuilder::finish() {
 
 MtxSearch::MtxSearch() : bucket_(65536, -1) {}
 
+MtxSearch::Queue::Queue(MtxSearch& s, std::size_t arcs, std::uint32_t start) : s_(s), at_(start), top_(start) {
+  if (s_.pool_.size() < arcs + 1) s_.pool_.resize(arcs + 1);
+  bucket_ = s_.bucket_.data();
+  pool_ = s_.pool_.data();
+  cap_ = s_.pool_.size();
+}
+
+void MtxSearch::Queue::grow() {
+  s_.pool_.resize(2 * cap_);
+  pool_ = s_.pool_.data();
+  cap_ = s_.pool_.size();
+}
+
 template <char C>
 void MtxSearch::search(const MtxGraph& g, std::int32_t source, const std::int32_t* targets, std::size_t count) {
   Node* const node = nodes_.data();
-  std::int32_t* const bucket = bucket_.data();
   const std::uint32_t* const first = g.first.data();
   const MtxArc* const arcs = g.arcs.data();
 
-  // The pool only grows during a search; it is sized ahead so a push is two stores.
-  if (pool_.size() < g.arcs.size() + 1) pool_.resize(g.arcs.size() + 1);
-  Entry* pool = pool_.data();
-  std::size_t used = 0, cap = pool_.size();
-  auto push = [&](std::int32_t v, std::uint32_t k) {
-    if (used == cap) {
-      pool_.resize(2 * cap);
-      pool = pool_.data();
-      cap = pool_.size();
-    }
-    auto idx = static_cast<std::int32_t>(used++);
-    pool[idx] = {v, bucket[k]};
-    bucket[k] = idx;
-    node[v].entry = idx;
-  };
-
-  node[source] = {0, 0, 0, static_cast<std::int16_t>(source), -1};
-  touched_.push_back(source);
-  push(source, 0);
   // Labels only grow along a path (saturating at 0xFFFE), so the smallest label in the queue
   // never falls below the one last taken and one forward sweep over the buckets suffices.
   // Within a bucket the last node queued is taken first, as in the desk's sorted list.
-  std::uint32_t at = 0;
-  std::uint32_t top = 0;
+  Queue q(*this, g.arcs.size(), 0);
+  node[source] = {0, 0, 0, static_cast<std::int16_t>(source), -1};
+  touched_.push_back(source);
+  node[source].entry = q.push(source, 0);
   auto key = [](const Node& x) -> std::uint32_t {
     if constexpr (C == 'D') return x.distance;
     else if constexpr (C == 'C') return x.cost;
@@ -74,21 +69,17 @@ void MtxSearch::search(const MtxGraph& g, std::int32_t source, const std::int32_
   // theirs: their labels are final. Relaxations only queue labels of the bucket taken or above,
   // so the targets' largest label need only be looked at when the sweep moves on.
   std::uint32_t seen = 0xFFFFFFFF, limit = 0;
-  for (;;) {
-    while (at <= top && bucket[at] < 0) ++at;
-    if (at > top) break;
-    if (count > 0 && at != seen) {
-      seen = at;
+  while (q.next()) {
+    if (count > 0 && q.at() != seen) {
+      seen = q.at();
       limit = 0;
       for (std::size_t t = 0; t < count; ++t) limit = std::max(limit, key(node[targets[t]]));
-      if (at > limit) {
-        for (std::uint32_t k = at; k <= top; ++k) bucket[k] = -1;
+      if (q.at() > limit) {
+        q.drop();
         break;
       }
     }
-    const std::int32_t e = bucket[at];
-    bucket[at] = pool[e].next;
-    const std::int32_t b = pool[e].node;
+    const auto [b, e] = q.take();
     if (node[b].entry != e) continue;  // moved since; its live entry is elsewhere
     node[b].entry = -1;
     const std::uint32_t tb = node[b].time, db = node[b].distance, cb = node[b].cost;
@@ -115,8 +106,7 @@ void MtxSearch::search(const MtxGraph& g, std::int32_t source, const std::int32_
         f.distance = static_cast<std::uint16_t>(d);
         f.cost = static_cast<std::uint16_t>(c);
         f.pred = static_cast<std::int16_t>(b);
-        push(arc.to, nk);
-        if (nk > top) top = nk;
+        f.entry = q.push(arc.to, nk);
       }
     }
   }

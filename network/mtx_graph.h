@@ -153,6 +153,46 @@ class MtxSearch {
     std::int32_t node;
     std::int32_t next;
   };
+  // The bucket queue of one search, over the workspace's buckets and entries: per label value
+  // the entries queued there, the last queued on top. Labels only grow along a path, so the
+  // buckets are swept forward once; a search only adds entries, so the pool is sized ahead and
+  // a push is two stores.
+  class Queue {
+   public:
+    Queue(MtxSearch& s, std::size_t arcs, std::uint32_t start);
+    std::int32_t push(std::int32_t v, std::uint32_t k) {
+      if (used_ == cap_) grow();
+      const auto idx = static_cast<std::int32_t>(used_++);
+      pool_[idx] = {v, bucket_[k]};
+      bucket_[k] = idx;
+      if (k > top_) top_ = k;
+      return idx;
+    }
+    // Moves on to the first bucket still holding an entry: false when none is left.
+    bool next() {
+      while (at_ <= top_ && bucket_[at_] < 0) ++at_;
+      return at_ <= top_;
+    }
+    std::uint32_t at() const { return at_; }
+    // Takes the top entry of the bucket reached.
+    Entry take() {
+      const std::int32_t e = bucket_[at_];
+      bucket_[at_] = pool_[e].next;
+      return {pool_[e].node, e};
+    }
+    // Empties the buckets left, for a search that ends before the queue does.
+    void drop() {
+      for (std::uint32_t k = at_; k <= top_; ++k) bucket_[k] = -1;
+    }
+
+   private:
+    void grow();
+    MtxSearch& s_;
+    std::int32_t* bucket_;
+    Entry* pool_;
+    std::size_t used_ = 0, cap_;
+    std::uint32_t at_, top_;
+  };
   // All a relaxation touches of one node, side by side in one cache line.
   struct Node {
     std::uint16_t time, distance, cost;

@@ -209,23 +209,8 @@ bool MtxSearch::lead(const MtxGraph& g, const MtxLandmarks& lm, std::int32_t sou
   auto bound_of = [&](std::int32_t v) { return lanes_bound(tl, bound + static_cast<std::size_t>(v) * 2 * kSlots); };
 
   Lead* const node = lead_.data();
-  std::int32_t* const bucket = bucket_.data();
   const std::uint32_t* const first = g.first.data();
   const MtxArc* const arcs = g.arcs.data();
-  if (pool_.size() < g.arcs.size() + 1) pool_.resize(g.arcs.size() + 1);
-  Entry* pool = pool_.data();
-  std::size_t used = 0, cap = pool_.size();
-  auto push = [&](std::int32_t v, std::uint32_t r) {
-    if (used == cap) {
-      pool_.resize(2 * cap);
-      pool = pool_.data();
-      cap = pool_.size();
-    }
-    auto idx = static_cast<std::int32_t>(used++);
-    pool[idx] = {v, bucket[r]};
-    bucket[r] = idx;
-    node[v].entry = idx;
-  };
   auto touch = [&](std::int32_t v) {
     if (node[v].bound == kUnknown) {
       node[v].bound = bound_of(v);
@@ -244,22 +229,18 @@ bool MtxSearch::lead(const MtxGraph& g, const MtxLandmarks& lm, std::int32_t sou
     return true;
   }
   if (hs > kQueueLimit) return false;
+  Queue q(*this, g.arcs.size(), hs);
   node[source].key = node[source].tie = 0;
-  push(source, hs);
-  std::uint32_t at = hs, top = hs;
+  node[source].entry = q.push(source, hs);
   bool overflow = false;
-  for (;;) {
-    while (at <= top && bucket[at] < 0) ++at;
-    if (at > top) break;
+  while (q.next()) {
     // The target's bound is 0: once the sweep passes its label, no node left can lead to it
     // with a smaller one, nor with an equal one and a smaller tie-breaker.
-    if (at > node[target].key) {
-      for (std::uint32_t r = at; r <= top; ++r) bucket[r] = -1;
+    if (q.at() > node[target].key) {
+      q.drop();
       break;
     }
-    const std::int32_t e = bucket[at];
-    bucket[at] = pool[e].next;
-    const std::int32_t b = pool[e].node;
+    const auto [b, e] = q.take();
     if (node[b].entry != e) continue;
     node[b].entry = kLeadTaken;
     const std::uint32_t kb = node[b].key, sb = node[b].tie;
@@ -279,8 +260,7 @@ bool MtxSearch::lead(const MtxGraph& g, const MtxLandmarks& lm, std::int32_t sou
         f.entry = -1;
         continue;
       }
-      push(v, static_cast<std::uint32_t>(r));
-      if (r > top) top = static_cast<std::uint32_t>(r);
+      f.entry = q.push(v, static_cast<std::uint32_t>(r));
     }
   }
   const Lead& t = node[target];
