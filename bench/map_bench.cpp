@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_frames.h"
 #include "geocode/street_record.h"
 #include "mapview/map_redraw.h"
 #include "platform/dos/dos_test_util.h"
@@ -113,9 +114,12 @@ void BM_DrawLayers(benchmark::State& state) {
     for (Threshold t : {kThStreetLabels, kThHighwayLabels, kThInterstateLabels}) s.thresholds.t[t] = -1;
     for (Layer l : {kLyStreetLabels, kLyHighwayLabels, kLyInterstateLabels}) s.layers[l] = 0;
   }
+  bench_frames::FrameCheck frames(state, "DrawLayers_view" + std::to_string(state.range(0)) + "_synthetic" +
+                                             std::to_string(state.range(1)) + "_labels" + std::to_string(state.range(2)));
   for (auto _ : state) {
     map_draw_layers(s.label_kinds[0], s.label_kinds[1], s.label_kinds[2], s.view, s.device_w, s.device_h, 1, 1);
     benchmark::ClobberMemory();
+    frames.after_redraw();
   }
   state.counters["scale"] = static_cast<double>(s.view_scale) / 10;
   state.counters["streets"] = s.layers[kLyStreets];

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_frames.h"
 #include "mapview/map_cache.h"
 #include "mapview/map_objects.h"
 #include "mapview/map_picks.h"
@@ -222,9 +223,11 @@ void BM_FullRedraw(benchmark::State& state) {
   Session s(static_cast<int>(state.range(0)));
   if (!s.ok) return state.SkipWithError("no map or environment");
   const MapState& m = map_state();
+  bench_frames::FrameCheck frames(state, "FullRedraw_view" + std::to_string(state.range(0)));
   for (auto _ : state) {
     map_draw_layers(m.label_kinds[0], m.label_kinds[1], m.label_kinds[2], m.view, m.device_w, m.device_h, 1, 1);
     benchmark::ClobberMemory();
+    frames.after_redraw();
   }
   state.counters["scale"] = static_cast<double>(m.view_scale) / 10;
   state.counters["cached_nodes"] = map_cache_active() ? m.cache.node_count : -1;
@@ -236,9 +239,11 @@ void BM_QuickRedraw(benchmark::State& state) {
   Session s(2);
   if (!s.ok || !map_cache_active()) return state.SkipWithError("no cache");
   const MapState& m = map_state();
+  bench_frames::FrameCheck frames(state, "QuickRedraw");
   for (auto _ : state) {
     map_draw_layers(m.label_kinds[0], m.label_kinds[1], m.label_kinds[2], m.view, m.device_w, m.device_h, 1, 0);
     benchmark::ClobberMemory();
+    frames.after_redraw();
   }
   state.counters["cached_nodes"] = m.cache.node_count;
 }
