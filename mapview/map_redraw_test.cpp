@@ -19,6 +19,7 @@
 #include "mapview/map_icons.h"
 #include "mapview/map_markers.h"
 #include "mapview/map_state.h"
+#include "mapview/map_test_util.h"
 #include "platform/display/display.h"
 #include "platform/display/keys.h"
 #include "platform/dos/dos_path.h"
@@ -108,6 +109,7 @@ struct MapRedrawTest : ::testing::Test {
     map_label_list('i', 0, nullptr, nullptr);
   }
   void TearDown() override {
+    maptest::save_frame();
     map_close_map_files();
     msg_library_open_close("");
     map_state() = MapState{};

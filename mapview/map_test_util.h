@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,6 +27,22 @@
 #include "shell/base/app_process.h"
 
 namespace maptest {
+
+// With KV_TEST_FRAMES=DIR a map test's last screen is written to DIR/<suite>.<test>.fb (its
+// fixture's TearDown calls this), so the pictures of two builds of the drawing code can be
+// compared byte for byte.
+inline void save_frame() {
+  const char* dir = std::getenv("KV_TEST_FRAMES");
+  const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (dir == nullptr || dir[0] == '\0' || t == nullptr) return;
+  std::string name = std::string(t->test_suite_name()) + "." + t->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  if (std::FILE* f = std::fopen((std::string(dir) + "/" + name + ".fb").c_str(), "wb")) {
+    std::fwrite(display::framebuffer(), 1, static_cast<std::size_t>(display::kWidth) * display::kHeight, f);
+    std::fclose(f);
+  }
+}
 
 inline std::string pad(const std::string& s, std::size_t w = 8) { return (s + std::string(w, ' ')).substr(0, w); }
 
@@ -131,6 +148,7 @@ class Screen : public Environment {
     map_label_list('i', 0, nullptr, nullptr);
   }
   void TearDown() override {
+    maptest::save_frame();
     map_state() = MapState{};
     msg_library_open_close("");
     gk_binding_reset();

@@ -15,6 +15,7 @@
 #include "mapview/map_object_labels.h"
 #include "mapview/map_orders.h"
 #include "mapview/map_saved_state.h"
+#include "mapview/map_test_util.h"
 #include "mapview/map_picks.h"
 #include "mapview/map_redraw.h"
 #include "network/net_state.h"
@@ -88,6 +89,7 @@ struct AndorraObjects : ::testing::Test {
   }
   void TearDown() override {
     if (dir == nullptr) return;
+    maptest::save_frame();
     map_route_lists_clear(map_state().routes);
     map_state().route_list = nullptr;
     mtx_free();

@@ -11,6 +11,7 @@
 #include "geocode/street_record.h"
 #include "mapview/map_highlight.h"
 #include "mapview/map_labels.h"
+#include "mapview/map_test_util.h"
 #include "mapview/map_picks.h"
 #include "mapview/map_print.h"
 #include "mapview/map_redraw.h"
@@ -47,6 +48,7 @@ struct AndorraPictures : ::testing::Test {
     map_fixture::open_maps("AD");
   }
   void TearDown() override {
+    maptest::save_frame();
     if (dir != nullptr) map_fixture::close_screen();
     dos::clear_break();
   }
