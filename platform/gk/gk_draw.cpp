@@ -99,7 +99,7 @@ void plot_span(int x1, int x2, int y, std::uint8_t colour) {
   if (y < c.y1 || y > c.y2) return;
   x1 = std::max(x1, c.x1), x2 = std::min(x2, c.x2);
   if (x1 > x2) return;
-  std::fill(fb() + y * display::kWidth + x1, fb() + y * display::kWidth + x2 + 1, colour);
+  fill_pixels(fb() + y * display::kWidth + x1, x2 - x1 + 1, colour);
 }
 
 // A line of `width` pixels: at every step of the walk a span of that many pixels across the
@@ -275,24 +275,27 @@ std::int16_t polygon(const std::int16_t* xs, const std::int16_t* ys, std::int16_
   return kOk;
 }
 
-// Filled polygon (even-odd rule) in the given colour: on every pixel row the pixels between
-// pairs of edge crossings, plus the one-pixel outline, so that thin and small figures such as
-// the direction arrows of links always show. The current colour is not changed.
-std::int16_t fill_polygon(const std::int16_t* xs, const std::int16_t* ys, std::int16_t count,
-                          std::int16_t colour) {
-  if (!xs || !ys || count < 1 || colour < 0 || colour > 15) return fail(kSlotFillPolygon, kErrArgument);
+namespace {
+
+auto floor_div(std::int64_t a, std::int64_t b) {  // b > 0
+  std::int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+}  // namespace
+
+// Each edge crosses the rows it spans half-open in y (its lower end point's row is not counted).
+// The crossings are kept exact, as a whole part and a remainder over the edge's height, and
+// walked row by row through an active edge list. A pair of crossings at xa <= xb fills from
+// ceil(xa) to floor(xb). The sort key 2 * floor(x) + (x not whole) orders the crossings as
+// their exact values do, except among crossings with the same floor and ceiling, whose order
+// decides no pixel; and both ends come back from it.
+void fill_polygon_rows(const std::int16_t* xs, const std::int16_t* ys, int count, std::uint8_t c) {
   auto& s = state();
-  const auto c = static_cast<std::uint8_t>(colour);
   int ymin = ys[0], ymax = ys[0];
   for (int i = 1; i < count; ++i) ymin = std::min<int>(ymin, ys[i]), ymax = std::max<int>(ymax, ys[i]);
   const int ya = std::max(ymin, s.viewport.y1), yb = std::min(ymax, s.viewport.y2);
-  // Each edge crosses the rows it spans half-open in y (its lower end point's row is not
-  // counted). The crossings are kept exact, as a whole part and a remainder over the edge's
-  // height, and walked row by row through an active edge list. A pair of crossings at xa <= xb
-  // fills from ceil(xa) to floor(xb). The sort key 2 * floor(x) + (x not whole) orders the
-  // crossings as their exact values do, except among crossings with the same floor and ceiling,
-  // whose order decides no pixel; and both ends come back from it.
-  // Small figures (nearly all) keep their edges on the stack; the rest use the kernel's scratch.
+  // Small figures keep their edges on the stack; the rest use the kernel's scratch.
   constexpr int kSmall = 32;
   PolyEdge small_edges[kSmall], small_active[kSmall];
   std::int32_t small_keys[kSmall];
@@ -305,10 +308,6 @@ std::int16_t fill_polygon(const std::int16_t* xs, const std::int16_t* ys, std::i
     edges = s.poly_edges.data(), active = s.poly_active.data(), keys = s.poly_keys.data();
   }
   int n_edges = 0, n_active = 0, n_keys = 0;
-  auto floor_div = [](std::int64_t a, std::int64_t b) {  // b > 0
-    std::int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-  };
   for (int i = 0; i < count; ++i) {
     int j = (i + 1) % count;
     int x0 = xs[i], y0 = ys[i], x1 = xs[j], y1 = ys[j];
@@ -366,17 +365,83 @@ std::int16_t fill_polygon(const std::int16_t* xs, const std::int16_t* ys, std::i
     for (int k = 0; k + 1 < n_keys; k += 2) {
       const int left = std::max((keys[k] + 1) >> 1, s.viewport.x1);
       const int right = std::min(keys[k + 1] >> 1, s.viewport.x2);
-      if (left <= right) std::memset(row + left, c, static_cast<std::size_t>(right - left + 1));
+      if (left <= right) fill_pixels(row + left, right - left + 1, c);
     }
     if (n_active == 0 && next < n_edges) y = edges[next].r0;
     else ++y;
   }
+}
+
+// A triangle is the same fill without the edge list. With its corners sorted by row, A above
+// B above C, every row from A's down to the one above C's is crossed by exactly two edges: AC,
+// and AB above B's row or BC from it on; edges along a row cross none. The pair's pixels run
+// from the ceiling of the lower crossing to the floor of the higher, which the two crossings'
+// sort keys give without ordering them. The direction arrows of links are triangles, thousands
+// of them in a redraw of a large network.
+void fill_triangle_rows(const std::int16_t* xs, const std::int16_t* ys, std::uint8_t c) {
+  const ClipRect& vp = state().viewport;
+  int ia = 0, ib = 1, ic = 2;  // sorted by y; among equal rows the order decides no pixel
+  if (ys[ib] < ys[ia]) std::swap(ia, ib);
+  if (ys[ic] < ys[ib]) std::swap(ib, ic);
+  if (ys[ib] < ys[ia]) std::swap(ia, ib);
+  const int xa = xs[ia], ya = ys[ia], xb = xs[ib], yb = ys[ib], xc = xs[ic], yc = ys[ic];
+  const int first = std::max(ya, vp.y1), last = std::min(yc - 1, vp.y2);
+  if (first > last) return;
+  // An edge's exact crossing of row y: x + rem / den, stepped by dx + drem / den a row.
+  struct Edge {
+    std::int32_t x, rem, dx, drem, den;
+    void start(int x0, int y0, int x1, int y1, int y) {  // y0 < y1, y0 <= y
+      den = y1 - y0;
+      const std::int32_t run = x1 - x0;
+      const std::int64_t num = static_cast<std::int64_t>(y - y0) * run;
+      const std::int64_t q = floor_div(num, den);
+      x = static_cast<std::int32_t>(x0 + q);
+      rem = static_cast<std::int32_t>(num - q * den);
+      dx = static_cast<std::int32_t>(floor_div(run, den));
+      drem = run - dx * den;
+    }
+    std::int32_t key() const { return 2 * x + (rem != 0); }
+    void step() {
+      x += dx;
+      rem += drem;
+      if (rem >= den) rem -= den, ++x;
+    }
+  };
+  Edge long_edge, short_edge;
+  long_edge.start(xa, ya, xc, yc, first);
+  const bool upper = first < yb;
+  if (upper) short_edge.start(xa, ya, xb, yb, first);
+  else short_edge.start(xb, yb, xc, yc, first);
+  std::uint8_t* row = fb() + first * display::kWidth;
+  for (int y = first; y <= last; ++y, row += display::kWidth) {
+    if (y == yb && y > first) short_edge.start(xb, yb, xc, yc, y);
+    const std::int32_t k1 = long_edge.key(), k2 = short_edge.key();
+    const int left = std::max((std::min(k1, k2) + 1) >> 1, vp.x1);
+    const int right = std::min(std::max(k1, k2) >> 1, vp.x2);
+    if (left <= right) fill_pixels(row + left, right - left + 1, c);
+    long_edge.step();
+    short_edge.step();
+  }
+}
+
+// Filled polygon (even-odd rule) in the given colour: on every pixel row the pixels between
+// pairs of edge crossings, plus the one-pixel outline, so that thin and small figures such as
+// the direction arrows of links always show. The current colour is not changed.
+std::int16_t fill_polygon(const std::int16_t* xs, const std::int16_t* ys, std::int16_t count,
+                          std::int16_t colour) {
+  if (!xs || !ys || count < 1 || colour < 0 || colour > 15) return fail(kSlotFillPolygon, kErrArgument);
+  const auto c = static_cast<std::uint8_t>(colour);
+  if (count == 3) fill_triangle_rows(xs, ys, c);
+  else fill_polygon_rows(xs, ys, count, c);
   for (int i = 0; i < count; ++i) {
     int j = (i + 1) % count;
     draw_segment(xs[i], ys[i], xs[j], ys[j], 1, c, false);  // inside the rectangle marked below
   }
-  int xmin = xs[0], xmax = xs[0];
-  for (int i = 1; i < count; ++i) xmin = std::min<int>(xmin, xs[i]), xmax = std::max<int>(xmax, xs[i]);
+  int xmin = xs[0], xmax = xs[0], ymin = ys[0], ymax = ys[0];
+  for (int i = 1; i < count; ++i) {
+    xmin = std::min<int>(xmin, xs[i]), xmax = std::max<int>(xmax, xs[i]);
+    ymin = std::min<int>(ymin, ys[i]), ymax = std::max<int>(ymax, ys[i]);
+  }
   display::mark_dirty(xmin, ymin, xmax, ymax);
   return kOk;
 }
@@ -419,7 +484,14 @@ std::int16_t fill_at(std::int16_t colour) {
 std::int16_t marker(std::int16_t kind) {
   if (kind < 1 || kind > 4) return fail(kSlotMarker, kErrArgument);
   auto& s = state();
-  for (int y = s.cur_y - kind; y <= s.cur_y + kind; ++y) plot_span(s.cur_x - kind, s.cur_x + kind, y, s.colour);
+  const ClipRect& c = s.viewport;
+  const int x1 = s.cur_x - kind, x2 = s.cur_x + kind, y1 = s.cur_y - kind, y2 = s.cur_y + kind;
+  if (x1 >= c.x1 && x2 <= c.x2 && y1 >= c.y1 && y2 <= c.y2) {  // nearly always: no row is cut
+    std::uint8_t* row = fb() + y1 * display::kWidth + x1;
+    for (int y = y1; y <= y2; ++y, row += display::kWidth) fill_pixels(row, 2 * kind + 1, s.colour);
+  } else {
+    for (int y = y1; y <= y2; ++y) plot_span(x1, x2, y, s.colour);
+  }
   display::mark_dirty(s.cur_x - kind, s.cur_y - kind, s.cur_x + kind, s.cur_y + kind);
   return kOk;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/gk/gk.h"
@@ -67,9 +68,35 @@ std::int16_t fail(int function, std::int16_t code);
 // Opens a file named by a DOS path through the resolver; empty string when unmapped.
 std::string resolve_path(const char* dos_path);
 
+// `n` pixels of one colour from p (n >= 0). Most spans of a redraw are a few pixels long (the
+// rows of markers and arrows): they are written with two overlapping stores, not a call.
+inline void fill_pixels(std::uint8_t* p, int n, std::uint8_t colour) {
+  const std::uint64_t v = 0x0101010101010101ull * colour;
+  if (n > 16) {
+    std::memset(p, colour, static_cast<std::size_t>(n));
+  } else if (n >= 8) {
+    std::memcpy(p, &v, 8);
+    std::memcpy(p + n - 8, &v, 8);
+  } else if (n >= 4) {
+    const auto v4 = static_cast<std::uint32_t>(v);
+    std::memcpy(p, &v4, 4);
+    std::memcpy(p + n - 4, &v4, 4);
+  } else if (n >= 2) {
+    const auto v2 = static_cast<std::uint16_t>(v);
+    std::memcpy(p, &v2, 2);
+    std::memcpy(p + n - 2, &v2, 2);
+  } else if (n == 1) {
+    *p = colour;
+  }
+}
+
 // Low-level pixel helpers (clipped to the viewport).
 void plot_span(int x1, int x2, int y, std::uint8_t colour);  // one row, x1 <= x2
 // `mark` false: the caller marks a dirty rectangle covering the segment itself.
 void draw_segment(int x0, int y0, int x1, int y1, int width, std::uint8_t colour, bool mark = true);
+// The inside of a filled polygon (no outline, no dirty rectangle), clipped to the viewport: any
+// polygon (count >= 1), and a triangle by its own walk with the same pixels.
+void fill_polygon_rows(const std::int16_t* xs, const std::int16_t* ys, int count, std::uint8_t colour);
+void fill_triangle_rows(const std::int16_t* xs, const std::int16_t* ys, std::uint8_t colour);
 
 }  // namespace gk

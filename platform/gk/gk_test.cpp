@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "platform/display/display.h"
 #include "platform/gk/gk_font.h"
+#include "platform/gk/gk_internal.h"
 
 namespace {
 
@@ -163,6 +166,67 @@ TEST_F(gk_kernel, PolygonsFilledAndOutlined) {
   gk::fill_polygon(bx, by, 4, 1);
   EXPECT_EQ(lit(), rect(300, 200, 310, 205));
   EXPECT_EQ(gk::fill_polygon(bx, by, 0, 1), gk::kErrArgument);
+}
+
+// The triangle walk the link arrows go through gives the pixels of the general polygon fill:
+// every triangle with corners on a 5 x 5 grid (all shapes, slopes and degenerate ones), inside
+// the viewport and cut by it, then random ones anywhere in the 16-bit range under random
+// viewports.
+TEST_F(gk_kernel, TrianglesFillExactlyAsTheGeneralPolygonFill) {
+  constexpr int kSide = 16;  // the compared square at the top left
+  using Square = std::array<std::uint8_t, kSide * kSide>;
+  auto take = [](Square& out) {  // and clears it
+    for (int y = 0; y < kSide; ++y) {
+      std::uint8_t* row = display::framebuffer() + y * display::kWidth;
+      std::memcpy(out.data() + y * kSide, row, kSide);
+      std::memset(row, 0, kSide);
+    }
+  };
+  auto same = [&](const std::int16_t* xs, const std::int16_t* ys) {
+    Square fast, general;
+    gk::fill_triangle_rows(xs, ys, 7);
+    take(fast);
+    gk::fill_polygon_rows(xs, ys, 3, 7);
+    take(general);
+    return fast == general;
+  };
+  struct Viewport {
+    std::int16_t x1, y1, x2, y2;
+  };
+  int checked = 0;
+  for (const Viewport v : {Viewport{0, 0, 639, 479}, Viewport{4, 5, 6, 7}}) {
+    gk::set_viewport(v.x1, v.y1, v.x2, v.y2, -1, -1);
+    for (int a = 0; a < 25; ++a)
+      for (int b = 0; b < 25; ++b)
+        for (int c = 0; c < 25; ++c) {
+          const std::int16_t xs[] = {static_cast<std::int16_t>(3 + a % 5), static_cast<std::int16_t>(3 + b % 5),
+                                     static_cast<std::int16_t>(3 + c % 5)};
+          const std::int16_t ys[] = {static_cast<std::int16_t>(3 + a / 5), static_cast<std::int16_t>(3 + b / 5),
+                                     static_cast<std::int16_t>(3 + c / 5)};
+          ASSERT_TRUE(same(xs, ys)) << xs[0] << "," << ys[0] << " " << xs[1] << "," << ys[1] << " " << xs[2] << ","
+                                    << ys[2] << " viewport " << v.x1 << "," << v.y1;
+          ++checked;
+        }
+  }
+  std::uint64_t seed = 19;
+  auto next = [&seed](int lo, int hi) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(hi - lo + 1));
+  };
+  for (int i = 0; i < 10000; ++i) {
+    const int x1 = next(0, kSide - 1), y1 = next(0, kSide - 1);
+    gk::set_viewport(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1),
+                     static_cast<std::int16_t>(next(x1, kSide - 1)), static_cast<std::int16_t>(next(y1, kSide - 1)), -1, -1);
+    std::int16_t xs[3], ys[3];
+    const int reach = i % 4 == 0 ? 32767 : i % 4 == 1 ? 300 : 20;
+    for (int k = 0; k < 3; ++k) {
+      xs[k] = static_cast<std::int16_t>(std::clamp(next(-reach, reach) + 12, -32768, 32767));
+      ys[k] = static_cast<std::int16_t>(std::clamp(next(-reach, reach) + 12, -32768, 32767));
+    }
+    ASSERT_TRUE(same(xs, ys)) << xs[0] << "," << ys[0] << " " << xs[1] << "," << ys[1] << " " << xs[2] << "," << ys[2];
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2 * 25 * 25 * 25 + 10000);
 }
 
 TEST_F(gk_kernel, SeedFillStopsAtTheOutline) {
