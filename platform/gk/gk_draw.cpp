@@ -92,6 +92,15 @@ void put_le16(std::uint8_t* p, int v) {
 }
 int get_le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
 
+// A plane byte spread over eight pixel bytes: pixel k (the byte's bit 7 - k) in byte k.
+constexpr std::array<std::uint64_t, 256> kSpread = [] {
+  std::array<std::uint64_t, 256> t{};
+  for (int v = 0; v < 256; ++v)
+    for (int k = 0; k < 8; ++k)
+      if (v >> (7 - k) & 1) t[static_cast<std::size_t>(v)] |= std::uint64_t{1} << (8 * k);
+  return t;
+}();
+
 }  // namespace
 
 void plot_span(int x1, int x2, int y, std::uint8_t colour) {
@@ -594,17 +603,32 @@ std::int16_t restore_rect(std::int16_t x, std::int16_t y, const std::uint8_t* bu
   const ClipRect& c = state().viewport;
   const std::uint8_t* in = buffer + kRectHeader;
   const int x0 = std::max<int>(x, c.x1), x1 = std::min<int>(x + w - 1, c.x2);
+  // Eight pixels at a time: each plane byte spread to eight pixel bytes by the table, the four
+  // planes shifted to their bits. The map's symbols, thousands in a redraw, come through here.
   for (int r = std::max(0, c.y1 - y); r < h && y + r <= c.y2; ++r) {
     const std::uint8_t* row = in + static_cast<std::size_t>(r) * 4 * b;
     std::uint8_t* dst = fb() + (y + r) * display::kWidth;
-    for (int px = x0; px <= x1; ++px) {
-      int i = px - x;
-      int shift = 7 - (i & 7);
-      std::uint8_t v = 0;
-      for (int p = 0; p < 4; ++p) v |= static_cast<std::uint8_t>((row[p * b + i / 8] >> shift & 1) << p);
-      if (mode == kPutCopy) dst[px] = v;
-      else if (mode == kPutCombine) dst[px] |= v;
-      else dst[px] &= v;
+    for (int px = x0; px <= x1;) {
+      const int i = px - x, g = i >> 3, k0 = i & 7;
+      const std::uint64_t v8 = kSpread[row[g]] | kSpread[row[b + g]] << 1 | kSpread[row[2 * b + g]] << 2 |
+                               kSpread[row[3 * b + g]] << 3;
+      const int n = std::min(8 - k0, x1 - px + 1);
+      std::uint8_t* d = dst + px;
+      if (n == 8) {
+        std::uint64_t old;
+        std::memcpy(&old, d, 8);
+        const std::uint64_t out = mode == kPutCopy ? v8 : mode == kPutCombine ? old | v8 : old & v8;
+        std::memcpy(d, &out, 8);
+      } else {
+        std::uint8_t v[8];
+        std::memcpy(v, &v8, 8);  // byte k is pixel k (little-endian host)
+        for (int k = 0; k < n; ++k) {
+          if (mode == kPutCopy) d[k] = v[k0 + k];
+          else if (mode == kPutCombine) d[k] |= v[k0 + k];
+          else d[k] &= v[k0 + k];
+        }
+      }
+      px += n;
     }
   }
   display::mark_dirty(x, y, x + w - 1, y + h - 1);

@@ -402,6 +402,47 @@ TEST_F(gk_kernel, SaveAndRestoreInEachPutMode) {
   }
 }
 
+// Restored blocks of every width, in every put mode, at random places under random viewports,
+// give the pixels a plain bit-by-bit reading of the block's planes gives.
+TEST_F(gk_kernel, RestoredBlocksMatchTheirPlaneBitsPixelForPixel) {
+  std::uint64_t seed = 38;
+  auto next = [&seed](int lo, int hi) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(hi - lo + 1));
+  };
+  const std::int16_t modes[] = {gk::kPutCopy, gk::kPutCombine, gk::kPutMask};
+  for (int i = 0; i < 300; ++i) {
+    const int w = next(1, 40), h = next(1, 12), b = (w + 7) / 8;
+    std::vector<std::uint8_t> block(gk::rect_bytes(w, h));
+    block[0] = static_cast<std::uint8_t>(w), block[1] = 0, block[2] = static_cast<std::uint8_t>(h), block[3] = 0;
+    block[4] = static_cast<std::uint8_t>(b), block[5] = 0;
+    for (std::size_t k = gk::kRectHeader; k < block.size(); ++k) block[k] = static_cast<std::uint8_t>(next(0, 255));
+    const int vx = next(0, 60), vy = next(0, 60), vx2 = next(vx, 90), vy2 = next(vy, 90);
+    gk::set_viewport(static_cast<std::int16_t>(vx), static_cast<std::int16_t>(vy), static_cast<std::int16_t>(vx2),
+                     static_cast<std::int16_t>(vy2), -1, -1);
+    const int x = next(-45, 95), y = next(-15, 95);
+    const std::int16_t mode = modes[i % 3];
+    constexpr std::size_t kRows = 100 * display::kWidth;  // everything the viewports reach
+    for (std::size_t k = 0; k < kRows; ++k) display::framebuffer()[k] = static_cast<std::uint8_t>((k * 7 + k / 640) & 15);
+    std::vector<std::uint8_t> want(display::framebuffer(), display::framebuffer() + kRows);
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) {
+        if (x + c < vx || x + c > vx2 || y + r < vy || y + r > vy2) continue;
+        std::uint8_t v = 0;
+        for (int p = 0; p < 4; ++p)
+          v |= static_cast<std::uint8_t>((block[gk::kRectHeader + static_cast<std::size_t>((r * 4 + p) * b + c / 8)] >>
+                                              (7 - c % 8) & 1) << p);
+        std::uint8_t& px = want[static_cast<std::size_t>((y + r) * display::kWidth + x + c)];
+        px = mode == gk::kPutCopy ? v : mode == gk::kPutCombine ? static_cast<std::uint8_t>(px | v)
+                                                                 : static_cast<std::uint8_t>(px & v);
+      }
+    ASSERT_EQ(gk::restore_rect(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), block.data(), block.size(),
+                               mode),
+              gk::kOk);
+    ASSERT_EQ(std::memcmp(display::framebuffer(), want.data(), kRows), 0) << "block " << w << "x" << h << " at " << x << "," << y << " mode " << mode;
+  }
+}
+
 TEST_F(gk_kernel, SavedRectanglesAreCheckedBothWays) {
   std::vector<std::uint8_t> buf(gk::rect_bytes(16, 10));
   EXPECT_EQ(gk::save_rect(0, 0, 15, 9, buf.data(), buf.size() - 1), gk::kErrBuffer);
