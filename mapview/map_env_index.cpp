@@ -20,6 +20,8 @@ void read_index(MapEnvIndex& x, KeyedFile* env) {
   x.location_ids.clear();
   x.location_points.clear();
   x.locations.clear();
+  x.node_links.clear();
+  x.links.clear();
   MapEnvCursors c;
   if (env == nullptr || !c.ok()) return;
   CoordIndexRecord r;
@@ -60,13 +62,17 @@ void read_index(MapEnvIndex& x, KeyedFile* env) {
     while (at < x.locations.size() && map_id_key(x.location_ids.data() + 8 * at) < k) ++at;
     if (at < x.locations.size() && map_id_key(x.location_ids.data() + 8 * at) == k) x.locations[at++] = *loc;
   }
-  x.link_targets.assign(x.node_keys.size() * kNodeLinkSlots, -1);
+  x.node_links.assign(x.node_keys.size(), MapEnvIndex::NodeLinks{});
+  x.links.assign(x.node_keys.size() * kNodeLinkSlots, MapEnvIndex::LinkEntry{});
   for (std::size_t i = 0; i < x.nodes.size(); ++i) {
-    if (x.nodes[i].kind != 'n') continue;
+    const NodeRecord& node = x.nodes[i];
+    if (node.kind != 'n') continue;
+    x.node_links[i].node = true;
     for (int s = 0; s < kNodeLinkSlots; ++s) {
-      const char* to = x.nodes[i].links[s].to_node;
-      if (to[0] == ' ' || to[0] == '\0') break;
-      x.link_targets[i * kNodeLinkSlots + static_cast<std::size_t>(s)] = x.find_node(to);
+      const LinkSlot& slot = node.links[s];
+      if (slot.to_node[0] == ' ' || slot.to_node[0] == '\0') break;
+      x.links[i * kNodeLinkSlots + static_cast<std::size_t>(s)] = {x.find_node(slot.to_node), slot.road_type, slot.link_type};
+      x.node_links[i].slots = static_cast<std::uint8_t>(s + 1);
     }
   }
 }

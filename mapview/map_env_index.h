@@ -21,9 +21,21 @@ struct MapEnvIndex {
   std::vector<char> node_ids;
   std::vector<std::int32_t> node_points;
   std::vector<NodeRecord> nodes;
-  // For each node its seven slots' to-nodes as positions in the table: -1 for an empty slot or
-  // a to-node without coordinates.
-  std::vector<std::int32_t> link_targets;
+  // What the redraw reads of the links on every pass, beside the records so that it need not
+  // walk 392 bytes a node: whether the record was read as a node and how many slots are in use
+  // (those before the first empty one), and for each of its seven slots the to-node as a
+  // position in the table (-1 for an empty slot or a to-node without coordinates) with the
+  // slot's road and link type.
+  struct NodeLinks {
+    bool node = false;
+    std::uint8_t slots = 0;
+  };
+  struct LinkEntry {
+    std::int32_t to = -1;
+    char road_type = ' ', link_type = ' ';
+  };
+  std::vector<NodeLinks> node_links;
+  std::vector<LinkEntry> links;
   // Locations: IDs, points and records (kind 0 where unreadable), in ID order.
   std::vector<char> location_ids;
   std::vector<std::int32_t> location_points;
@@ -33,9 +45,10 @@ struct MapEnvIndex {
   int location_count() const { return static_cast<int>(location_ids.size() / 8); }
   const char* node_id(int i) const { return node_ids.data() + 8 * static_cast<std::size_t>(i); }
   const char* location_id(int i) const { return location_ids.data() + 8 * static_cast<std::size_t>(i); }
-  std::int32_t link_target(int node, int slot) const {
-    return link_targets[static_cast<std::size_t>(node) * kNodeLinkSlots + static_cast<std::size_t>(slot)];
+  const LinkEntry* node_link_entries(int node) const {
+    return links.data() + static_cast<std::size_t>(node) * kNodeLinkSlots;
   }
+  std::int32_t link_target(int node, int slot) const { return node_link_entries(node)[slot].to; }
   // The node's position in the table, -1 when it has no coordinates.
   int find_node(const char* id8) const;
   // Its point: false when the table does not hold it.

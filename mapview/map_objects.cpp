@@ -160,54 +160,58 @@ void map_draw_network(std::int16_t link_kind, std::int16_t node_kind, const View
   std::int32_t fx = 0, fy = 0;
   map_scale_factors(w, h, view, fx, fy);
   const int n = nodes.node_count();
+  auto point = [&nodes](std::int32_t at, std::int32_t& x, std::int32_t& y) {
+    x = nodes.node_points[2 * static_cast<std::size_t>(at)];
+    y = nodes.node_points[2 * static_cast<std::size_t>(at) + 1];
+  };
   // An empty cache that the nodes in view alone would overflow is given up at once: filling it
   // until the first add fails would end in the same place.
   if (map_cache_active() && m.cache.node_count == 0 && m.cache.location_count == 0 && m.cache.link_count == 0) {
     std::int64_t needed = 0;
     for (int i = 0; i < n; ++i) {
-      if (map_in_view(view, nodes.node_points[2 * static_cast<std::size_t>(i)],
-                      nodes.node_points[2 * static_cast<std::size_t>(i) + 1]) &&
-          nodes.nodes[static_cast<std::size_t>(i)].kind == 'n')
+      std::int32_t x, y;
+      point(i, x, y);
+      if (map_in_view(view, x, y) && nodes.node_links[static_cast<std::size_t>(i)].node)
         needed += static_cast<std::int64_t>(sizeof(CachedNode));
     }
     if (needed >= m.cache.free_bytes) map_cache_reset(0);
   }
+  // Without a layer label and without labels of their own, objects have no label to look up,
+  // and the node records are not read at all.
+  const bool own_labels = rec_state().labels.count > 0;
+  const bool node_labels = node_kind != kNoLabel || own_labels, link_labels = link_kind != kNoLabel || own_labels;
   // The link colour and width are set only when they change (a node's marker takes the colour).
   int width_set = -1;
   for (int i = 0; i < n; ++i) {
-    const std::int32_t x = nodes.node_points[2 * static_cast<std::size_t>(i)];
-    const std::int32_t y = nodes.node_points[2 * static_cast<std::size_t>(i) + 1];
+    std::int32_t x, y;
+    point(i, x, y);
     if (!map_in_view(view, x, y)) continue;
     if (stop_requested()) return;
     bool colour_set = false;
+    const MapEnvIndex::NodeLinks links = nodes.node_links[static_cast<std::size_t>(i)];
+    if (!links.node) continue;
     const char* id = nodes.node_id(i);
-    const NodeRecord* node = &nodes.nodes[static_cast<std::size_t>(i)];
-    if (node->kind != 'n') continue;
+    const NodeRecord& node = nodes.nodes[static_cast<std::size_t>(i)];
     const MapScreenPoint s = map_screen_point(fx, fy, w, h, view, x, y);
     char text[23];
     text[0] = '\0';
-    // Without a layer label and without labels of their own, objects have no label to look up.
-    const bool own_labels = rec_state().labels.count > 0;
-    if ((node_kind != kNoLabel || own_labels) && !(m.erasers.node && same8(m.erasers.node_id, id))) {
-      net_node_label_text(*node, node_kind, text);
-    }
+    if (node_labels && !(m.erasers.node && same8(m.erasers.node_id, id))) net_node_label_text(node, node_kind, text);
     if (map_cache_active()) cached(map_cache_add_node(id, to16(s.x), to16(s.y), text));
 
-    for (int k = 0; k < kNodeLinkSlots; ++k) {
-      const LinkSlot& slot = node->links[k];
-      if (blank8(slot.to_node)) break;
-      const std::int32_t to_at = nodes.link_target(i, k);
-      if (to_at < 0) continue;  // no coordinates: no link to draw
-      const std::int32_t tx = nodes.node_points[2 * static_cast<std::size_t>(to_at)];
-      const std::int32_t ty = nodes.node_points[2 * static_cast<std::size_t>(to_at) + 1];
-      const bool arrow = slot.road_type == 'O' || slot.road_type == 'D';
+    const MapEnvIndex::LinkEntry* entry = nodes.node_link_entries(i);
+    for (int k = 0; k < links.slots; ++k) {
+      const MapEnvIndex::LinkEntry& link = entry[k];
+      if (link.to < 0) continue;  // no coordinates: no link to draw
+      std::int32_t tx, ty;
+      point(link.to, tx, ty);
+      const bool arrow = link.road_type == 'O' || link.road_type == 'D';
       // A two-way link with both ends in view is drawn from its lower node only.
       // (The table is in ID order: the lower ID is the lower position.)
-      if (map_in_view(view, tx, ty) && i >= to_at && !arrow) continue;
+      if (map_in_view(view, tx, ty) && i >= link.to && !arrow) continue;
       const MapScreenPoint t = map_screen_point(fx, fy, w, h, view, tx, ty);
       if (!colour_set) gk_set_color(m.colors.link);
       colour_set = true;
-      const int width = m.styles.route_style + (slot.link_type == 'B' ? 2 : 0);
+      const int width = m.styles.route_style + (link.link_type == 'B' ? 2 : 0);
       if (width != width_set) gk_line_style(static_cast<gk_word>(width));
       width_set = width;
       line(s, t, w, h);
@@ -218,18 +222,21 @@ void map_draw_network(std::int16_t link_kind, std::int16_t node_kind, const View
       }
       char label[21];
       label[0] = '\0';
-      if (link_kind != kNoLabel || own_labels) {
+      const LinkSlot& slot = node.links[k];
+      if (link_labels) {
         char key[16];
         net_link_label_key(id, slot.to_node, key);
-        if (!(m.erasers.link && std::memcmp(m.erasers.link_key, key, 16) == 0)) net_link_label_text(*node, k, link_kind, label);
+        if (!(m.erasers.link && std::memcmp(m.erasers.link_key, key, 16) == 0)) net_link_label_text(node, k, link_kind, label);
       }
       if (map_cache_active()) {
         // The far node keeps the label its own pass gave it.
         if (!map_cache_find('n', slot.to_node).found) cached(map_cache_add_node(slot.to_node, to16(t.x), to16(t.y), ""));
         if (map_cache_active()) cached(map_cache_add_link(id, slot.to_node, label, slot.link_type, slot.road_type));
       }
-      const MapScreenPoint lp = map_link_label_point(s, t, arrow ? &a : nullptr);
-      if (on_device(lp, w, h)) draw_text(lp.x + 4, lp.y + 6, label, m.colors.link, w, h);
+      if (label[0] != '\0') {
+        const MapScreenPoint lp = map_link_label_point(s, t, arrow ? &a : nullptr);
+        if (on_device(lp, w, h)) draw_text(lp.x + 4, lp.y + 6, label, m.colors.link, w, h);
+      }
     }
     map_draw_node_marker(to16(s.x), to16(s.y), false, text, text[0] != '\0' ? 41 : kNoLabel);
   }
