@@ -144,6 +144,10 @@ void map_read_kvl_params(DisplayThresholds& t) {
   }
 }
 
+void map_kart_params_read(KartParamRecord& r) {
+  read_or_default(r, map_kart_params_fill_defaults, [](KartParamRecord& d) { map_kart_params_default(d); });
+}
+
 void map_read_kart_params(DisplayThresholds& t) {
   static constexpr Threshold kLayers[kKartLayers] = {
       kThInterstates, kThHighways, kThKartMajorStreets, kThStreets, kThKartRailroads,
@@ -154,7 +158,7 @@ void map_read_kart_params(DisplayThresholds& t) {
     t.t[th] = -1;
   t.t[kThKartPointLabels] = t.t[kThKartLineLabels] = 0;
   KartParamRecord r;
-  read_or_default(r, map_kart_params_fill_defaults, [](KartParamRecord& d) { map_kart_params_default(d); });
+  map_kart_params_read(r);
   r.word44 = 68;
   for (int i = 0; i < kKartLayers; ++i)
     if (r.shown[i]) t.t[kLayers[i]] = std::int32_t{r.scale[i]} * 10;

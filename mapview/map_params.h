@@ -126,6 +126,9 @@ void map_load_display_params(DisplayThresholds& t);
 void map_read_display_params(DisplayThresholds& t);
 void map_read_kvl_params(DisplayThresholds& t);
 void map_read_kart_params(DisplayThresholds& t);
+// "xkartp" alone, over its defaults (written when the record is missing), as the Kart map
+// drawing reads it for each drawing.
+void map_kart_params_read(KartParamRecord& r);
 
 // Sets the flags from the thresholds and the scale; each label kind out may be null.
 void map_set_visibility(const DisplayThresholds& t, std::int32_t scale, LayerFlags& flags,

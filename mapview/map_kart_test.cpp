@@ -1,0 +1,386 @@
+#include "mapview/map_kart.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kartmap/mr_test_writer.h"
+#include "mapview/map_params.h"
+#include "mapview/map_redraw.h"
+#include "mapview/map_state.h"
+#include "mapview/map_test_util.h"
+#include "platform/display/display.h"
+#include "platform/display/keys.h"
+#include "records/env_file.h"
+#include "records/kf.h"
+#include "records/rec_param.h"
+
+namespace {
+
+using mrtest::Feature;
+using mrtest::Node;
+
+constexpr double kUnitsPerDegree = 2147483647.0 / 180.0;
+
+std::int32_t world(double degrees) { return static_cast<std::int32_t>(degrees * kUnitsPerDegree); }
+
+// The state's record with these maps, written to the environment.
+void choose(const std::string& directory, const std::vector<std::string>& names) {
+  KartRecord& r = map_kart_state().record;
+  std::memset(&r, 0, sizeof r);
+  std::memcpy(r.key, "et", 2);
+  std::memcpy(r.directory, directory.data(), directory.size());
+  for (std::size_t i = 0; i < names.size(); ++i) std::memcpy(r.names[i], names[i].data(), names[i].size());
+  r.count = static_cast<std::int16_t>(names.size());
+  map_kart_write_record();
+}
+
+bool stopped() {
+  const KartMapState& k = map_kart_state();
+  if (k.handle != nullptr || k.draw != nullptr || k.style != nullptr) return false;
+  for (const KartOpenMap* m : k.maps)
+    if (m != nullptr) return false;
+  return true;
+}
+
+// ---- Values that need no map -----------------------------------------------------------------
+
+TEST(KartDetail, FollowsTheViewHeightInMilesAgainstTheRanges) {
+  const std::int16_t ranges[4] = {1, 3, 8, 20};
+  // range y of a view h miles high.
+  const auto range = [](double miles) {
+    return static_cast<std::int32_t>(miles * 4294967294.0 / 24856.84 / 2.0);
+  };
+  const struct {
+    double miles;
+    std::int16_t level;
+  } cases[] = {{0.5, 0}, {0.99, 0}, {1.01, 1}, {2.9, 1}, {3.1, 2}, {7.9, 2}, {8.1, 3}, {19.9, 3}, {20.1, 4},
+               {400, 4}};
+  for (const auto& c : cases) EXPECT_EQ(map_kart_detail_for(range(c.miles), ranges), c.level) << c.miles;
+}
+
+TEST(KartRetrieveMask, LinesAlwaysAreasWithParksOrWaterPointsWithPointLabels) {
+  EXPECT_EQ(map_kart_retrieve_mask(false, 0), 0x06u);
+  EXPECT_EQ(map_kart_retrieve_mask(true, 0), 0x66u);
+  EXPECT_EQ(map_kart_retrieve_mask(false, 5), 0x07u);
+  EXPECT_EQ(map_kart_retrieve_mask(true, 5), 0x67u);
+}
+
+// The style rules, per feature class and type, and the layers that hide them.
+class KartStyle : public ::testing::Test {
+ protected:
+  KartDrawContext draw;
+  KartStyleContext style;
+  void SetUp() override {
+    map_state() = MapState{};
+    style.draw = &draw;
+    for (std::int16_t& w : map_state().layers.w) w = 1;
+  }
+  void TearDown() override { map_state() = MapState{}; }
+  std::int16_t run(std::int16_t kind, std::int32_t cls, std::int32_t type, MapFeature* out = nullptr) {
+    MapFeature f;
+    f.kind = kind, f.cls = cls, f.type = type;
+    std::int16_t s = 0;
+    EXPECT_EQ(map_kart_hook_feature_style(&style, &f, &s), 0);
+    if (out != nullptr) *out = f;
+    return s;
+  }
+};
+
+TEST_F(KartStyle, StreetsByTypeRailroadsAreasAndPoints) {
+  const MapColors& c = map_state().colors;
+  const struct {
+    std::int16_t kind;
+    std::int32_t cls, type;
+    std::int16_t style, colour, line_style, rank;
+    const void* block;
+  } cases[] = {
+      {1, 1, 0, 1, c.freeway, 4, 0, &style.line_names},  {1, 1, 1, 1, c.highway, 3, 1, &style.line_names},
+      {1, 1, 2, 1, c.highway, 3, 2, &style.line_names},  {1, 1, 3, 1, 11, 3, 3, &style.line_names},
+      {1, 1, 4, 1, c.street, 2, 4, &style.line_names},   {1, 1, 5, 1, c.street, 1, 5, &style.line_names},
+      {1, 1, 6, 1, 6, 1, 6, &style.line_names},          {1, 1, 10, 1, 6, 1, 10, &style.line_names},
+      {1, 1, 7, 4, -1, 1, 7, &style.line_names},         {1, 1, 8, 4, -1, 1, 8, &style.line_names},
+      {1, 1, 11, 4, -1, 1, 11, &style.line_names},       {1, 181, 0, 1, 5, 1, 3, &style.line_names},
+      {1, 230, 9, 1, 5, 1, 3, &style.line_names},        {1, 3, 0, 4, -1, 1, 0, &style.line_names},
+      {2, 2300, 0, 1, 1, 1, 0, &style.area_names},       {2, 2399, 0, 1, 1, 1, 0, &style.area_names},
+      {2, 2400, 0, 1, 2, 1, 0, &style.area_names},       {0, 2030, 0, 1, 14, 1, 0, &style.point_names},
+  };
+  for (const auto& k : cases) {
+    MapFeature f;
+    draw.colour = -1;
+    EXPECT_EQ(run(k.kind, k.cls, k.type, &f), k.style) << k.cls << "/" << k.type;
+    if (k.colour >= 0) {
+      EXPECT_EQ(draw.colour, k.colour) << k.cls << "/" << k.type;
+    }
+    EXPECT_EQ(draw.line_style, k.line_style) << k.cls << "/" << k.type;
+    EXPECT_EQ(f.rank, k.rank) << k.cls << "/" << k.type;
+    EXPECT_EQ(f.style, k.block) << k.cls << "/" << k.type;
+  }
+}
+
+TEST_F(KartStyle, EachClassFollowsItsOwnLayer) {
+  LayerFlags& l = map_state().layers;
+  const struct {
+    Layer layer;
+    std::int16_t kind;
+    std::int32_t cls, type;
+  } cases[] = {
+      {kLyInterstates, 1, 1, 0},   {kLyHighways, 1, 1, 2},    {kLyKartMajorStreets, 1, 1, 3},
+      {kLyKartMajorStreets, 1, 1, 4}, {kLyStreets, 1, 1, 5},  {kLyStreets, 1, 1, 9},
+      {kLyKartRailroads, 1, 4, 0}, {kLyKartWater, 2, 2350, 0}, {kLyKartParks, 2, 100, 0},
+      {kLyMajorCities, 0, 300, 0}, {kLyMajorCities, 0, 2030, 0}, {kLyCities, 0, 310, 0},
+      {kLyCities, 0, 2060, 0},     {kLyPlaces, 0, 4000, 0},
+  };
+  for (const auto& k : cases) {
+    l[k.layer] = 0;
+    EXPECT_EQ(run(k.kind, k.cls, k.type), 4) << k.cls << "/" << k.type;
+    l[k.layer] = 1;
+    EXPECT_EQ(run(k.kind, k.cls, k.type), 1) << k.cls << "/" << k.type;
+  }
+  // A big city is not a landmark: with the landmarks shown it is still hidden.
+  l[kLyMajorCities] = 0;
+  l[kLyPlaces] = 1;
+  EXPECT_EQ(run(0, 2030, 0), 4);
+}
+
+TEST_F(KartStyle, LabelsTakeTheLookOfTheirTextClass) {
+  char out[8];
+  std::int16_t length = -1;
+  const KartStyleBlock notice{0, 100}, odd{0, 7};
+  const struct {
+    const void* block;
+    std::int16_t colour, size;
+  } cases[] = {{&style.area_names, 15, 6}, {&style.line_names, map_state().colors.street, 8},
+               {&style.point_names, map_state().colors.street, 6}, {&notice, 0, 6}, {&odd, 0, 0}};
+  for (const auto& k : cases) {
+    EXPECT_EQ(map_kart_hook_attribute_style(&style, const_cast<void*>(k.block), 1, "CENTRAL PARK", 1, out, sizeof out,
+                                            &length),
+              0);
+    EXPECT_STREQ(out, "CENTRAL");  // cut to the room, always ended
+    EXPECT_EQ(length, 7);
+    EXPECT_EQ(draw.colour, k.colour);
+    EXPECT_EQ(draw.char_w, k.size);
+    EXPECT_EQ(draw.char_h, k.size);
+  }
+}
+
+// ---- A written Kart map ----------------------------------------------------------------------
+
+// The screen's view (10.0-11.024 W, 40.0-40.768 N); one Kart map "CITY" around its centre.
+class KartMap : public maptest::Screen {
+ protected:
+  static constexpr double kLon = -10.512, kLat = 40.384;
+  void SetUp() override {
+    Screen::SetUp();
+    map_kart_state() = KartMapState{};
+    grenv::set_word(env_state().grenv, grenv::kDataSource, 1);
+    map_load_display_params(map_state().thresholds);
+    map_state().colors.background = 7;
+    for (std::int16_t& w : map_state().layers.w) w = 1;
+    map_state().layers[kLyBoundaries] = 0;
+  }
+  void TearDown() override {
+    map_kart_end();
+    map_kart_state() = KartMapState{};
+    Screen::TearDown();
+  }
+  // A point of the map about the view's centre, in (roughly) screen pixels: x right, y up.
+  static MrPoint at(double px, double py) {
+    return {world(kLon) + static_cast<std::int32_t>(px * 25000), world(kLat) + static_cast<std::int32_t>(py * 19000)};
+  }
+  // A line from x0 to x1 at height y, in steps the format can hold.
+  static std::vector<MrPoint> across(double x0, double x1, double y) {
+    std::vector<MrPoint> r;
+    for (double x = x0; x < x1; x += 4) r.push_back(at(x, y));
+    r.push_back(at(x1, y));
+    return r;
+  }
+  static std::vector<MrPoint> box(double x0, double y0, double x1, double y1) {
+    std::vector<MrPoint> r;
+    for (double x = x0; x < x1; x += 4) r.push_back(at(x, y0));
+    for (double y = y0; y < y1; y += 4) r.push_back(at(x1, y));
+    for (double x = x1; x > x0; x -= 4) r.push_back(at(x, y1));
+    for (double y = y1; y > y0; y -= 4) r.push_back(at(x0, y));
+    return r;
+  }
+  struct Named {
+    Feature f;
+    std::string name;
+  };
+  static Feature street(std::uint8_t type, double y, std::int16_t cls = 1) {
+    Feature f;
+    f.cls = cls;
+    f.flags = type;  // the type item is the low four bits of the flags byte
+    f.rings = {across(-300, 300, y)};
+    return f;
+  }
+  // Writes "<name>.MAP" and "<name>.ANN" with the features; names go to the attribute file.
+  void write_map(const std::string& name, std::vector<Named> lines, std::vector<Named> points = {},
+                 std::vector<Named> areas = {}) {
+    Node root;
+    root.level = 6;
+    Node child;
+    child.level = 2;
+    child.ox = world(kLon) >> 8;
+    child.oy = world(kLat) >> 8;
+    std::vector<std::uint8_t> ann(16, 0);
+    std::int32_t id = 1;
+    const auto add = [&](std::vector<Named>& from, std::vector<Feature>& to) {
+      for (Named& n : from) {
+        n.f.id = id++;
+        if (!n.name.empty()) {
+          n.f.ann = static_cast<std::int32_t>(ann.size());
+          mrtest::add_attributes(ann, {{1, n.name + std::string(1, '\0')}});
+        }
+        to.push_back(n.f);
+      }
+    };
+    add(lines, child.lines);
+    add(points, child.points);
+    add(areas, child.areas);
+    root.children = {child};
+    const std::vector<std::uint8_t> bytes = mrtest::MapWriter(1).write(root);
+    dir.write(name + ".map", std::string(bytes.begin(), bytes.end()));
+    dir.write(name + ".ann", std::string(ann.begin(), ann.end()));
+  }
+  // The screen row of a map point after the last drawing.
+  static int row_of(MrPoint p) {
+    std::int32_t x = 0, y = 0;
+    EXPECT_EQ(mdXform(p.x, p.y, &x, &y, &map_kart_state().style->xform), 0);
+    return 480 - y;
+  }
+  static int in_rows(std::uint8_t colour, int row, int half = 3) {
+    return count(colour, 0, std::max(row - half, 0), 639, std::min(row + half, 479));
+  }
+  static void redraw() { map_redraw(1, 0, 1, 1); }
+};
+
+TEST_F(KartMap, WithoutMapsEveryOperationDoesNothing) {
+  map_kart_start();  // no record in the environment
+  EXPECT_EQ(map_kart_state().record.count, 0);
+  EXPECT_TRUE(stopped());
+  gk_set_color(3);
+  gk_fill_bar(0, 0, 639, 479);
+  EXPECT_EQ(map_kart_set_view(400000, 410000, 100000, 110000), 0);
+  EXPECT_EQ(map_kart_draw(68), 0);
+  EXPECT_EQ(map_kart_end(), 0);
+  EXPECT_EQ(count(3, 0, 40, 639, 440), 640 * 401);
+}
+
+TEST_F(KartMap, TheRecordIsReadBackAsWritten) {
+  choose("C:\\MAPS\\", {"ABD_SD", "YUM_AZ"});
+  map_kart_state().record = KartRecord{};
+  EXPECT_EQ(map_kart_read_record(), 1);
+  const KartRecord& r = map_kart_state().record;
+  EXPECT_EQ(std::memcmp(r.key, "et", 2), 0);
+  EXPECT_STREQ(r.directory, "C:\\MAPS\\");
+  EXPECT_STREQ(r.names[1], "YUM_AZ");
+  EXPECT_EQ(r.names[2][0], '\0');
+  EXPECT_EQ(r.count, 2);
+  // The stored record is the 280 bytes of its layout under the two-letter key.
+  std::uint8_t raw[300] = {'e', 't'};
+  EXPECT_EQ(kf_read(env_state().file, raw, sizeof raw, 2, 2), 280);
+  EXPECT_EQ(raw[278], 2);
+  EXPECT_EQ(std::memcmp(raw + 52 + 9, "YUM_AZ", 6), 0);
+}
+
+TEST_F(KartMap, AViewWestOfTheMeridianHasANegativeCentreAndAPositiveRange) {
+  write_map("city", {{street(5, 0), ""}});
+  choose("C:\\", {"CITY"});
+  map_kart_start();
+  ASSERT_NE(map_kart_state().handle, nullptr);
+  // 40.0-40.768 N, 10.0-11.024 W.
+  EXPECT_EQ(map_kart_set_view(400000, 407680, 100000, 110240), 0);
+  const KartMapState& k = map_kart_state();
+  const std::int32_t ya = world(40.0), yb = world(40.768), xa = world(-10.0), xb = world(-11.024);
+  EXPECT_LT(k.centre_x, 0);
+  EXPECT_NEAR(k.centre_x, xa / 2.0 + xb / 2.0, 2);
+  EXPECT_NEAR(k.centre_y, ya / 2.0 + yb / 2.0, 2);
+  EXPECT_NEAR(k.range_y, (yb - ya) / 2, 2);
+  EXPECT_GT(k.range_x, 0);
+  // The whole span, shrunk by the cosine of the middle latitude.
+  EXPECT_NEAR(k.range_x, (xa - xb) * std::cos(40.384 * M_PI / 180), 1000);
+  std::int32_t cx = 0, cy = 0;
+  mdGetCenter(k.handle, &cx, &cy);
+  EXPECT_EQ(cx, k.centre_x);
+}
+
+TEST_F(KartMap, AMapThatFailsToOpenEmptiesTheChoice) {
+  write_map("one", {{street(5, 0), ""}});
+  write_map("three", {{street(5, 0), ""}});
+  choose("C:\\", {"ONE", "TWO", "THREE"});
+  display::push_key(key::Enter);  // the pop-up naming the missing map
+  map_kart_start();
+  EXPECT_TRUE(stopped());
+  EXPECT_EQ(map_kart_state().record.count, 0);
+  map_kart_state().record.count = 9;
+  EXPECT_EQ(map_kart_read_record(), 1);
+  EXPECT_EQ(map_kart_state().record.count, 0);
+  EXPECT_EQ(map_kart_state().record.names[0][0], '\0');
+  EXPECT_EQ(map_kart_draw(68), 0);
+}
+
+TEST_F(KartMap, TheCheckPassesWarningsAndEndsTheProgramOnErrors) {
+  write_map("city", {{street(3, 0), ""}});
+  choose("C:\\", {"CITY"});
+  map_kart_start();
+  KartDrawHandle* h = map_kart_state().handle;
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(mdSetRange(h, 0, 5), kMdBadValue);
+  EXPECT_EQ(map_kart_check(h, "Problem setting range of map. "), kMdBadValue);
+  // A small display list: the drawing begins with the warning -4, which the check hands back.
+  KartDrawMemoryOps ops{&map_kart_alloc, &map_kart_free, &map_kart_memset};
+  KartDrawContext draw;
+  KartDrawHandle* small = mdCreate(map_kart_state().maps[0], &draw, map_kart_state().style, &ops, 16);
+  for (int n : {1, 2, 3, 4, 5, 6, 8, 12, 13, 17, 18, 21, 22, 23, 24})
+    mdBindHook(small, n, reinterpret_cast<MdHook>(+[]() { return 0; }));
+  mdBindHook(small, kMdDrawBegin, reinterpret_cast<MdHook>(&map_kart_hook_draw_begin));
+  mdSetDeviceWindow(small, 0, 640, 0, 480, 1, 1);
+  mdBeginDraw(small);
+  EXPECT_EQ(map_kart_check(small, "Problem beginning the drawing process. "), kMdBufferTooSmall);
+  mdEndDraw(small);
+  // An error: everything released and the program ended with the text, status and reason.
+  mdBindHook(small, kMdDrawBegin, nullptr);
+  mdBeginDraw(small);
+  EXPECT_EXIT(map_kart_check(small, "Problem beginning the drawing process. "), ::testing::ExitedWithCode(160),
+              "Problem beginning the drawing process.  Errno\\.[0-9]+: ");
+  mdFree(small);
+}
+
+// ---- Shields ---------------------------------------------------------------------------------
+
+TEST_F(KartMap, ShieldsAreDrawnInTheirColoursAndMoveThePoint) {
+  std::int32_t w = 0, h = 0;
+  EXPECT_EQ(map_kart_shield_size(nullptr, 130, &w, &h), 0);
+  EXPECT_EQ(w, 28);
+  EXPECT_EQ(h, 22);
+  gk_set_color(7);
+  gk_fill_bar(0, 0, 639, 479);
+  const struct {
+    std::int16_t code;
+    std::int32_t x;
+    std::uint8_t fill1, fill2;
+  } cases[] = {{129, 100, 4, 1}, {130, 200, 8, 8}, {131, 300, 4, 4}};
+  for (const auto& k : cases) {
+    std::int32_t x = k.x, y = 300;
+    EXPECT_EQ(map_kart_draw_shield(nullptr, &x, &y, k.code), 0);
+    EXPECT_EQ(x, k.x + 17);
+    EXPECT_EQ(y, 311);
+    // Screen rows 480 - 322 .. 480 - 300.
+    EXPECT_GT(count(k.fill1, k.x, 158, k.x + 28, 180), 40) << k.code;
+    EXPECT_GT(count(k.fill2, k.x, 158, k.x + 28, 180), 40) << k.code;
+    EXPECT_GT(count(15, k.x, 158, k.x + 28, 180), 40) << k.code;
+    EXPECT_EQ(count(15, k.x + 29, 150, k.x + 60, 190), 0) << k.code;
+  }
+  std::int32_t x = 400, y = 300;
+  EXPECT_EQ(map_kart_draw_shield(nullptr, &x, &y, 132), 0);
+  EXPECT_EQ(x, 400);
+  EXPECT_EQ(y, 300);
+  EXPECT_EQ(count(7, 390, 150, 440, 190), 51 * 41);
+}
+
+}  // namespace
