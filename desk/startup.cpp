@@ -9,6 +9,7 @@
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_colors.h"
 #include "mapview/map_extents.h"
+#include "mapview/map_kart.h"
 #include "mapview/map_params.h"
 #include "mapview/map_saved_state.h"
 #include "mapview/map_graphics.h"
@@ -106,6 +107,8 @@ void take_colour_mode() {
 }
 
 // The map set-up of a freshly opened environment: its view, its map setup record, the scale.
+bool kart_source() { return grenv::word(env_state().grenv, grenv::kDataSource) != 0; }
+
 void map_setup_for_environment(char resume, const ProgramStateRecord* saved) {
   MapState& m = map_state();
   map_initial_extent(m.view, resume, saved);
@@ -131,16 +134,20 @@ void reopen_map() {
   m.reset_view = m.view;
   std::int16_t w1 = 0, w2 = 0, w3 = 0;
   map_reset_view(w1, w2, w3, 0);
-  // The street maps of the new environment's setup record, and what it shows of them.
-  map_open_kvl_files(nullptr, m.kvl.slots, 'o');
+  // The maps of the new environment: the Kart maps it chose or the street maps of its setup
+  // record, and what it shows of them.
+  if (kart_source()) map_kart_start();
+  else map_open_kvl_files(nullptr, m.kvl.slots, 'o');
   map_load_display_params(m.thresholds);
   map_apply_visibility();
   map_load_colors();
 }
 
-// Before the new environment is taken in: the street maps of the old one are closed (the Kart
-// map data has no part of its own yet).
-void close_map() { map_open_kvl_files(nullptr, map_state().kvl.slots, 'c'); }
+// Before the new environment is taken in: the maps of the old one are closed.
+void close_map() {
+  if (kart_source()) map_kart_end();
+  else map_open_kvl_files(nullptr, map_state().kvl.slots, 'c');
+}
 
 // A program switch hands the screen over the way the suite's other programs expect it: the
 // kernel told, the standard palette back, out of graphics mode.
@@ -644,12 +651,15 @@ void desk_main() {
     d.route_file_open = 1;
   }
 
+  if (kart_source()) map_kart_start();
+
   app_main_loop();
 
   if (d.help_open) hlp_stop();
   d.help_open = false;
   app_bars_destroy();
   display::close();
+  if (kart_source()) map_kart_end();
   map_icon_set_free(map_state().icons);
   map_close_graphics_env();
   app_free_work_areas();

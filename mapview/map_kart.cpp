@@ -43,6 +43,8 @@ const HookBinding kHooks[] = {
     {kMdLineTo, reinterpret_cast<MdHook>(&map_kart_hook_line_to)},
     {kMdDrawArea, reinterpret_cast<MdHook>(&map_kart_hook_draw_area)},
     {kMdDrawPoint, reinterpret_cast<MdHook>(&map_kart_hook_draw_point)},
+    {kMdDrawText, reinterpret_cast<MdHook>(&map_kart_hook_draw_text)},
+    {kMdTextSize, reinterpret_cast<MdHook>(&map_kart_hook_text_size)},
     {kMdFeatureStyle, reinterpret_cast<MdHook>(&map_kart_hook_feature_style)},
     {kMdAttributeStyle, reinterpret_cast<MdHook>(&map_kart_hook_attribute_style)},
     {kMdXformBegin, reinterpret_cast<MdHook>(&map_kart_hook_xform_begin)},
@@ -50,6 +52,7 @@ const HookBinding kHooks[] = {
     {kMdXformInv, reinterpret_cast<MdHook>(&map_kart_hook_xform_inv)},
     {kMdXformEnd, reinterpret_cast<MdHook>(&map_kart_hook_xform_end)},
 };
+static_assert(sizeof kHooks / sizeof kHooks[0] == 21);
 
 bool running() {
   const KartMapState& k = map_kart_state();

@@ -39,6 +39,14 @@ void choose(const std::string& directory, const std::vector<std::string>& names)
   map_kart_write_record();
 }
 
+void set_kart_params(std::int16_t point_labels, std::int16_t line_labels) {
+  KartParamRecord p;
+  map_kart_params_fill_defaults(p);
+  p.point_labels = point_labels;
+  p.line_labels = line_labels;
+  ASSERT_EQ(rec_param_access('x', 'w', env_state().file, &p, 6, 0), 0);
+}
+
 bool stopped() {
   const KartMapState& k = map_kart_state();
   if (k.handle != nullptr || k.draw != nullptr || k.style != nullptr) return false;
@@ -324,6 +332,80 @@ TEST_F(KartMap, AMapThatFailsToOpenEmptiesTheChoice) {
   EXPECT_EQ(map_kart_draw(68), 0);
 }
 
+// The desk's redraw with Kart data: every street type in its colour and width, type 8 never,
+// the railroad, water and parks, a big city's cross.
+TEST_F(KartMap, TheRedrawDrawsStreetsInTheirColours) {
+  write_map("city",
+            {{street(0, 150), "I 5"}, {street(1, 100), ""}, {street(3, 50), ""}, {street(6, -50), ""},
+             {street(8, -100), ""}, {street(2, -150, 181), ""}},
+            {{[] {
+                Feature f;
+                f.cls = 2030;
+                f.rings = {{at(-200, -200)}};
+                return f;
+              }(),
+              ""}},
+            {{[] {
+                Feature f;
+                f.cls = 2300;
+                f.rings = {box(-280, -230, -240, -180)};
+                return f;
+              }(),
+              ""},
+             {[] {
+                Feature f;
+                f.cls = 100;
+                f.rings = {box(240, -230, 280, -180)};
+                return f;
+              }(),
+              ""}});
+  choose("C:\\", {"CITY"});
+  map_kart_start();
+  ASSERT_NE(map_kart_state().handle, nullptr);
+  redraw();
+  if (const char* out = std::getenv("KART_PNG")) display::save_png(out);
+  const MapColors& c = map_state().colors;
+  ASSERT_NE(map_kart_state().style, nullptr);
+  // Each line's rows hold its colour across the screen; the width follows the line style.
+  const int interstate = row_of(at(0, 150)), highway = row_of(at(0, 100)), major = row_of(at(0, 50)),
+            minor = row_of(at(0, -50)), hidden = row_of(at(0, -100)), rail = row_of(at(0, -150));
+  EXPECT_GE(in_rows(static_cast<std::uint8_t>(c.freeway), interstate), 4 * 600);
+  EXPECT_GE(in_rows(static_cast<std::uint8_t>(c.highway), highway), 3 * 600);
+  EXPECT_LT(in_rows(static_cast<std::uint8_t>(c.highway), highway), 4 * 640);
+  EXPECT_GE(in_rows(11, major), 3 * 600);
+  EXPECT_GE(in_rows(6, minor), 600);
+  EXPECT_LT(in_rows(6, minor), 2 * 640);
+  EXPECT_EQ(in_rows(7, hidden, 2), 640 * 5);  // type 8: background only
+  EXPECT_GE(in_rows(5, rail), 600);
+  // Water on the left, the park on the right, the city's cross between.
+  const int area_row = row_of(at(0, -205));
+  EXPECT_GT(count(1, 0, area_row - 10, 319, area_row + 10), 300);
+  EXPECT_GT(count(2, 320, area_row - 10, 639, area_row + 10), 300);
+  EXPECT_GT(count(14, 0, row_of(at(0, -200)) - 3, 639, row_of(at(0, -200)) + 3), 4);
+
+  // Hiding water, parks and the point labels: only lines are retrieved.
+  set_kart_params(0, 40);
+  LayerFlags& l = map_state().layers;
+  l[kLyKartWater] = l[kLyKartParks] = 0;
+  redraw();
+  EXPECT_EQ(map_kart_state().retrieve_mask, 6u);
+  EXPECT_EQ(count(2), 0);
+  EXPECT_EQ(count(14), 0);
+  EXPECT_GE(in_rows(11, major), 3 * 600);
+}
+
+// A display list too small for the labels is a warning: the map is drawn all the same.
+TEST_F(KartMap, AWarningLetsTheDrawingGoOn) {
+  write_map("city", {{street(3, 0), ""}});
+  choose("C:\\", {"CITY"});
+  set_kart_params(3000, 3000);
+  map_kart_start();
+  map_kart_set_view(400000, 407680, 100000, 110240);
+  map_kart_draw(68);
+  EXPECT_EQ(map_kart_check(map_kart_state().handle, "after"), 0);
+  EXPECT_GE(in_rows(11, row_of(at(0, 0))), 3 * 600);
+}
+
 TEST_F(KartMap, TheCheckPassesWarningsAndEndsTheProgramOnErrors) {
   write_map("city", {{street(3, 0), ""}});
   choose("C:\\", {"CITY"});
@@ -381,6 +463,33 @@ TEST_F(KartMap, ShieldsAreDrawnInTheirColoursAndMoveThePoint) {
   EXPECT_EQ(x, 400);
   EXPECT_EQ(y, 300);
   EXPECT_EQ(count(7, 390, 150, 440, 190), 51 * 41);
+}
+
+// Labels in the stroke font through the pen hooks, thin whatever road came last, with the
+// program's own shields in place of the font's outlines.
+TEST_F(KartMap, LabelsAreStrokedWithTheProgramsShields) {
+  gk_set_color(7);
+  gk_fill_bar(0, 0, 639, 479);
+  KartDrawContext draw;
+  draw.colour = 13;
+  draw.line_style = 4;
+  std::int32_t w = 0, h = 0;
+  EXPECT_EQ(map_kart_hook_text_size(&draw, "\x82" "66", 3, &w, &h), 0);
+  EXPECT_EQ(w, -28);
+  EXPECT_EQ(h, 22);
+  EXPECT_EQ(map_kart_hook_text_size(&draw, "MAIN", 4, &w, &h), 0);
+  EXPECT_GT(w, 4 * 6);
+  EXPECT_EQ(map_kart_hook_draw_text(&draw, "MAIN", 4, 100, 300, 0, nullptr), 0);
+  EXPECT_EQ(draw.line_style, 1);
+  const int text = count(13, 95, 160, 150, 185);
+  EXPECT_GT(text, 20);
+  EXPECT_LT(text, 4 * 8 * 8);  // strokes one pixel wide, not filled
+  EXPECT_EQ(count(13, 150, 0, 639, 479), 0);
+  EXPECT_EQ(map_kart_hook_draw_text(&draw, "\x81" "5", 2, 300, 300, 0, nullptr), 0);
+  for (std::uint8_t colour : {4, 1, 15}) EXPECT_GT(count(colour, 280, 160, 330, 200), 20) << int(colour);
+  // The shield leaves the pen white: its number is not in the label's colour.
+  EXPECT_EQ(count(13, 280, 160, 330, 200), 0);
+  if (const char* out = std::getenv("KART_TEXT_PNG")) display::save_png(out);
 }
 
 }  // namespace

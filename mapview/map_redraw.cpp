@@ -9,6 +9,7 @@
 #include "mapview/map_draw.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_icons.h"
+#include "mapview/map_kart.h"
 #include "mapview/map_markers.h"
 #include "mapview/map_objects.h"
 #include "mapview/map_orders.h"
@@ -295,6 +296,7 @@ void map_draw_layers(std::int16_t link_kind, std::int16_t location_kind, std::in
   // The routes first: a change of routes can widen the view that everything else is drawn in.
   map_refresh_routes(m.view);
   map_plot_orders_for_redraw(view);
+  if (!own) map_kart_set_view(view.y_min, view.y_max, view.x_min, view.x_max);
 
   if (mode == 0 || mode == 1) {
     clear_band();
@@ -319,6 +321,10 @@ void map_draw_layers(std::int16_t link_kind, std::int16_t location_kind, std::in
     return;
   }
   if (own) map_draw_remembered_road_labels(view, width, height);
+  if (!own) {
+    map_kart_draw(static_cast<std::int16_t>(m.thresholds.t[kThKartWord68]));
+    if (m.layers[kLyBoundaries] != 0) map_draw_kvl_layer(kKvlLayerBoundaries, view, width, height);
+  }
 
   // The objects of the environment. The cache holds the network and the locations as they were
   // drawn for this view; routes and orders are drawn from their lists in every case.

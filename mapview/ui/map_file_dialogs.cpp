@@ -9,6 +9,7 @@
 
 #include "mapview/kvl_files.h"
 #include "mapview/map_graphics.h"
+#include "mapview/map_kart.h"
 #include "mapview/map_print.h"
 #include "mapview/map_search.h"
 #include "mapview/map_state.h"
@@ -183,12 +184,12 @@ int map_params_dialog() {
   if (result != 1) return result;
   const bool want_kart = trimmed(source, 4) == "KART";
   if (want_kart != kart) {
-    // The Kart map display has no part of its own yet: choosing it closes the own maps, and
-    // choosing the own maps again opens them.
     MapState& m = map_state();
-    if (!kart) map_open_kvl_files(nullptr, m.kvl.slots, 'c');
+    if (kart) map_kart_end();
+    else map_open_kvl_files(nullptr, m.kvl.slots, 'c');
     grenv::set_word(g, grenv::kDataSource, want_kart ? 1 : 0);
-    if (!want_kart) map_open_kvl_files(nullptr, m.kvl.slots, 'o');
+    if (want_kart) map_kart_start();
+    else map_open_kvl_files(nullptr, m.kvl.slots, 'o');
   }
   if (env_state().grenv_file != nullptr && map_write_graphics_env() != 0) show(kEnvWriteFailed);
   return result;
