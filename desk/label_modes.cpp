@@ -7,6 +7,7 @@
 #include "desk/menu_dialogs.h"
 #include "desk/menu_table.h"
 #include "desk/title_bar.h"
+#include "mapview/map_kart_pick.h"
 #include "mapview/map_object_labels.h"
 #include "orders/ui/bld_map_actions.h"
 #include "mapview/map_redraw.h"
@@ -36,6 +37,8 @@ int label_road(std::int16_t x, std::int16_t y) { return map_label_roads('l', 2, 
 int label_landmark(std::int16_t x, std::int16_t y) {
   return map_label_kvl_point('l', 2, x, y, view(), W(), H()), 0;
 }
+int label_kart_road(std::int16_t x, std::int16_t y) { return map_kart_feature_at(x, y, 'l'); }
+int label_kart_landmark(std::int16_t x, std::int16_t y) { return map_kart_feature_at(x, y, 'p'); }
 
 const ClickModeDef kLabelNodes{" LABEL NODE...Click on the NODE that you would like to label ", ClickNeeds::Network,
                                false, PromptAgain::Always, nullptr, label_node, nothing,
@@ -55,6 +58,12 @@ const ClickModeDef kLabelRoads{" LABEL ROAD... Click on the ROAD that you would 
 const ClickModeDef kLabelLandmarks{" LABEL LANDMARK... Click on the LANDMARK that you would like to label ",
                                    ClickNeeds::None, false, PromptAgain::Always, nullptr, label_landmark, nothing,
                                    [] { map_label_kvl_point('f', 2, 0, 0, view(), W(), H()); }};
+
+// On Kart map data the name is written at the click and nothing is remembered.
+const ClickModeDef kKartLabelRoads{kLabelRoads.prompt, ClickNeeds::None, false, PromptAgain::Always, nullptr,
+                                   label_kart_road, nothing};
+const ClickModeDef kKartLabelLandmarks{kLabelLandmarks.prompt, ClickNeeds::None, false, PromptAgain::Always, nullptr,
+                                       label_kart_landmark, nothing};
 
 bool own_maps() { return grenv::word(env_state().grenv, grenv::kDataSource) == 0; }
 
@@ -110,9 +119,8 @@ void app_menu_selective_labeling() {
       break;
     case 2:
     case 3:
-      // Roads and landmarks of Kart map data are not drawn by this desk.
-      if (!own_maps()) return app_not_available();
-      app_click_mode_run(choice == 2 ? kLabelRoads : kLabelLandmarks);
+      if (own_maps()) app_click_mode_run(choice == 2 ? kLabelRoads : kLabelLandmarks);
+      else app_click_mode_run(choice == 2 ? kKartLabelRoads : kKartLabelLandmarks);
       break;
     default: break;
   }

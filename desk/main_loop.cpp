@@ -16,6 +16,7 @@
 #include "mapview/map_params.h"
 #include "mapview/map_state.h"
 #include "mapview/ui/map_file_dialogs.h"
+#include "mapview/ui/map_kart_select.h"
 #include "network/ui/mtx_build_dialog.h"
 #include "network/ui/mtx_params_dialog.h"
 #include "network/ui/mtx_path_dialog.h"
@@ -176,10 +177,14 @@ bool street_layers_shown() {
   return f[kLyCities] || f[kLyMajorCities] || f[kLyHighways] || f[kLyInterstates] || f[kLyPlaces] || f[kLyStreets];
 }
 
-// Map > File: the own street maps to show; the map is drawn again when any of their layers is.
+// Map > File: the Kart maps or the own street maps to show; the map is drawn again after a Kart
+// choice, and after an own-map choice when any of their layers is shown.
 void map_files() {
-  if (grenv::word(env_state().grenv, grenv::kDataSource) != 0) return app_not_available();
-  if (map_select_kvl_files() == 0 || !street_layers_shown()) return;
+  if (grenv::word(env_state().grenv, grenv::kDataSource) != 0) {
+    if (map_kart_select_files() == 0) return;
+  } else if (map_select_kvl_files() == 0 || !street_layers_shown()) {
+    return;
+  }
   display::mouse_hide();
   map_redraw(1, 1, 0, 1);
   app_repaint_bars();

@@ -13,6 +13,7 @@
 #include "mapview/map_focal.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_highlight.h"
+#include "mapview/map_kart_pick.h"
 #include "mapview/map_markers.h"
 #include "mapview/map_objects.h"
 #include "mapview/map_params.h"
@@ -503,11 +504,8 @@ int map_add_node(std::int16_t mode, std::int16_t x, std::int16_t y, const ViewEx
   char first[20], second[20];
   std::memset(first, ' ', 20);
   std::memset(second, ' ', 20);
-  const MapEditHooks& hk = map_edit_hooks();
   const bool own_maps = grenv::word(env_state().grenv, grenv::kDataSource) == 0;
-  const int named = own_maps ? map_streets_at(x, y, view, w, h, first, second)
-                    : hk.streets_at != nullptr ? hk.streets_at(x, y, view, w, h, first, second)
-                                               : 0;
+  const int named = own_maps ? map_streets_at(x, y, view, w, h, first, second) : map_kart_streets_at(x, y, first, second);
   if (named != 0) gcd_join_streets(n.name, first, second);
   std::int32_t wx = 0, wy = 0;
   std::int16_t sx = 0, sy = 0;

@@ -18,10 +18,6 @@ inline constexpr int kAttachMax = 10;
 struct MapEditHooks {
   // The location editor on its Information page for one location: 1 when it changed.
   int (*edit_location)(const char id8[8]) = nullptr;
-  // The two street names at a device point of Kart map data (20 characters each, blank when
-  // none): 1 when any was found. The own maps answer through map_streets_at.
-  int (*streets_at)(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h,
-                    char* first20, char* second20) = nullptr;
 };
 MapEditHooks& map_edit_hooks();
 
