@@ -9,6 +9,7 @@
 #include "mapview/view.h"
 #include "platform/display/keys.h"
 #include "shell/base/app_process.h"
+#include "desk/menu_dialogs.h"
 #include "desk/menu_table.h"
 #include "desk/startup_state.h"
 #include "desk/startup_test_util.h"
@@ -172,6 +173,35 @@ TEST_F(desk_loop, MapDataOpensItsOwnPopup) {
       EXPECT_NE(seen_[i].find(c.shown[i]), std::string::npos) << i << "\n" << seen_[i];
     }
   }
+}
+
+// On Kart map data Label Roads and Label Landmarks are click modes of their own, and Map > File
+// looks for Kart map files.
+TEST_F(desk_loop, KartDataLabelsRoadsAndLooksForKartMaps) {
+  use_messages({{kMsgNotAvailable, "This function is not available in this version"},
+                {130, "No map files were found."}});
+  grenv::set_word(env_state().grenv, grenv::kDataSource, 1);
+  for (const auto& [key, prompt] : {std::pair{std::uint16_t('r'), " LABEL ROAD... "},
+                                    {std::uint16_t('l'), " LABEL LANDMARK... "}}) {
+    seen_.clear();
+    watch_screens();
+    for (std::uint16_t k : {std::uint16_t('m'), key, key::Esc}) display::push_key(k);
+    EXPECT_TRUE(app_dispatch(2));
+    bool prompted = false;
+    for (const std::string& s : seen_) {
+      prompted = prompted || s.find(prompt) != std::string::npos;
+      EXPECT_EQ(s.find("not available"), std::string::npos) << s;
+    }
+    EXPECT_TRUE(prompted) << prompt;
+  }
+  map_state().hooks.show_message = desk_message_number;
+  seen_.clear();
+  watch_screens();
+  display::push_key(key::Enter);
+  EXPECT_TRUE(app_dispatch(21));
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_NE(seen_[0].find("No map files were found."), std::string::npos) << seen_[0];
+  grenv::set_word(env_state().grenv, grenv::kDataSource, 0);
 }
 
 // Reset takes the map back to the view it was reset to, with no box shown.
