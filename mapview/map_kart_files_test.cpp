@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "platform/dos/dos_path.h"
@@ -169,6 +170,26 @@ TEST_F(KartMapScan, WhatCountsAsAMapFile) {
   EXPECT_EQ(map_kart_scan_path(l, found_in), 0);
   EXPECT_EQ(found_in, "kept");
   EXPECT_TRUE(l.entries.empty());
+}
+
+TEST_F(KartMapScan, FourHundredFilesAreCountedEachAreaListedOnce) {
+  const KartMetroRow* t = map_kart_metro_table();
+  std::set<std::string> areas;
+  for (int i = 0; i < kKartMetroRows - 1; ++i) {
+    dir.write(std::string(t[i].code, kKartCodeSize) + ".ANN", "x");
+    areas.insert(std::string(t[i].area, kKartListNameSize));
+  }
+  for (int i = 0; i < 400 - (kKartMetroRows - 1); ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%c%02d_QQ.ANN", 'Q' + i / 100, i % 100);
+    dir.write(name, "x");
+  }
+  KartMapList l;
+  std::string found_in;
+  EXPECT_EQ(map_kart_scan_dir(l, "", found_in), 400);
+  EXPECT_EQ(l.entries.size(), areas.size());
+  for (std::size_t i = 1; i < l.entries.size(); ++i)
+    EXPECT_LT(std::memcmp(l.entries[i - 1].name, l.entries[i].name, kKartListNameSize), 0);
 }
 
 TEST_F(KartMapScan, AtMost350Entries) {
