@@ -7,57 +7,13 @@
 #include <new>
 
 #include "kartmap/md_geometry.h"
+#include "kartmap/md_handle.h"
 
 namespace {
 
-constexpr std::uint16_t kLive = 26610;
-constexpr std::uint16_t kFreed = 38925;
-constexpr int kHookSlots = 27;  // by number; 14, 19 and 20 have none
-
-}  // namespace
-
-struct KartDrawHandle {
-  void* database;
-  void* user;
-  void* xform;
-  // Display list.
-  std::uint8_t* list_block;
-  std::uint8_t* list_base;
-  std::uint32_t list_size;
-  std::uint32_t cursor;        // bottom-up allocations, from the base
-  std::uint32_t limit;         // the start of the label area
-  std::uint32_t end;
-  std::uint32_t rect_cursor;   // placed-label rectangles, upward from the label area
-  void* label_rects;
-  void* line_labels;
-  void* point_labels;
-  std::int32_t point_label_count, run_count, line_label_count;
-  MdHook hooks[kHookSlots];
-  KartDrawMemoryOps memory;
-  std::int32_t centre[2];
-  std::int32_t range[2];
-  std::int32_t rotation;
-  std::int16_t detail;
-  std::int16_t x0, y0, x1, y1, width, height, aspect_x, aspect_y;
-  std::uint32_t setup;
-  std::int16_t area_points_cap;
-  std::int32_t* area_points;
-  std::int16_t area_boundaries_cap;
-  std::int16_t* area_boundaries;
-  std::int16_t drawing;
-  std::uint16_t magic;
-  std::int16_t status;
-  std::int16_t hook_status;
-  std::int16_t max_line_labels, max_point_labels, label_step;
-  std::uint32_t retrieve_mask;
-  std::int16_t line_width;
-  std::int16_t point_label_a, point_label_b;
-  std::int32_t stat_points, stat_segments;
-};
-
-namespace {
-
-bool valid(const KartDrawHandle* h) { return h != nullptr && h->magic == kLive; }
+using md_internal::valid;
+using md_internal::kLive;
+using md_internal::kFreed;
 
 // The setup bit of a hook number, 0 for the hooks a drawing can do without.
 std::uint32_t setup_bit(int number) {
@@ -408,7 +364,7 @@ int mdGetStatistics(KartDrawHandle* h, std::int32_t* points, std::int32_t* segme
 
 void mdListReset(KartDrawHandle* h) {
   if (!valid(h) || h->list_base == nullptr) return;
-  h->label_rects = h->line_labels = h->point_labels = nullptr;
+  h->label_rects = h->line_labels = h->point_labels = md_internal::kNone;
   h->point_label_count = h->run_count = h->line_label_count = 0;
   h->cursor = 0;
   h->limit = h->end = h->list_size;
@@ -439,21 +395,9 @@ const char kMdDataNotice[] = "\xA9 KART MAP DATA ALL RIGHTS KEPT";
 
 namespace {
 
-template <typename F>
-F hook(const KartDrawHandle* h, int number) {
-  return reinterpret_cast<F>(h->hooks[number]);
-}
-
-// A hook's result: false (status 2, its value kept) when it failed.
-bool ran(KartDrawHandle* h, int rc) {
-  if (rc == 0) return true;
-  h->hook_status = static_cast<std::int16_t>(rc);
-  h->status = kMdHookFailed;
-  return false;
-}
-
-// A hook counts as bound only with a function in its slot, so a drawing never calls a null one.
-bool bound(const KartDrawHandle* h, int number) { return h->hooks[number] != nullptr; }
+using md_internal::bound;
+using md_internal::hook;
+using md_internal::ran;
 
 int draw_areas(KartDrawHandle* h, MapFeature* f, std::int16_t boundaries, std::int16_t* counts, std::int32_t* points) {
   if (!ran(h, hook<mdhook::Xform>(h, kMdXform)(h->xform, boundaries, counts, points))) return kMdHookFailed;
@@ -471,15 +415,35 @@ int draw_areas(KartDrawHandle* h, MapFeature* f, std::int16_t boundaries, std::i
   return 0;
 }
 
-int draw_lines(KartDrawHandle* h, MapFeature* f, std::int32_t* points, std::int16_t style) {
+int draw_lines(KartDrawHandle* h, MapFeature* f, std::int32_t* points, std::int16_t style, std::int16_t& warning) {
+  using md_internal::kNone;
   if (!ran(h, hook<mdhook::OnFeature>(h, kMdFeatureBegin)(h->user, f))) return kMdHookFailed;
   std::int16_t n = f->points_now;
   if (!ran(h, hook<mdhook::Xform>(h, kMdXform)(h->xform, 1, &n, points))) return kMdHookFailed;
   bool pen_down = false;
   std::int32_t lx = 0, ly = 0;
+  // The visible stretches of this piece become label runs of the feature's entry; a run breaks
+  // where the line leaves the window. Running out of room ends the label work, not the drawing.
+  bool labels = true, run_broken = true;
+  std::uint32_t entry = kNone, run = kNone;
+  const auto full = [&] {
+    labels = false;
+    warning = kMdBufferTooSmall;
+  };
   for (int i = 0; i + 1 < f->points_now; ++i) {
     std::int32_t xs = points[2 * i], ys = points[2 * i + 1], xe = points[2 * i + 2], ye = points[2 * i + 3];
-    if (mdClipSegment(h->x0, h->y0, h->x1, h->y1, xs, ys, xe, ye) == 0) continue;
+    const int clip = mdClipSegment(h->x0, h->y0, h->x1, h->y1, xs, ys, xe, ye);
+    if (clip == 0) {
+      run_broken = true;
+      continue;
+    }
+    if (labels && entry == kNone && (entry = md_internal::line_label_entry(h, *f, style)) == kNone) full();
+    if (labels && (run_broken || clip == 1 || clip == 3) &&
+        (run = md_internal::label_run_begin(h, entry, xs, ys)) == kNone) {
+      full();
+    }
+    if (labels && !md_internal::label_run_step(h, run, xe - xs, ye - ys)) full();
+    run_broken = false;
     if (style == 3) continue;
     if (!pen_down || xs != lx || ys != ly) {
       if (!ran(h, hook<mdhook::AtPoint>(h, kMdMoveTo)(h->user, xs, ys))) return kMdHookFailed;
@@ -501,6 +465,9 @@ int draw_points(KartDrawHandle* h, MapFeature* f, std::int32_t* points, std::int
   std::int16_t one = 1;
   if (!ran(h, hook<mdhook::Xform>(h, kMdXform)(h->xform, 1, &one, points))) return kMdHookFailed;
   const auto x = static_cast<std::int16_t>(points[0]), y = static_cast<std::int16_t>(points[1]);
+  if (h->x0 < x && x < h->x1 && h->y0 < y && y < h->y1) {
+    if (md_internal::point_label_entry(h, *f, x, y, style) == md_internal::kNone) warning = kMdBufferTooSmall;
+  }
   if (h->x0 < x && x < h->x1 && h->y0 < y && y < h->y1 && style != 3) {
     if (bound(h, kMdDrawPoint)) {
       if (!ran(h, hook<mdhook::AtPoint>(h, kMdDrawPoint)(h->user, points[0], points[1]))) return kMdHookFailed;
@@ -645,7 +612,7 @@ int mdDraw(KartDrawHandle* h) {
           continue;
         }
         h->stat_points += f.points_now;
-        if (draw_lines(h, &f, h->area_points, style) > 0) {
+        if (draw_lines(h, &f, h->area_points, style, warning) > 0) {
           error = true;
           break;
         }

@@ -126,6 +126,10 @@ int mdGetStatistics(KartDrawHandle* h, std::int32_t* points, std::int32_t* segme
 int mdBeginDraw(KartDrawHandle* h);
 int mdDraw(KartDrawHandle* h);
 int mdEndDraw(KartDrawHandle* h);
+// After the last mdDraw of a drawing: fetches, measures and draws the labels the passes
+// collected (line labels by ascending rank, then point labels), each inside the device window and
+// clear of the others. 2 when a hook fails (labels drawn stay), -4 when the label area is full.
+int mdPlaceLabels(KartDrawHandle* h);
 // The one-line notice of the map data's maker drawn in the lower-left corner.
 extern const char kMdDataNotice[];
 

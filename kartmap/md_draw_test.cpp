@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "kartmap/md_font.h"
 
 namespace {
 
@@ -110,12 +115,19 @@ struct Feat {
   std::int16_t kind;  // 0 point, 1 line, 2 area
   std::vector<std::int32_t> xy;
   std::int16_t style = 1;
+  std::string name = "";  // its label; "FAIL" makes GetAttribute fail
+  std::int16_t rank = 0;
+};
+struct Label {
+  std::int32_t x, y, angle;
+  std::string text;
 };
 struct Script {
   std::vector<Feat> feats;
   std::vector<std::size_t> order;
   std::size_t at = 0, done = 0;  // the feature and its points delivered
   std::string log;
+  std::vector<Label> labels;
 };
 Script* script = nullptr;
 
@@ -141,6 +153,8 @@ int feature_part(void*, MapFeature* f, std::int16_t room, std::int32_t* pts) {
   script->done += static_cast<std::size_t>(take);
   f->kind = ft.kind;
   f->id[1] = static_cast<std::int32_t>(script->order[script->at]);
+  f->rank = ft.rank;
+  f->attributes = const_cast<Feat*>(&ft);
   f->parts = 1, f->part = 1, f->part_points = n, f->points_now = take;
   f->points_done = static_cast<std::int16_t>(script->done);
   if (script->done >= static_cast<std::size_t>(n)) ++script->at, script->done = 0;
@@ -151,7 +165,12 @@ int next_feature(void*) {
   return 0;
 }
 int plain(void*) { return 0; }
-int get_attribute(void*, void*, void*, std::int16_t*, std::int16_t, char* t) { return t[0] = '\0', 0; }
+int get_attribute(void*, void* ref, void*, std::int16_t*, std::int16_t size, char* t) {
+  const std::string& name = static_cast<const Feat*>(ref)->name;
+  if (name == "FAIL") return 9;
+  std::snprintf(t, static_cast<std::size_t>(size), "%s", name.c_str());
+  return 0;
+}
 int on_feature(void*, MapFeature*) { return 0; }
 int move_to(void*, std::int32_t x, std::int32_t y) { return script->log += "M" + std::to_string(x) + "," + std::to_string(y) + " ", 0; }
 int line_to(void*, std::int32_t x, std::int32_t y) { return script->log += "L" + std::to_string(x) + "," + std::to_string(y) + " ", 0; }
@@ -159,10 +178,15 @@ int draw_point(void*, std::int32_t x, std::int32_t y) { return script->log += "P
 int draw_area(void*, std::int16_t n, std::int16_t* counts, std::int32_t*) {
   return script->log += "A" + std::to_string(n) + ":" + std::to_string(counts[0]) + " ", 0;
 }
-int draw_text(void*, const char* t, std::int16_t len, std::int32_t x, std::int32_t y, std::int32_t, KartDrawHandle*) {
+int draw_text(void*, const char* t, std::int16_t len, std::int32_t x, std::int32_t y, std::int32_t a, KartDrawHandle*) {
+  script->labels.push_back({x, y, a, std::string(t, static_cast<std::size_t>(len))});
   return script->log += "T" + std::to_string(x) + "," + std::to_string(y) + ":" + std::string(t, static_cast<std::size_t>(len)) + " ", 0;
 }
-int text_size(void*, const char*, std::int16_t len, std::int32_t* w, std::int32_t* h) { return *w = 8 * len, *h = 8, 0; }
+int shield_size(void*, std::int16_t, std::int32_t* w, std::int32_t* h) { return *w = 28, *h = 22, 0; }
+// The label font's sizes: 8 units a character and one more, 10 high; a shield 28 by 22.
+int text_size(void*, const char* t, std::int16_t len, std::int32_t* w, std::int32_t* h) {
+  return mdTextSize(t, len, 8, 8, w, h, shield_size, nullptr);
+}
 int feature_style(void*, MapFeature* f, std::int16_t* style) {
   *style = script->feats[static_cast<std::size_t>(f->id[1])].style;
   return 0;
@@ -208,6 +232,22 @@ struct KartDrawPasses : ::testing::Test {
     mdEndDraw(h);
     return s.log;
   }
+  // A drawing with its labels placed; the labels drawn (the data notice left out) are in
+  // s.labels, newest call last. Returns the placement's status.
+  int draw_and_label() {
+    EXPECT_EQ(mdBeginDraw(h), 0);
+    mdDraw(h);
+    s.labels.clear();
+    const int rc = mdPlaceLabels(h);
+    EXPECT_EQ(rc, mdStatus(h));
+    mdEndDraw(h);
+    return rc;
+  }
+  std::vector<std::string> label_texts() const {
+    std::vector<std::string> t;
+    for (const Label& l : s.labels) t.push_back(l.text);
+    return t;
+  }
 };
 
 TEST_F(KartDrawPasses, AreasLinesPointsAndTheNoticeInTheirOrder) {
@@ -247,6 +287,145 @@ TEST_F(KartDrawPasses, MissingPiecesAreRefusedOrWarned) {
   KartDrawHandle* bare = mdCreate(nullptr, nullptr, nullptr, &ops, 1000);
   EXPECT_EQ(mdBeginDraw(bare), 10);  // RetrieveBegin is the first required hook
   mdFree(bare);
+}
+
+TEST_F(KartDrawPasses, LineLabelsGoByRankUpToTheLimit) {
+  ASSERT_EQ(mdSetMaxLineLabels(h, 15), 0);
+  // Three interstates first in the data (so last in the entry list), then 20 streets of rank 1,
+  // a rank-2 road and one whose style draws it without a label.
+  for (int i = 0; i < 3; ++i) s.feats.push_back({1, {100, 20 + 20 * i, 300, 20 + 20 * i}, 1, "I" + std::to_string(i), 0});
+  for (int i = 0; i < 20; ++i)
+    s.feats.push_back({1, {340, 20 + 20 * i, 600, 20 + 20 * i}, 1, "S" + std::to_string(i), 1});
+  s.feats.push_back({1, {100, 300, 300, 300}, 1, "TWO", 2});
+  s.feats.push_back({1, {100, 340, 300, 340}, 2, "HIDDEN", 0});
+  EXPECT_EQ(draw_and_label(), 0);
+  const std::vector<std::string> t = label_texts();
+  ASSERT_EQ(t.size(), 15u);
+  EXPECT_EQ(t[0], "I2");  // newest first within a rank
+  EXPECT_EQ(t[2], "I0");
+  EXPECT_EQ(t[3], "S19");
+  EXPECT_EQ(t[14], "S8");
+  // Placed labels keep their flag for the rest of the drawing: a second placement labels only
+  // the ones left over.
+  EXPECT_EQ(mdBeginDraw(h), 0);
+  mdDraw(h);
+  mdPlaceLabels(h);
+  s.labels.clear();
+  EXPECT_EQ(mdPlaceLabels(h), 0);
+  const std::vector<std::string> rest = label_texts();
+  ASSERT_EQ(rest.size(), 9u);
+  EXPECT_EQ(rest[0], "S7");
+  EXPECT_EQ(rest[8], "TWO");
+  mdEndDraw(h);
+}
+
+TEST_F(KartDrawPasses, LabelsSitOnStraightStretchesReadingLeftToRight) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> xy;
+    std::string name;
+    std::int16_t step;
+    bool labelled;
+    std::int32_t x, y, angle;  // where, when labelled (to within 2 pixels / a small angle)
+  };
+  constexpr std::int32_t k45 = 1 << 29;
+  const Case cases[] = {
+      {"a run shorter than its label", {100, 100, 110, 100}, "ABC", 5, false, 0, 0, 0},
+      {"a straight run, centred", {100, 100, 300, 100}, "ABC", 5, true, 184, 100, 0},
+      {"too near the window's top", {100, 475, 300, 475}, "ABC", 5, false, 0, 0, 0},
+      {"a line width lifts it", {100, 100, 300, 100}, "ABC", 5, true, 184, 100, 0},
+      // A bend of 3 pixels: too much at tolerance 0 and at a label step of 2, not at 5.
+      {"a bend within the second tolerance", {100, 100, 150, 103, 200, 100}, "ABCDEFGHI", 5, true, 110, 100, 0},
+      {"a bend beyond every tolerance", {100, 100, 150, 103, 200, 100}, "ABCDEFGHI", 2, false, 0, 0, 0},
+      {"drawn right to left, turned round", {300, 100, 100, 100}, "ABC", 5, true, 184, 100, 0},
+      {"down and left, read up and right", {300, 300, 100, 100}, "ABC", 5, true, 0, 0, k45},
+      {"vertical downward, read upward", {200, 300, 200, 100}, "ABC", 5, true, 200, 184, 1 << 30},
+      {"a shield stands upright on the middle", {100, 100, 300, 200}, "\x82" "66", 5, true, 200, 150, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mdSetLabelStep(h, c.step);
+    mdSetLineWidth(h, std::string(c.what) == "a line width lifts it" ? 5 : 0);
+    s.feats = {{1, c.xy, 1, c.name, 0}};
+    EXPECT_EQ(draw_and_label(), 0);
+    ASSERT_EQ(s.labels.size(), c.labelled ? 1u : 0u);
+    if (!c.labelled) continue;
+    const Label& l = s.labels[0];
+    EXPECT_EQ(l.text, c.name);
+    EXPECT_LE(std::abs(l.angle - c.angle), 1 << 20) << l.angle;
+    if (c.angle == k45) {
+      // Starts from the lower-left end, which the line reaches last.
+      EXPECT_LT(l.x, 200);
+      EXPECT_LT(l.y, 200);
+      continue;
+    }
+    if (std::string(c.what) == "a line width lifts it") {
+      EXPECT_NEAR(l.y, 103, 1);  // half the width plus one, to the reading direction's left
+      continue;
+    }
+    EXPECT_NEAR(l.x, c.x, 2);
+    EXPECT_NEAR(l.y, c.y, 2);
+  }
+}
+
+TEST_F(KartDrawPasses, ALineThatLeavesAndReturnsIsLabelledOnItsLatestRun) {
+  // Out through the bottom edge and back in: two runs of one entry; the later one holds the label.
+  s.feats = {{1, {100, 50, 400, 50, 400, -50, 500, -50, 500, 50, 600, 50}, 1, "ABCDEFGHI", 0}};
+  EXPECT_EQ(draw_and_label(), 0);
+  ASSERT_EQ(s.labels.size(), 1u);
+  EXPECT_NEAR(s.labels[0].x, 509, 2);
+  EXPECT_NEAR(s.labels[0].y, 50, 1);
+  // Delivered in pieces of three points the line keeps one entry: one label at most.
+  ASSERT_EQ(mdSetMaxAreaPoints(h, 3), 0);
+  s.feats = {{1, {100, 100, 300, 100, 400, 100, 410, 200, 600, 200, 620, 200}, 1, "AB", 0}};
+  EXPECT_EQ(draw_and_label(), 0);
+  EXPECT_EQ(s.labels.size(), 1u);
+}
+
+TEST_F(KartDrawPasses, PointLabelsStandAbovePointsInsideTheWindow) {
+  ASSERT_EQ(mdSetPointLabelOffset(h, 0, 4), 0);
+  s.feats = {{0, {2, 100}, 1, "A"},            // its label would cross the left edge
+             {0, {200, 200}, 1, "AAA"},        // older of two that would overlap
+             {0, {205, 200}, 1, "BBB"},
+             {0, {400, 300}, 2, "NONE"},       // style 2: drawn, not labelled
+             {0, {500, 300}, 3, "ONLY"}};      // style 3: labelled, not drawn
+  EXPECT_EQ(draw_and_label(), 0);
+  ASSERT_EQ(label_texts(), (std::vector<std::string>{"ONLY", "BBB"}));
+  EXPECT_EQ(s.labels[1].x, 205 - 16);
+  EXPECT_EQ(s.labels[1].y, 202);
+  EXPECT_EQ(s.labels[1].angle, 0);
+  // A line label placed first keeps a point label off its place.
+  s.feats = {{0, {200, 100}, 1, "P"}, {1, {100, 103, 300, 103}, 1, "LINE", 0}};
+  EXPECT_EQ(draw_and_label(), 0);
+  EXPECT_EQ(label_texts(), (std::vector<std::string>{"LINE"}));
+}
+
+TEST_F(KartDrawPasses, AFullListLosesLabelsAndAFailingHookStopsPlacing) {
+  // Room for the label area and about three lines' entries: the drawing goes on, with -4.
+  KartDrawHandle* small = mdCreate(nullptr, nullptr, nullptr, &ops, 260);
+  std::swap(h, small);
+  bind_all(true);
+  mdSetDeviceWindow(h, 0, 640, 0, 480, 1, 1);
+  mdSetMaxLineLabels(h, 1);
+  mdSetMaxPointLabels(h, 1);
+  for (int i = 0; i < 6; ++i) s.feats.push_back({1, {100, 20 + 20 * i, 300, 20 + 20 * i}, 1, "L" + std::to_string(i)});
+  EXPECT_EQ(mdBeginDraw(h), 0);
+  s.log.clear();
+  EXPECT_EQ(mdDraw(h), 0);
+  EXPECT_EQ(mdStatus(h), kMdBufferTooSmall);
+  EXPECT_NE(s.log.find("M100,120 L300,120"), std::string::npos);  // the last line is still drawn
+  s.labels.clear();
+  EXPECT_EQ(mdPlaceLabels(h), 0);
+  ASSERT_EQ(s.labels.size(), 1u);
+  EXPECT_NE(s.labels[0].text, "L5");  // the lines that found no room have no label
+  mdEndDraw(h);
+  mdFree(h);
+  h = small;
+  // A failing GetAttribute: status 2; the label drawn before it stays, point labels are not tried.
+  s.feats = {{0, {500, 400}, 1, "P"}, {1, {100, 100, 300, 100}, 1, "FAIL"}, {1, {100, 200, 300, 200}, 1, "OK"}};
+  EXPECT_EQ(draw_and_label(), kMdHookFailed);
+  EXPECT_EQ(mdHookStatus(h), 9);
+  EXPECT_EQ(label_texts(), (std::vector<std::string>{"OK"}));
 }
 
 }  // namespace
