@@ -153,7 +153,7 @@ std::int16_t record_rect(KartDrawHandle* h, const Rect& r) {
   return kMdOk;
 }
 
-bool label_draw(KartDrawHandle* h, const LabelText& t, std::int32_t x, std::int32_t y, std::int32_t angle) {
+bool mdLabelDraw(KartDrawHandle* h, const LabelText& t, std::int32_t x, std::int32_t y, std::int32_t angle) {
   if (bound(h, kMdLabelBegin) && !ran(h, hook<mdhook::OnUser>(h, kMdLabelBegin)(h->user))) return false;
   if (!ran(h, hook<mdhook::DrawText>(h, kMdDrawText)(h->user, t.out, t.length, x, y, angle, nullptr))) return false;
   return !bound(h, kMdLabelEnd) || ran(h, hook<mdhook::OnUser>(h, kMdLabelEnd)(h->user));
@@ -173,7 +173,7 @@ std::int16_t diff16(std::int32_t d) { return sat16(d); }
 // A place for a label of width w (negative: it holds a shield) and height hgt on one run: the
 // first stretch of the label's length, from the run's start on, that is straight within the
 // tolerance and whose label lies in the window clear of the placed ones.
-bool fit_run(const KartDrawHandle* h, const LabelRun& run, std::int32_t w, std::int32_t hgt, std::int32_t tolerance,
+bool mdLabelFitRun(const KartDrawHandle* h, const LabelRun& run, std::int32_t w, std::int32_t hgt, std::int32_t tolerance,
              Fit& fit) {
   if (w > 0 && run.length < w) return false;
   if (run.first == kNone) return false;
@@ -242,7 +242,7 @@ bool fit_run(const KartDrawHandle* h, const LabelRun& run, std::int32_t w, std::
 }
 
 // Line labels by ascending rank; within a rank newest entry first. Returns the status.
-std::int16_t place_line_labels(KartDrawHandle* h) {
+std::int16_t mdPlaceLineLabels(KartDrawHandle* h) {
   std::int16_t warning = kMdOk;
   int placed = 0;
   // Each walk handles one rank; the next walk takes the lowest rank above it still waiting, so
@@ -264,10 +264,10 @@ std::int16_t place_line_labels(KartDrawHandle* h) {
         Fit fit{};
         bool found = false;
         for (std::uint32_t r = le->runs; r != kNone && !found; r = at<LabelRun>(h, r)->next) {
-          found = fit_run(h, *at<LabelRun>(h, r), t.width, t.height, tolerance, fit);
+          found = mdLabelFitRun(h, *at<LabelRun>(h, r), t.width, t.height, tolerance, fit);
         }
         if (found) {
-          if (!label_draw(h, t, fit.x, fit.y, fit.angle)) return kMdHookFailed;
+          if (!mdLabelDraw(h, t, fit.x, fit.y, fit.angle)) return kMdHookFailed;
           ++placed;
           if (record_rect(h, fit.rect) != kMdOk) warning = kMdBufferTooSmall;
           le->flags |= kPlaced;
@@ -284,7 +284,7 @@ std::int16_t place_line_labels(KartDrawHandle* h) {
 }
 
 // Point labels centred above their points, newest first.
-std::int16_t place_point_labels(KartDrawHandle* h) {
+std::int16_t mdPlacePointLabels(KartDrawHandle* h) {
   std::int16_t warning = kMdOk;
   int placed = 0;
   for (std::uint32_t e = h->point_labels; e != kNone && placed < h->max_point_labels;
@@ -297,7 +297,7 @@ std::int16_t place_point_labels(KartDrawHandle* h) {
     const std::int32_t x1 = x0 + t.width, y1 = y0 + t.height;
     const Rect r{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     if (!inside_window(h, r) || overlaps_placed(h, r)) continue;
-    if (!label_draw(h, t, x0, y0, 0)) return kMdHookFailed;
+    if (!mdLabelDraw(h, t, x0, y0, 0)) return kMdHookFailed;
     ++placed;
     if (record_rect(h, r) != kMdOk) warning = kMdBufferTooSmall;
     pe->flags |= kPlaced;
@@ -310,7 +310,7 @@ std::int16_t place_point_labels(KartDrawHandle* h) {
 int mdPlaceLabels(KartDrawHandle* h) {
   if (!valid(h)) return kMdNotHandle;
   if (h->list_base == nullptr) return h->status = kMdOk;
-  h->status = place_line_labels(h);
-  if (h->status <= 0) h->status = place_point_labels(h);
+  h->status = mdPlaceLineLabels(h);
+  if (h->status <= 0) h->status = mdPlacePointLabels(h);
   return h->status;
 }
