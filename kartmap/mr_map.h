@@ -38,6 +38,7 @@ inline constexpr std::int16_t kMrBadHandle = 6;
 inline constexpr std::int16_t kMrBound = 7;
 inline constexpr std::int16_t kMrBadSize = 8;
 inline constexpr std::int16_t kMrNullArgument = 9;
+inline constexpr std::int16_t kMrBadLevels = 10;
 inline constexpr std::int16_t kMrBadKind = 11;
 inline constexpr std::int16_t kMrBadMode = 12;
 inline constexpr std::int16_t kMrBadClip = 13;
@@ -103,12 +104,17 @@ static_assert(sizeof(MapCatalogueEntry) == 32);
 
 struct MapDatabaseHandle;
 
+// Called by the nearest-feature search with its argument each time it visits a record.
+using MrProgress = void (*)(void* arg);
+
 // ---- Databases -------------------------------------------------------------------------------
 // Opens the catalogue `directory` + `name` + ".TBL", or without one the single map `name` +
 // ".MAP". Null only when the memory table or its allocate entry is missing; any other failure
-// is a handle with its status set.
+// is a handle with its status set. The buffer (1..65535 bytes, at least 16384 beyond 33 bytes a
+// map) holds the catalogue and the record cache every read goes through.
 MapDatabaseHandle* mrOpen(const char* directory, const char* name, int kind, std::int32_t buffer_size,
-                          const MapFileOps* files, const MapMemoryOps* memory);
+                          const MapFileOps* files, const MapMemoryOps* memory, MrProgress progress = nullptr,
+                          void* progress_arg = nullptr);
 // 0 after closing; 7 while retrievals are bound, 3 when a file did not close (status set).
 int mrClose(MapDatabaseHandle* h);
 // Centre and half size of the union of the maps' extents, in decoded units.
@@ -118,10 +124,30 @@ void mrClearStatus(MapDatabaseHandle* h);
 // The number of maps of a database.
 int mr_map_count(const MapDatabaseHandle* h);
 
+// ---- Clone handles ---------------------------------------------------------------------------
+// A clone is bound to a database and keeps a private record cache of `size` bytes (none for 0;
+// 65536 or more: status 8) that only its preloading fills; retrievals and searches started on it
+// in mode 0 read only what that cache holds, in mode 1 they look there first. Null for a null
+// database or one whose status is set; a database in another state gives a clone with status 6.
+MapDatabaseHandle* mrCacheOpen(MapDatabaseHandle* db, std::int32_t size);
+// Preloads the clone for the levels detail .. detail + levels - 1 around `point`: half_sizes[k]
+// is the neighbourhood of level detail + levels - 1 - k (the first, the coarsest level's), and
+// the records above that range are held as header and child items within the first. A new size
+// (1..65535) resizes the cache first; 0 keeps it. Where the cache cannot hold everything, the
+// farthest records give way and `out_half_sizes` tells how far each level really reaches: 1 when
+// they equal the input (everything wanted was loaded), 0 otherwise.
+int mrCacheLoad(MapDatabaseHandle* clone, std::int32_t size, const MrPoint* point, int detail, int levels,
+                const MrPoint* half_sizes, MrPoint* out_half_sizes);
+// 0 after closing the clone (its attribute file, its cache, itself); 7 while retrievals are
+// bound to it, 3 when its attribute file did not close (status set).
+int mrCacheClose(MapDatabaseHandle* clone);
+
 // ---- Retrievals ------------------------------------------------------------------------------
 // Starts a retrieval of the features selected by the class mask (0x001 points, 0x01E lines,
-// 0x7E0 areas) in the window centre +- half size at one level of detail; mode 1 reads the map
-// files. Returns the retrieval handle (check its status), or null for a null database.
+// 0x7E0 areas) in the window centre +- half size at one level of detail, on a database or a
+// clone; mode 1 reads the map files through the caches, mode 0 (clones only) the records the
+// clone's cache holds at the detail, in slot order. Returns the retrieval handle (check its
+// status), or null for a null handle.
 MapDatabaseHandle* mrRetrieveBegin(MapDatabaseHandle* db, int mode, int clip, std::uint32_t class_mask, int detail,
                                    const MrPoint* centre, const MrPoint* half_size,
                                    std::span<const std::int16_t> part_types, std::span<const std::int16_t> item_kinds);
@@ -149,7 +175,8 @@ using MrFeatureFilter = int (*)(std::int16_t a, std::int16_t b, MapDatabaseHandl
 // The feature of the selected kinds nearest to the point at one level of detail, over every map
 // of the database (an area holding the point is at distance 0): 1 when one was found, with its
 // locator in `info`, its nearest point, the segment number and the distance; 0 otherwise (the
-// distance then 999999999). Only mode 1 (the map files) is built.
+// distance then 999999999). Mode 1 reads the map files through the caches; mode 0 only the
+// records a clone's cache holds (status 12 without one).
 int mrFeatureFind(MapDatabaseHandle* h, const MrPoint* point, std::uint32_t class_mask, const MrPoint* half_size,
                   int detail, int mode, MrFeatureFilter filter, std::int16_t filter_a, std::int16_t filter_b,
                   MrPoint* nearest, std::int32_t* segment, FeatureInfo* info, std::int32_t* best);
