@@ -1,6 +1,8 @@
-// The first input byte picks the packet size (low 4 bits) and the window (high bits); the rest
-// is the whole ".MAP" file and also the ".ANN" file beside it. The names read from the attribute
-// records are measured and stroked in the label font, as labels are.
+// The first input byte picks the packet size (low 4 bits), the window (bit 4) and the size of
+// the clone cache (high bits); the rest is the whole ".MAP" file and also the ".ANN" file beside
+// it. Every read goes through the database's record cache; a clone is then preloaded from the
+// file and read in mode 0 from what it holds. The names read from the attribute records are
+// measured and stroked in the label font, as labels are.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -100,6 +102,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         mrClearStatus(db);
       }
     }
+    // A clone preloaded around the centre for up to three levels, read in mode 0 (its cache
+    // alone) and in mode 1 (its cache first), its nearest feature set in a mode-0 retrieval.
+    MapDatabaseHandle* clone = mrCacheOpen(db, 256 + 4096 * (data[0] >> 5));
+    for (int detail = 0; detail <= 6 && mrStatus(clone) == 0; detail += 3) {
+      const MrPoint halves[3] = {half, {half.x / 4, half.y / 4}, {1 << 12, 1 << 12}};
+      MrPoint reach[3];
+      mrCacheLoad(clone, detail == 3 ? 30000 : 0, &c, detail, 1 + detail / 3, halves, reach);
+      mrClearStatus(clone);
+      for (int mode = 0; mode <= 1; ++mode) {
+        MapDatabaseHandle* r = mrRetrieveBegin(clone, mode, 1, 0x7FF, detail, &c, &half, kParts, kItems);
+        std::int32_t id = 0, position = 0, box[4] = {};
+        std::int16_t cls = 0;
+        std::uint8_t b3 = 0, b4 = 0, b7 = 0;
+        FeatureId ref{};
+        AttributeResult items[8] = {{4, &id}, {2, &cls}, {1, &b3}, {1, &b4}, {8, &ref}, {16, box}, {1, &b7}, {4, &position}};
+        FeatureInfo info;
+        for (int packets = 0; packets < 2000 && mrFeaturePacket(r, max, points, &info, items) == 1; ++packets) {
+        }
+        mrClearStatus(r);
+        MrPoint nearest{};
+        std::int32_t segment = 0, best = 0;
+        FeatureInfo found;
+        if (mrFeatureFind(clone, &c, 0x7FF, &half, detail, mode, nullptr, 0, 0, &nearest, &segment, &found, &best) == 1) {
+          mrFeatureSet(r, &found);
+          for (int i = 0; i < 50 && mrFeaturePacket(r, 10, points, &info, items) == 1; ++i) {
+          }
+        }
+        mrClearStatus(clone);
+        mrClearStatus(r);
+        mrRetrieveEnd(r);
+      }
+    }
+    mrClearStatus(clone);
+    mrCacheClose(clone);
   }
   mrClearStatus(db);
   mrClose(db);
