@@ -543,8 +543,18 @@ void slot_lost(void* arg, const mr_detail::MapCacheSlot& slot) {
 // Places the record the walk stands on into the clone the way it is wanted.
 void place(Preload& p, const Record& r, std::uint8_t use) {
   mr_detail::MapCacheBlock& cache = p.clone->cache;
+  // Read from the clone itself: it is held there already.
+  if (r.cache == &cache) return;
   const int held = mr_detail::cache_find(cache, r.map, r.offset, false);
-  if (held > 0 && mr_detail::cache_slot_use(cache, held) == use) return;
+  if (held > 0) {
+    mr_detail::MapCacheSlot slot;
+    mr_detail::cache_slot(cache, held, slot);
+    if (slot.use == use) return;
+    // Held the other way: it goes, so a record is never held twice.
+    slot.use = mr_detail::kUseFree;
+    mr_detail::cache_put_slot(cache, held, slot);
+    ++cache.generation;
+  }
   const std::uint8_t* data = r.body;
   if (use == kUseItems) {
     // The child items, which must lie inside the record.
