@@ -24,6 +24,11 @@ const char* rte_route_fault(const RouteRecord& r) {
     if (position[e.pickup_slot] < 0 || position[e.delivery_slot] < 0)
       return "an order names a stop slot not in the sequence";
     if (position[e.pickup_slot] >= position[e.delivery_slot]) return "an order is not picked up before its delivery";
+    // Breaks and layovers are taken out and placed anew by every recalculation; an order tied to
+    // one would be left naming a slot that no longer holds it.
+    for (std::uint8_t s : {e.pickup_slot, e.delivery_slot})
+      if (rte_stop_is(r.stops[s], "BR") || rte_stop_is(r.stops[s], "LO"))
+        return "an order is picked up or delivered at a break or layover";
   }
   for (const RouteTrailerSlot& t : r.trailers) {
     if (std::uint8_t(t.trailer_id[0]) == kRteFree) continue;

@@ -296,6 +296,8 @@ TEST(RouteCheck, RefusesEveryBrokenInvariant) {
       {"pick-up and delivery at one stop", [](RouteRecord& r) { r.orders[0].delivery_slot = r.orders[0].pickup_slot; }},
       {"order slot in use but not in the sequence",
        [](RouteRecord& r) { r.stop_count = 2; r.stops[r.sequence[3]].location[0] = 'D'; }},
+      {"order picked up at a break", [](RouteRecord& r) { std::memcpy(r.stops[r.orders[0].pickup_slot].stop_type, "BR", 2); }},
+      {"order delivered at a layover", [](RouteRecord& r) { std::memcpy(r.stops[r.orders[0].delivery_slot].stop_type, "LO", 2); }},
       {"trailer hooked at a free slot", [](RouteRecord& r) { r.trailers[0].hook_slot = 50; }},
       {"trailer dropped at slot 90", [](RouteRecord& r) { r.trailers[0].drop_slot = 90; }},
   };
