@@ -396,7 +396,9 @@ TEST_F(KartCacheMaps, ADrawSurvivesNamesReadBetweenItsPackets) {
 TEST_F(KartCacheMaps, ADatabaseLargerThanItsBufferIsWalkedWhole) {
   MapDatabaseHandle* small = open_grid(2000, 17000);
   const std::vector<std::int32_t> a = ids(small, 1);
-  MapDatabaseHandle* large = mrOpen("C:\\", "GRID", 1, 65535, &ops, &mr_heap_memory_ops());
+  int visits = 0;
+  MapDatabaseHandle* large = mrOpen("C:\\", "GRID", 1, 65535, &ops, &mr_heap_memory_ops(),
+                                    [](void* arg) { ++*static_cast<int*>(arg); }, &visits);
   ASSERT_EQ(mrStatus(large), 0);
   dbs.push_back(large);
   EXPECT_EQ(ids(large, 1), a);
@@ -411,6 +413,10 @@ TEST_F(KartCacheMaps, ADatabaseLargerThanItsBufferIsWalkedWhole) {
     EXPECT_EQ(best, 100);
     EXPECT_EQ(nearest.x, 3 * kTile + kTile / 2);
   }
+  // Only the search tells its progress, once for each record it visits: the draw above told
+  // nothing, and the search went from the root straight to the tile under the click, every
+  // other tile lying farther than the point found there.
+  EXPECT_EQ(visits, 2);
 }
 
 TEST_F(KartCacheMaps, CloneHandlesFollowTheStateRules) {

@@ -100,7 +100,7 @@ enum Geometry : std::int16_t { kPoint = 1, kLine = 2, kArea = 4 };
 inline constexpr int kKindIndex[3] = {2, 1, 0};  // areas, lines, points: the order of delivery
 inline constexpr std::int16_t kKindOf[3] = {kPoint, kLine, kArea};
 
-struct Cursor {
+struct RetrievalCursor {
   void* file = nullptr;
   int map = -1;
   int format = 0;
@@ -158,14 +158,16 @@ struct MapDatabaseHandle {
   int mode = 1, clip = 1, kinds = 0, detail = 0;
   MrWindow window;
   std::vector<std::int16_t> item_kinds, part_types;
-  std::unique_ptr<mr_detail::Cursor> cursor;
+  std::unique_ptr<mr_detail::RetrievalCursor> cursor;
   MrProgress progress = nullptr;
   void* progress_arg = nullptr;
 };
 
 namespace mr_detail {
 
-bool usable(const MapDatabaseHandle* h);
+// Whether a call may work on the handle: not null, no status set, and a database, clone or
+// retrieval (any other state sets status 6).
+bool usable(MapDatabaseHandle* h);
 // The database a handle works on: itself, a clone's database, or that of a retrieval's owner.
 MapDatabaseHandle& database_of(MapDatabaseHandle& h);
 // The clone cache a handle reads first: a clone's own, or that of the clone a retrieval was
@@ -193,10 +195,10 @@ bool load_record(MapDatabaseHandle& h, std::int32_t offset, std::uint16_t length
 bool refresh_record(MapDatabaseHandle& h, Record& r);
 
 // Features and parts of the cursor's current record.
-Record& rec(Cursor& c);
-std::int16_t geometry(const Cursor& c);
-std::size_t feature_length(const Cursor& c, std::size_t at);
+Record& rec(RetrievalCursor& c);
+std::int16_t geometry(const RetrievalCursor& c);
+std::size_t feature_length(const RetrievalCursor& c, std::size_t at);
 bool start_feature(MapDatabaseHandle& h);
-MrPoint next_point(Cursor& c, std::int32_t i);
+MrPoint next_point(RetrievalCursor& c, std::int32_t i);
 
 }  // namespace mr_detail

@@ -46,9 +46,11 @@ const MapMemoryOps& mr_heap_memory_ops() {
 
 namespace mr_detail {
 
-bool usable(const MapDatabaseHandle* h) {
-  return h != nullptr && h->status == kMrOk &&
-         (h->state == kStateDatabase || h->state == kStateClone || h->state == kStateRetrieval);
+bool usable(MapDatabaseHandle* h) {
+  if (h == nullptr || h->status != kMrOk) return false;
+  if (h->state == kStateDatabase || h->state == kStateClone || h->state == kStateRetrieval) return true;
+  h->status = kMrBadHandle;
+  return false;
 }
 
 MapDatabaseHandle& database_of(MapDatabaseHandle& h) {
@@ -175,6 +177,15 @@ void read_catalogue(MapDatabaseHandle& h) {
 
 void noop_progress(void*) {}
 
+// A new idle handle at the end of the database's chain of retrieval handles.
+MapDatabaseHandle* add_retrieval_handle(MapDatabaseHandle& db) {
+  auto r = std::make_unique<MapDatabaseHandle>();
+  r->state = kStateRetrieval;
+  r->cursor = std::make_unique<RetrievalCursor>();
+  db.chain.push_back(std::move(r));
+  return db.chain.back().get();
+}
+
 }  // namespace
 
 MapDatabaseHandle* mrOpen(const char* directory, const char* name, int kind, std::int32_t buffer_size,
@@ -218,6 +229,8 @@ MapDatabaseHandle* mrOpen(const char* directory, const char* name, int kind, std
   cache.size = static_cast<std::uint16_t>(buffer_size);
   cache.base = static_cast<std::uint16_t>(h->catalogue.size() * kPerMap);
   cache_empty(cache, kModeRecords);
+  // The first retrieval's handle is ready before any is started.
+  add_retrieval_handle(*h);
   return h;
 }
 
@@ -320,7 +333,7 @@ bool find_record(MapDatabaseHandle& h, int map, std::int32_t offset, bool items_
 }
 
 bool load_record(MapDatabaseHandle& h, std::int32_t offset, std::uint16_t length, Record& out) {
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   out = Record{};
   if (length < kHeaderSize) return false;
   if (find_record(h, c.map, offset, false, out)) return true;
@@ -339,7 +352,7 @@ bool refresh_record(MapDatabaseHandle& h, Record& r) {
   const int next = r.next_item;
   Record fresh;
   bool ok = find_record(h, r.map, r.offset, r.use == kUseItems, fresh);
-  const Cursor& c = *h.cursor;
+  const RetrievalCursor& c = *h.cursor;
   if (!ok && r.use == kUseWhole && c.file != nullptr && c.map == r.map) ok = load_record(h, r.offset, r.length, fresh);
   if (!ok) return false;
   fresh.next_item = next;
@@ -355,11 +368,13 @@ namespace mr_detail {
 
 // ---- Features and parts of the delivered record ----
 
-Record& rec(Cursor& c) { return c.path.back(); }
-std::int16_t geometry(const Cursor& c) { return c.kind_slot < 0 ? 0 : kKindOf[kKindIndex[c.kind_slot]]; }
+Record& rec(RetrievalCursor& c) { return c.path.back(); }
+std::int16_t geometry(const RetrievalCursor& c) { return c.kind_slot < 0 ? 0 : kKindOf[kKindIndex[c.kind_slot]]; }
 
-// The feature's length by the map's format; 0 when it does not fit the record.
-std::size_t feature_length(const Cursor& c, std::size_t at) {
+// The feature's length by the map's format; 0 when it does not fit the record, or when the map
+// is of a format this library cannot read, whose features are then never looked at.
+std::size_t feature_length(const RetrievalCursor& c, std::size_t at) {
+  if (c.format != 1 && c.format != 2) return 0;
   const Record& r = c.path.back();
   if (!r.has(at, kFeatureSize)) return 0;
   if (c.format == 2 && geometry(c) == kArea) {
@@ -370,16 +385,16 @@ std::size_t feature_length(const Cursor& c, std::size_t at) {
   return kFeatureSize;
 }
 
-const std::uint8_t* fbytes(Cursor& c) { return rec(c).at(c.feature_at); }
+const std::uint8_t* fbytes(RetrievalCursor& c) { return rec(c).at(c.feature_at); }
 
 // Rings of the current area: whether a ring table is present and how many rings it holds.
-int ring_count(Cursor& c) {
+int ring_count(RetrievalCursor& c) {
   const std::uint16_t v = u16(fbytes(c) + 2);
   return (v & 0x8000) != 0 ? (v & 0x7FFF) : 1;
 }
 
 // Ring k of the current area: where its point data lie and how many points it has.
-bool ring(Cursor& c, int k, std::size_t& at, std::int32_t& count) {
+bool ring(RetrievalCursor& c, int k, std::size_t& at, std::int32_t& count) {
   const Record& r = rec(c);
   const std::uint8_t* f = fbytes(c);
   const std::uint16_t v = u16(f + 2);
@@ -396,13 +411,13 @@ bool ring(Cursor& c, int k, std::size_t& at, std::int32_t& count) {
   return true;
 }
 
-int index_part_count(Cursor& c) {
+int index_part_count(RetrievalCursor& c) {
   if (c.format != 2 || geometry(c) != kArea) return 0;
   return u16(fbytes(c) + 34) & 0x7FFF;
 }
 
 // The parts a part type gives the current feature (0: the type does not apply).
-int parts_of(Cursor& c, std::int16_t type) {
+int parts_of(RetrievalCursor& c, std::int16_t type) {
   switch (type) {
     case 1: return geometry(c) == kPoint ? 1 : 0;
     case 22: return geometry(c) == kLine ? 1 : 0;
@@ -421,14 +436,14 @@ std::int32_t points_that_fit(const Record& r, std::size_t at, std::int32_t count
 }
 
 // Index i of the current index part.
-std::size_t index_at(Cursor& c, std::int32_t i) {
+std::size_t index_at(RetrievalCursor& c, std::int32_t i) {
   const std::uint8_t* p = rec(c).at(c.data_at + static_cast<std::size_t>(i) * static_cast<std::size_t>(c.index_width));
   return c.index_width == 2 ? u16(p) : p[0];
 }
 
 // Sets the cursor on part `part_in_type` of the current part type.
 void setup_part(MapDatabaseHandle& h) {
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   Record& r = rec(c);
   const std::uint8_t* f = fbytes(c);
   const std::int16_t type = h.part_types[static_cast<std::size_t>(c.type_index)];
@@ -496,7 +511,7 @@ void setup_part(MapDatabaseHandle& h) {
 }
 
 // Point i (in order) of the current part; stepped data must be read in order from 0.
-MrPoint next_point(Cursor& c, std::int32_t i) {
+MrPoint next_point(RetrievalCursor& c, std::int32_t i) {
   const Record& r = c.path.back();
   if (c.indexed) return c.ring[index_at(c, i)];
   if (i == 0) {
@@ -512,7 +527,7 @@ MrPoint next_point(Cursor& c, std::int32_t i) {
 }
 
 // The box of the current part, its points not yet delivered included; a format 2 area's own.
-MrWindow part_box(Cursor& c) {
+MrWindow part_box(RetrievalCursor& c) {
   const Record& r = c.path.back();
   if (c.format == 2 && geometry(c) == kArea) {
     const std::uint8_t* f = r.at(c.feature_at);
@@ -535,7 +550,7 @@ MrWindow part_box(Cursor& c) {
 // The current feature at its first listed part type that applies, with its count of parts over
 // all listed types; false when none applies.
 bool start_feature(MapDatabaseHandle& h) {
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   c.parts_total = 0;
   int first = -1;
   for (std::size_t i = 0; i < h.part_types.size(); ++i) {
@@ -555,7 +570,7 @@ bool start_feature(MapDatabaseHandle& h) {
 // Feature `number` (from 1) of the current kind and on, the first one a listed part type applies
 // to; false when the kind has no more.
 bool feature_from(MapDatabaseHandle& h, int number, std::size_t at) {
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   const Record& r = rec(c);
   const int slot = kKindIndex[c.kind_slot];
   for (; number <= r.kind_count[slot]; ++number) {
@@ -572,7 +587,7 @@ bool feature_from(MapDatabaseHandle& h, int number, std::size_t at) {
 
 // The first feature of a selected kind from kind slot `slot` on.
 bool kind_from(MapDatabaseHandle& h, int slot) {
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   for (; slot < 3; ++slot) {
     const std::int16_t g = kKindOf[kKindIndex[slot]];
     if ((h.kinds & g) == 0) continue;
@@ -586,7 +601,7 @@ bool kind_from(MapDatabaseHandle& h, int slot) {
 // Mode 0: the next whole record of the clone's cache, in slot order, at the detail and in the
 // window, that has a feature to deliver.
 bool next_clone_record(MapDatabaseHandle& h) {
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   c.path.clear();
   c.in_record = false;
   MapCacheBlock* clone = clone_cache_of(h);
@@ -611,7 +626,7 @@ bool next_clone_record(MapDatabaseHandle& h) {
 
 // The walk of the open map's tree: the next record to deliver after the current position.
 bool next_record(MapDatabaseHandle& h) {
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   if (h.mode == 0) return next_clone_record(h);
   if (c.file == nullptr || c.path.empty()) return false;
   // A delivered record is left: its parent goes on with its next child.
@@ -661,7 +676,7 @@ bool next_record(MapDatabaseHandle& h) {
 }
 
 bool close_map(MapDatabaseHandle& h) {
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   c.path.clear();
   c.in_record = false;
   if (c.file != nullptr && h.files.close(c.file) != 0) {
@@ -675,7 +690,7 @@ bool close_map(MapDatabaseHandle& h) {
 
 // The next map of the catalogue, walked from its root.
 bool next_map(MapDatabaseHandle& h) {
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   const MapDatabaseHandle& db = database_of(h);
   while (h.mode == 1 && c.map + 1 < static_cast<int>(db.catalogue.size())) {
     if (!close_map(h)) return false;
@@ -707,7 +722,7 @@ bool next_map(MapDatabaseHandle& h) {
 
 // States 4 to 7 and 0: the next feature, wherever it is.
 int next_feature_state(MapDatabaseHandle& h) {
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   if (c.in_record && c.kind_slot >= 0) {
     if (feature_from(h, c.feature + 1, c.feature_at + c.feature_length)) return 4;
     if (kind_from(h, c.kind_slot + 1)) return 5;
@@ -718,7 +733,7 @@ int next_feature_state(MapDatabaseHandle& h) {
 }
 
 int advance(MapDatabaseHandle& h, bool limited) {
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   if (c.started && c.in_record && c.kind_slot >= 0) {
     if (limited && c.delivered < c.points) return 1;
     c.delivered = 0;
@@ -762,7 +777,7 @@ void put_box(AttributeResult& r, const MrWindow& b) {
 }
 
 void put_items(MapDatabaseHandle& h, std::span<AttributeResult> items) {
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   const Record& r = rec(c);
   const std::uint8_t* f = r.at(c.feature_at);
   for (std::size_t i = 0; i < h.item_kinds.size(); ++i) {
@@ -808,7 +823,7 @@ bool retrieval(MapDatabaseHandle* r) {
 // The delivered record made current again before it is read; one that is gone for good is
 // left, and the walk goes on after it.
 bool current_record_ready(MapDatabaseHandle& h) {
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   if (!c.in_record || c.path.empty()) return true;
   if (refresh_record(h, c.path.back())) return true;
   if (h.status != kMrOk) return false;
@@ -830,12 +845,13 @@ MapDatabaseHandle* mrRetrieveBegin(MapDatabaseHandle* h, int mode, int clip, std
   // Clones share their database's chain of retrieval handles.
   MapDatabaseHandle& db = database_of(*h);
   MapDatabaseHandle* r = nullptr;
-  for (auto& each : db.chain)
-    if (!each->busy) r = each.get();
-  if (r == nullptr) {
-    db.chain.push_back(std::make_unique<MapDatabaseHandle>());
-    r = db.chain.back().get();
+  for (auto& each : db.chain) {
+    if (!each->busy) {
+      r = each.get();
+      break;
+    }
   }
+  if (r == nullptr) r = add_retrieval_handle(db);
   r->status = kMrOk;
   r->state = kStateRetrieval;
   r->owner = nullptr;
@@ -873,8 +889,8 @@ MapDatabaseHandle* mrRetrieveBegin(MapDatabaseHandle* h, int mode, int clip, std
   r->window = window_around(*centre, *half_size);
   r->part_types.assign(part_types.begin(), part_types.end());
   r->item_kinds.assign(item_kinds.begin(), item_kinds.end());
-  if (r->cursor == nullptr) r->cursor = std::make_unique<Cursor>();
-  *r->cursor = Cursor{};
+  if (r->cursor == nullptr) r->cursor = std::make_unique<RetrievalCursor>();
+  *r->cursor = RetrievalCursor{};
   return r;
 }
 
@@ -888,7 +904,7 @@ int mrFeaturePacket(MapDatabaseHandle* r, std::int32_t max_points, std::span<MrP
   }
   if (!retrieval(r)) return 0;
   if (!current_record_ready(*r)) return 0;
-  Cursor& c = *r->cursor;
+  RetrievalCursor& c = *r->cursor;
   int state = c.state;
   if (!c.advance) {
     if (state == 0) {
@@ -932,12 +948,38 @@ int mrFeaturePacket(MapDatabaseHandle* r, std::int32_t max_points, std::span<MrP
 int mrNextFeature(MapDatabaseHandle* r) {
   if (!retrieval(r)) return 0;
   if (!current_record_ready(*r)) return 0;
-  Cursor& c = *r->cursor;
+  RetrievalCursor& c = *r->cursor;
   c.started = true;
   const int state = skip_clipped(*r, next_feature_state(*r));
   c.state = state;
   c.advance = false;
   return state;
+}
+
+int mrNextPartType(MapDatabaseHandle* r) {
+  if (!retrieval(r)) return 0;
+  if (!current_record_ready(*r)) return 0;
+  RetrievalCursor& c = *r->cursor;
+  if (!c.in_record || c.kind_slot < 0 || (!c.advance && c.state == 0)) return 0;
+  // The parts of the feature are numbered over all its listed types, in the list's order.
+  int part = 1;
+  for (std::size_t i = 0; i < r->part_types.size(); ++i) {
+    const int n = parts_of(c, r->part_types[i]);
+    if (static_cast<int>(i) <= c.type_index || n == 0) {
+      part += n;
+      continue;
+    }
+    c.type_index = static_cast<int>(i);
+    c.part_in_type = 0;
+    c.parts_of_type = n;
+    c.part = part;
+    setup_part(*r);
+    c.started = true;
+    c.state = 3;
+    c.advance = false;
+    return r->part_types[i];
+  }
+  return 0;
 }
 
 int mrRetrieveEnd(MapDatabaseHandle* r) {
@@ -950,7 +992,7 @@ int mrRetrieveEnd(MapDatabaseHandle* r) {
       return kMrCloseFailed;
     }
   }
-  Cursor& c = *r->cursor;
+  RetrievalCursor& c = *r->cursor;
   if (c.file != nullptr) {
     const int rc = r->files.close(c.file);
     c.file = nullptr;
@@ -1057,7 +1099,7 @@ namespace {
 // The record the locator names, made the cursor's only record: in mode 0 only from the clone's
 // cache, else from the caches or the map file.
 bool load_located(MapDatabaseHandle& h, const FeatureLocator& loc) {
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   MapDatabaseHandle& db = database_of(h);
   Record r;
   if (h.mode == 0) {
@@ -1098,7 +1140,7 @@ bool load_located(MapDatabaseHandle& h, const FeatureLocator& loc) {
 }
 
 // Feature `number` of a kind in the cursor's record, without the part-type search.
-bool seek_feature(Cursor& c, std::int16_t kind, int number) {
+bool seek_feature(RetrievalCursor& c, std::int16_t kind, int number) {
   int slot = -1;
   for (int s = 0; s < 3; ++s)
     if (kKindOf[kKindIndex[s]] == kind) slot = s;
@@ -1125,7 +1167,7 @@ int mrFeatureSet(MapDatabaseHandle* r, const FeatureInfo* info) {
     r->status = kMrNullArgument;
     return 0;
   }
-  Cursor& c = *r->cursor;
+  RetrievalCursor& c = *r->cursor;
   if (!load_located(*r, info->locator)) return 0;
   if (!seek_feature(c, static_cast<std::int16_t>(info->locator.kind), info->locator.number) || !start_feature(*r)) {
     r->status = kMrBadPartType;

@@ -162,6 +162,10 @@ int mrFeatureSet(MapDatabaseHandle* r, const FeatureInfo* info);
 // Passes over the rest of the current feature; the next packet is the next feature's first.
 // Returns the advance state, 0 at the end.
 int mrNextFeature(MapDatabaseHandle* r);
+// Moves the current feature on to its next listed part type that applies, passing over the
+// rest of the present one: the next packet is that type's first. Returns the type, 0 when none
+// is left (the feature then goes on where it was).
+int mrNextPartType(MapDatabaseHandle* r);
 // Walks a feature's attribute record from `position`, filling one result per item for the
 // wanted codes (0-7 the types themselves, 8 text, 9 value, 10 every type): the items walked.
 int mrFeatureAttrib(MapDatabaseHandle* h, const FeatureId* id, std::span<const std::int16_t> codes,

@@ -240,6 +240,41 @@ TEST_F(Kart, AreasGiveTheirRingsAndIndexParts) {
   }
   EXPECT_EQ(p[2].points[1].x, 2560);
 
+  // Cutting the outer ring short: the inner rings follow, numbered as before; when no type is
+  // left the feature goes on where it was.
+  {
+    const MrPoint centre{0, 0}, half{1 << 30, 1 << 30};
+    MapDatabaseHandle* r = mrRetrieveBegin(db, 1, 1, 0x7E0, 2, &centre, &half, rings, kDrawItems);
+    MrPoint pts[2];
+    FeatureInfo info;
+    std::int32_t id = 0, box[4] = {};
+    std::int16_t cls = 0;
+    std::uint8_t type = 0;
+    FeatureId ref{};
+    AttributeResult items[5] = {{4, &id}, {2, &cls}, {1, &type}, {8, &ref}, {16, box}};
+    EXPECT_EQ(mrNextPartType(r), 0);  // no feature yet
+    ASSERT_EQ(mrFeaturePacket(r, 2, pts, &info, items), 1);
+    EXPECT_EQ(info.points_done, 2);
+    EXPECT_EQ(mrNextPartType(r), 512);
+    ASSERT_EQ(mrFeaturePacket(r, 2, pts, &info, items), 1);
+    EXPECT_EQ(info.part, 2);
+    EXPECT_EQ(info.part_type, 512);
+    EXPECT_EQ(info.points_done, 2);
+    EXPECT_EQ(pts[0].x, 512);
+    EXPECT_EQ(mrNextPartType(r), 0);
+    ASSERT_EQ(mrFeaturePacket(r, 2, pts, &info, items), 1);
+    EXPECT_EQ(info.part, 2);
+    EXPECT_EQ(info.points_done, 3);
+    ASSERT_EQ(mrFeaturePacket(r, 2, pts, &info, items), 1);
+    EXPECT_EQ(info.part, 3);
+    EXPECT_EQ(pts[0].x, 2048);
+    EXPECT_EQ(mrStatus(r), 0);
+    EXPECT_EQ(mrRetrieveEnd(r), 0);
+    EXPECT_EQ(mrNextPartType(db), 0);
+    EXPECT_EQ(mrStatus(db), kMrBadHandle);
+    mrClearStatus(db);
+  }
+
   Node root2 = root;
   Feature park;
   park.rings = {{{0, 0}, {2560, 0}, {2560, 2560}}};
@@ -363,6 +398,22 @@ TEST_F(Kart, ADamagedTreeIsWalkedWithoutLoopsOrReadsPastIt) {
   MapDatabaseHandle* b = open("BROKEN");
   ASSERT_EQ(mrStatus(b), 0);
   EXPECT_LT(all(b, 0x01F, 2).size(), full);
+  // A map of a record format this library does not know: its features are never looked at.
+  std::vector<std::uint8_t> unknown = good;
+  unknown[static_cast<std::size_t>(unknown[2] | (unknown[3] << 8)) + 6] = 3;
+  write("unknown.map", unknown);
+  MapDatabaseHandle* u = open("UNKNOWN");
+  ASSERT_EQ(mrStatus(u), 0);
+  EXPECT_TRUE(all(u, 0x7FF, 2).empty());
+  const MrPoint at{0, 4096}, around{5000, 5000};
+  MrPoint nearest{};
+  std::int32_t segment = 0, best = 0;
+  FeatureInfo found;
+  EXPECT_EQ(mrFeatureFind(u, &at, 0x7FF, &around, 2, 1, nullptr, 0, 0, &nearest, &segment, &found, &best), 0);
+  EXPECT_EQ(mrStatus(u), 0);
+  // The same map in its own format finds the street there.
+  EXPECT_EQ(mrFeatureFind(db, &at, 0x7FF, &around, 2, 1, nullptr, 0, 0, &nearest, &segment, &found, &best), 1);
+  EXPECT_LT(best, 256);
   // Every prefix of the file: no crash, no read past it.
   for (std::size_t n = 0; n < good.size(); n += 7) {
     write("cut.map", std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));

@@ -7,7 +7,7 @@
 #include "kartmap/mr_internal.h"
 #include "kartmap/mr_map.h"
 
-using mr_detail::Cursor;
+using mr_detail::RetrievalCursor;
 using mr_detail::Record;
 using mr_detail::clamp32;
 using mr_detail::kHeaderSize;
@@ -120,7 +120,7 @@ int crossing(const MrPoint& p, MrPoint a, MrPoint b) {
 }
 
 void take(Search& s, std::int32_t d, const MrPoint& at, std::int32_t seg, bool set_segment) {
-  Cursor& c = *s.walker.cursor;
+  RetrievalCursor& c = *s.walker.cursor;
   s.found = true;
   *s.best = d;
   *s.nearest = at;
@@ -130,7 +130,7 @@ void take(Search& s, std::int32_t d, const MrPoint& at, std::int32_t seg, bool s
 
 // The current part's points (the feature's first applicable part).
 void part_points(Search& s, std::vector<MrPoint>& out) {
-  Cursor& c = *s.walker.cursor;
+  RetrievalCursor& c = *s.walker.cursor;
   out.clear();
   for (std::int32_t i = 0; i < c.points; ++i) out.push_back(next_point(c, i));
 }
@@ -145,7 +145,7 @@ MrWindow box_of_points(const std::vector<MrPoint>& v, std::size_t from, std::siz
 }
 
 void measure(Search& s) {
-  Cursor& c = *s.walker.cursor;
+  RetrievalCursor& c = *s.walker.cursor;
   std::vector<MrPoint> v;
   part_points(s, v);
   if (v.empty()) return;
@@ -203,7 +203,7 @@ void measure(Search& s) {
 
 void test_features(Search& s) {
   MapDatabaseHandle& h = s.walker;
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   for (int slot = 0; slot < 3 && !s.done(); ++slot) {
     if ((h.kinds & kKindOf[kKindIndex[slot]]) == 0) continue;
     c.kind_slot = slot;
@@ -269,7 +269,7 @@ void children_nearest_first(const Record& r, const MrPoint& p, std::int64_t w, s
 // and child items has no links; it was checked when it was preloaded), and it lies below it.
 bool enter_child(MapDatabaseHandle& h, int mode, const Child& k, std::int32_t parent, int parent_level,
                  Record& child) {
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   if (k.offset < 0 || c.visited.count(k.offset) != 0) return false;
   const bool ok = mode == 0 ? mr_detail::find_record(h, c.map, k.offset, true, child)
                             : mr_detail::load_record(h, k.offset, k.length, child);
@@ -284,7 +284,7 @@ bool enter_child(MapDatabaseHandle& h, int mode, const Child& k, std::int32_t pa
 
 void visit(Search& s, int depth) {
   MapDatabaseHandle& h = s.walker;
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   if (s.db->progress != nullptr) s.db->progress(s.db->progress_arg);
   const Record& r = rec(c);
   if (r.level == s.detail) return test_features(s);
@@ -331,7 +331,7 @@ void set_walker(MapDatabaseHandle& w, MapDatabaseHandle& on, int mode, int detai
   w.owner = &on;
   w.mode = mode;
   w.detail = detail;
-  w.cursor = std::make_unique<Cursor>();
+  w.cursor = std::make_unique<RetrievalCursor>();
 }
 
 }  // namespace
@@ -373,7 +373,7 @@ int mrFeatureFind(MapDatabaseHandle* h, const MrPoint* point, std::uint32_t clas
   set_walker(w, *h, mode, detail);
   w.part_types = {1, 22, 256};
   w.kinds = ((class_mask & 0x001) ? kPoint : 0) | ((class_mask & 0x01E) ? kLine : 0) | ((class_mask & 0x7E0) ? kArea : 0);
-  Cursor& c = *w.cursor;
+  RetrievalCursor& c = *w.cursor;
   for (int i : maps_at_point(db, *point, detail)) {
     if (s.done()) break;
     c.map = i;
@@ -572,7 +572,7 @@ void place(Preload& p, const Record& r, std::uint8_t use) {
 
 void preload_visit(Preload& p, int depth) {
   MapDatabaseHandle& h = p.walker;
-  Cursor& c = *h.cursor;
+  RetrievalCursor& c = *h.cursor;
   const Record& r = rec(c);
   const std::uint8_t use = p.wanted(r.level, r.own_box());
   if (use == 0) return;
@@ -724,7 +724,7 @@ int mrCacheLoad(MapDatabaseHandle* clone, std::int32_t size, const MrPoint* poin
   // Map by map, the wanted records not yet held the wanted way, from each root, nearest first.
   MapDatabaseHandle& w = p.walker;
   set_walker(w, *clone, 1, detail);
-  Cursor& c = *w.cursor;
+  RetrievalCursor& c = *w.cursor;
   for (int i : maps) {
     c.map = i;
     c.format = db.formats[static_cast<std::size_t>(i)];
