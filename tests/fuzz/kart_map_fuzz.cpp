@@ -1,8 +1,9 @@
 // The first input byte picks the packet size (low 4 bits), the window (bit 4) and the size of
 // the clone cache (high bits); the rest is the whole ".MAP" file and also the ".ANN" file beside
-// it. Every read goes through the database's record cache; a clone is then preloaded from the
-// file and read in mode 0 from what it holds. The names read from the attribute records are
-// measured and stroked in the label font, as labels are.
+// it. Every read goes through the database's record cache, features now and then cut short
+// whole or by part type; a clone is then preloaded from the file and read in mode 0 from what
+// it holds. The names read from the attribute records are measured and stroked in the label
+// font, as labels are.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FeatureInfo info;
       for (int packets = 0; packets < 4000 && mrFeaturePacket(r, max, points, &info, items) == 1; ++packets) {
         if (packets % 5 == 4) mrNextFeature(r);
+        else if (packets % 7 == 3) mrNextPartType(r);
         char text[64] = {};
         std::int16_t value = 0;
         AttributeResult res[3] = {{64, text}, {2, &value}, {0, nullptr}};
