@@ -209,6 +209,16 @@ TEST_F(Kart, RetrievalArgumentsAreCheckedAndACloseWaitsForTheEnd) {
       EXPECT_EQ(mrRetrieveEnd(r), 0);
     }
   }
+  // A retrieval takes the first idle handle of the chain; one is made only when all are busy.
+  MapDatabaseHandle* r[3];
+  for (MapDatabaseHandle*& each : r) each = mrRetrieveBegin(db, 1, 1, 0x002, 2, &c, &h, kAllParts, kDrawItems);
+  EXPECT_NE(r[0], r[1]);
+  EXPECT_NE(r[1], r[2]);
+  EXPECT_EQ(mrRetrieveEnd(r[2]), 0);
+  EXPECT_EQ(mrRetrieveEnd(r[1]), 0);
+  EXPECT_EQ(mrRetrieveBegin(db, 1, 1, 0x002, 2, &c, &h, kAllParts, kDrawItems), r[1]);
+  EXPECT_EQ(mrRetrieveEnd(r[1]), 0);
+  EXPECT_EQ(mrRetrieveEnd(r[0]), 0);
   EXPECT_EQ(mrClose(db), 0);
   open_.clear();
 }
@@ -466,6 +476,10 @@ Node search_map() {
   corner.id = 22;
   corner.rings = {{{40960, 0}}};
   leaf.points.push_back(corner);
+  Feature gate;
+  gate.id = 23;
+  gate.rings = {{{45056, 0}}};
+  leaf.points.push_back(gate);
   root.children.push_back(leaf);
   return root;
 }
@@ -486,11 +500,14 @@ TEST_F(Kart, TheNearestFeatureIsFoundAndItsNameRead) {
     bool found;
     std::int32_t kind;  // of the feature found
     std::int32_t best;
+    std::int32_t number = 1;  // of the feature found within its kind
   } cases[] = {
       {{30000, 30000}, 0x7FF, true, 4, 0},   // inside the park, its boundary far away
       {{15000, 15000}, 0x7E0, true, 4, 0},   // in the hole: only the outer ring counts
       {{40960, 0}, 0x7FF, true, 4, 0},       // on the boundary, where the corner point also is
       {{40960, 0}, 0x001, true, 1, 0},       // points only
+      {{45056, 0}, 0x001, true, 1, 0, 2},    // the second point
+      {{43008, 0}, 0x001, true, 1, 2048, 1},  // halfway between the two: the first stays
       {{50000, 20480}, 0x01E, true, 2, 1200},  // beside the street
       {{90000, 90000}, 0x7FF, false, 0, kMrFar},
   };
@@ -505,6 +522,7 @@ TEST_F(Kart, TheNearestFeatureIsFoundAndItsNameRead) {
     EXPECT_EQ(best, c.best);
     if (c.found) {
       EXPECT_EQ(info.locator.kind, c.kind);
+      EXPECT_EQ(info.locator.number, c.number);
     }
   }
   // No map has records at level 3.
