@@ -428,4 +428,25 @@ TEST_F(KartDrawPasses, AFullListLosesLabelsAndAFailingHookStopsPlacing) {
   EXPECT_EQ(label_texts(), (std::vector<std::string>{"OK"}));
 }
 
+// An entry takes 52 bytes of the list on every host: 200 bytes below the label area hold three
+// point entries, and the fourth point finds no room.
+TEST_F(KartDrawPasses, ALabelEntryTakesItsFiftyBytes) {
+  KartDrawHandle* small = mdCreate(nullptr, nullptr, nullptr, &ops, 200 + 12 * 2);
+  std::swap(h, small);
+  bind_all(true);
+  mdSetDeviceWindow(h, 0, 640, 0, 480, 1, 1);
+  mdSetMaxLineLabels(h, 1);
+  mdSetMaxPointLabels(h, 1);
+  for (const int points : {3, 4}) {
+    s.feats.clear();
+    for (int i = 0; i < points; ++i) s.feats.push_back({0, {100 + 50 * i, 100}, 1, "P"});
+    ASSERT_EQ(mdBeginDraw(h), 0);
+    EXPECT_EQ(mdDraw(h), 0);
+    EXPECT_EQ(mdStatus(h), points == 3 ? 0 : kMdBufferTooSmall) << points;
+    mdEndDraw(h);
+  }
+  mdFree(h);
+  h = small;
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -28,6 +30,10 @@ const std::array<std::int32_t, 257>& arctangent_table() {
     return a;
   }();
   return t;
+}
+
+std::int32_t clamp32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 std::int32_t truncate32(double v) {
@@ -170,6 +176,35 @@ std::int32_t mdApproxLength32(std::int32_t x, std::int32_t y) {
 std::int16_t mdMulQ15(std::int16_t a, std::int16_t b) {
   const std::int32_t p = (std::abs(std::int32_t{a}) * std::abs(std::int32_t{b})) >> 15;
   return static_cast<std::int16_t>((a < 0) != (b < 0) ? -p : p);
+}
+
+std::int32_t mdMul24(std::int32_t a, std::int32_t b) {
+  const std::int64_t ah = a >> 8, al = a & 0xFF, bh = b >> 8, bl = b & 0xFF;
+  const std::int64_t r = ah * bh * 256 + ah * bl + al * bh;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(r)));
+}
+
+namespace {
+
+std::int32_t distance(MdPoint a, MdPoint b) {
+  return mdApproxLength32(clamp32(std::int64_t{a.x} - b.x), clamp32(std::int64_t{a.y} - b.y));
+}
+
+MdPoint midpoint(MdPoint a, MdPoint b) {
+  return {static_cast<std::int32_t>((std::int64_t{a.x} + b.x) / 2), static_cast<std::int32_t>((std::int64_t{a.y} + b.y) / 2)};
+}
+
+}  // namespace
+
+std::int32_t mdNearestOnSegment(MdPoint point, const MdPoint segment[2], MdPoint* nearest) {
+  MdPoint a = segment[0], b = segment[1];
+  for (int i = 0; i < 8; ++i) {
+    if (distance(point, a) <= distance(point, b)) b = midpoint(a, b);
+    else a = midpoint(a, b);
+  }
+  const MdPoint m = midpoint(a, b);
+  if (nearest != nullptr) *nearest = m;
+  return distance(point, m);
 }
 
 char* mdLtoa(std::int32_t value, char* out, int radix) {

@@ -40,5 +40,16 @@ std::int32_t mdAtan2(std::int16_t dy, std::int16_t dx);
 std::int32_t mdApproxLength16(std::int16_t dx, std::int16_t dy);
 std::int32_t mdApproxLength32(std::int32_t x, std::int32_t y);  // at most 99999999
 std::int16_t mdMulQ15(std::int16_t a, std::int16_t b);
+// The product of two 24.8 fixed-point values, from the partial products of their upper bits and
+// low bytes without the low-by-low term: the product of the two fractions (just under 1.0 at
+// most) is left out. Wraps to 32 bits.
+std::int32_t mdMul24(std::int32_t a, std::int32_t b);
+
+struct MdPoint {
+  std::int32_t x, y;
+};
+// The point of a segment nearest to `point`, found by halving the segment 8 times towards the
+// nearer end (lengths by mdApproxLength32), and its approximate distance.
+std::int32_t mdNearestOnSegment(MdPoint point, const MdPoint segment[2], MdPoint* nearest);
 // The value in a radix of 2 to 16 (a minus sign in radix 10); `out` holds at least 34 bytes.
 char* mdLtoa(std::int32_t value, char* out, int radix);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -24,6 +26,14 @@ TEST(KartGeometry, FixedPointTrigonometryAndLengths) {
   EXPECT_EQ(mdApproxLength16(10, 10), 14);
   EXPECT_EQ(mdApproxLength32(1 << 30, 1 << 30), 99999999);
   EXPECT_EQ(mdMulQ15(-16384, 16384), -8192);
+  // The most negative angle folds like +180 degrees instead of reading before the table.
+  EXPECT_EQ(mdCos(INT32_MIN), -32767);
+  EXPECT_EQ(mdSin(INT32_MIN), 0);
+  // 24.8 products: 1.5 * 2.0, -1.5 * 2.0, and 1.996 squared without the product of the
+  // fractions (255 * 255 / 256 units short of 0x3FC).
+  EXPECT_EQ(mdMul24(0x180, 0x200), 0x300);
+  EXPECT_EQ(mdMul24(-0x180, 0x200), -0x300);
+  EXPECT_EQ(mdMul24(0x1FF, 0x1FF), 0x3FC - 254);
   char text[34];
   EXPECT_STREQ(mdLtoa(21, text, 10), "21");
   EXPECT_STREQ(mdLtoa(-10, text, 10), "-10");
@@ -90,6 +100,29 @@ TEST(KartGeometry, TheTransformMapsTheViewOntoTheWindow) {
   EXPECT_EQ(mdXformBegin(w, 0, centre, flat, &m, 0, 0), 1);
   EXPECT_EQ(mdXformBegin(MdWindow{10, 0, 9, 480, 1, 1}, 0, centre, range, &m, 0, 0), 2);
   EXPECT_EQ(mdXformBegin(w, 0, centre, range, nullptr, 0, 0), 1);
+}
+
+TEST(KartGeometry, TheNearestPointOfASegmentIsFoundByHalving) {
+  const MdPoint segment[2] = {{0, 0}, {1024, 0}};
+  const struct {
+    MdPoint point, nearest;
+    std::int32_t distance;
+  } cases[] = {
+      {{300, 40}, {298, 0}, 40},     // above the segment: within a step of the foot
+      {{-50, 0}, {2, 0}, 52},        // before its start: the halving stops next to the end
+      {{2000, 0}, {1022, 0}, 978},   // beyond its end
+  };
+  for (const auto& c : cases) {
+    MdPoint n{-1, -1};
+    EXPECT_EQ(mdNearestOnSegment(c.point, segment, &n), c.distance) << c.point.x;
+    EXPECT_EQ(n.x, c.nearest.x) << c.point.x;
+    EXPECT_EQ(n.y, c.nearest.y) << c.point.x;
+  }
+  // Ends far apart do not overflow on the way.
+  const MdPoint wide[2] = {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}};
+  MdPoint n{};
+  EXPECT_GE(mdNearestOnSegment({0, 0}, wide, &n), 0);
+  EXPECT_LT(std::abs(n.x), 1 << 24);
 }
 
 }  // namespace

@@ -53,7 +53,10 @@ struct LabelRect {
 };
 #pragma pack(pop)
 static_assert(sizeof(LabelRun) == 20 && sizeof(LabelStep) == 4 && sizeof(LabelRect) == 12);
-static_assert(sizeof(LineLabelEntry) <= 52 && sizeof(PointLabelEntry) <= 52);
+// Label entries take the 50 bytes (52 with the rounding) they always took, whatever a host's
+// pointers make of the structs, so a display list holds as many labels everywhere.
+inline constexpr std::uint16_t kEntryBytes = 50;
+static_assert(sizeof(LineLabelEntry) <= kEntryBytes && sizeof(PointLabelEntry) <= kEntryBytes);
 inline constexpr std::int16_t kPlaced = 1;
 inline constexpr std::int16_t kNoLabel = 2;
 

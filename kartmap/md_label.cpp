@@ -37,7 +37,7 @@ std::uint32_t line_label_entry(KartDrawHandle* h, const MapFeature& f, std::int1
     const LineLabelEntry* le = at<LineLabelEntry>(h, e);
     if (le->id[0] == f.id[0] && le->id[1] == f.id[1] && le->database == h->database) return e;
   }
-  const std::uint32_t e = alloc(h, sizeof(LineLabelEntry));
+  const std::uint32_t e = alloc(h, kEntryBytes);
   if (e == kNone) return kNone;
   LineLabelEntry* le = at<LineLabelEntry>(h, e);
   le->next = h->line_labels;
@@ -83,7 +83,7 @@ bool label_run_step(KartDrawHandle* h, std::uint32_t run, std::int32_t dx, std::
 
 std::uint32_t point_label_entry(KartDrawHandle* h, const MapFeature& f, std::int32_t x, std::int32_t y,
                                 std::int16_t style) {
-  const std::uint32_t e = alloc(h, sizeof(PointLabelEntry));
+  const std::uint32_t e = alloc(h, kEntryBytes);
   if (e == kNone) return kNone;
   PointLabelEntry* pe = at<PointLabelEntry>(h, e);
   pe->next = h->point_labels;

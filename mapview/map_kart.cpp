@@ -106,9 +106,10 @@ void release_all() {
   fatal(text);
 }
 
-// Degrees times 10000, longitude positive west, to world units.
-std::int32_t world_of(std::int32_t v) {
-  return fld_sat32(static_cast<std::int64_t>(static_cast<double>(v) / 10000.0 * 2147483647.0 / 180.0));
+// Degrees times 10000 to world units; `sign` -1 turns a longitude positive west into the map
+// data's positive east (done on the double, so the most negative value has a negation too).
+std::int32_t world_of(std::int32_t v, int sign = 1) {
+  return fld_sat32(static_cast<std::int64_t>(sign * static_cast<double>(v) / 10000.0 * 2147483647.0 / 180.0));
 }
 
 void clear_record(KartRecord& r) {
@@ -348,7 +349,7 @@ int map_kart_set_view(std::int32_t y_min, std::int32_t y_max, std::int32_t x_min
   KartMapState& k = map_kart_state();
   const std::int64_t ya = world_of(y_min), yb = world_of(y_max);
   // The program's longitudes are positive west, the map data's positive east.
-  const std::int64_t xa = world_of(-x_min), xb = world_of(-x_max);
+  const std::int64_t xa = world_of(x_min, -1), xb = world_of(x_max, -1);
   k.centre_y = fld_sat32(static_cast<std::int64_t>(ya / 2.0 + yb / 2.0));
   k.centre_x = fld_sat32(static_cast<std::int64_t>(xa / 2.0 + xb / 2.0));
   k.range_y = fld_sat32(std::llabs((ya - yb) / 2));
@@ -403,6 +404,9 @@ int map_kart_draw(std::int16_t detail_mode, std::int16_t, std::int16_t) {
     mdDraw(h);
     map_kart_check(h, "Problem with drawing procedure. ");
   }
+  // The names of every map are placed together, so labels of one map keep clear of another's.
+  mdPlaceLabels(h);
+  map_kart_check(h, "Problem with labeling. ");
   mdEndDraw(h);
   map_kart_check(h, "Problem with End Drawing. ");
   return 0;
