@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -296,6 +298,82 @@ TEST_F(KartMap, TheRecordIsReadBackAsWritten) {
   EXPECT_EQ(std::memcmp(raw + 52 + 9, "YUM_AZ", 6), 0);
 }
 
+// A start opens the chosen maps and binds every hook the desk has (10 and 11 stay free) with the
+// start's settings; the end releases all of it and keeps the choice; a start while running ends
+// the old state first.
+TEST_F(KartMap, StartBindsTheHooksWithItsSettingsAndEndReleasesAll) {
+  write_map("one", {{street(5, 0), ""}});
+  write_map("two", {{street(5, 100), ""}});
+  choose("C:\\", {"ONE", "TWO"});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(map_kart_start(), 0);
+    const KartMapState& k = map_kart_state();
+    KartDrawHandle* h = k.handle;
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(k.maps[0], nullptr);
+    ASSERT_NE(k.maps[1], nullptr);
+    EXPECT_EQ(k.maps[2], nullptr);
+    EXPECT_EQ(k.maps[0]->handle, h);
+    EXPECT_EQ(k.maps[1]->handle, h);
+    EXPECT_EQ(k.style->handle, h);
+    EXPECT_EQ(k.style->first, k.maps[0]);
+    EXPECT_EQ(md_setup_flags(h), 0xFFFFu);  // every required hook and the window
+    for (int n = 1; n <= 26; ++n) {
+      if (n == 14 || n == 19 || n == 20) continue;
+      const MdHook bound = mdBindHook(h, n, nullptr);
+      EXPECT_EQ(bound != nullptr, n != kMdLabelBegin && n != kMdLabelEnd) << n;
+      mdBindHook(h, n, bound);
+    }
+    std::int16_t x0 = 0, x1 = 0, y0 = 0, y1 = 0, ax = 0, ay = 0, n = 0;
+    mdGetDeviceWindow(h, &x0, &x1, &y0, &y1, &ax, &ay);
+    EXPECT_EQ(std::vector<int>({x0, x1, y0, y1, ax, ay}), std::vector<int>({0, 640, 0, 480, 1, 1}));
+    std::uint32_t mask = 0;
+    mdGetRetrieveMask(h, &mask);
+    EXPECT_EQ(mask, 103u);
+    mdGetDetail(h, &n);
+    EXPECT_EQ(n, 2);
+    mdGetMaxPointLabels(h, &n);
+    EXPECT_EQ(n, 5);
+    mdGetMaxLineLabels(h, &n);
+    EXPECT_EQ(n, 15);
+    mdGetMaxAreaPoints(h, &n);
+    EXPECT_EQ(n, 1000);
+    mdGetMaxAreaBoundaries(h, &n);
+    EXPECT_EQ(n, 1);
+    // The first map's extent is the start's view.
+    MrPoint centre{}, half{};
+    mrExtent(k.maps[0]->db, &centre, &half);
+    std::int32_t cx = 0, cy = 0, rx = 0, ry = 0;
+    mdGetCenter(h, &cx, &cy);
+    mdGetRange(h, &rx, &ry);
+    EXPECT_EQ(std::vector<std::int32_t>({cx, cy, rx, ry}), std::vector<std::int32_t>({centre.x, centre.y, half.x, half.y}));
+  }
+  EXPECT_EQ(map_kart_end(), 0);
+  EXPECT_TRUE(stopped());
+  EXPECT_EQ(map_kart_state().record.count, 2);
+  EXPECT_EQ(map_kart_end(), 0);  // a second end has nothing to do
+  EXPECT_EQ(map_kart_draw(68), 0);
+}
+
+// A map file damaged after it was opened: the retrieval hook's failure is KartDraw's error 2,
+// and the program ends with the step, the status and its text, after leaving graphics.
+TEST_F(KartMap, AMapDamagedAfterItsOpenEndsTheProgramWithTheDrawingsMessage) {
+  write_map("city", {{street(3, 0), "MAIN"}});
+  choose("C:\\", {"CITY"});
+  map_kart_start();
+  ASSERT_NE(map_kart_state().handle, nullptr);
+  const std::string whole = [&] {
+    std::ifstream in(dir.path() + "/city.map", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  ASSERT_GT(whole.size(), 40u);
+  // The root's header stays; the records it points to are gone.
+  std::ofstream(dir.path() + "/city.map", std::ios::binary | std::ios::trunc).write(whole.data(), 24);
+  EXPECT_EXIT(redraw(), ::testing::ExitedWithCode(160),
+              "Problem with drawing procedure\\.  Errno\\.2: hook returned non-zero status");
+}
+
 TEST_F(KartMap, AViewWestOfTheMeridianHasANegativeCentreAndAPositiveRange) {
   write_map("city", {{street(5, 0), ""}});
   choose("C:\\", {"CITY"});
@@ -392,6 +470,54 @@ TEST_F(KartMap, TheRedrawDrawsStreetsInTheirColours) {
   EXPECT_EQ(count(2), 0);
   EXPECT_EQ(count(14), 0);
   EXPECT_GE(in_rows(11, major), 3 * 600);
+}
+
+// The names through the desk's own hooks: the interstate's shield centred on its line, a
+// street's name in the stroke font just above it, the town's name above its cross, and nothing
+// else in those colours. The data notice sits 1 % inside the lower-left corner of the whole
+// screen, under the status line, where the redraw's map band does not reach: it shows once the
+// kernel may draw there.
+TEST_F(KartMap, TheRedrawPlacesNamesShieldsAndTheDataNotice) {
+  Feature town;
+  town.cls = 2030;
+  town.rings = {{at(100, -100)}};
+  write_map("city", {{street(0, 150), "\x81" "5"}, {street(3, 0), "MAIN"}}, {{town, "TOWN"}});
+  choose("C:\\", {"CITY"});
+  map_kart_start();
+  ASSERT_NE(map_kart_state().handle, nullptr);
+  redraw();
+  if (const char* out = std::getenv("KART_LABELS_PNG")) display::save_png(out);
+  const MapColors& c = map_state().colors;
+  const auto label = static_cast<std::uint8_t>(c.street);
+  const int interstate = row_of(at(0, 150)), main = row_of(at(0, 0)), town_row = row_of(at(100, -100));
+  std::int32_t town_x = 0, ignored = 0;
+  ASSERT_EQ(mdXform(at(100, -100).x, at(100, -100).y, &town_x, &ignored, &map_kart_state().style->xform), 0);
+  // The shield: its red top, white outline and number on the interstate's rows only.
+  EXPECT_GT(count(4, 0, interstate - 12, 639, interstate + 12), 30);
+  EXPECT_GT(count(15, 0, interstate - 12, 639, interstate + 12), 40);
+  EXPECT_EQ(count(4) + count(15), count(4, 0, interstate - 12, 639, interstate + 12) +
+                                      count(15, 0, interstate - 12, 639, interstate + 12));
+  // The street's name reads along it, clear of the three-pixel line; the town's stands above it.
+  const int street_name = count(label, 0, main - 11, 639, main - 2);
+  EXPECT_GT(street_name, 30);
+  const int town_name = count(label, town_x - 16, town_row - 9, town_x + 16, town_row - 2);
+  EXPECT_GT(town_name, 20);
+  EXPECT_EQ(count(label), street_name + town_name);
+  EXPECT_GT(count(14, town_x - 2, town_row - 2, town_x + 2, town_row + 2), 4);
+  // The notice is under the status line: not in the band.
+  EXPECT_EQ(count(0, 0, 32, 639, 463), 0);
+  gk_word x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  gk_convert_point(0, 0, x1, y1);
+  gk_convert_point(639, 479, x2, y2);
+  const gk_word frame = -1;
+  gk_set_viewport(x1, y1, x2, y2, frame, frame);
+  ASSERT_EQ(map_kart_draw(68), 0);
+  if (const char* out = std::getenv("KART_NOTICE_PNG")) display::save_png(out);
+  // Its circled C reaches a little left of the text's origin at x 6. (Screen row 0 is device
+  // row 480, which the background fill of rows 0 to 479 leaves alone.)
+  const int notice = count(0, 0, 464, 6 + 32 * 6, 479);
+  EXPECT_GT(notice, 100);
+  EXPECT_EQ(count(0, 0, 1, 639, 479), notice);
 }
 
 // A display list too small for the labels is a warning: the map is drawn all the same.

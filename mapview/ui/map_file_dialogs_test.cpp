@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "kartmap/mr_test_writer.h"
 #include "mapview/binding/gk_binding.h"
 #include "mapview/kvl_files.h"
+#include "mapview/map_kart.h"
 #include "mapview/map_graphics.h"
 #include "mapview/map_print.h"
 #include "mapview/map_state.h"
@@ -33,6 +36,8 @@ class MapFileScreens : public param_test::EnvScreen {
     g_messages.clear();
   }
   void TearDown() override {
+    map_kart_end();
+    map_kart_state() = KartMapState{};
     map_close_map_files();
     if (env_state().grenv_file != nullptr) kf_close(env_state().grenv_file);
     env_state().grenv_file = nullptr;
@@ -130,21 +135,47 @@ TEST_F(MapFileScreens, MapParametersSwitchesTheDataSource) {
     EXPECT_GT(rec_param_access('x', 'r', env_state().grenv_file, g, 6, 6), 0);
     return grenv::word(g, grenv::kDataSource);
   };
-  // KVL to KART: the own maps close.
+  // The Kart map the environment chose, one street.
+  mrtest::Node root, leaf;
+  root.level = 4;
+  leaf.level = 1;
+  mrtest::Feature street;
+  street.id = 1, street.cls = 1;
+  street.rings = {{{51200, 0}, {51200, 20480}}};
+  leaf.lines.push_back(street);
+  root.children.push_back(leaf);
+  const std::vector<std::uint8_t> map = mrtest::MapWriter(1).write(root);
+  std::ofstream(env_dir_.path() + "/CITY.MAP", std::ios::binary)
+      .write(reinterpret_cast<const char*>(map.data()), static_cast<std::streamsize>(map.size()));
+  std::ofstream(env_dir_.path() + "/CITY.ANN", std::ios::binary).write("\0\0\0\0", 4);
+  map_kart_state() = KartMapState{};
+  KartRecord& chosen = map_kart_state().record;
+  std::memcpy(chosen.directory, "C:\\", 3);
+  std::memcpy(chosen.names[0], "CITY", 4);
+  chosen.count = 1;
+  map_kart_write_record();
+  // KVL to KART: the own maps close and the Kart maps start.
   keys({key::Enter, key::Up, key::Enter, key::Tab, key::Enter});
   EXPECT_EQ(map_params_dialog(), 1);
   EXPECT_NE(first_screen().find("Map Data Source: KVL"), std::string::npos);
   EXPECT_EQ(map_kvl_files().slots[0], nullptr);
+  EXPECT_NE(map_kart_state().handle, nullptr);
+  EXPECT_NE(map_kart_state().maps[0], nullptr);
   EXPECT_EQ(grenv::word(env_state().grenv, grenv::kDataSource), 1);
   EXPECT_EQ(source_on_disk(), 1);
   // The same source again only writes the record; back to KVL opens them.
   keys({key::Tab, key::Enter});
   EXPECT_EQ(map_params_dialog(), 1);
   EXPECT_EQ(map_kvl_files().slots[0], nullptr);
+  EXPECT_NE(map_kart_state().handle, nullptr);
   keys({key::Enter, key::Down, key::Enter, key::Tab, key::Enter});
   EXPECT_EQ(map_params_dialog(), 1);
   EXPECT_NE(map_kvl_files().slots[0], nullptr);
   EXPECT_EQ(source_on_disk(), 0);
+  // Back on the own maps the Kart maps are ended; their choice stays in the environment.
+  EXPECT_EQ(map_kart_state().handle, nullptr);
+  EXPECT_EQ(map_kart_state().maps[0], nullptr);
+  EXPECT_EQ(map_kart_state().record.count, 1);
   keys({key::Esc});
   EXPECT_EQ(map_params_dialog(), 0);
 }
