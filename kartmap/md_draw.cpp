@@ -464,11 +464,11 @@ int draw_points(KartDrawHandle* h, MapFeature* f, std::int32_t* points, std::int
   if (!ran(h, hook<mdhook::OnFeature>(h, kMdFeatureBegin)(h->user, f))) return kMdHookFailed;
   std::int16_t one = 1;
   if (!ran(h, hook<mdhook::Xform>(h, kMdXform)(h->xform, 1, &one, points))) return kMdHookFailed;
-  const auto x = static_cast<std::int16_t>(points[0]), y = static_cast<std::int16_t>(points[1]);
-  if (h->x0 < x && x < h->x1 && h->y0 < y && y < h->y1) {
-    if (md_internal::point_label_entry(h, *f, x, y, style) == md_internal::kNone) warning = kMdBufferTooSmall;
-  }
-  if (h->x0 < x && x < h->x1 && h->y0 < y && y < h->y1 && style != 3) {
+  // Compared as they came from the transform: a point screens away must not wrap into the window.
+  const std::int32_t x = points[0], y = points[1];
+  const bool inside = h->x0 < x && x < h->x1 && h->y0 < y && y < h->y1;
+  if (inside && md_internal::point_label_entry(h, *f, x, y, style) == md_internal::kNone) warning = kMdBufferTooSmall;
+  if (inside && style != 3) {
     if (bound(h, kMdDrawPoint)) {
       if (!ran(h, hook<mdhook::AtPoint>(h, kMdDrawPoint)(h->user, points[0], points[1]))) return kMdHookFailed;
     } else {

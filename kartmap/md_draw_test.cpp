@@ -257,6 +257,7 @@ TEST_F(KartDrawPasses, AreasLinesPointsAndTheNoticeInTheirOrder) {
              {1, {-50, -50, -10, -10}},           // wholly outside: nothing
              {1, {30, 30, 40, 40}, 3},            // label only: not drawn
              {0, {0, 240}},                       // on the window's edge
+             {0, {65536 + 100, 100}},             // far off, not wrapped into the window
              {0, {300, 300}, 4}};                 // not drawn
   const std::string log = draw();
   EXPECT_EQ(mdStatus(h), 0);
