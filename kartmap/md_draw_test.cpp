@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kartmap/md_font.h"
+#include "kartmap/md_handle.h"
 
 namespace {
 
@@ -98,6 +99,24 @@ TEST(KartDrawHandle, StatusTextsAndLimitsWhileDrawing) {
   char small[10];
   mdSetDetail(h, -1);
   EXPECT_STREQ(mdErrorText(h, small, sizeof small), "value out");
+  // Codes outside the table get their number; a buffer of 30 holds the longest text whole.
+  const struct {
+    std::int16_t status;
+    const char* text;
+  } texts[] = {{21, "KartDraw Error #21"}, {-10, "KartDraw Error #-10"}, {11, "FeaturePart hook not bound"},
+               {2, "hook returned non-zero status"}};
+  for (const auto& t : texts) {
+    h->status = t.status;
+    char buffer[30];
+    EXPECT_STREQ(mdErrorText(h, buffer, sizeof buffer), t.text);
+  }
+  // The label limits size the label area: fixed while a drawing lasts, whatever the value.
+  h->drawing = 1;
+  EXPECT_EQ(mdSetMaxLineLabels(h, -3), kMdWhileDrawing);
+  EXPECT_EQ(mdSetMaxPointLabels(h, 3), kMdWhileDrawing);
+  h->drawing = 0;
+  EXPECT_EQ(mdSetMaxLineLabels(h, -3), kMdBadValue);
+  EXPECT_EQ(mdSetMaxLineLabels(h, 3), 0);
   KartDrawHandle* freed = mdCreate(nullptr, nullptr, nullptr, &ops, 1000);
   mdFree(freed);
   EXPECT_STREQ(mdErrorText(nullptr, nullptr, 0), "Not a valid KartDraw handle");
