@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kartmap/mr_test_writer.h"
 #include "mapview/map_kart.h"
+#include "mapview/map_kart_test_maps.h"
 #include "mapview/map_test_util.h"
 #include "platform/display/keys.h"
 #include "platform/kit/form.h"
@@ -18,18 +18,7 @@
 
 namespace {
 
-using mrtest::Feature;
-using mrtest::Node;
-
-// Features of one map: vertical and horizontal streets and points, with their names.
-struct MapSpec {
-  struct Line {
-    std::vector<MrPoint> points;
-    std::string name;
-  };
-  std::vector<Line> lines;
-  std::vector<std::pair<MrPoint, std::string>> points;
-};
+using karttest::MapSpec;
 
 class KartPick : public maptest::Screen {
  protected:
@@ -48,57 +37,7 @@ class KartPick : public maptest::Screen {
     map_kart_state() = KartMapState{};
     maptest::Screen::TearDown();
   }
-  // Writes the map's geometry and attribute files in C:\ (a leaf at level 0, the level of detail
-  // of a view below a mile high, below a root at 4; coordinates are multiples of 256).
-  void write_map(const std::string& code, const MapSpec& spec) {
-    Node root;
-    root.level = 4;
-    Node leaf;
-    leaf.level = 0;
-    std::vector<std::uint8_t> ann(8, 0);
-    std::int32_t id = 1;
-    for (const auto& l : spec.lines) {
-      Feature f;
-      f.id = id++;
-      f.cls = 1;
-      f.flags = 4;  // the road type the style reads (item kind 4): a major street
-      f.rings = {dense(l.points)};
-      f.ann = static_cast<std::int32_t>(ann.size());
-      mrtest::add_attributes(ann, {{1, l.name + std::string(1, '\0')}});
-      leaf.lines.push_back(f);
-    }
-    for (const auto& [p, name] : spec.points) {
-      Feature f;
-      f.id = id++;
-      f.cls = 2100;
-      f.rings = {{p}};
-      f.ann = static_cast<std::int32_t>(ann.size());
-      mrtest::add_attributes(ann, {{1, name + std::string(1, '\0')}});
-      leaf.points.push_back(f);
-    }
-    root.children.push_back(leaf);
-    write(code + ".MAP", mrtest::MapWriter(1).write(root));
-    write(code + ".ANN", ann);
-  }
-  // A line's points with the steps the file format can store (at most 127 stored units).
-  static std::vector<MrPoint> dense(const std::vector<MrPoint>& line) {
-    constexpr std::int32_t kStep = 16384;
-    std::vector<MrPoint> out;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (i > 0) {
-        const MrPoint a = line[i - 1], b = line[i];
-        const std::int32_t n = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / kStep;
-        for (std::int32_t k = 1; k <= n; ++k)
-          out.push_back({a.x + (b.x - a.x) / 256 * k / (n + 1) * 256, a.y + (b.y - a.y) / 256 * k / (n + 1) * 256});
-      }
-      out.push_back(line[i]);
-    }
-    return out;
-  }
-  void write(const std::string& name, const std::vector<std::uint8_t>& b) {
-    std::ofstream(dir.path() + "/" + name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  }
+  void write_map(const std::string& code, const MapSpec& spec) { karttest::write_map(dir.path(), code, spec); }
   // Opens the maps as the environment's choice.
   static void start(std::initializer_list<const char*> codes) {
     KartRecord& r = map_kart_state().record;
