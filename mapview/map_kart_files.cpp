@@ -231,6 +231,6 @@ int map_kart_scan_path(KartMapList& list, std::string& out_dir) {
         found = map_kart_scan_dir(list, dir, out_dir);
         return found == 0;
       },
-      kKartPathEntryMax - 1);
+      kKartPathEntryMax - 1, PathSplit::KartMaps);
   return found;
 }

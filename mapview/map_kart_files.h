@@ -65,6 +65,7 @@ inline constexpr std::size_t kKartPathEntryMax = 23;
 // `out_dir` becomes the directory followed by "\" (nothing for the current directory, and no
 // second "\" or one after a drive's ":"). Returns the number of map files found.
 int map_kart_scan_dir(KartMapList& list, const std::string& dir, std::string& out_dir);
-// The current directory, then each DOS PATH entry shorter than kKartPathEntryMax, until a
-// directory holds a map file: the number found there (0 when none did).
+// The current directory, then each DOS PATH entry (ended by ';' or by a ':' that is no drive's)
+// shorter than kKartPathEntryMax, until a directory holds a map file: the number found there
+// (0 when none did).
 int map_kart_scan_path(KartMapList& list, std::string& out_dir);

@@ -142,6 +142,13 @@ TEST_F(KartMapScan, CurrentDirectoryFirstThenPath) {
   EXPECT_EQ(found_in, "C:\\LONGDIR1\\LONGDIR2\\X\\");
   EXPECT_EQ(listed(l), "SEATTLE, WA;");
 
+  // Entries end at ':' as well as ';', but a drive letter's colon is part of its entry.
+  ::setenv("KVDESK_PATH", "C:\\NOWHERE:\\OTHER;C:\\MAPS", 1);
+  map_kart_list_clear(l);
+  EXPECT_EQ(map_kart_scan_path(l, found_in), 1);
+  EXPECT_EQ(found_in, "\\OTHER\\");
+  EXPECT_EQ(listed(l), "ABERDEEN, SD;");
+
   // Map files in the current directory: only those, and the directory is the current one.
   dir.write("ABD_SD.ANN", "x");
   map_kart_list_clear(l);

@@ -83,6 +83,7 @@ int map_kart_select_form(KartMapList& list) {
 
 int map_kart_select_files() {
   KartMapList list;
+  map_kart_list_clear(list);
   KartMapState& k = map_kart_state();
   map_kart_read_record();
   std::string dir;
