@@ -247,7 +247,7 @@ TEST_F(kvdesk_kart, TheChosenMapIsStoredAndDrawnAgainAtTheNextStart) {
   choose_aberdeen();
   ASSERT_FALSE(HasFatalFailure());
   const std::string files = screen("files");
-  EXPECT_NE(files.find(" KART Map Files "), std::string::npos) << files;
+  EXPECT_NE(files.find("═ KART Map Files═"), std::string::npos) << files;
   EXPECT_NE(files.find("[ ]   ABERDEEN, SD [ ]       YUMA, AZ"), std::string::npos) << files;
   // Switched to Kart data with no map chosen yet, the band showed what it showed on the own
   // maps (of which there are none).

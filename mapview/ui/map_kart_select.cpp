@@ -67,6 +67,7 @@ int map_kart_select_form(KartMapList& list) {
     // A list longer than the window scrolls to the field the cursor is on.
     dlg_setup_popup(*r, " KART Map Files ", std::min(count / kPerLine + 4, kMaxRows), kScreenColumns - 3,
                     kKartFilesHelp);
+    r->win.title = " KART Map Files";  // the border's own text, one blank shorter
     r->win.border_attr = map_state().colors.dialog[2];
     r->special_keys = dlg_common_keys;
     const int result = kit::form_run(*r);

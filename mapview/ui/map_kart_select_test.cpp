@@ -93,7 +93,7 @@ TEST_F(KartMapFiles, ListsTheAreasTicksTheChosenAndStoresTheNewChoice) {
   keys({key::Space, key::Tab, key::Tab, key::Space, key::Tab, key::Enter});
   EXPECT_EQ(map_kart_select_files(), 1);
   const std::string s = first_screen();
-  EXPECT_NE(s.find(" KART Map Files "), std::string::npos);
+  EXPECT_NE(s.find(" KART Map Files\xCD"), std::string::npos) << s;
   EXPECT_NE(s.find("[ ]   ABERDEEN, SD"), std::string::npos);
   EXPECT_NE(s.find("[ ]LOS ANGELES, CA"), std::string::npos);
   EXPECT_NE(s.find("[X]       YUMA, AZ"), std::string::npos);
