@@ -115,12 +115,12 @@ int find_name(std::int16_t x, std::int16_t y, std::uint32_t classes, std::vector
     if (walked == 0) return 0;
     // The item's bytes are the name; the buffer ends it.
     name[std::min<std::size_t>(text[0].size, name.size() - 1)] = '\0';
-    MapDatabaseHandle* r = rt.r;
-    rt.r = nullptr;
-    if (mrRetrieveEnd(r) != 0) {
-      report("mrRetrieveEnd error = %d", mrStatus(r));
+    // A failed end leaves the retrieval bound: the guard ends it again once its status is cleared.
+    if (mrRetrieveEnd(rt.r) != 0) {
+      report("mrRetrieveEnd error = %d", mrStatus(rt.r));
       return 0;
     }
+    rt.r = nullptr;
     return 1;
   }
   return 0;

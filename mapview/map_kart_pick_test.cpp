@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kartmap/mr_internal.h"
 #include "mapview/map_kart.h"
 #include "mapview/map_kart_test_maps.h"
 #include "mapview/map_test_util.h"
@@ -154,6 +155,43 @@ TEST_F(KartPick, ALibraryErrorIsShownAndTheMapsStayUsable) {
   // Back again: the same search finds the name.
   write_map("ABD_SD", {{{{{kX, 0}, {kX, 40960}}, "HARBOUR ROAD"}}, {}});
   EXPECT_EQ(street(320, 240), "HARBOUR ROAD");
+}
+
+// The map's file table, where the first close of an attribute file fails (the file is closed
+// all the same).
+MapFileOps g_files;
+void* g_attributes = nullptr;
+bool g_fail_close = false;
+void* opening(const char* path, const char* mode) {
+  void* f = g_files.open(path, mode);
+  const std::string p(path);
+  if (p.size() > 4 && p.compare(p.size() - 4, 4, ".ANN") == 0) g_attributes = f;
+  return f;
+}
+int closing(void* file) {
+  const int rc = g_files.close(file);
+  if (file != g_attributes || !g_fail_close) return rc;
+  g_fail_close = false;
+  return -1;
+}
+
+TEST_F(KartPick, AFailedEndOfTheRetrievalIsShownAndLeavesTheMapFree) {
+  write_map("ABD_SD", {{{{{kX, 0}, {kX, 40960}}, "HARBOUR ROAD"}}, {}});
+  start({"ABD_SD"});
+  view({kX - 100, 20000}, 1);
+  MapDatabaseHandle* db = map_kart_state().maps[0]->db;
+  g_files = db->files;
+  db->files.open = opening;
+  db->files.close = closing;
+  g_fail_close = true;
+  display::push_key(key::Enter);
+  EXPECT_EQ(street(320, 240), "-");
+  ASSERT_FALSE(popups_.empty());
+  EXPECT_NE(popups_.back().find("mrRetrieveEnd error = "), std::string::npos) << popups_.back();
+  // No retrieval is left bound to the map, so it can be searched and closed again.
+  EXPECT_EQ(db->bound, 0);
+  EXPECT_EQ(street(320, 240), "HARBOUR ROAD");
+  EXPECT_EQ(db->bound, 0);
 }
 
 TEST_F(KartPick, AddNodeProposesTheStreetAndTheNextOneAround) {
