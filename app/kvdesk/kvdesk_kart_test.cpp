@@ -179,26 +179,31 @@ class kvdesk_kart : public ::testing::Test {
     // Both through the middle of the view, which the Kart map puts in the middle of the device.
     EXPECT_NEAR(avenue_x_, kWidth / 2, 3);
     EXPECT_NEAR(road_y_, kHeight / 2, 3);
-    // The landmark, alone in the upper left quarter.
+    // The streets' ink, which the map's names are written in too.
+    const std::uint32_t ink = p.at(avenue_x_, road_y_ - 50);
+    // The landmark's symbol, alone in the upper left quarter (its name is in the streets' ink).
     int n = 0, sx = 0, sy = 0;
     for (int y = kBandTop; y < road_y_ - 3; ++y)
       for (int x = 0; x < avenue_x_ - 3; ++x)
-        if (p.at(x, y) != background_) ++n, sx += x, sy += y;
+        if (p.at(x, y) != background_ && p.at(x, y) != ink) ++n, sx += x, sy += y;
     ASSERT_GT(n, 3) << "no landmark drawn";
     mill_x_ = sx / n, mill_y_ = sy / n;
     EXPECT_LT(std::abs(mill_x_ - (avenue_x_ - 160)), 12);
     EXPECT_LT(std::abs(mill_y_ - (road_y_ - 100)), 12);
-    // Nothing else of the map is drawn: the band is the desk's own outside the streets and the
-    // landmark's box.
+    // Nothing else of the map is drawn but the names: outside the streets and the landmark's
+    // box the band is the desk's own, or the names' ink.
     const Picture own = picture("own");
-    int other = 0;
+    int other = 0, names = 0;
     for (int y = kBandTop; y <= kBandBottom; ++y)
       for (int x = 0; x < kWidth; ++x) {
         const bool street = std::abs(x - avenue_x_) <= 2 || std::abs(y - road_y_) <= 2;
         const bool mill = std::abs(x - mill_x_) <= 4 && std::abs(y - mill_y_) <= 4;
-        other += !street && !mill && p.at(x, y) != own.at(x, y);
+        if (street || mill || p.at(x, y) == own.at(x, y)) continue;
+        ++(p.at(x, y) == ink ? names : other);
       }
     EXPECT_EQ(other, 0);
+    // "OLD MILL", "HARBOUR ROAD" and "MAIN AVENUE", 31 characters of a few strokes each.
+    EXPECT_GT(names, 31 * 4);
   }
 
   // The environment's record of chosen Kart maps: "directory|codes|count".
