@@ -4,6 +4,7 @@
 // memory (each leg a search to its destination) and from a ".MTX" file holding rows for the
 // locations' nodes. Two layouts: a tour, whose next stop lies a few blocks on (as routes are
 // built), and stops scattered over the whole network (every leg crosses much of it).
+// In memory, also with the whole rows kept from earlier legs dropped before each recalculation.
 // Goal: a 72-stop recalculation under 10 ms in memory.
 #include <benchmark/benchmark.h>
 
@@ -187,7 +188,9 @@ Fixture& fixture() {
   return f;
 }
 
-void run(benchmark::State& state, bool in_memory) {
+// `rows_kept` false: the whole rows kept from earlier legs are dropped before each recalculation,
+// as at the first recalculation from a domicile after the network is loaded (the landmarks stay).
+void run(benchmark::State& state, bool in_memory, bool rows_kept = true) {
   Fixture& f = fixture();
   if (in_memory) {
     mtx_set(memory_matrix());
@@ -206,6 +209,11 @@ void run(benchmark::State& state, bool in_memory) {
   std::int16_t status = 0;
   int layovers = 0;
   for (auto _ : state) {
+    if (!rows_kept) {
+      state.PauseTiming();
+      for (MtxKeptRow& k : net_state().matrix->kept_rows) k = MtxKeptRow{};
+      state.ResumeTiming();
+    }
     r = base;
     for (RecalcStopRecord& s : stops) sch_blank_stop_work(s);
     RecalcContext c{nullptr, &buffer, stops};
@@ -235,9 +243,11 @@ void BM_LeadLandmarks(benchmark::State& state) {
 BENCHMARK(BM_LeadLandmarks)->Unit(benchmark::kMillisecond);
 
 void BM_RecalcInMemory(benchmark::State& state) { run(state, true); }
+void BM_RecalcInMemoryFirst(benchmark::State& state) { run(state, true, false); }
 void BM_RecalcMatrixFile(benchmark::State& state) { run(state, false); }
 // Arguments: stops, layout (0 a tour, 1 scattered).
 BENCHMARK(BM_RecalcInMemory)->ArgsProduct({{10, 36, 72}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalcInMemoryFirst)->ArgsProduct({{10, 36, 72}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecalcMatrixFile)->ArgsProduct({{10, 36, 72}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
