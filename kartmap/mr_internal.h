@@ -168,6 +168,9 @@ namespace mr_detail {
 // Whether a call may work on the handle: not null, no status set, and a database, clone or
 // retrieval (any other state sets status 6).
 bool usable(MapDatabaseHandle* h);
+// A retrieval or clone reads its database's files as the database does: the same file and
+// memory operations, directory, name and progress callback.
+void share_access(MapDatabaseHandle& to, const MapDatabaseHandle& from);
 // The database a handle works on: itself, a clone's database, or that of a retrieval's owner.
 MapDatabaseHandle& database_of(MapDatabaseHandle& h);
 // The clone cache a handle reads first: a clone's own, or that of the clone a retrieval was

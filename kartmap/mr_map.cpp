@@ -53,6 +53,15 @@ bool usable(MapDatabaseHandle* h) {
   return false;
 }
 
+void share_access(MapDatabaseHandle& to, const MapDatabaseHandle& from) {
+  to.files = from.files;
+  to.memory = from.memory;
+  to.directory = from.directory;
+  to.name = from.name;
+  to.progress = from.progress;
+  to.progress_arg = from.progress_arg;
+}
+
 MapDatabaseHandle& database_of(MapDatabaseHandle& h) {
   MapDatabaseHandle* p = &h;
   for (int i = 0; i < 2 && p->state != kStateDatabase && p->owner != nullptr; ++i) p = p->owner;
@@ -855,12 +864,7 @@ MapDatabaseHandle* mrRetrieveBegin(MapDatabaseHandle* h, int mode, int clip, std
   r->status = kMrOk;
   r->state = kStateRetrieval;
   r->owner = nullptr;
-  r->files = h->files;
-  r->memory = h->memory;
-  r->directory = h->directory;
-  r->name = h->name;
-  r->progress = h->progress;
-  r->progress_arg = h->progress_arg;
+  share_access(*r, *h);
   std::int16_t st = kMrOk;
   if (centre == nullptr || half_size == nullptr) st = kMrNullArgument;
   if (mode != 0 && mode != 1) st = kMrBadMode;

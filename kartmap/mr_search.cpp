@@ -428,12 +428,7 @@ MapDatabaseHandle* mrCacheOpen(MapDatabaseHandle* db, std::int32_t size) {
   if (db == nullptr || db->status != kMrOk) return nullptr;
   auto* clone = new MapDatabaseHandle;
   clone->state = kStateClone;
-  clone->files = db->files;
-  clone->memory = db->memory;
-  clone->directory = db->directory;
-  clone->name = db->name;
-  clone->progress = db->progress;
-  clone->progress_arg = db->progress_arg;
+  mr_detail::share_access(*clone, *db);
   if (db->state != kStateDatabase) {
     clone->status = kMrBadHandle;
     return clone;

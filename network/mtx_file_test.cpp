@@ -77,6 +77,18 @@ std::vector<NodeRecord> grid(int side) {
   return v;
 }
 
+// The in-memory matrix of grid(side), loaded as the desk loads an environment's network.
+std::unique_ptr<MatrixHandle> memory_grid(int side) {
+  const std::vector<NodeRecord> nodes = grid(side);
+  app_status() = 0;
+  auto h = std::make_unique<MatrixHandle>();
+  MtxLoad w;
+  mtx_mem_load_nodes(*h, w, records(nodes));
+  mtx_mem_load_links(*h, w, NetSettings{});
+  mtx_mem_finish(*h, w);
+  return h;
+}
+
 TEST(mtx_file, FullAndCondensedBuildsReadBack) {
   auto nodes = grid(6);
   MatrixHandle net;
@@ -197,13 +209,7 @@ TEST(mtx_file, BreakDuringABuildEndsItWithStatus900) {
 }
 
 TEST(mtx_file, InMemoryRowsHaveEveryNode) {
-  auto nodes = grid(4);
-  app_status() = 0;
-  auto h = std::make_unique<MatrixHandle>();
-  MtxLoad w;
-  mtx_mem_load_nodes(*h, w, records(nodes));
-  mtx_mem_load_links(*h, w, NetSettings{});
-  mtx_mem_finish(*h, w);
+  auto h = memory_grid(4);
   ASSERT_EQ(app_status(), 0);
   EXPECT_TRUE(h->in_memory);
   EXPECT_EQ(h->rows, 1);
@@ -224,13 +230,7 @@ TEST(mtx_file, InMemoryRowsHaveEveryNode) {
 // Whole rows kept for legs from one source: the search's row, kept per source and criterion,
 // the one asked for least recently making room; none for a matrix file or a node outside.
 TEST(mtx_file, KeptRowsAreTheWholeRowsOfTheirSourceAndCriterion) {
-  auto nodes = grid(4);
-  app_status() = 0;
-  auto h = std::make_unique<MatrixHandle>();
-  MtxLoad w;
-  mtx_mem_load_nodes(*h, w, records(nodes));
-  mtx_mem_load_links(*h, w, NetSettings{});
-  mtx_mem_finish(*h, w);
+  auto h = memory_grid(4);
   ASSERT_EQ(app_status(), 0);
   MtxSearch search;
   EXPECT_EQ(mtx_kept_row(*h, 5, 'T'), nullptr);

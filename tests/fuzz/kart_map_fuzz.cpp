@@ -36,6 +36,19 @@ void label_text(const char* text, std::size_t size) {
   mdExpandShields(length, text, plain, sizeof plain);
 }
 
+// Every item a retrieval can deliver, each into its own field; not copied, as the list points
+// at the fields.
+struct Items {
+  Items() = default;
+  Items(const Items&) = delete;
+  Items& operator=(const Items&) = delete;
+  std::int32_t id = 0, position = 0, box[4] = {};
+  std::int16_t cls = 0;
+  std::uint8_t b3 = 0, b4 = 0, b7 = 0;
+  FeatureId ref{};
+  AttributeResult list[8] = {{4, &id}, {2, &cls}, {1, &b3}, {1, &b4}, {8, &ref}, {16, box}, {1, &b7}, {4, &position}};
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,13 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<MrPoint> points(16);
     for (int detail = 0; detail <= 24; detail += 3) {
       MapDatabaseHandle* r = mrRetrieveBegin(db, 1, detail % 2, 0x7FF, detail, &centre, &half, kParts, kItems);
-      std::int32_t id = 0, position = 0, box[4] = {};
-      std::int16_t cls = 0;
-      std::uint8_t b3 = 0, b4 = 0, b7 = 0;
-      FeatureId ref{};
-      AttributeResult items[8] = {{4, &id}, {2, &cls}, {1, &b3}, {1, &b4}, {8, &ref}, {16, box}, {1, &b7}, {4, &position}};
+      Items items;
       FeatureInfo info;
-      for (int packets = 0; packets < 4000 && mrFeaturePacket(r, max, points, &info, items) == 1; ++packets) {
+      for (int packets = 0; packets < 4000 && mrFeaturePacket(r, max, points, &info, items.list) == 1; ++packets) {
         if (packets % 5 == 4) mrNextFeature(r);
         else if (packets % 7 == 3) mrNextPartType(r);
         char text[64] = {};
@@ -70,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         AttributeResult res[3] = {{64, text}, {2, &value}, {0, nullptr}};
         const std::int16_t codes[] = {10};
         std::int32_t pos = 0;
-        mrFeatureAttrib(db, &ref, codes, &pos, 3, res);
+        mrFeatureAttrib(db, &items.ref, codes, &pos, 3, res);
         label_text(text, sizeof text);
       }
       mrClearStatus(r);
@@ -114,13 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       mrClearStatus(clone);
       for (int mode = 0; mode <= 1; ++mode) {
         MapDatabaseHandle* r = mrRetrieveBegin(clone, mode, 1, 0x7FF, detail, &c, &half, kParts, kItems);
-        std::int32_t id = 0, position = 0, box[4] = {};
-        std::int16_t cls = 0;
-        std::uint8_t b3 = 0, b4 = 0, b7 = 0;
-        FeatureId ref{};
-        AttributeResult items[8] = {{4, &id}, {2, &cls}, {1, &b3}, {1, &b4}, {8, &ref}, {16, box}, {1, &b7}, {4, &position}};
+        Items items;
         FeatureInfo info;
-        for (int packets = 0; packets < 2000 && mrFeaturePacket(r, max, points, &info, items) == 1; ++packets) {
+        for (int packets = 0; packets < 2000 && mrFeaturePacket(r, max, points, &info, items.list) == 1; ++packets) {
         }
         mrClearStatus(r);
         MrPoint nearest{};
@@ -128,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FeatureInfo found;
         if (mrFeatureFind(clone, &c, 0x7FF, &half, detail, mode, nullptr, 0, 0, &nearest, &segment, &found, &best) == 1) {
           mrFeatureSet(r, &found);
-          for (int i = 0; i < 50 && mrFeaturePacket(r, 10, points, &info, items) == 1; ++i) {
+          for (int i = 0; i < 50 && mrFeaturePacket(r, 10, points, &info, items.list) == 1; ++i) {
           }
         }
         mrClearStatus(clone);
