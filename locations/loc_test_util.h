@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "locations/ctb_table.h"
 #include "locations/loc_record.h"
@@ -19,6 +20,7 @@
 #include "records/net_invalidate.h"
 #include "network/net_node.h"
 #include "records/node_record.h"
+#include "records/order_record.h"
 #include "records/rec_access.h"
 #include "shell/base/app_process.h"
 
@@ -31,6 +33,33 @@ inline void put(char* field, int width, const std::string& text) {
 }
 inline std::string text(const char* field, int width) { return std::string(field, std::size_t(width)); }
 inline std::string id8(const std::string& s) { return s + std::string(8 - s.size(), ' '); }
+
+// An order of a test order file: its destination and the quantities that weigh it.
+struct Order {
+  std::string id;
+  std::string destination;
+  std::int32_t weight = 0;
+  std::uint16_t volume = 0;
+  std::int16_t pallets = 0;  // tenths
+  std::int16_t frequency = 1;
+};
+
+// A new order file at a DOS path holding the orders.
+inline void write_orders(const std::string& dos_path, const std::vector<Order>& orders) {
+  ASSERT_EQ(kf_create(dos_path, 1024, 10), 0) << dos_path;
+  KeyedFile* f = kf_open(dos_path, kKfNormal);
+  ASSERT_NE(f, nullptr) << dos_path;
+  for (const Order& o : orders) {
+    OrderRecord r;
+    std::memset(&r, ' ', sizeof r);
+    put(r.id, 10, o.id);
+    put(r.destination, 8, o.destination);
+    r.weight = o.weight, r.volume = o.volume, r.pieces = 0, r.pallets = o.pallets;
+    r.frequency = o.frequency, r.min_spacing = 0;
+    EXPECT_EQ(rec_access('o', 'w', f, &r, 10, 0), 0) << o.id;
+  }
+  kf_close(f);
+}
 
 class Env : public ::testing::Test {
  protected:
