@@ -6,6 +6,7 @@
 
 #include "locations/ui/ctb_windows.h"
 #include "locations/ui/loc_list.h"
+#include "locations/ui/site_analysis_form.h"
 #include "mapview/map_colors.h"
 #include "mapview/map_display_settings.h"
 #include "mapview/map_extents.h"
@@ -255,6 +256,12 @@ void location_parameters() {
   if (loc_parameters() != 0) desk_map_refresh();
 }
 
+void site_analysis() {
+  sit_site_analysis();
+  app_repaint_bars();
+  display::mouse_show();
+}
+
 void travel_matrix() {
   mtx_build_dialog();
   app_repaint_bars();
@@ -393,7 +400,7 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {63, 64, 65, 66, 67, 74, 82, 93}) {
+  for (int c : {63, 64, 65, 66, 67, 74, 82}) {
     t[c] = kNA;
   }
   t[1] = {current_settings, true};
@@ -445,6 +452,7 @@ const Row* dispatch_table() {
   t[79] = {orders_menu, true};
   t[91] = {router_menu, true};
   t[92] = {reports_menu, true};
+  t[93] = {site_analysis, true};
   t[94] = {travel_matrix, true};
   t[95] = {[] { app_menu_import_export(); }, true};
   t[96] = {export_dbf, true};

@@ -82,7 +82,7 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
   const struct {
     int code;
     const char* shown;
-  } cases[] = {{63, "not available"}, {93, "not available"},
+  } cases[] = {{63, "not available"}, {74, "not available"},
                {62, "No order file"}, {72, "No route file"}};
   for (const auto& c : cases) {
     seen_.clear();
@@ -92,12 +92,12 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
     ASSERT_FALSE(seen_.empty());
     EXPECT_NE(seen_[0].find(c.shown), std::string::npos) << c.code << "\n" << seen_[0];
   }
-  EXPECT_TRUE(app_item_not_available(93));
+  EXPECT_TRUE(app_item_not_available(74));
   // The code-table items open their table windows.
   for (const auto& [code, title] : {std::pair{33, " Trailer Types "}, {34, " Tractor Types "}, {35, " Route Classes "},
                                     {36, " Order Classes "}, {37, " Location Zone Compatibility "}, {38, " Time Zones "},
                                     {1, " Current Display Settings "}, {23, " Highlight Road "},
-                                    {22, " Map Parameters "}}) {
+                                    {22, " Map Parameters "}, {93, " Site Analysis "}}) {
     seen_.clear();
     watch_screens();
     display::push_key(key::Esc);
