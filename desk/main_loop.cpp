@@ -7,6 +7,7 @@
 #include "locations/ui/ctb_windows.h"
 #include "locations/ui/loc_list.h"
 #include "locations/ui/site_analysis_form.h"
+#include "locations/ui/zon_tools.h"
 #include "mapview/map_colors.h"
 #include "mapview/map_display_settings.h"
 #include "mapview/map_extents.h"
@@ -285,15 +286,31 @@ void default_display_menu() {
       break;
     case 3: map_parameters_form(); break;
     case 5:
-      if (loc_type_colors() != 0) desk_map_refresh();
+      if (loc_type_colors() != 0) {
+        if (desk_state().colour_mode != 2) app_set_location_colour_mode(2);
+        desk_map_refresh();
+      }
       break;
     default: break;
   }
 }
 
-// Pop-ups whose choices all belong to parts not built yet still open and close as they will.
+// Define Zone draws its polygon by mouse, which is not built yet; Display Zone Colors adds a zone
+// to the ring the locations layer colours. Choosing zones one after another keeps the ring: only
+// a change of the colouring mode clears it.
 void zone_menu() {
-  if (app_menu_zone() != 0) app_not_available();
+  const int r = app_menu_zone();
+  if (r == 1) {
+    app_not_available();
+  } else if (r == 2) {
+    if (!app_layer_shown(kLayerLocations)) {
+      desk_message_number(8504);
+      return;
+    }
+    if (desk_state().colour_mode != 1) app_set_location_colour_mode(1);
+    if (zon_choose_zone() != 0) desk_map_refresh();
+    else app_repaint_bars();
+  }
 }
 void stops_menu() {
   const int r = app_menu_stops();
@@ -543,6 +560,8 @@ void app_set_location_colour_mode(std::int16_t mode) {
   std::memcpy(e.grenv + 188, &mode, 2);
   if (e.grenv_file != nullptr) map_write_graphics_env();
   MapState& m = map_state();
+  // The locations layer reads its copy of the word at its next redraw.
+  m.thresholds.location_colouring = mode;
   std::memset(m.zone_ring, ' ', sizeof m.zone_ring);
   m.zone_ring_count = 0;
 }

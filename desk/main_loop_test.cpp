@@ -5,7 +5,11 @@
 #include <cstring>
 #include <set>
 
+#include "desk/click_mode.h"
+#include "locations/loc_record.h"
 #include "mapview/map_state.h"
+#include "records/env_file.h"
+#include "records/rec_access.h"
 #include "mapview/view.h"
 #include "platform/display/keys.h"
 #include "shell/base/app_process.h"
@@ -225,6 +229,56 @@ TEST_F(desk_loop, ExitAnsweredNoKeepsTheLoopAndYesEndsIt) {
   display::push_key(key::Enter);
   app_dispatch(11);
   EXPECT_TRUE(desk_state().exit_requested);
+}
+
+// Location > Zone > Display Zone Colors: refused while the locations are hidden; otherwise the
+// map colours zones, and a zone chosen joins those chosen before.
+TEST_F(desk_loop, DisplayZoneColorsAddsAZoneToTheRing) {
+  use_messages({{8504, "Locations are not shown on the map."}, {1760, "Zones"}});
+  ASSERT_EQ(env_create("C:\\T.ENV"), 1);
+  ASSERT_EQ(env_open("C:\\T.ENV"), 0);
+  LocationRecord loc;
+  std::memset(loc.id, ' ', 8);
+  loc.id[0] = 'A';
+  loc_init_record(loc);
+  std::memcpy(loc.zone_class[0].zone, "N1 ", 3);
+  ASSERT_EQ(rec_access('l', 'w', env_state().file, &loc, 9, 0), 0);
+  env_state().zone_class = 0;
+  MapState& m = map_state();
+  const auto choose = [this] {
+    seen_.clear();
+    watch_screens();
+    // The pop-up's second item, the first zone of the list, then OK.
+    for (std::uint16_t k : {std::uint16_t('i'), std::uint16_t('x'), key::Enter, key::Tab, key::Enter})
+      display::push_key(k);
+    EXPECT_TRUE(app_dispatch(57));
+  };
+  m.layers.w[kLayerLocations / 2] = 0;
+  seen_.clear();
+  watch_screens();
+  display::push_key('i');
+  display::push_key(key::Enter);
+  EXPECT_TRUE(app_dispatch(57));
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_NE(seen_.back().find("Locations are not shown"), std::string::npos) << seen_.back();
+
+  m.layers.w[kLayerLocations / 2] = 1;
+  app_set_location_colour_mode(2);
+  std::memcpy(m.zone_ring, "OLD", 3);
+  m.zone_ring_count = 1;
+  choose();
+  EXPECT_EQ(desk_state().colour_mode, 1);
+  EXPECT_EQ(m.thresholds.location_colouring, 1);
+  EXPECT_EQ(std::string(m.zone_ring, 6), "N1    ");
+  // Already colouring zones: the ring keeps what it holds.
+  std::memcpy(m.zone_ring, "OLD", 3);
+  std::memset(m.zone_ring + 3, ' ', 3);
+  m.zone_ring_count = 1;
+  choose();
+  EXPECT_EQ(std::string(m.zone_ring, 6), "OLDN1 ");
+  EXPECT_EQ(m.zone_ring_count, 2);
+  kf_close(env_state().file);
+  env_state().file = nullptr;
 }
 
 TEST_F(desk_loop, ColourModeIsKeptInTheGraphicsRecord) {

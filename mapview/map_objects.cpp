@@ -9,6 +9,7 @@
 #include <span>
 
 #include "locations/loc_record.h"
+#include "locations/zon_polygon.h"
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_cache.h"
 #include "mapview/map_env_cursors.h"
@@ -255,7 +256,6 @@ void map_draw_locations(std::int16_t label_kind, bool node_lines, const ViewExte
   const bool by_type = m.thresholds.location_colouring == 2;
   const std::int16_t grow = map_location_box_grow();
   const int zone_class = env_state().zone_class;
-  const int zones = std::clamp<int>(m.zone_ring_count, 0, 8);
   for (int i = 0; i < index.location_count(); ++i) {
     if (stop_requested()) break;
     const std::int32_t lx = index.location_points[2 * static_cast<std::size_t>(i)];
@@ -273,8 +273,10 @@ void map_draw_locations(std::int16_t label_kind, bool node_lines, const ViewExte
         type_colour = v < 0 || v > kLocationTypeSymbol ? kLocationTypeSymbol : v;
         break;
       }
-    } else if (zones > 0 && zone_class >= 0 && zone_class < 5) {
-      for (int z = 0; z < zones; ++z) {
+    } else if (zone_class >= 0 && zone_class < 5 && zon_valid_code(loc->zone_class[zone_class].zone) != 0) {
+      // Every slot of the ring counts: its count is the slot written next, back at 0 once the
+      // ring has gone round, and the slots not used yet hold blanks, which no valid zone is.
+      for (int z = 0; z < 8; ++z) {
         if (std::memcmp(m.zone_ring + 3 * z, loc->zone_class[zone_class].zone, 3) == 0) {
           zone_colour = m.colors.zones[z];
           break;

@@ -158,6 +158,11 @@ TEST_F(MapObjects, LocationsInTypeAndZoneColoursWithTheirNodeLines) {
   only({kLyLocations});
   map_redraw(1, 1, 1, 1);
   EXPECT_EQ(display::pixel(200 - w / 2, 200), m.colors.zones[1]);
+  // Once the ring has gone round its next slot is 0 again, and every slot still paints.
+  std::memcpy(m.zone_ring, "Z09Z02Z03Z04Z05Z06Z07Z08", 24);
+  m.zone_ring_count = 1;
+  map_redraw(1, 1, 1, 1);
+  EXPECT_EQ(display::pixel(200 - w / 2, 200), m.colors.zones[1]);
 }
 
 struct MapRoutesDrawn : maptest::Screen {

@@ -181,7 +181,8 @@ struct MapState {
   char route_display = '0';
   char resume = '0';                      // '1' while the start after a program switch lasts
   PlottedOrderTable orders;
-  // The zone codes Display Zone Colors shows (3 characters each) and how many there are.
+  // The ring of recent zones the locations layer colours (3 characters a slot, slot i in zone
+  // colour i) and the slot the next new zone goes to, 0..7.
   char zone_ring[24] = {};
   std::int16_t zone_ring_count = 0;
   MapHooks hooks;
