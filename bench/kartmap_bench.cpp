@@ -142,12 +142,18 @@ void BM_KartPick(benchmark::State& state) {
 }
 BENCHMARK(BM_KartPick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void BM_KartCloneDraw(benchmark::State& state) {
-  World& w = world();
+// A clone of the map with the records of the view preloaded at the drawing's detail.
+MapDatabaseHandle* preloaded_clone(World& w) {
   MapDatabaseHandle* clone = mrCacheOpen(w.db, 40000);
   const MrPoint halves[1] = {kView};
   MrPoint reach[1];
   mrCacheLoad(clone, 0, &kCentre, 2, 1, halves, reach);
+  return clone;
+}
+
+void BM_KartCloneDraw(benchmark::State& state) {
+  World& w = world();
+  MapDatabaseHandle* clone = preloaded_clone(w);
   std::int64_t points = 0;
   for (auto _ : state) benchmark::DoNotOptimize(points = draw(clone, 0));
   state.counters["points"] = static_cast<double>(points);
@@ -158,10 +164,7 @@ BENCHMARK(BM_KartCloneDraw)->Unit(benchmark::kMicrosecond);
 
 void BM_KartClonePick(benchmark::State& state) {
   World& w = world();
-  MapDatabaseHandle* clone = mrCacheOpen(w.db, 40000);
-  const MrPoint halves[1] = {kView};
-  MrPoint reach[1];
-  mrCacheLoad(clone, 0, &kCentre, 2, 1, halves, reach);
+  MapDatabaseHandle* clone = preloaded_clone(w);
   int i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(pick(clone, 0, i++));
   state.SetLabel("clone");

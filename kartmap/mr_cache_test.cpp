@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,6 +83,15 @@ struct Block {
     EXPECT_EQ(mr_detail::cache_load(cache, memory_file_ops(), &f, 0, kApart * k, length, index), 0);
     return index;
   }
+  // Slots marked free, as a preload frees what it no longer wants.
+  void free_slots(std::initializer_list<int> slots) {
+    for (int i : slots) {
+      MapCacheSlot s;
+      mr_detail::cache_slot(cache, i, s);
+      s.use = mr_detail::kUseFree;
+      mr_detail::cache_put_slot(cache, i, s);
+    }
+  }
   // The record numbers held, in slot order.
   std::vector<int> held() const {
     std::vector<int> out;
@@ -156,13 +166,7 @@ TEST(KartCache, FreeSlotsAreReusedAndCompactionKeepsTheOrder) {
   Block b(2661);
   for (int k = 0; k < 4; ++k) ASSERT_GT(b.load(f, k, lengths[static_cast<std::size_t>(k)]), 0);
   const std::uint16_t bottom = b.cache.bottom;
-  // Slots 1 and 3 freed (as a preload frees what it no longer wants).
-  for (int i : {1, 3}) {
-    MapCacheSlot s;
-    mr_detail::cache_slot(b.cache, i, s);
-    s.use = mr_detail::kUseFree;
-    mr_detail::cache_put_slot(b.cache, i, s);
-  }
+  b.free_slots({1, 3});
   // A record that fits the first free slot's room takes it without growing the data area.
   EXPECT_EQ(b.load(f, 4, 450), 1);
   EXPECT_EQ(b.cache.bottom, bottom);
@@ -183,12 +187,7 @@ TEST(KartCache, FreeSlotsAreReusedAndCompactionKeepsTheOrder) {
   Block c(2400);
   MemoryFile g = records_file({500, 500, 500, 900});
   for (int k = 0; k < 3; ++k) ASSERT_GT(c.load(g, k, 500), 0);
-  for (int i : {1, 2}) {
-    MapCacheSlot s;
-    mr_detail::cache_slot(c.cache, i, s);
-    s.use = mr_detail::kUseFree;
-    mr_detail::cache_put_slot(c.cache, i, s);
-  }
+  c.free_slots({1, 2});
   EXPECT_GT(c.load(g, 3, 900), 0);
   EXPECT_EQ(c.held(), (std::vector<int>{2, 3}));
   EXPECT_TRUE(c.intact());
