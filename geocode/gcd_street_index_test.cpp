@@ -1,0 +1,266 @@
+#include "geocode/gcd_street_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "geocode/gcd_test_map.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_test_util.h"
+#include "records/kf.h"
+#include "records/location_record.h"
+
+namespace {
+
+using gcd_testing::Entry;
+
+std::string trimmed(const char* p, int n) {
+  std::string s(p, static_cast<std::size_t>(n));
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+  return s;
+}
+
+std::string word(int code) {
+  char t[11];
+  gcd_street_word(code, t, 10);
+  return trimmed(t, 10);
+}
+
+TEST(gcd_tokenize, Lines) {
+  const struct {
+    const char* line;
+    const char* number;
+    const char* prefix;
+    const char* name;
+    const char* type;
+    const char* suffix;
+  } cases[] = {
+      {"1200 N Main St., Apt 5", "1200", "N", "MAIN", "ST", ""},
+      {"N W 5th Ave", "", "NW", "5TH", "AV", ""},
+      {"North St", "", "", "NORTH", "ST", ""},
+      {"Avenue S", "", "", "S", "AV", ""},
+      {"12-14 Elm St", "", "", "12-14 ELM", "ST", ""},
+      {"123A Elm St", "", "", "123A ELM", "ST", ""},
+      {"500 Oak Dr Suite 200", "500", "", "OAK", "DR", ""},
+      {"77 Rue de la Paix", "77", "", "RUE DE PAIX", "LA", ""},  // the last type word wins
+      {"10 N S St", "10", "N", "S", "ST", ""},                   // the suffix after the prefix is the name
+      {"42 Main St NW #12", "42", "", "MAIN", "ST", "NW"},
+      {"PO BOX 12 Main", "", "", "MAIN", "", ""},
+  };
+  for (const auto& c : cases) {
+    StreetRecord r;
+    gcd_tokenize_address(c.line, static_cast<int>(std::strlen(c.line)), r);
+    EXPECT_EQ(trimmed(r.from_a, 10), c.number) << c.line;
+    EXPECT_EQ(word(r.prefix_dir), c.prefix) << c.line;
+    EXPECT_EQ(trimmed(r.name_text, 20), c.name) << c.line;
+    EXPECT_EQ(word(r.street_type), c.type) << c.line;
+    EXPECT_EQ(word(r.suffix_dir), c.suffix) << c.line;
+  }
+  StreetRecord r;
+  gcd_tokenize_address("N W 5th Ave", 11, r);
+  EXPECT_EQ(std::string(r.name_key, 20), "  5TH" + std::string(15, ' '));
+  EXPECT_EQ(std::string(r.from_a, 10), "          ");
+}
+
+TEST(gcd_tokenize, WhatLiesPastTheLineIsBlank) {
+  // A field of 32 characters ending in "9-" and followed by a digit in memory: the dash is the
+  // end of the line, not the middle of a number.
+  std::string text = "100 MAIN ST";
+  text.resize(30, ' ');
+  text += "9-5";
+  StreetRecord r;
+  gcd_tokenize_address(text.data(), 32, r);
+  EXPECT_EQ(trimmed(r.name_text, 20), "MAIN 9");
+  gcd_tokenize_address(text.data(), 40, r);  // no more than 32 are ever read
+  EXPECT_EQ(trimmed(r.name_text, 20), "MAIN 9");
+}
+
+TEST(gcd_grade, Components) {
+  EXPECT_EQ(gcd_grade_components(0, 0, 0), 0);
+  EXPECT_EQ(gcd_grade_components(0, 192, 0), 1);
+  EXPECT_EQ(gcd_grade_components(192, 0, 0), 2);
+  EXPECT_EQ(gcd_grade_components(192, 28, 0), 3);
+  EXPECT_EQ(gcd_grade_components(192, 192, 2), 2);
+  EXPECT_EQ(gcd_grade_components(0, 192, 2), 2);  // the worse state stays
+}
+
+struct gcd_index : ::testing::Test {
+  dos::testing::TempDir dir;
+  StreetIndexCursor cursor;
+  StreetRecord r;
+
+  static Entry street(const std::string& name, std::uint8_t type, std::int32_t lat) {
+    Entry e;
+    e.name = name;
+    e.type = type;
+    e.from_a = "100";
+    e.to_a = "198";
+    e.from_b = "101";
+    e.to_b = "199";
+    e.zip_a = e.zip_b = 12345;
+    e.lat1 = lat;
+    e.lat2 = lat + 10;
+    e.lon1 = -15000;
+    e.lon2 = -15020;
+    return e;
+  }
+
+  void SetUp() override {
+    dos::reset_drives_from_environment();
+    ASSERT_TRUE(dos::set_drive('C', dir.path()));
+    ASSERT_EQ(kf_create("C:\\TS.KVL", 1024, 4), 0);
+    KeyedFile* f = kf_open("C:\\TS.KVL", kKfNormal);
+    ASSERT_NE(f, nullptr);
+    Entry main = street("MAIN", 192, 425000);
+    main.from_a = "1200";
+    main.to_a = "1298";
+    main.from_b = "1201";
+    main.to_b = "1299";
+    Entry down = street("DOWN", 192, 425100);
+    down.from_a = "1298";
+    down.to_a = "1200";
+    Entry twin1 = street("TWIN", 192, 425200), twin2 = street("TWIN", 192, 425300);
+    Entry closed = street("CLOSED", 192, 425400);
+    closed.feature = 'X';
+    std::vector<Entry> streets = {street("ELM", 192, 424000), street("OAK", 84, 424100), street("5TH", 28, 424200),
+                                  main, street("MAIN", 192, 426000), down, twin1, twin2, closed,
+                                  street("PINE", 172, 424300)};
+    streets[4].from_a = "1300";
+    streets[4].to_a = "1398";
+    streets[4].from_b = "1301";
+    streets[4].to_b = "1399";
+    Entry city = street("SPRINGFIELD", 0, 430000);
+    gcd_testing::write_index(f, 'b', {city}, 4);
+    gcd_testing::write_index(f, 'd', streets, 3);
+    ASSERT_EQ(kf_close(f), 0);
+    std::strcpy(cursor.path, "C:\\TS.KVL");
+    ASSERT_EQ(gcd_street_index(cursor, kIndexOpen, r, 'd'), kIndexDone);
+  }
+  void TearDown() override {
+    if (cursor.file) gcd_street_index(cursor, kIndexClose, r, 'd');
+  }
+  int find(int op, const std::string& name) {
+    gcd_clear_street_record(r);
+    std::memcpy(r.name_text, name.data(), name.size());
+    gcd_normalize_street(r);
+    return gcd_street_index(cursor, op, r, 'd');
+  }
+  std::string name() const { return trimmed(r.name_text, 20); }
+};
+
+// Blocks of three: "  5TH" CLOSED DOWN | ELM MAIN MAIN | OAK PINE TWIN | TWIN.
+TEST_F(gcd_index, FindsWalksAndStepsBack) {
+  EXPECT_EQ(find(kIndexFindFrom, "1ST"), kIndexDone);  // "  1ST" is below every name
+  EXPECT_EQ(name(), "5TH");
+  EXPECT_EQ(find(kIndexFindExact, "1ST"), kIndexFailed);
+  EXPECT_EQ(find(kIndexFindFrom, "AAA"), kIndexDone);
+  EXPECT_EQ(name(), "CLOSED");  // numbered streets sort before letters
+  EXPECT_EQ(find(kIndexFindExact, "MAIN"), kIndexDone);
+  EXPECT_EQ(trimmed(r.from_a, 10), "1200");
+  EXPECT_EQ(gcd_street_index(cursor, kIndexNextSameName, r, 'd'), kIndexDone);
+  EXPECT_EQ(trimmed(r.from_a, 10), "1300");
+  EXPECT_EQ(gcd_street_index(cursor, kIndexNextSameName, r, 'd'), kIndexFailed);  // OAK
+  EXPECT_EQ(name(), "OAK");
+  EXPECT_EQ(gcd_street_index(cursor, kIndexNextInBlock, r, 'd'), kIndexDone);
+  EXPECT_EQ(name(), "PINE");
+  EXPECT_EQ(gcd_street_index(cursor, kIndexNextInBlock, r, 'd'), kIndexDone);
+  EXPECT_EQ(gcd_street_index(cursor, kIndexNextInBlock, r, 'd'), kIndexFailed);  // end of block
+  // Back 1 from the first group of a block: the last group of the one before.
+  EXPECT_EQ(find(kIndexFindExact, "OAK"), kIndexDone);
+  EXPECT_EQ(gcd_street_index(cursor, -1, r, 'd'), kIndexDone);
+  EXPECT_EQ(trimmed(r.from_a, 10), "1300");
+  EXPECT_EQ(gcd_street_index(cursor, -3, r, 'd'), kIndexDone);
+  EXPECT_EQ(name(), "DOWN");
+  EXPECT_EQ(gcd_street_index(cursor, -1, r, 'd'), kIndexDone);
+  EXPECT_EQ(name(), "CLOSED");
+  // Back from near the start of the kind stays on its first group, though city records lie
+  // before it in the file.
+  EXPECT_EQ(gcd_street_index(cursor, -5, r, 'd'), kIndexDone);
+  EXPECT_EQ(name(), "5TH");
+  // The last group of the file.
+  EXPECT_EQ(find(kIndexFindExact, "TWIN"), kIndexDone);
+  EXPECT_EQ(gcd_street_index(cursor, kIndexNext, r, 'd'), kIndexDone);
+  EXPECT_EQ(gcd_street_index(cursor, kIndexNext, r, 'd'), kIndexEndOfFile);
+  EXPECT_EQ(gcd_street_index(cursor, 99, r, 'd'), kIndexFailed);
+  // The city index is its own kind.
+  gcd_clear_street_record(r);
+  std::memcpy(r.name_text, "SPRINGFIELD", 11);
+  gcd_normalize_street(r);
+  EXPECT_EQ(gcd_street_index(cursor, kIndexFindExact, r, 'b'), kIndexDone);
+  EXPECT_EQ(r.start_lat, 430000);
+  EXPECT_EQ(gcd_street_index(cursor, kIndexNext, r, 'b'), kIndexFailed);  // the street index follows
+}
+
+TEST_F(gcd_index, Grades) {
+  const struct {
+    const char* line;
+    const char* zip;
+    int grade;
+  } cases[] = {
+      {"1250 MAIN ST", "12345", 9999},
+      {"1251 Main Street", "12345", 9999},  // side B by its parity
+      {"", "12345", 1000},
+      {"1250 MAIN ST", "     ", 2000},
+      {"1250 MAIN ST", "99", 2000},
+      {"MAIN ST", "12345", 3000},
+      {"1250 NOWHERE ST", "12345", 4000},
+      {"1250 TWIN ST", "12345", 7909},  // two equal segments: ambiguous
+      {"1350 MAIN ST", "12345", 9999},  // the second MAIN segment
+      {"1250 MAIN AVE", "12345", 9990},
+      {"1250 MAIN", "12345", 9992},
+      {"1250 MAIN ST", "12399", 9599},
+      {"1450 MAIN ST", "12345", 7909},  // in neither MAIN range: both score alike
+      {"1250 OAK DR", "12345", 9909},
+      {"1250 DOWN ST", "12345", 9999},  // a range written high to low still holds the number
+      {"1250 CLOSED ST", "12345", 7000},
+  };
+  for (const auto& c : cases) {
+    LocationRecord loc;
+    std::memset(&loc, ' ', sizeof loc);
+    std::memcpy(loc.address[1], c.line, std::strlen(c.line));
+    std::memcpy(loc.zip, c.zip, std::strlen(c.zip));
+    StreetRecord best;
+    std::memset(&best, 'Q', sizeof best);
+    EXPECT_EQ(gcd_grade_match(cursor, loc, best), c.grade) << c.line << " " << c.zip;
+    if (c.grade < 9000) {
+      // Nothing placed beats a cleared record: the caller's record does not come back.
+      StreetRecord cleared;
+      gcd_clear_street_record(cleared);
+      if (c.grade <= 4000 || c.grade == 7000) {
+        EXPECT_EQ(std::memcmp(&best, &cleared, sizeof best), 0) << c.line;
+      }
+    }
+  }
+  LocationRecord loc;
+  std::memset(&loc, ' ', sizeof loc);
+  std::memcpy(loc.address[1], "1250 MAIN ST", 12);
+  std::memcpy(loc.zip, "12345", 5);
+  StreetRecord best;
+  ASSERT_EQ(gcd_grade_match(cursor, loc, best), 9999);
+  EXPECT_EQ(best.start_lat, 425000);
+  EXPECT_EQ(best.end_lon, -15020);
+  EXPECT_TRUE(gcd_is_block_grade(9999) && gcd_is_block_grade(7999) && gcd_is_block_grade(7991));
+  EXPECT_FALSE(gcd_is_block_grade(9989) || gcd_is_block_grade(7909) || gcd_is_block_grade(7000));
+}
+
+TEST_F(gcd_index, CorruptBlocksEndTheKind) {
+  gcd_street_index(cursor, kIndexClose, r, 'd');
+  KeyedFile* f = kf_open("C:\\TS.KVL", kKfNormal);
+  ASSERT_NE(f, nullptr);
+  // A block cut short in the middle of a group, and one of nothing but its key.
+  const std::uint8_t cut[] = {'d', 'Z', 'Z', 'Z', 'Z', 'Z', 0, 1, 64 | 8 | 4 | 3, 20, 'Z'};
+  ASSERT_EQ(kf_write(f, cut, 8, sizeof cut), 0);
+  const std::uint8_t bare[] = {'d', 'Z', 'Z', 'Z', 'Z', 'Z', 0, 2};
+  ASSERT_EQ(kf_write(f, bare, 8, sizeof bare), 0);
+  ASSERT_EQ(kf_close(f), 0);
+  ASSERT_EQ(gcd_street_index(cursor, kIndexOpen, r, 'd'), kIndexDone);
+  EXPECT_EQ(find(kIndexFindExact, "TWIN"), kIndexDone);
+  EXPECT_EQ(gcd_street_index(cursor, kIndexNext, r, 'd'), kIndexDone);
+  EXPECT_EQ(gcd_street_index(cursor, kIndexNext, r, 'd'), kIndexEndOfFile);
+  EXPECT_EQ(find(kIndexFindFrom, "ZZZZZZ"), kIndexEndOfFile);
+}
+
+}  // namespace
