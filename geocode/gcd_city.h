@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "geocode/gcd_street_list.h"
 #include "records/record_layout.h"
 
 #pragma pack(push, 1)
@@ -44,6 +45,8 @@ struct GeocodeState {
   std::int16_t kart_match[4] = {4, 16, 512, 4096};
   bool index_searched = false;
   char index_path[kCityPathLength + 1] = {};
+  // The street Address List's cursor and mark criteria.
+  StreetListState street_list;
 };
 GeocodeState& gcd_state();
 

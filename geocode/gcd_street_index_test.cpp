@@ -6,11 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "geocode/gcd_city.h"
+#include "geocode/gcd_street_list.h"
 #include "geocode/gcd_test_map.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
 #include "records/kf.h"
 #include "records/location_record.h"
+#include "shell/base/app_process.h"
 
 namespace {
 
@@ -261,6 +264,144 @@ TEST_F(gcd_index, CorruptBlocksEndTheKind) {
   EXPECT_EQ(gcd_street_index(cursor, kIndexNext, r, 'd'), kIndexDone);
   EXPECT_EQ(gcd_street_index(cursor, kIndexNext, r, 'd'), kIndexEndOfFile);
   EXPECT_EQ(find(kIndexFindFrom, "ZZZZZZ"), kIndexEndOfFile);
+}
+
+
+TEST(gcd_street_list, WildCompareAndRanges) {
+  EXPECT_EQ(gcd_wild_compare(std::string(20, ' ').c_str(), "ANYTHING AT ALL    !", 20), 0);
+  EXPECT_EQ(gcd_wild_compare("MA?N", "MAIN", 4), 0);
+  EXPECT_LT(gcd_wild_compare("MAIN", "MAIP", 4), 0);
+  StreetRecord r;
+  gcd_clear_street_record(r);
+  gcd_house_number_text(1200, r.from_a);
+  gcd_house_number_text(1298, r.to_a);
+  gcd_house_number_text(1201, r.from_b);
+  gcd_house_number_text(1299, r.to_b);
+  char low[10], high[10];
+  gcd_block_range(r, low, high);
+  EXPECT_EQ(std::string(low, 10), "      1200");
+  EXPECT_EQ(std::string(high, 10), "      1299");
+  char n[11];
+  gcd_house_number_text(1299, n);
+  EXPECT_EQ(gcd_in_block_range(r, n), 1);
+  gcd_house_number_text(1300, n);
+  EXPECT_EQ(gcd_in_block_range(r, n), 0);
+  gcd_clear_street_record(r);  // one side only
+  gcd_house_number_text(7, r.from_b);
+  gcd_house_number_text(9, r.to_b);
+  gcd_block_range(r, low, high);
+  EXPECT_EQ(std::string(low, 10), "         7");
+  // A ZIP longer than five digits keeps its last five, so it never runs past its column.
+  char zip[5];
+  gcd_zip_text(1234567, zip);
+  EXPECT_EQ(std::string(zip, 5), "34567");
+  gcd_zip_text(500, zip);
+  EXPECT_EQ(std::string(zip, 5), "  500");
+}
+
+TEST(gcd_street_list, Criteria) {
+  gcd_state() = GeocodeState{};
+  app_status() = 0;
+  const MarkCriteria& m = gcd_street_list_state().criteria;
+  std::int16_t error = 0;
+  const struct {
+    const char* code;
+    const char* text;
+    std::int16_t message;
+  } refused[] = {{"XX  ", "MAIN", 561}, {"SN  ", " MAIN", 563}, {"BR  ", "1200", 639}, {"ZI  ", "12345", 639}};
+  for (const auto& c : refused) {
+    app_status() = 0;
+    gcd_add_criterion(c.code, c.text, error);
+    EXPECT_EQ(error, 1) << c.code;
+    EXPECT_EQ(app_status(), c.message) << c.code;
+  }
+  app_status() = 0;
+  gcd_add_criterion("SN  ", "MAIN", error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(m.last_added, 'S');
+  gcd_add_criterion("SN  ", "ELM", error);
+  gcd_add_criterion("SN  ", "MAIN", error);  // already there: nothing changes
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(m.name_count, 2);
+  EXPECT_EQ(m.last_added, 0);
+  gcd_withdraw_criterion(m.last_added);  // withdrawing after a repeat takes nothing away
+  EXPECT_EQ(m.name_count, 2);
+  EXPECT_EQ(std::string(m.names[0].key, 3), "ELM");  // kept in name order
+  gcd_add_criterion("BR  ", "1200", error);           // both names get range 0
+  gcd_add_criterion("SN  ", "OAK", error);
+  gcd_add_criterion("BR  ", "150", error);            // only OAK gets range 1
+  EXPECT_EQ(m.names[2].block, 1);
+  gcd_withdraw_criterion('B');
+  EXPECT_EQ(m.names[2].block, -1);
+  EXPECT_EQ(m.names[0].block, 0);
+  EXPECT_EQ(m.block_count, 1);
+  StreetRecord r;
+  gcd_clear_street_record(r);
+  std::memcpy(r.name_text, "MAIN", 4);
+  gcd_normalize_street(r);
+  gcd_house_number_text(1200, r.from_a);
+  gcd_house_number_text(1298, r.to_a);
+  EXPECT_EQ(gcd_meets_criteria(r), 1);
+  gcd_house_number_text(1300, r.from_a);
+  gcd_house_number_text(1398, r.to_a);
+  EXPECT_EQ(gcd_meets_criteria(r), 0);  // outside the range MAIN tests
+  // A name with '?' agrees with any letter there.
+  gcd_add_criterion("OFF ", "", error);
+  EXPECT_EQ(m.name_count, 0);
+  gcd_add_criterion("SN  ", "MA?N", error);
+  char buffer[21] = "MAPN                ";
+  std::int16_t found = 0;
+  gcd_criteria_names('s', buffer, found);
+  EXPECT_EQ(found, 1);
+  std::memcpy(buffer, "MOON                ", 20);
+  gcd_criteria_names('s', buffer, found);
+  EXPECT_EQ(found, 0);
+  for (int i = 0; i < kCriteriaMax; ++i) gcd_add_criterion("SN  ", ("S" + std::to_string(i)).c_str(), error);
+  EXPECT_EQ(m.name_count, kCriteriaMax);
+  EXPECT_EQ(app_status(), kMsgCriteriaFull);
+}
+
+TEST_F(gcd_index, StreetCursorFindAndPageStack) {
+  gcd_state() = GeocodeState{};
+  StreetRecord current;
+  ASSERT_EQ(gcd_street_first(cursor, current), kIndexDone);
+  EXPECT_EQ(trimmed(current.name_text, 20), "5TH");
+  // Running off the end puts the cursor back on the last group read.
+  ASSERT_EQ(find(kIndexFindExact, "TWIN"), kIndexDone);
+  r = StreetRecord{};
+  gcd_clear_street_record(r);
+  std::memcpy(r.name_key, "TWIN", 4);
+  ASSERT_EQ(gcd_street_cursor(cursor, kIndexFindExact, r), kIndexDone);
+  ASSERT_EQ(gcd_street_cursor(cursor, kIndexNext, r), kIndexDone);
+  EXPECT_EQ(gcd_street_list_state().cursor.duplicates, 1);
+  const StreetRecord last = r;
+  EXPECT_EQ(gcd_street_cursor(cursor, kIndexNext, r), kIndexFailed);
+  EXPECT_EQ(std::memcmp(&r, &last, sizeof r), 0);
+  // Find: a name that is there, then one that is not (back on the current record).
+  std::int16_t error = 0;
+  gcd_street_find("OAK", " ", cursor, current, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(trimmed(current.name_text, 20), "OAK");
+  gcd_street_find("OAKLAND", " ", cursor, current, error);
+  EXPECT_EQ(error, kMsgStreetNotFound);
+  // A record that is not in the index any more does not send the search through the rest.
+  StreetRecord gone = current;
+  gone.start_lat = 1;
+  gcd_street_find("ZZZ", " ", cursor, gone, error);
+  EXPECT_EQ(error, kMsgStreetNotFound);
+  // Page starts: push two, pop back to the first.
+  gcd_street_list_state().criteria.page_top = -1;
+  StreetRecord a;
+  ASSERT_EQ(find(kIndexFindExact, "MAIN"), kIndexDone);
+  a = r;
+  gcd_page_stack_push(a, 1);
+  ASSERT_EQ(find(kIndexFindExact, "TWIN"), kIndexDone);
+  gcd_page_stack_push(r, 0);
+  gcd_page_stack_pop(cursor, r, 'p');
+  EXPECT_EQ(trimmed(r.from_a, 10), "1300");  // MAIN's second segment
+  EXPECT_EQ(gcd_street_list_state().criteria.page_top, -1);
+  for (int i = 0; i < kPageStackMax + 5; ++i) gcd_page_stack_push(a, 0);
+  EXPECT_EQ(gcd_street_list_state().criteria.page_top, kPageStackMax - 1);
 }
 
 }  // namespace
