@@ -225,3 +225,82 @@ TEST(GcdStreetRow, RangeZipAndMidpoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Geocode, StreetAddressListOpensOnTheStreetAndTakesARow) {
+  LocationRecord r = at("L1", "1299 MAIN ST", "54321");
+  ui_test::click("1300-1399");
+  ui_test::click("   OK   ");
+  EXPECT_EQ(gcd_street_address_list(r), 0);
+  const std::string first = screen_with("Address List");
+  EXPECT_NE(first.find("1200-1299 MAIN"), std::string::npos) << first;
+  EXPECT_EQ(first.find("TWIN"), std::string::npos) << first;  // only the location's street
+  EXPECT_EQ(r.plot_status, 'B');
+  EXPECT_EQ(r.latitude, 426005);
+  EXPECT_EQ(r.longitude, -15010);
+  EXPECT_EQ(app_status(), 0);
+}
+
+TEST_F(Geocode, StreetAddressListFindMarkAndPages) {
+  LocationRecord r = at("L1", "5 NOWHERE", "12345", "SHELBYVILLE");
+  // Unfiltered: the first streets of the index. Find OAK, page down and back up, then mark
+  // the block range 1200 of MAIN, and leave with Cancel.
+  ui_test::keys({key::Alt('F')});
+  ui_test::type("OAK");
+  ui_test::keys({key::Enter, key::Enter});
+  ui_test::keys({key::PgDn, key::PgUp});
+  ui_test::keys({key::Alt('M')});
+  ui_test::type("S");  // opens the list of fields
+  ui_test::keys({key::Down, key::Enter, key::Tab});
+  ui_test::type("TWIN");
+  ui_test::keys({key::Enter, key::Enter});
+  ui_test::keys({key::Alt('C'), key::Esc});
+  EXPECT_EQ(gcd_street_address_list(r), 0);
+  EXPECT_NE(screen_with("Address List").find("MAIN"), std::string::npos);
+  // After the Find the page starts at OAK.
+  bool found_page = false;
+  for (const std::string& sc : screens_) found_page = found_page || (sc.find("Street Address") != std::string::npos &&
+                                                                      sc.find("MAIN ") == std::string::npos &&
+                                                                      sc.find("1200-1299 OAK") != std::string::npos);
+  EXPECT_TRUE(found_page);
+  EXPECT_TRUE(any_screen_has("1200-1299 TWIN"));
+  // The city is not in the city index: message 725, and the location stays where it was.
+  EXPECT_TRUE(any_screen_has(message(kMsgCityNoCoordinates)));
+  EXPECT_EQ(r.latitude, 0);
+  EXPECT_EQ(r.plot_status, ' ');
+  EXPECT_EQ(std::string(r.node, 8), std::string(8, ' '));
+}
+
+TEST_F(Geocode, StreetAddressListScrollMarkRepeatsWhileHeld) {
+  LocationRecord r = at("L1", "5 NOWHERE", "12345", "SHELBYVILLE");
+  // A press on the bottom scroll mark, held: page after page until the end of the index; a
+  // click (press and release) pages once.
+  int presses = 0;
+  kit::set_input_hook([this, &presses](const kit::Input&) {
+    screens_.push_back(display::screen_text());
+    const std::string& sc = screens_.back();
+    const std::size_t mark = sc.find('\x1f');
+    if (presses < 2 && sc.find("Address List") != std::string::npos && mark != std::string::npos) {
+      const int row = int(mark / 81), col = int(mark % 81);
+      if (presses++ == 0) {
+        display::push_click(col * 8 + 3, row * 16 + 7);
+      } else {
+        display::push_press(col * 8 + 3, row * 16 + 7, 1);
+      }
+    }
+    return false;
+  });
+  display::push_key(key::F(12));  // a key no form takes: the first look at the screen
+  EXPECT_EQ(gcd_street_address_list(r), 0);
+  ASSERT_EQ(presses, 2);
+  // The click showed the second page only; the held press went on to the last.
+  bool second_page = false;
+  for (const std::string& sc : screens_)
+    second_page = second_page || (sc.find("43.1305") == std::string::npos && sc.find("43.1325") != std::string::npos &&
+                                   sc.find("TWIN") == std::string::npos);
+  EXPECT_TRUE(second_page);
+  EXPECT_NE(last_screen_with("Address List").find("TWIN"), std::string::npos);
+}
+
+}  // namespace
