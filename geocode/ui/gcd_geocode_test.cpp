@@ -53,7 +53,7 @@ class Geocode : public ui_test::Screen {
                                   segment("TWIN", 427000, -15000), segment("TWIN", 428000, -15000),
                                   segment("ELM", 429000, -15000)};
     streets[1].from_a = "1300", streets[1].to_a = "1398", streets[1].from_b = "1301", streets[1].to_b = "1399";
-    for (int i = 0; i < 40; ++i) streets.push_back(segment("OAK", 431000 + i * 20, -15000));
+    for (int i = 0; i < 80; ++i) streets.push_back(segment("OAK", 431000 + i * 20, -15000));
     gcd_testing::write_index(f, 'd', streets, 3);
     ASSERT_EQ(kf_close(f), 0);
     add_node("N1", -15010, 425005);  // at MAIN's first segment
@@ -244,6 +244,8 @@ TEST_F(Geocode, StreetAddressListOpensOnTheStreetAndTakesARow) {
 
 TEST_F(Geocode, StreetAddressListFindMarkAndPages) {
   LocationRecord r = at("L1", "5 NOWHERE", "12345", "SHELBYVILLE");
+  r.latitude = r.longitude = 3;  // where it stood before
+  add_node("N0", 2, 2);          // the node nearest 0,0
   // Unfiltered: the first streets of the index. Find OAK, page down and back up, then mark
   // the block range 1200 of MAIN, and leave with Cancel.
   ui_test::keys({key::Alt('F')});
@@ -267,7 +269,8 @@ TEST_F(Geocode, StreetAddressListFindMarkAndPages) {
   EXPECT_TRUE(any_screen_has("1200-1299 TWIN"));
   // The city is not in the city index: message 725, and the location stays where it was.
   EXPECT_TRUE(any_screen_has(message(kMsgCityNoCoordinates)));
-  EXPECT_EQ(r.latitude, 0);
+  EXPECT_EQ(r.latitude, 3);
+  EXPECT_EQ(r.longitude, 3);
   EXPECT_EQ(r.plot_status, ' ');
   EXPECT_EQ(std::string(r.node, 8), std::string(8, ' '));
 }
