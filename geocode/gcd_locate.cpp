@@ -118,10 +118,11 @@ void gcd_log_failure(const LocationRecord& location, int message) {
 }
 
 namespace {
-// Four characters, or as many as a larger count needs.
+// Four characters, or as many as a larger count needs; a count of 0 shows its digit.
 void put_count(std::int32_t n) {
-  const int width = std::max<int>(4, static_cast<int>(std::to_string(n).size()));
-  rpt_put_number(n, 0, width);
+  const std::string digits = std::to_string(n);
+  rpt_put_text((std::string(digits.size() < 4 ? 4 - digits.size() : 0, ' ') + digits).c_str(),
+               static_cast<int>(std::max<std::size_t>(4, digits.size())));
 }
 }  // namespace
 

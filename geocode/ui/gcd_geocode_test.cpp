@@ -192,6 +192,7 @@ TEST_F(Geocode, SummaryCountsTakeMoreThanSixteenBits) {
   gcd_log_close();
   const std::string log = dir_.read("GEOCODE.LOG");
   EXPECT_NE(log.find("BLOCK MATCH..... 40000\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("CITY MATCH......    0\n"), std::string::npos) << log;
   EXPECT_NE(log.find("TOTAL........... 70000\n"), std::string::npos) << log;
   char text[51] = {};
   gcd_batch_summary_text(12, 0, 3, text);

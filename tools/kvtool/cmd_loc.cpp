@@ -190,8 +190,9 @@ int cmd_geocode(const kvtool::Args& a) {
     std::printf("not placed: the desk offers the street Address List\n");
     return 1;
   }
-  if (rec_access('l', 'w', f, &loc, 9, 0) != 0) return kvtool::fail("writing " + id + " failed");
   std::printf("latitude %d longitude %d status %c node %.8s\n", loc.latitude, loc.longitude, loc.plot_status, loc.node);
+  // The write packs the record in its buffer.
+  if (rec_access('l', 'w', f, &loc, 9, 0) != 0) return kvtool::fail("writing " + id + " failed");
   return 0;
 }
 
