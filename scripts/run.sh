@@ -24,7 +24,8 @@ extract=$root/../shared/data/osm/andorra.osm.gz
 [ -f "$extract" ] || extract=
 if [ -n "$extract" ] && [ ! -f "$build/progdata/AD.KVL" ]; then
   echo "run: building the Andorra street maps"
-  "$kvtool" kvl build "$extract" AD "$build/progdata"
+  # The extract has hardly any addresses: the demo's house numbers are made up (see README).
+  "$kvtool" kvl build "$extract" AD "$build/progdata" --made-up-numbers --zip 500
 fi
 
 if [ ! -f "$demo/DEMO.ENV" ]; then
