@@ -110,12 +110,8 @@ std::int16_t gcd_log_open() {
   return rpt_control();
 }
 
-void gcd_log_failure(const LocationRecord& location, int message) {
-  rpt_put_text(location.id, 8);
-  rpt_put_repeat(' ', 1);
-  rpt_put_message(message);
-  rpt_put_newline();
-}
+// A failure line as the site-analysis log writes one: the ID, a blank and the message.
+void gcd_log_failure(const LocationRecord& location, int message) { sit_log_failure(location.id, message); }
 
 namespace {
 // Four characters, or as many as a larger count needs; a count of 0 shows its digit.

@@ -96,19 +96,7 @@ struct gcd_index : ::testing::Test {
   StreetRecord r;
 
   static Entry street(const std::string& name, std::uint8_t type, std::int32_t lat) {
-    Entry e;
-    e.name = name;
-    e.type = type;
-    e.from_a = "100";
-    e.to_a = "198";
-    e.from_b = "101";
-    e.to_b = "199";
-    e.zip_a = e.zip_b = 12345;
-    e.lat1 = lat;
-    e.lat2 = lat + 10;
-    e.lon1 = -15000;
-    e.lon2 = -15020;
-    return e;
+    return gcd_testing::numbered(name, type, lat, -15000, 100);
   }
 
   void SetUp() override {

@@ -22,6 +22,24 @@ struct Entry {
   std::int32_t lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0;
 };
 
+// A segment of a street of type `type` at (lat, lon), 10 units north and 20 east, numbered
+// from..from+98 (even) and from+1..from+99 (odd), ZIP 12345.
+inline Entry numbered(const std::string& name, std::uint8_t type, std::int32_t lat, std::int32_t lon, int from) {
+  Entry e;
+  e.name = name;
+  e.type = type;
+  e.from_a = std::to_string(from);
+  e.to_a = std::to_string(from + 98);
+  e.from_b = std::to_string(from + 1);
+  e.to_b = std::to_string(from + 99);
+  e.zip_a = e.zip_b = 12345;
+  e.lat1 = lat;
+  e.lon1 = lon;
+  e.lat2 = lat + 10;
+  e.lon2 = lon - 20;
+  return e;
+}
+
 inline std::string key_of(const std::string& name) {
   StreetRecord r;
   gcd_clear_street_record(r);

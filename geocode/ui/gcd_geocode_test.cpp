@@ -21,19 +21,7 @@ using gcd_testing::Entry;
 using ui_test::put;
 
 Entry segment(const std::string& name, std::int32_t lat, std::int32_t lon) {
-  Entry e;
-  e.name = name;
-  e.type = 192;  // ST
-  e.from_a = "1200";
-  e.to_a = "1298";
-  e.from_b = "1201";
-  e.to_b = "1299";
-  e.zip_a = e.zip_b = 12345;
-  e.lat1 = lat;
-  e.lon1 = lon;
-  e.lat2 = lat + 10;
-  e.lon2 = lon - 20;
-  return e;
+  return gcd_testing::numbered(name, 192, lat, lon, 1200);  // ST
 }
 
 class Geocode : public ui_test::Screen {
