@@ -10,6 +10,10 @@
 #include "geocode/gcd_street_list.h"
 #include "geocode/gcd_test_map.h"
 #include "geocode/ui/gcd_view.h"
+#include "mapview/binding/gk_binding.h"
+#include "mapview/map_graphics.h"
+#include "mapview/map_state.h"
+#include "platform/gk/gk.h"
 #include "locations/ui/ui_test_util.h"
 #include "records/kf.h"
 #include "shell/browse_list.h"
@@ -293,6 +297,36 @@ TEST_F(Geocode, StreetAddressListScrollMarkRepeatsWhileHeld) {
                                    sc.find("TWIN") == std::string::npos);
   EXPECT_TRUE(second_page);
   EXPECT_NE(last_screen_with("Address List").find("TWIN"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Geocode, GotoShowsTheRowWithoutWritingARecord) {
+  write(at("L1", "1250 MAIN ST", "54321"));
+  LocationRecord r = at("L1", "1250 MAIN ST", "54321");
+  dir_.write("AHDPLML.KRN", std::string("\x41\x48\x36\x01\0\0\x01\x88\0\0\0\0\0\0", 14));
+  gk_binding_reset();
+  gk::terminate();
+  ASSERT_EQ(gk_load_kernel("C:\\AHDPLML.KRN"), 0);
+  const gk_word mode = 3;
+  gk_set_mode(mode);
+  map_set_palette('l');
+  const KfChangeStamp before = kf_change_stamp(env());
+  ui_test::click("1200-1299");
+  ui_test::keys({key::Alt('G'), key::Esc, key::Esc});
+  EXPECT_EQ(gcd_street_address_list(r), 0);
+  // The map was shown (the list's rows gave way to it) and the location is as it was.
+  EXPECT_EQ(r.latitude, 0);
+  EXPECT_EQ(r.plot_status, ' ');
+  EXPECT_TRUE(kf_change_stamp(env()) == before);  // nothing written, nothing erased
+  // The map was drawn around the row's point: the list gave way to it for a moment.
+  bool map_shown = false;
+  for (const std::string& sc : screens_) map_shown = map_shown || sc.find("Street Address") == std::string::npos;
+  EXPECT_TRUE(map_shown);
+  map_state() = MapState{};
+  gk_binding_reset();
 }
 
 }  // namespace
