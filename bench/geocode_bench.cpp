@@ -29,10 +29,13 @@ namespace {
 
 constexpr int kStreets = 10000, kSegments = 10;
 
+// Names spread over the alphabet as real ones are: the index finds a name by its first five
+// characters and then reads on, so 10,000 names of one prefix would time a scan instead.
 std::string street_name(int i) {
-  char b[21];
-  std::snprintf(b, sizeof b, "STREET %05d", i);
-  return b;
+  std::string name;
+  unsigned v = static_cast<unsigned>(i) * 2654435761u;
+  for (int k = 0; k < 6; ++k, v /= 26) name += static_cast<char>('A' + v % 26);
+  return name + " " + std::to_string(i % 97);
 }
 
 struct Dir {
