@@ -330,3 +330,16 @@ TEST_F(Geocode, GotoShowsTheRowWithoutWritingARecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Geocode, StreetAddressListTakesTheRowTheArrowsReached) {
+  LocationRecord r = at("L1", "1299 MAIN ST", "54321");
+  ui_test::keys({key::Down});
+  ui_test::click("   OK   ");
+  EXPECT_EQ(gcd_street_address_list(r), 0);
+  EXPECT_EQ(r.plot_status, 'B');
+  EXPECT_EQ(r.latitude, 426005);  // the second row: MAIN's second segment
+}
+
+}  // namespace

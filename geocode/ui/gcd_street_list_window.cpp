@@ -448,6 +448,11 @@ int gcd_street_address_list(LocationRecord& loc) {
   dlg_setup_popup(*r, " Address List ", 26, 78, kHelp);
   r->user = s.get();
   r->special_keys = gcd_street_list_keys;
+  // OK and Goto take the row the user was last on, however the cursor got there.
+  StreetList* list = s.get();
+  r->on_field_enter = [list](kit::Form&, int n) {
+    if (n >= 0 && n < kRows) list->selected = n;
+  };
   restart(*r, *s);
   const int ok_button = r->field_count() - 6;
   for (bool done = false; !done;) {
