@@ -58,19 +58,69 @@ if(rc EQUAL 0 OR NOT err MATCHES "geocoded already")
   message(FATAL_ERROR "geocode: CUST4 geocoded twice (${rc}): ${out} ${err}")
 endif()
 
-# The whole environment, with CUST4 put back as it came: the log and its summary.
-execute_process(COMMAND ${KVTOOL} rec put ${WORK}/c/DEMO.ENV l ${SOURCE}/scripts/demo/locations/CUST4.txt
-  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+# CUST4 as it came, again.
+function(reset_cust4)
+  execute_process(COMMAND ${KVTOOL} rec put ${WORK}/c/DEMO.ENV l ${SOURCE}/scripts/demo/locations/CUST4.txt
+    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "geocode: CUST4 could not be put back (${rc})")
+  endif()
+endfunction()
+function(run_desk script)
+  file(REMOVE ${WORK}/c/KVENV.GRF ${WORK}/c/KVSTACK.TMP)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env KVDESK_DISPLAY=headless KVDESK_SCRIPT=${CMAKE_CURRENT_LIST_DIR}/geocode/${script}
+      ${drives} ${DESK}
+    WORKING_DIRECTORY ${WORK}/c RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err TIMEOUT 120)
+  if(NOT rc EQUAL 99)
+    message(FATAL_ERROR "geocode: the desk ended with ${rc} on ${script}: ${err}")
+  endif()
+endfunction()
+function(expect_log)
+  file(READ ${WORK}/c/GEOCODE.LOG log)
+  foreach(want "GEOCODING LOG" "LOC ID   FAILURE REASON" "*** SUMMARY STATISTICS FOR GEOCODING"
+               "BLOCK MATCH.....    1" "ALREADY GEOCODED    4" "TOTAL...........    5")
+    string(FIND "${log}" "${want}" at)
+    if(at LESS 0)
+      message(FATAL_ERROR "geocode: GEOCODE.LOG lacks \"${want}\":\n${log}")
+    endif()
+  endforeach()
+  file(REMOVE ${WORK}/c/GEOCODE.LOG)
+endfunction()
+function(expect_cust4_placed how)
+  execute_process(COMMAND ${KVTOOL} rec dump ${WORK}/c/DEMO.ENV OUTPUT_VARIABLE dump)
+  string(FIND "${dump}" "key \"lCUST4   \"" at)
+  string(SUBSTRING "${dump}" ${at} 1500 cust4)
+  if(NOT cust4 MATCHES "plot_status = 'B'" OR NOT cust4 MATCHES "latitude = 42[4-7][0-9][0-9][0-9]")
+    message(FATAL_ERROR "geocode: ${how} did not store CUST4's block match:\n${cust4}")
+  endif()
+endfunction()
+
+# The whole environment from the command line.
+reset_cust4()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env ${drives} ${KVTOOL} loc geocode ${WORK}/c/DEMO.ENV --all
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "Block 1 Cities 0 No match:  0")
   message(FATAL_ERROR "geocode: the batch did not place CUST4 (${rc}): ${out} ${err}")
 endif()
-file(READ ${WORK}/c/GEOCODE.LOG log)
-foreach(want "GEOCODING LOG" "LOC ID   FAILURE REASON" "*** SUMMARY STATISTICS FOR GEOCODING"
-             "BLOCK MATCH.....    1" "ALREADY GEOCODED    4" "TOTAL...........    5")
-  string(FIND "${log}" "${want}" at)
-  if(at LESS 0)
-    message(FATAL_ERROR "geocode: GEOCODE.LOG lacks \"${want}\":\n${log}")
-  endif()
-endforeach()
+expect_log()
+expect_cust4_placed("kvtool loc geocode --all")
+
+# The Location List's Geocode in the desk: the summary in a message box, the same log.
+reset_cust4()
+run_desk(list_geocode.txt)
+file(READ ${WORK}/c/list_summary.txt screen)
+if(NOT screen MATCHES "Block 1 Cities 0 No match:  0")
+  message(FATAL_ERROR "geocode: the Location List showed no summary:\n${screen}")
+endif()
+expect_log()
+expect_cust4_placed("the Location List's Geocode")
+
+# The location editor's Geocode: the Information page shows the block match, OK stores it.
+reset_cust4()
+run_desk(edit_geocode.txt)
+file(READ ${WORK}/c/edit_geocoded.txt screen)
+if(NOT screen MATCHES "Plot Type B" OR NOT screen MATCHES "AVINGUDA D'ENCLAR +Latitude +42\\.5")
+  message(FATAL_ERROR "geocode: the Information page does not show the block match:\n${screen}")
+endif()
+expect_cust4_placed("the location editor's Geocode")
