@@ -132,6 +132,7 @@ void BM_GradeAndorra(benchmark::State& state) {
 }
 BENCHMARK(BM_GradeAndorra)->Unit(benchmark::kMicrosecond);
 
+
 // 10,000 locations of two states, alternating (arg 0) or sorted (arg 1); each run geocodes
 // them all from scratch.
 void BM_Batch(benchmark::State& state) {
@@ -171,7 +172,7 @@ void BM_Batch(benchmark::State& state) {
     char text[81] = {};
     state.ResumeTiming();
     gcd_batch_geocode(*list, text);
-    benchmark::DoNotOptimize(text);
+    if (std::strstr(text, "9999") == nullptr) state.SkipWithError(text);  // the block count, four digits at most
   }
   kf_close(env_state().file);
   env_state() = EnvState{};
