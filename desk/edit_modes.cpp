@@ -213,6 +213,7 @@ void app_edit_hooks_install() {
   loc_state().hooks.goto_record = map_goto_record;
   loc_state().hooks.geocode_location = gcd_geocode_location;
   loc_state().hooks.batch_geocode = gcd_batch_geocode;
+  loc_state().hooks.geocode_parameters = gcd_parameters;
   map_edit_hooks().edit_location = edit_one_location;
   net_ui_hooks().edit_location = edit_one_location;
 }

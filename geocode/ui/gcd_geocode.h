@@ -14,3 +14,8 @@ void gcd_batch_geocode(RecordList& list, char* text80);
 // The street Address List over the street index of the location's state: 0, or 717 / 718
 // when the index cannot be opened. May change the location's position and status byte.
 int gcd_street_address_list(LocationRecord& location);
+
+// The Kart Geocoding Parameters form: the four matching choices, stored in "xkartp" (bytes
+// 40 to 43, the first letter of each) and in the option words. Its result code (1 OK).
+int gcd_parameters_form();
+void gcd_parameters();

@@ -12,7 +12,9 @@
 #include "geocode/ui/gcd_view.h"
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_graphics.h"
+#include "mapview/map_params.h"
 #include "mapview/map_state.h"
+#include "records/rec_param.h"
 #include "platform/gk/gk.h"
 #include "locations/ui/ui_test_util.h"
 #include "records/kf.h"
@@ -340,6 +342,36 @@ TEST_F(Geocode, StreetAddressListTakesTheRowTheArrowsReached) {
   EXPECT_EQ(gcd_street_address_list(r), 0);
   EXPECT_EQ(r.plot_status, 'B');
   EXPECT_EQ(r.latitude, 426005);  // the second row: MAIN's second segment
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Geocode, KartParametersStoreTheLettersAndTheOptionWords) {
+  gcd_state().kart_match[0] = 4;       // WILD
+  gcd_state().kart_match[1] = 0x9999;  // neither WILD nor IGNORE: shown as EXACT
+  gcd_state().kart_match[2] = 512;     // IGNORE
+  gcd_state().kart_match[3] = 0;
+  ui_test::type("x");  // the prefix's list: WILD stays
+  ui_test::keys({key::Enter, key::Tab});
+  ui_test::type("x");  // the suffix's list: from EXACT two down to IGNORE
+  ui_test::keys({key::Down, key::Down, key::Enter});
+  ui_test::click("  OK  ");
+  EXPECT_EQ(gcd_parameters_form(), 1);
+  const std::string first = screen_with("Kart Geocoding Parameters");
+  EXPECT_NE(first.find("Prefix: WILD"), std::string::npos) << first;
+  EXPECT_NE(first.find("Suffix: EXACT"), std::string::npos) << first;
+  EXPECT_NE(first.find("City: IGNORE"), std::string::npos) << first;
+  EXPECT_EQ(gcd_state().kart_match[0], 4u);
+  EXPECT_EQ(gcd_state().kart_match[1], 32u);
+  EXPECT_EQ(gcd_state().kart_match[2], 512u);
+  EXPECT_EQ(gcd_state().kart_match[3], 0u);
+  KartParamRecord k;
+  std::memset(&k, 0, sizeof k);
+  std::memcpy(k.key, "xkartp", 6);
+  ASSERT_GT(rec_param_access('x', 'r', env(), &k, 6, 6), 0);
+  EXPECT_EQ(std::string(k.match, 4), "WIIE");
 }
 
 }  // namespace
