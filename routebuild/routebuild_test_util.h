@@ -10,13 +10,16 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "locations/ui/ui_test_util.h"
 #include "mapview/map_orders.h"
 #include "orders/order_records.h"
 #include "mapview/map_routes.h"
+#include "mapview/map_params.h"
 #include "mapview/map_state.h"
+#include "mapview/view.h"
 #include "records/edition.h"
 #include "records/env_file.h"
 #include "records/kf.h"
@@ -50,7 +53,12 @@ class World : public ui_test::Screen {
     add_location("D", 1000000, 400000, "DOM");
     add_location("A", 1000100, 400100, "CUS");
     add_location("B", 1000200, 400000, "CUS");
-    add_location("C", 1000300, 400100, "CUS");
+    add_location("C", 1000100, 399900, "CUS");
+    MapState& view = map_state();
+    view.view = ViewExtent{999800, 1000400, 399700, 400300};
+    view.device_w = 640;
+    view.device_h = 480;
+    view.layers[kLyRoutes] = 1;
     routes_ = app_new_record_list('r', 6, 0, env_state().route_file, 1500);
     routes_->record = &route_buffer_;
     routes_->key = reinterpret_cast<char*>(&route_buffer_);
@@ -148,6 +156,25 @@ class World : public ui_test::Screen {
     std::memcpy(list.ids + list.ids_used, pad(id, 10).data(), 10);
     list.ids_used = std::int16_t(list.ids_used + 10);
   }
+  // The screen point of a world point, and of a location.
+  static std::pair<int, int> screen(std::int32_t x, std::int32_t y) {
+    const MapState& m = map_state();
+    std::int32_t fx = 0, fy = 0;
+    map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
+    std::int16_t sx = 0, sy = 0;
+    map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, x, y, sx, sy);
+    return {sx, sy};
+  }
+  std::pair<int, int> at(const char* id) const {
+    const LocationRecord l = read(id);
+    return screen(l.longitude, l.latitude);
+  }
+  // Halfway between two locations.
+  std::pair<int, int> between(const char* a, const char* b) const {
+    const LocationRecord la = read(a), lb = read(b);
+    return screen((la.longitude + lb.longitude) / 2, (la.latitude + lb.latitude) / 2);
+  }
+  static void click_at(std::pair<int, int> p) { ui_test::click_at(p.first, p.second); }
   RouteRecord route_buffer_;
   std::unique_ptr<RecordList> routes_;
   RecordList* was_routes_ = nullptr;

@@ -582,6 +582,11 @@ int commit(MoveHold& hold, MoveRoute& target, MoveRoute* originating) {
 
 }  // namespace
 
+std::int32_t rte_add_service_minutes(std::int32_t sum, const OrderRecord& o, const char* location8, int class_index) {
+  sum += bld_order_service_minutes(location8, o.order_class, o.weight, o.volume, o.pieces, o.pallets, class_index);
+  return std::clamp<std::int32_t>(sum, 0, kServiceMax);
+}
+
 int rte_move_order_within_route(OrderRecord& combined, RouteRecord& route, int stop_number, int n,
                                 std::int16_t* warnings) {
   (void)n;
@@ -666,9 +671,7 @@ int rte_move_orders_to_route(OrderRecord& combined, RouteRecord& target_route, i
     RouteOrderEntry& entry = t.orders[e];
     if ((refusal = rte_fill_order_entry(t, entry, o, orig ? &orig->work : nullptr, customer, merge, origin_here)) != 0)
       break;
-    service += bld_order_service_minutes(t.stops[customer].location, o.order_class, o.weight, o.volume, o.pieces,
-                                         o.pallets, class_index);
-    service = std::min(service, kServiceMax);
+    service = rte_add_service_minutes(service, o, t.stops[customer].location, class_index);
     if (orig != nullptr) {
       if ((refusal = rte_remove_order_from_route(o, orig_position, -1, true)) != 0) break;
       rte_read_listed_route(orig->work, orig_position);

@@ -343,6 +343,24 @@ TEST_F(MoveOrders, UsageCountsOverTheRouteFile) {
   ASSERT_NE(route_test::open_route_file(), nullptr);
 }
 
+TEST_F(MoveOrders, ServiceMinutesOfTheOrdersAreHeldToADay) {
+  LocationRecord a = read("A");
+  std::memcpy(a.route_class[0].dispatch_class[0], "STD", 3);
+  a.route_class[0].rates[0] = 60;  // 60 pounds an hour
+  a.route_class[0].quantity_kind[0] = 0;
+  write(a);
+  OrderRecord o;
+  std::memset(&o, ' ', sizeof o);
+  ord_blank_record(o);
+  std::memcpy(o.order_class, "DRY", 3);
+  o.weight = 600;
+  const std::string id = pad("A", 8);
+  EXPECT_EQ(bld_order_service_minutes(id.data(), o.order_class, o.weight, 0, 0, 0, 0), 600);
+  EXPECT_EQ(rte_add_service_minutes(0, o, id.data(), 0), 600);
+  EXPECT_EQ(rte_add_service_minutes(600, o, id.data(), 0), 1200);
+  EXPECT_EQ(rte_add_service_minutes(1200, o, id.data(), 0), 1440);
+}
+
 TEST(BldServiceMinutes, RatePerHourOfEachQuantityKind) {
   const struct {
     std::int16_t rate;
