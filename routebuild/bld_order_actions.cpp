@@ -257,9 +257,11 @@ void ord_map_delete_order() {
     }
     char* lines[6] = {};
     int count = 0;
-    const MsgArg values[4] = {std::string(o.id, 10), std::string(o.order_class, 3), std::string(o.origin, 8),
-                              std::string(o.destination, 8)};
-    for (int i = 0; i < 4; ++i) count = msg_add_note_line(3, kMsgDeleteOrderLines[i], values[i], MsgArg(), MsgArg(), count, lines);
+    // The texts outlive the lines built over them.
+    const std::string values[4] = {std::string(o.id, 10), std::string(o.order_class, 3), std::string(o.origin, 8),
+                                   std::string(o.destination, 8)};
+    for (int i = 0; i < 4; ++i)
+      count = msg_add_note_line(3, kMsgDeleteOrderLines[i], MsgArg(values[i]), MsgArg(), MsgArg(), count, lines);
     bool erased = false;
     if (dlg_note_strings(&count, lines, 0) == 1) {
       const std::int16_t st = rec_access('o', 'e', e.order_file, &o, 10, 10);

@@ -153,6 +153,11 @@ class World : public ui_test::Screen {
     const int i = t.count++;
     std::memcpy(t.location_ids[i], pad(location, 8).data(), 8);
     std::memcpy(t.route_ids[i], pad(route, 6).data(), 6);
+    LocationRecord l;
+    std::memset(&l, ' ', sizeof l);
+    std::memcpy(l.id, pad(location, 8).data(), 8);
+    if (rec_access('l', 'r', env(), &l, 9, 9) > 0) t.points[i][0] = l.longitude, t.points[i][1] = l.latitude;
+    t.rebuild = 0;
     std::memcpy(list.ids + list.ids_used, pad(id, 10).data(), 10);
     list.ids_used = std::int16_t(list.ids_used + 10);
   }
@@ -173,6 +178,17 @@ class World : public ui_test::Screen {
   std::pair<int, int> between(const char* a, const char* b) const {
     const LocationRecord la = read(a), lb = read(b);
     return screen((la.longitude + lb.longitude) / 2, (la.latitude + lb.latitude) / 2);
+  }
+  // The label anchor of plotted order i, where a click picks it.
+  static std::pair<int, int> order_label(int i) {
+    const MapState& m = map_state();
+    std::vector<std::int16_t> dup;
+    map_number_duplicate_ids(dup);
+    std::int32_t fx = 0, fy = 0;
+    map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
+    std::int64_t ax = 0, ay = 0;
+    map_order_anchor(fx, fy, m.view, m.device_w, m.device_h, i, dup[std::size_t(i)], ax, ay);
+    return {int(ax), int(ay)};
   }
   static void click_at(std::pair<int, int> p) { ui_test::click_at(p.first, p.second); }
   RouteRecord route_buffer_;
