@@ -6,6 +6,7 @@
 #include "routebuild/routebuild_test_util.h"
 #include "routebuild/rte_route_select.h"
 #include "routes/route_services.h"
+#include "routes/stop_sequence.h"
 
 namespace {
 
@@ -111,6 +112,22 @@ TEST_F(StopActions, DeleteAStopAfterItsNote) {
   stp_delete_stop_by_click();
   EXPECT_TRUE(any_screen_has("Delete the stop at location B"));
   EXPECT_EQ(stops(stored("R1")), "DAD");
+}
+
+TEST_F(StopActions, AStopThatMustStayIsShownAndKept) {
+  // A trailer is hooked at B: the delete is refused with 7726 and nothing changes.
+  RouteRecord r = RouteBuilder("R1").stop("D").stop("A").stop("B").stop("D").r;
+  std::memcpy(r.trailers[0].trailer_id, "TR1   ", 6);
+  r.trailers[0].hook_slot = r.sequence[2];
+  r.trailers[0].drop_slot = r.sequence[3];
+  save(r);
+  draw({"R1", "R2"});
+  const std::string r1 = raw("R1");
+  click_at(at("B"));
+  keys({key::Enter, key::Enter, key::Esc});  // confirmed, then the refusal
+  stp_delete_stop_by_click();
+  EXPECT_TRUE(any_screen_has(message(kStpStopKept).substr(0, 40)));
+  EXPECT_EQ(raw("R1"), r1);
 }
 
 TEST_F(StopActions, AddByClicksOpensTheEditorAndItsCancelLeavesTheRoute) {
