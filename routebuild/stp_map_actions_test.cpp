@@ -29,15 +29,15 @@ TEST_F(StopActions, MoveAStopOntoALegOfAnotherRoute) {
   // Reject first: both routes stay byte for byte, member records included.
   click_at(at("A"));
   click_at(between("D", "C"));
-  keys({key::Enter, key::Alt('R'), key::Esc});
+  keys({key::Enter, key::Enter, key::Alt('R'), key::Esc});  // a window note for each route
   stp_move_stop_by_click();
-  EXPECT_TRUE(any_screen_has(" Net Change Information for Routes:  "));
+  EXPECT_TRUE(any_screen_has(" Net Change Information for Routes:  R1 & R2"));
   EXPECT_EQ(raw("R1"), r1);
   EXPECT_EQ(raw("R2"), r2);
   // Accept: A leaves R1 and follows D on R2; both are stored recalculated.
   click_at(at("A"));
   click_at(between("D", "C"));
-  keys({key::Enter, key::Alt('A'), key::Esc});
+  keys({key::Enter, key::Enter, key::Alt('A'), key::Esc});
   stp_move_stop_by_click();
   EXPECT_EQ(stops(stored("R1")), "DBD");
   EXPECT_EQ(stops(stored("R2")), "DACD");

@@ -309,7 +309,7 @@ elseif(CASE STREQUAL "stop_move")
   expect_rc(99)
   expect_screen(move_prompt " MOVE STOP...Click on the stop that you would like to MOVE ")
   expect_screen(target_prompt " SELECT ROUTE...Click on the target route for the STOP")
-  expect_screen(net_change " Net Change Information for Routes:  R2 & R1" " Accept " " Stop Info " " Reject ")
+  expect_screen(net_change " Net Change Information for Routes:  R1 & R2" " Accept " " Stop Info " " Reject ")
   expect_screen(rejected " MOVE STOP...Click on the stop that you would like to MOVE ")
   # Reject leaves the route and member records of both routes as they were.
   execute_process(COMMAND ${KVTOOL} rec dump ${WORK}/c/DEMO.ROU --all OUTPUT_VARIABLE after)
