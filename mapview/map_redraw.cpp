@@ -310,7 +310,7 @@ void map_draw_layers(std::int16_t link_kind, std::int16_t location_kind, std::in
         map_draw_kvl_layer(kKvlLayerHighways, view, width, height);
       }
     }
-    if (own) map_street_labels_choose(m.auto_labels);
+    if (own) map_street_labels_choose(m.auto_labels, view);
   }
   if (turn(kLyCities) && own) map_draw_cities(view, width, height);
   if (turn(kLyMajorCities) && own) map_draw_major_cities(view, width, height);

@@ -198,12 +198,18 @@ TEST(MapLabelZonesTest, CentresAndZonesOfMidpoints) {
   EXPECT_EQ(z.cx[0], 80);
   EXPECT_EQ(z.cy[11], 400);
   EXPECT_EQ(z.cx[7], 560);
-  EXPECT_EQ(map_label_zone_of(0, 0, 10, 10, 160, 160, 640, 480), 0);
-  EXPECT_EQ(map_label_zone_of(630, 470, 638, 478, 160, 160, 640, 480), 11);
+  EXPECT_EQ(map_label_zone_of(0, 40, 10, 50, 160, 160, 640, 480), 0);
+  EXPECT_EQ(map_label_zone_of(630, 450, 638, 460, 160, 160, 640, 480), 11);
+  // Only midpoints inside the map band, rows 32 to 463, are in a zone.
+  EXPECT_EQ(map_label_zone_of(0, 0, 10, 10, 160, 160, 640, 480), -1);
+  EXPECT_EQ(map_label_zone_of(100, 31, 100, 31, 160, 160, 640, 480), -1);
+  EXPECT_EQ(map_label_zone_of(100, 30, 100, 34, 160, 160, 640, 480), 0);
+  EXPECT_EQ(map_label_zone_of(630, 463, 630, 463, 160, 160, 640, 480), 11);
+  EXPECT_EQ(map_label_zone_of(630, 464, 630, 464, 160, 160, 640, 480), -1);
   EXPECT_EQ(map_label_zone_of(640, 100, 640, 100, 160, 160, 640, 480), -1);  // x = width: no zone
   EXPECT_EQ(map_label_zone_of(100, 480, 100, 480, 160, 160, 640, 480), -1);
-  EXPECT_EQ(map_label_zone_of(-2, 10, 2, 10, 160, 160, 640, 480), 0);       // the midpoint decides
-  EXPECT_EQ(map_label_zone_of(-6, 10, 2, 10, 160, 160, 640, 480), -1);
+  EXPECT_EQ(map_label_zone_of(-2, 40, 2, 40, 160, 160, 640, 480), 0);       // the midpoint decides
+  EXPECT_EQ(map_label_zone_of(-6, 40, 2, 40, 160, 160, 640, 480), -1);
   EXPECT_EQ(map_label_zone_distance(z, 5, 200, 200, 280, 260), 10);
 }
 
@@ -670,10 +676,21 @@ TEST_F(MapRedrawTest, ShieldsInTwoSizesNamesInText) {
   EXPECT_EQ(big, bw);
   EXPECT_GT(bw, sw);
   EXPECT_GT(name, 8 * 10);
-  // A shield whose box would reach the top or left edge is left out; a name is still written.
-  EXPECT_EQ(drawn("US 5", 200, std::int16_t(sh / 2)), 0);
+  // A shield whose box would reach the left edge, or leave the map band (rows 32 to 463) for
+  // the menu bar or the status line, is left out; so is a name.
   EXPECT_EQ(drawn("US 7", std::int16_t(sw / 2), 200), 0);
-  EXPECT_GT(drawn("US 5", 200, std::int16_t(sh / 2 + 1)), 0);
+  const int top = kMapBandTop, below = 480 - kMapBandBelow;
+  const std::int16_t at_top = std::int16_t(top + sh / 2);
+  EXPECT_EQ(drawn("US 5", 200, std::int16_t(at_top - 1)), 0);
+  EXPECT_EQ(drawn("US 5", 200, at_top), sw);
+  const std::int16_t at_bottom = std::int16_t(below - sh + sh / 2);
+  EXPECT_EQ(drawn("US 5", 200, at_bottom), sw);
+  EXPECT_EQ(drawn("US 5", 200, std::int16_t(at_bottom + 1)), 0);
+  // A name's text stands on its baseline, eight rows high.
+  EXPECT_EQ(drawn("AV MERITXELL", 200, std::int16_t(top + 6)), 0);
+  EXPECT_GT(drawn("AV MERITXELL", 200, std::int16_t(top + 7)), 0);
+  EXPECT_GT(drawn("AV MERITXELL", 200, std::int16_t(below - 1)), 0);
+  EXPECT_EQ(drawn("AV MERITXELL", 200, std::int16_t(below)), 0);
 }
 
 // ---- Streets at a point and Highlight Road -------------------------------------------------
