@@ -764,6 +764,51 @@ TEST_F(MapRedrawTest, StreetsAtAPointSearchEveryOpenMapFile) {
   EXPECT_EQ(std::string(s.name[0], 4), "MAIN");
 }
 
+// The overlay's points are pixels of the view they were placed in: once the map moves, the
+// highlighted road is drawn where it now is and the old line is gone, and the list has room for
+// the new view's pieces again.
+TEST_F(MapRedrawTest, HighlightRoadFollowsTheViewAndTheOverlayStartsAgainInANewOne) {
+  MapState& m = map_state();
+  write_map("AD.KVL", {{cell_key(kCellStreet, 425100, -15100),
+                        encode({{"MAIN", {{425100, -15250}, {425100, -15100}, {425100, -14750}}},
+                                {"OAK", {{424900, -15250}, {424900, -14750}}}})}});
+  open_maps();
+  only({kLyStreets});
+  map_redraw(1, 1, 1, 1);
+  char name[20];
+  std::memset(name, ' ', 20);
+  std::memcpy(name, "MAIN", 4);
+  map_highlight_road_named('s', name);
+  ASSERT_GT(m.overlay.count, 0);
+  auto white_rows = [&] {
+    std::vector<int> rows;
+    for (int y = 0; y < display::kHeight; ++y)
+      if (count(static_cast<std::uint8_t>(m.colors.overlay), y, y) > 0) rows.push_back(y);
+    return rows;
+  };
+  const std::vector<int> before = white_rows();
+  ASSERT_FALSE(before.empty());
+  // Pan north by a quarter of the view: the road moves down the screen.
+  m.view.y_min += 100;
+  m.view.y_max += 100;
+  rec_refresh_map_params(m.view);
+  map_redraw(1, 1, 1, 1);
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
+  std::int16_t sx = 0, sy = 0;
+  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, -15000, 425100, sx, sy);
+  const std::vector<int> after = white_rows();
+  ASSERT_FALSE(after.empty());
+  for (int y : after) EXPECT_LE(std::abs(y - sy), 1) << "white on row " << y << ", the road is on " << sy;
+  EXPECT_EQ(m.overlay.count, 0);
+  // A full list of one view leaves room in the next.
+  for (int i = 0; i < kOverlayMax; ++i) map_overlay_append(std::int16_t(i), 100, i == 0 ? kOverlayMove : 0);
+  EXPECT_FALSE(map_overlay_append(0, 0, 0));
+  m.view.x_min += 10;
+  EXPECT_TRUE(map_overlay_append(0, 0, kOverlayMove));
+  EXPECT_EQ(m.overlay.count, 1);
+}
+
 TEST_F(MapRedrawTest, HighlightRoadWaitsForItsLayer) {
   MapState& m = map_state();
   write_map("AD.KVL", {{cell_key(kCellHighway, 425000, -15000),

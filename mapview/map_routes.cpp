@@ -202,6 +202,7 @@ void map_overlay_add_point(std::int16_t x, std::int16_t y, bool start, std::int1
 }
 
 void map_overlay_add_segment(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t type) {
+  map_overlay_follow_view();  // a last point of another view joins nothing
   const Overlay& o = map_state().overlay;
   const bool joined = o.count > 0 && o.count <= kOverlayMax && o.entries[o.count - 1].x == x1 &&
                       o.entries[o.count - 1].y == y1;
