@@ -745,6 +745,53 @@ TEST_F(MapRedrawTest, AddNodeOnTheOwnMapsProposesTheStreetsAtTheClick) {
   env_state().file = nullptr;
 }
 
+// A main road kept twice, as the street MAIN ST and as the highway ST 1 over the same points:
+// the highway is drawn over the street, yet a click on it names the street, and the street's
+// highlight stays on top at every redraw.
+TEST_F(MapRedrawTest, AMainRoadKeptAsStreetAndHighwayIsKnownByItsStreetName) {
+  MapState& m = map_state();
+  const std::vector<std::pair<std::int32_t, std::int32_t>> points = {{425100, -15250}, {425100, -14750}};
+  write_map("AD.KVL", {{cell_key(kCellHighway, 425100, -15000), encode({{"ST 1", points}})},
+                       {cell_key(kCellStreet, 425100, -15000), encode({{"MAIN ST", points}})},
+                       {cell_key(kCellStreet, 424900, -15000), encode({{"OAK", {{424900, -15250}, {424900, -14750}}}})}});
+  open_maps();
+  only({kLyStreets, kLyHighways});
+  map_redraw(1, 1, 1, 1);
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
+  std::int16_t sx = 0, sy = 0;
+  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, -15000, 425100, sx, sy);
+  ASSERT_EQ(display::pixel(sx, sy), m.colors.highway);
+  StreetsAtPoint s;
+  ASSERT_EQ(map_streets_at_point(sx, sy, m.view, m.device_w, m.device_h, s), 1);
+  EXPECT_EQ(std::string(s.name[0], 7), "MAIN ST");
+  // A highway with no street under it keeps its number.
+  write_map("AD.KVL", {{cell_key(kCellHighway, 425100, -15000), encode({{"ST 1", points}})}});
+  map_close_map_files();
+  open_maps();
+  map_redraw(1, 1, 1, 1);
+  ASSERT_EQ(map_streets_at_point(sx, sy, m.view, m.device_w, m.device_h, s), 1);
+  EXPECT_EQ(std::string(s.name[0], 4), "ST 1");
+
+  write_map("AD.KVL", {{cell_key(kCellHighway, 425100, -15000), encode({{"ST 1", points}})},
+                       {cell_key(kCellStreet, 425100, -15000), encode({{"MAIN ST", points}})}});
+  map_close_map_files();
+  open_maps();
+  char name[20];
+  std::memset(name, ' ', 20);
+  std::memcpy(name, "MAIN ST", 7);
+  map_highlight_road_named('s', name);
+  m.view.x_min += 20;  // another view: the overlay is no help
+  rec_refresh_map_params(m.view);
+  map_redraw(1, 1, 1, 1);
+  map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
+  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, -15000, 425100, sx, sy);
+  EXPECT_EQ(display::pixel(sx, sy), m.colors.overlay);
+  // Along the whole road; the wider highway line shows on either side of it.
+  EXPECT_EQ(count(static_cast<std::uint8_t>(m.colors.highway), sy, sy), 0);
+  EXPECT_GT(count(static_cast<std::uint8_t>(m.colors.overlay), sy, sy), 500);
+}
+
 TEST_F(MapRedrawTest, StreetsAtAPointSearchEveryOpenMapFile) {
   MapState& m = map_state();
   write_map("AA.KVL", {});
