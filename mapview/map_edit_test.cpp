@@ -100,6 +100,21 @@ struct MapEdit : ::testing::Test {
     l->latitude = lat;
     ASSERT_EQ(rec_access('l', 'w', env_state().file, l.get(), 9, 0), 0);
   }
+  // Every screen as the form reads its next input.
+  std::vector<std::string> screens;
+  // Types the ID of an existing record, leaves the field (the record is loaded), comes back and
+  // types another ID in its place, and leaves the field again.
+  void change_id_after_loading(const std::string& existing, const std::string& other) {
+    kit::set_input_hook([this](const kit::Input&) {
+      screens.push_back(display::screen_text());
+      return false;
+    });
+    type(existing);
+    keys({key::Tab, key::ShiftTab});
+    for (int i = 0; i < 8; ++i) keys({key::Del});
+    type(other);
+    keys({key::Tab});
+  }
   bool get_location(const std::string& id, LocationRecord& l) {
     std::memset(&l, ' ', sizeof l);
     std::memcpy(l.id, pad(id).data(), 8);
@@ -176,24 +191,14 @@ TEST_F(MapEdit, AddLocationStartsANewRecordWhenTheIdChangesToANewOne) {
   ASSERT_TRUE(get_location("OLD", old));
   std::memcpy(old.address[0], pad("OLD NAME", 32).data(), 32);
   ASSERT_EQ(rec_access('l', 'w', env_state().file, &old, 9, 0), 0);
-  std::vector<std::string> screens;
-  kit::set_input_hook([&](const kit::Input&) {
-    screens.push_back(display::screen_text());
-    return false;
-  });
-  type("old");
-  keys({key::Tab});  // OLD is loaded
-  keys({key::ShiftTab});
-  for (int i = 0; i < 8; ++i) keys({key::Del});
-  type("newx");
-  keys({key::Tab});
+  change_id_after_loading("old", "newx");
   for (int i = 0; i < 8; ++i) keys({key::Tab});
   keys({key::Enter});  // OK
   const std::int16_t x = 300, y = 200;
   EXPECT_EQ(map_add_location(2, x, y, map_state().view, map_state().device_w, map_state().device_h, 41, true), 1);
   kit::set_input_hook(nullptr);
   ASSERT_GE(screens.size(), 5u);
-  EXPECT_NE(screens[4].find(" Edit Existing Location "), std::string::npos);  // once OLD is loaded
+  EXPECT_NE(screens[4].find(" Edit Existing Location "), std::string::npos);  // once OLD was loaded
   EXPECT_NE(screens.back().find(" Add Location "), std::string::npos);
   EXPECT_EQ(screens.back().find(" Edit Existing Location "), std::string::npos);
   LocationRecord l;
@@ -297,17 +302,8 @@ TEST_F(MapEdit, AddNodeStartsANewNodeWhenTheIdChangesToANewOne) {
   ASSERT_TRUE(net_read_node(env_state().file, pad("N1").data(), n1));
   std::memcpy(n1.name, pad("FIRST NODE", 22).data(), 22);
   ASSERT_EQ(rec_access('n', 'w', env_state().file, &n1, 9, 0), 0);
-  std::vector<std::string> screens;
-  kit::set_input_hook([&](const kit::Input&) {
-    screens.push_back(display::screen_text());
-    return false;
-  });
-  type("n1");
-  keys({key::Tab});  // N1 is loaded
-  keys({key::ShiftTab});
-  for (int i = 0; i < 8; ++i) keys({key::Del});
-  type("n9");
-  for (int i = 0; i < 5; ++i) keys({key::Tab});
+  change_id_after_loading("n1", "n9");
+  for (int i = 0; i < 4; ++i) keys({key::Tab});
   keys({key::Enter});
   char id[8];
   std::int16_t ox = 0, oy = 0;

@@ -305,6 +305,15 @@ struct MapOrdersPlotted : maptest::Screen {
     env_state().order_file = nullptr;
     maptest::Screen::TearDown();
   }
+  // Every order of the file plotted by a redraw that shows the orders alone.
+  static PlottedOrderTable& plot_all() {
+    PlottedOrderTable& t = map_state().orders;
+    t.mode = '0';
+    t.rebuild = 1;
+    only({kLyOrders});
+    map_redraw(1, 1, 1, 1);
+    return t;
+  }
   void add(const std::string& id, const std::string& origin, const std::string& destination,
            std::int16_t pallets = 0) {
     OrderRecord o;
@@ -325,11 +334,7 @@ TEST_F(MapOrdersPlotted, OrdersAtOneLocationStackAndPickUpsSitAtTheirOrigin) {
   add("O2", "D", "A");
   add("O3", "D", "A");
   add("O4", "B", "D");  // a pick-up: its destination is the domicile
-  PlottedOrderTable& t = map_state().orders;
-  t.mode = '0';
-  t.rebuild = 1;
-  only({kLyOrders});
-  map_redraw(1, 1, 1, 1);
+  PlottedOrderTable& t = plot_all();
   ASSERT_EQ(t.count, 4);
   EXPECT_EQ(t.rebuild, 0);
   EXPECT_EQ(t.frequencies[0], 1);  // at least 1
@@ -375,11 +380,7 @@ TEST_F(MapOrdersPlotted, TheCountEndsTheTableNotAPointThatLooksLikeTheMark) {
 // the flag, so the redraw after it plots them; switching the source plots the other orders.
 TEST_F(MapOrdersPlotted, RoutedOrdersArePlottedOnceTheRouteFileOpensAndTheSourceSwitches) {
   add("O1", "D", "A");
-  PlottedOrderTable& t = map_state().orders;
-  t.mode = '0';
-  t.rebuild = 1;
-  only({kLyOrders});
-  map_redraw(1, 1, 1, 1);
+  PlottedOrderTable& t = plot_all();
   ASSERT_EQ(t.count, 1);  // the pending order
 
   map_toggle_display(false);  // routed orders
@@ -497,11 +498,7 @@ TEST_F(MapOrdersPlotted, LabelOrderStepsThroughItsContentsAndKeepsTheLast) {
 // A click outside the map band ends the loop at once, keeping nothing.
 TEST_F(MapOrdersPlotted, LabelOrderEndsOnAClickOutsideTheMapBand) {
   add("O1", "D", "A");
-  PlottedOrderTable& t = map_state().orders;
-  t.mode = '0';
-  t.rebuild = 1;
-  only({kLyOrders});
-  map_redraw(1, 1, 1, 1);
+  plot_all();
   display::push_click(300, 470);  // the status row
   display::push_click(300, 200);
   map_label_order();

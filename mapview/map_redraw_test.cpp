@@ -78,6 +78,16 @@ std::string cell_key(char kind, std::int32_t lat, std::int32_t lon) {
   return std::string(k, sizeof k);
 }
 
+// A road's 20-character name, blank-padded.
+struct RoadName {
+  char n[20];
+  explicit RoadName(const std::string& s) {
+    std::memset(n, ' ', sizeof n);
+    std::memcpy(n, s.data(), std::min(s.size(), sizeof n));
+  }
+  operator const char*() const { return n; }
+};
+
 // The view the tests draw: about 0.06 degree square around (42.50 N, 1.50 E).
 constexpr ViewExtent kView{-15300, -14700, 424800, 425200};
 
@@ -777,9 +787,7 @@ TEST_F(MapRedrawTest, AMainRoadKeptAsStreetAndHighwayIsKnownByItsStreetName) {
                        {cell_key(kCellStreet, 425100, -15000), encode({{"MAIN ST", points}})}});
   map_close_map_files();
   open_maps();
-  char name[20];
-  std::memset(name, ' ', 20);
-  std::memcpy(name, "MAIN ST", 7);
+  const RoadName name("MAIN ST");
   map_highlight_road_named('s', name);
   m.view.x_min += 20;  // another view: the overlay is no help
   rec_refresh_map_params(m.view);
@@ -822,9 +830,7 @@ TEST_F(MapRedrawTest, HighlightRoadFollowsTheViewAndTheOverlayStartsAgainInANewO
   open_maps();
   only({kLyStreets});
   map_redraw(1, 1, 1, 1);
-  char name[20];
-  std::memset(name, ' ', 20);
-  std::memcpy(name, "MAIN", 4);
+  const RoadName name("MAIN");
   map_highlight_road_named('s', name);
   ASSERT_GT(m.overlay.count, 0);
   auto white_rows = [&] {
@@ -864,9 +870,7 @@ TEST_F(MapRedrawTest, HighlightRoadWaitsForItsLayer) {
   open_maps();
   only({kLyHighways});
   map_redraw(1, 1, 1, 1);
-  char name[20];
-  std::memset(name, ' ', 20);
-  std::memcpy(name, "I 40", 4);
+  const RoadName name("I 40");
   map_highlight_road_named('h', name);
   EXPECT_EQ(map_road_highlighted(name), 1);
   EXPECT_EQ(count(static_cast<std::uint8_t>(m.colors.overlay)), 0);  // interstates hidden
