@@ -4,7 +4,7 @@
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   if(TARGET kvdesk AND TARGET kvtool)
     foreach(case fresh pulldowns resume resume_note map_resume files no_library version screens params help timezones
-                 locations bad_script bad_stack decline unopenable route_orders route_map remembered)
+                 locations bad_script bad_stack decline unopenable route_orders route_map remembered print)
       add_test(NAME scenario.desk.${case}
         COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
           -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
@@ -436,6 +436,17 @@ elseif(CASE STREQUAL "remembered")
   file(READ ${WORK}/c/WEEK1.ORD kept)
   if(NOT kept STREQUAL "not a keyed file at all")
     message(FATAL_ERROR "remembered: the spoilt order file was changed")
+  endif()
+elseif(CASE STREQUAL "print")
+  # A print of the screen names where it went: the printer port's file, C:\PRINTER.OUT.
+  run_desk(fresh.txt ${PROGDATA})
+  expect_rc(99)
+  run_desk(print.txt ${PROGDATA})
+  expect_rc(99)
+  expect_screen(printed "The screen was printed to C:\\PRINTER.OUT.")
+  file(STRINGS ${WORK}/c/PRINTER.OUT page LIMIT_COUNT 1)
+  if(NOT page MATCHES "^%!PS")
+    message(FATAL_ERROR "print: C:\\PRINTER.OUT holds no PostScript page")
   endif()
 elseif(CASE STREQUAL "map_resume")
   # A program switch and the resume keep the map as it was: its view (the scale), the network
