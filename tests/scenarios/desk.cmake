@@ -50,6 +50,17 @@ function(expect_grenv tag)
   set(grenv_${tag} "${record}" PARENT_SCOPE)
 endfunction()
 
+# A new DEMO.ENV by the desk, filled with the demo's data by scripts/demo/fill.sh.
+function(demo_desk)
+  run_desk(fresh.txt ${PROGDATA})
+  expect_rc(99)
+  execute_process(COMMAND bash ${SOURCE}/scripts/demo/fill.sh ${KVTOOL} ${WORK}/c/DEMO.ENV
+    RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  if(NOT got EQUAL 0)
+    message(FATAL_ERROR "${CASE}: the demo data was not filled in: ${o}${e}")
+  endif()
+endfunction()
+
 set(OUT ${WORK}/out)
 # The title's first message, as the catalogue has it.
 file(STRINGS ${SOURCE}/data/kvdef/messages.txt title3 REGEX "^0003 ")
@@ -346,13 +357,7 @@ elseif(CASE STREQUAL "unopenable")
 elseif(CASE STREQUAL "route_map")
   # The demo environment with a route of the demo's stops, its times from a dispatch on
   # 05/02/22 at 08:00; Travel Path and Locate Truck from the Route menu over it.
-  run_desk(fresh.txt ${PROGDATA})
-  expect_rc(99)
-  execute_process(COMMAND bash ${SOURCE}/scripts/demo/fill.sh ${KVTOOL} ${WORK}/c/DEMO.ENV
-    RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
-  if(NOT got EQUAL 0)
-    message(FATAL_ERROR "route_map: the demo data was not filled in: ${o}${e}")
-  endif()
+  demo_desk()
   set(route "id=R1\ndispatch_date=14002\ndispatch_time=480\nstop_count=5\n")
   set(i 0)
   foreach(stop DEPOT CUST1 CUST2 CUST3 DEPOT)
@@ -390,13 +395,7 @@ elseif(CASE STREQUAL "remembered")
   # An order file and a route file chosen, Exit, a new start: both are open again, named in the
   # bar, listed and drawn as before the Exit. A remembered file that no longer opens is named
   # to the user and not in the bar.
-  run_desk(fresh.txt ${PROGDATA})
-  expect_rc(99)
-  execute_process(COMMAND bash ${SOURCE}/scripts/demo/fill.sh ${KVTOOL} ${WORK}/c/DEMO.ENV
-    RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
-  if(NOT got EQUAL 0)
-    message(FATAL_ERROR "remembered: the demo data was not filled in: ${o}${e}")
-  endif()
+  demo_desk()
   set(route "id=R1\nstop_count=5\n")
   set(i 0)
   foreach(stop DEPOT CUST1 CUST2 CUST3 DEPOT)
