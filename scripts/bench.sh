@@ -8,13 +8,14 @@
 #   kernel frame against cairo          bench_gk       (goal: cairo takes at least twice the
 #                                                       kernel's time)
 #   geocoder against SQLite             bench_geocode  (when it is built)
-# The full Google Benchmark output of each goes to build/release/bench-<name>.txt.
+# The full Google Benchmark output of each goes to build/release/bench-<name>.txt; KV_JOBS sets
+# the build's parallel jobs (default: every core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" >/dev/null
+cmake --build --preset release -j "${KV_JOBS:-$(nproc)}" >/dev/null
 bin=$root/build/release/bench
 logs=$root/build/release
 
