@@ -44,17 +44,21 @@ base=$(basename "$env")
 base=${base%.*}
 orders=$dir/$base.ORD
 routes=$dir/$base.ROU
-rm -f "$orders" "$routes"
-for order in "$here"/orders/*.txt; do
-  [ -f "$order" ] || continue
-  "$kvtool" rec put "$orders" o "$order"
-done
-for route in "$here"/routes/*.txt; do
-  [ -f "$route" ] || continue
-  "$kvtool" rec put "$routes" r "$route"
-  id=$(sed -n 's/^id=//p' "$route")
-  "$kvtool" sched recalc "$env" "$routes" "$id" --write >/dev/null
-done
+# Order and route files someone already works on are theirs: they are left as they are.
+if [ -e "$orders" ] || [ -e "$routes" ]; then
+  echo "fill: $orders or $routes is there already; the demo's orders and routes are not added"
+else
+  for order in "$here"/orders/*.txt; do
+    [ -f "$order" ] || continue
+    "$kvtool" rec put "$orders" o "$order"
+  done
+  for route in "$here"/routes/*.txt; do
+    [ -f "$route" ] || continue
+    "$kvtool" rec put "$routes" r "$route"
+    id=$(sed -n 's/^id=//p' "$route")
+    "$kvtool" sched recalc "$env" "$routes" "$id" --write >/dev/null
+  done
+fi
 # The desk's graphics environment record names the files to open at the next start: the route
 # file at offset 98, the order file at 106, eight characters each.
 grf=$dir/KVENV.GRF
