@@ -61,6 +61,15 @@ function(demo_desk)
   endif()
 endfunction()
 
+# What a file that is no keyed file holds; the desk never writes over it.
+set(spoilt "not a keyed file at all")
+function(expect_spoilt_kept name)
+  file(READ ${WORK}/c/${name} kept)
+  if(NOT kept STREQUAL spoilt)
+    message(FATAL_ERROR "${CASE}: ${name} was changed")
+  endif()
+endfunction()
+
 set(OUT ${WORK}/out)
 # The title's first message, as the catalogue has it.
 file(STRINGS ${SOURCE}/data/kvdef/messages.txt title3 REGEX "^0003 ")
@@ -344,15 +353,12 @@ elseif(CASE STREQUAL "decline")
 
 elseif(CASE STREQUAL "unopenable")
   # A file of that name that is no environment is never created over: the message, the box again.
-  file(WRITE ${WORK}/c/BAD.ENV "not a keyed file at all")
+  file(WRITE ${WORK}/c/BAD.ENV "${spoilt}")
   run_desk(unopenable.txt ${PROGDATA})
   expect_rc(160)
   expect_screen(unable "Unable to open environment file...Possible version conflict")
   expect_screen(filebox_again "Select an Environment File")
-  file(READ ${WORK}/c/BAD.ENV kept)
-  if(NOT kept STREQUAL "not a keyed file at all")
-    message(FATAL_ERROR "unopenable: BAD.ENV was changed")
-  endif()
+  expect_spoilt_kept(BAD.ENV)
 
 elseif(CASE STREQUAL "route_map")
   # The demo environment with a route of the demo's stops, its times from a dispatch on
@@ -426,16 +432,13 @@ elseif(CASE STREQUAL "remembered")
     message(FATAL_ERROR "remembered: the new start does not draw the route and the orders as before the Exit")
   endif()
   # The order file spoilt behind the desk's back: the start says so and goes on without it.
-  file(WRITE ${WORK}/c/WEEK1.ORD "not a keyed file at all")
+  file(WRITE ${WORK}/c/WEEK1.ORD "${spoilt}")
   run_desk(remembered_gone.txt ${PROGDATA})
   expect_rc(99)
   expect_screen(gone_told "Order file C:\\WEEK1.ORD could not be opened" "No order file is open.")
   expect_screen(gone " Rou:WEEK1 ")
   expect_not_screen(gone "Ord:WEEK1")
-  file(READ ${WORK}/c/WEEK1.ORD kept)
-  if(NOT kept STREQUAL "not a keyed file at all")
-    message(FATAL_ERROR "remembered: the spoilt order file was changed")
-  endif()
+  expect_spoilt_kept(WEEK1.ORD)
 elseif(CASE STREQUAL "print")
   # A print of the screen names where it went: the printer port's file, C:\PRINTER.OUT.
   run_desk(fresh.txt ${PROGDATA})
