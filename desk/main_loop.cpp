@@ -33,6 +33,7 @@
 #include "routes/ui/route_parameters.h"
 #include "schedule/ui/route_file.h"
 #include "platform/display/display.h"
+#include "platform/dos/dos_printer.h"
 #include "records/edition.h"
 #include "records/env_file.h"
 #include "records/state_stack.h"
@@ -169,8 +170,15 @@ void print_screen() {
   const int result = map_print_dialog();
   if (result == 1) {
     app_status_prompt(" Working...");
-    gk_print_screen();
+    const bool printed = gk_print_screen() == 0;
     app_status_refresh();
+    // The port is a file or a command of this machine, not a printer on a cable: the user is
+    // told where the page went, or where it would not go.
+    const std::string target = dos::printer_target();
+    const std::string where = !target.empty() && target[0] == '|' ? "the command \"" + target.substr(1) + "\""
+                                                                  : target;
+    desk_message(printed ? "The screen was printed to " + where + "."
+                         : "The screen could not be printed to " + where + ".");
   } else if (result != 0) {
     desk_message_number(result);
   }

@@ -503,6 +503,11 @@ void app_open_environment_at_start() {
       reopen(kProgDesk, 'r');
       reopen(kProgDesk, 'o');
     }
+  } else {
+    // A fresh start took the names of the files worked on last from the graphics environment
+    // record; the files themselves open here, so the bar names only files the desk really has.
+    fil_open_remembered_file('r');
+    fil_open_remembered_file('o');
   }
   for (auto& entry : map_state().travel_paths) std::memset(entry, ' ', kTravelPathEntrySize);
   d.location_work.assign(kLocationWorkSize, 0);
@@ -649,6 +654,9 @@ void desk_main() {
         desk_message_number(kRteDamaged);
       }
     }
+    // Without a remembered route to show alone, the new start shows the file's routes the way
+    // Route > File does; one route from an empty buffer would be no route at all.
+    if (d.resume == '0' && d.route_loaded != '1') map_state().route_display = '0';
     d.route_file_open = 1;
   }
 
