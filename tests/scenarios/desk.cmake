@@ -369,6 +369,12 @@ elseif(CASE STREQUAL "order_to_route")
   # The demo environment with R1 and R2 as in stop_move and a pending order O1 from DEPOT to
   # CUST1; Order > Add to Route puts it on R2 after its first stop.
   demo_with_two_routes()
+  # The demo's own order to CUST1 is taken out, so O1's label stands alone there.
+  execute_process(COMMAND ${KVTOOL} kf erase ${WORK}/c/DEMO.ORD ORD1
+    RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  if(NOT got EQUAL 0)
+    message(FATAL_ERROR "order_to_route: the demo's ORD1 was not erased: ${o}${e}")
+  endif()
   file(WRITE ${WORK}/O1.txt "id=O1\norigin=DEPOT\ndestination=CUST1\nweight=250\nfrequency=1\n")
   execute_process(COMMAND ${KVTOOL} rec put ${WORK}/c/DEMO.ORD o ${WORK}/O1.txt
     RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
