@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "locations/loc_rc_copy.h"
 #include "locations/loc_record.h"
 #include "locations/loc_set.h"
 #include "network/net_node.h"
@@ -119,6 +120,21 @@ void BM_SetHeldBatches(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLocations);
 }
 
+// The route-class copy commits each location as it writes it (a failure keeps what came before).
+void BM_RouteClassCopyOneCommitEach(benchmark::State& state) {
+  KeyedFile* e = env();
+  LocationRecord buffer;
+  auto list = app_new_record_list('l', 8, 1, e, 0);
+  list->record = &buffer;
+  list->key = reinterpret_cast<char*>(&buffer);
+  for (auto _ : state) {
+    int changed = 0;
+    if (rte_route_class_copy_all(*list, 0, 1, -1, &changed) != 0 || changed != kLocations)
+      state.SkipWithError("the copy did not change every location");
+  }
+  state.SetItemsProcessed(state.iterations() * kLocations);
+}
+
 // The walk is timed on a sample of the locations (each one reads all 16,000 node records); the
 // grid on all of them. Both give the same node for the sample.
 constexpr int kWalkSample = 100;
@@ -190,6 +206,7 @@ void BM_ListPage(benchmark::State& state) {
 
 BENCHMARK(BM_SetOneCommitEach)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SetHeldBatches)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RouteClassCopyOneCommitEach)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_NearestNodeWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_NearestNodeGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridBuild)->Unit(benchmark::kMillisecond);
