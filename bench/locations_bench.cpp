@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -105,12 +106,17 @@ void BM_SetOneCommitEach(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLocations);
 }
 
-void BM_SetHeldBatches(benchmark::State& state) {
-  KeyedFile* e = env();
-  LocationRecord buffer;
-  auto list = app_new_record_list('l', 8, 1, e, 0);
+// A list over every location of the environment, as the Location List's bulk buttons get it.
+std::unique_ptr<RecordList> all_locations(LocationRecord& buffer) {
+  auto list = app_new_record_list('l', 8, 1, env(), 0);
   list->record = &buffer;
   list->key = reinterpret_cast<char*>(&buffer);
+  return list;
+}
+
+void BM_SetHeldBatches(benchmark::State& state) {
+  LocationRecord buffer;
+  auto list = all_locations(buffer);
   char value[8] = {'H', 'E', 'L', 'D', ' ', ' ', ' ', ' '};
   for (auto _ : state) {
     int changed = 0;
@@ -122,11 +128,8 @@ void BM_SetHeldBatches(benchmark::State& state) {
 
 // The route-class copy commits each location as it writes it (a failure keeps what came before).
 void BM_RouteClassCopyOneCommitEach(benchmark::State& state) {
-  KeyedFile* e = env();
   LocationRecord buffer;
-  auto list = app_new_record_list('l', 8, 1, e, 0);
-  list->record = &buffer;
-  list->key = reinterpret_cast<char*>(&buffer);
+  auto list = all_locations(buffer);
   for (auto _ : state) {
     int changed = 0;
     if (rte_route_class_copy_all(*list, 0, 1, -1, &changed) != 0 || changed != kLocations)

@@ -80,6 +80,14 @@ class MapActions : public param_test::EnvScreen {
     n = node(id, 0);
     return rec_access('n', 'r', env_state().file, &n, 9, 9) > 0;
   }
+  // X (20000) and Y (10000), linked both ways (of the road type given, when one is).
+  void link_x_y(char road_type, std::int16_t dist, std::int16_t toll, const char* name) {
+    NodeRecord x = node("X", 20000), y = node("Y", 10000);
+    for (LinkSlot* s : {&link(x, "Y", dist, toll, name), &link(y, "X", dist, toll, name)})
+      if (road_type != 0) s->road_type = road_type;
+    put(x);
+    put(y);
+  }
   // Splits the link between X (20000) and Y (10000) with a new node N1 placed 30 percent of
   // the way from X, by the same reckoning as the split.
   void split_x_y_at_30_percent() {
@@ -125,11 +133,7 @@ TEST(net_split, FirstPartKeepsBothPartsAtLeastOne) {
 }
 
 TEST_F(MapActions, SplitKeepsTheTollOnTheLongerPart) {
-  NodeRecord x = node("X", 20000), y = node("Y", 10000);
-  link(x, "Y", 100, 150, "RIVER RD");
-  link(y, "X", 100, 150, "RIVER RD");
-  put(x);
-  put(y);
+  link_x_y(0, 100, 150, "RIVER RD");
   split_x_y_at_30_percent();
   NodeRecord n, xx, yy2;
   ASSERT_TRUE(get("N1", n));
@@ -150,11 +154,7 @@ TEST_F(MapActions, SplitKeepsTheTollOnTheLongerPart) {
 // A dual-way link split in two: each half has one length both ways, and a merge of the new
 // node gives the link its length back in both directions.
 TEST_F(MapActions, SplitOfADualWayLinkKeepsOneLengthEachWayAndMergesBack) {
-  NodeRecord x = node("X", 20000), y = node("Y", 10000);
-  link(x, "Y", 17, 0, "RING RD").road_type = 'D';
-  link(y, "X", 17, 0, "RING RD").road_type = 'D';
-  put(x);
-  put(y);
+  link_x_y('D', 17, 0, "RING RD");
   split_x_y_at_30_percent();
   NodeRecord n, xx, yy;
   ASSERT_TRUE(get("N1", n));
