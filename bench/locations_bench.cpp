@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "locations/loc_rc_copy.h"
 #include "locations/loc_record.h"
 #include "locations/loc_set.h"
 #include "network/net_node.h"
@@ -104,17 +106,34 @@ void BM_SetOneCommitEach(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLocations);
 }
 
-void BM_SetHeldBatches(benchmark::State& state) {
-  KeyedFile* e = env();
-  LocationRecord buffer;
-  auto list = app_new_record_list('l', 8, 1, e, 0);
+// A list over every location of the environment, as the Location List's bulk buttons get it.
+std::unique_ptr<RecordList> all_locations(LocationRecord& buffer) {
+  auto list = app_new_record_list('l', 8, 1, env(), 0);
   list->record = &buffer;
   list->key = reinterpret_cast<char*>(&buffer);
+  return list;
+}
+
+void BM_SetHeldBatches(benchmark::State& state) {
+  LocationRecord buffer;
+  auto list = all_locations(buffer);
   char value[8] = {'H', 'E', 'L', 'D', ' ', ' ', ' ', ' '};
   for (auto _ : state) {
     int changed = 0;
     if (loc_set_all(*list, "Type", value, 0, 0, &changed) != 0 || changed != kLocations)
       state.SkipWithError("Set did not change every location");
+  }
+  state.SetItemsProcessed(state.iterations() * kLocations);
+}
+
+// The route-class copy commits each location as it writes it (a failure keeps what came before).
+void BM_RouteClassCopyOneCommitEach(benchmark::State& state) {
+  LocationRecord buffer;
+  auto list = all_locations(buffer);
+  for (auto _ : state) {
+    int changed = 0;
+    if (rte_route_class_copy_all(*list, 0, 1, -1, &changed) != 0 || changed != kLocations)
+      state.SkipWithError("the copy did not change every location");
   }
   state.SetItemsProcessed(state.iterations() * kLocations);
 }
@@ -195,6 +214,7 @@ void BM_ListPage(benchmark::State& state) {
 
 BENCHMARK(BM_SetOneCommitEach)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SetHeldBatches)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RouteClassCopyOneCommitEach)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_NearestNodeWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_NearestNodeGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridBuild)->Unit(benchmark::kMillisecond);

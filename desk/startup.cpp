@@ -194,11 +194,8 @@ void desk_install_hooks() {
   // resumed list reopens the order and route files it works on, and Copy Order builds its
   // orders from route entries.
   BrowseHooks& lists = browse_state().hooks;
-  lists.route_time_totals = [](const void* route, std::int16_t* minutes, std::int16_t* distance) {
-    std::int32_t t = 0, d = 0;
-    rte_time_totals(*static_cast<const RouteRecord*>(route), t, d);
-    *minutes = fld_sat16(t);
-    *distance = fld_sat16(d);
+  lists.route_time_totals = [](const void* route, std::int32_t* minutes, std::int32_t* distance) {
+    rte_time_totals(*static_cast<const RouteRecord*>(route), *minutes, *distance);
   };
   lists.rounded_dispatch_time = [](std::int16_t minute, char* out5) { sch_format_rounded_time(minute, 0, out5); };
   lists.reopen_data_file = [](std::int16_t program, char kind) { ord_reopen_data_file(program, kind); };
