@@ -430,3 +430,29 @@ TEST(GeoOpenIndex, HostileSubtablesAndNameBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GeoSetStreet, EqualNamesFindTheirOwnText) {
+  TempDir d;
+  GeoIndexWriter w;
+  GeoWriterRecord a, b;
+  a.x = {0, 10};
+  a.y = {0, 0};
+  a.segments = {seg("", "")};
+  b.x = {100, 110};
+  b.y = {0, 0};
+  b.segments = {seg("", "")};
+  w.add_record("MOL\xCC", a);  // collate equal, different texts
+  w.add_record("MOL\xCD", b);
+  Session q(write(d, w));
+  for (const char* name : {"MOL\xCD", "MOL\xCC", "mol\xED"}) {
+    q.street(name);
+    ASSERT_EQ(geoSearch(q.s), 1) << name;
+    std::int32_t y, x;
+    geoMatchPosition(q.s, 0, &y, &x);
+    EXPECT_EQ(x, std::strcmp(name, "MOL\xCC") == 0 ? 0 : 100) << name;
+  }
+}
+
+}  // namespace

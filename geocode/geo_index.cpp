@@ -179,7 +179,9 @@ bool first_of_next(GeoIndexContext* ctx, std::int32_t r, GeoStreetSlot* out) {
   return true;
 }
 
-Scan scan_block(GeoIndexContext* ctx, std::int32_t r, const char* key, bool partial, bool test_last,
+// `text` is the name as given: an equal name is taken as the very one only when it is the same
+// text character for character.
+Scan scan_block(GeoIndexContext* ctx, std::int32_t r, const char* key, const char* text, bool partial, bool test_last,
                 GeoStreetSlot* out) {
   NameBlock nb;
   if (!load_name_block(ctx, r, &nb)) return Scan::kFailed;
@@ -194,13 +196,13 @@ Scan scan_block(GeoIndexContext* ctx, std::int32_t r, const char* key, bool part
       return Scan::kNearest;
     }
     fill_slot(nb, i, out);
-    if (std::strcmp(nb.name(i), key) != 0) {
+    if (std::strcmp(nb.name(i), text) != 0) {
       // An equal name that is not the same text: the next name may be the very one.
       if (i + 1 < nb.n) {
-        if (std::strcmp(nb.name(i + 1), key) == 0) fill_slot(nb, i + 1, out);
+        if (std::strcmp(nb.name(i + 1), text) == 0) fill_slot(nb, i + 1, out);
       } else {
         GeoStreetSlot next;
-        if (first_of_next(ctx, r, &next) && std::strcmp(next.name, key) == 0) *out = next;
+        if (first_of_next(ctx, r, &next) && std::strcmp(next.name, text) == 0) *out = next;
       }
     }
     return Scan::kFound;
@@ -402,7 +404,7 @@ GeoLookup geoStreetLookup(GeoIndexContext* ctx, const char* text, bool partial, 
   slot.block = -1;
   bool have_provisional = false;
   for (std::int32_t rec = first_equal && r > 0 ? r - 1 : r; rec < records; ++rec) {
-    Scan s = scan_block(ctx, rec, key, partial, first_equal, &slot);
+    Scan s = scan_block(ctx, rec, key, text, partial, first_equal, &slot);
     have_provisional = partial && s != Scan::kFailed;
     if (s == Scan::kFailed || s == Scan::kStop) return kGeoNotFound;
     if (s == Scan::kFound) {
@@ -427,4 +429,16 @@ GeoLookup geoStreetLookup(GeoIndexContext* ctx, const char* text, bool partial, 
     return kGeoNearest;
   }
   return kGeoNotFound;
+}
+
+int geoNameBlockCount(GeoIndexContext* ctx, std::int32_t r) {
+  NameBlock nb;
+  return load_name_block(ctx, r, &nb) ? nb.n : -1;
+}
+
+bool geoNameBlockEntry(GeoIndexContext* ctx, std::int32_t r, int i, GeoStreetSlot* out) {
+  NameBlock nb;
+  if (!load_name_block(ctx, r, &nb) || i < 0 || i >= nb.n) return false;
+  fill_slot(nb, i, out);
+  return true;
 }

@@ -125,3 +125,8 @@ std::int32_t geoKeySearch(GeoIndexContext* ctx, int id, const char* text, bool f
 enum GeoLookup { kGeoNotFound = 0, kGeoFound = 1, kGeoNearest = 2 };
 // Street-name look-up through the name blocks.
 GeoLookup geoStreetLookup(GeoIndexContext* ctx, const char* text, bool partial, GeoStreetSlot* out);
+
+// Entries of the name block of street-name record r (listings and checks): their count, or -1
+// with the internal code set; and entry i of it.
+int geoNameBlockCount(GeoIndexContext* ctx, std::int32_t r);
+bool geoNameBlockEntry(GeoIndexContext* ctx, std::int32_t r, int i, GeoStreetSlot* out);
