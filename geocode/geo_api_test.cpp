@@ -12,6 +12,7 @@
 
 #include "geocode/geo_index.h"
 #include "geocode/geo_record.h"
+#include "geocode/geo_search.h"
 #include "geocode/geo_writer.h"
 
 namespace {
@@ -453,6 +454,44 @@ TEST(GeoSetStreet, EqualNamesFindTheirOwnText) {
     geoMatchPosition(q.s, 0, &y, &x);
     EXPECT_EQ(x, std::strcmp(name, "MOL\xCC") == 0 ? 0 : 100) << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeoSearch, StreetSearchNearestNumberToTheReference) {
+  TempDir d;
+  Session q(write(d, town()), 0xC000 | kGeoInterpolate | kGeoDistanceRank);
+  geoSetReference(q.s, 300, 100);  // beside the first segment, on its first side
+  q.street("N MAIN ST");
+  ASSERT_EQ(geoSearch(q.s), 1);
+  ASSERT_GE(geoMatchCount(q.s), 1);
+  geoSort(q.s, 7);
+  EXPECT_EQ(geoMatchType(q.s, 0), 1);
+  EXPECT_EQ(geoMatchSide(q.s, 0), 2);
+  char buf[32];
+  // 60% along 1200-1248, moved down to the even numbers of that side.
+  EXPECT_STREQ(geoMatchNumber(q.s, 0, buf, sizeof buf), "1228");
+  // Far from every segment: the widening passes end without a candidate.
+  geoSetReference(q.s, 100000000, 100000000);
+  EXPECT_EQ(geoSearch(q.s), 0);
+  EXPECT_EQ(geoStatus(q.s), 14);
+}
+
+TEST(GeoDistances, GreatCircleAndSegments) {
+  EXPECT_EQ(geoGreatCircle(5, 5, 5, 5), 0u);
+  EXPECT_EQ(geoGreatCircle(0, 0, 0, 1000), 1000u);
+  std::int32_t pos;
+  std::uint16_t side;
+  // Beyond the end of a segment: measured to that end.
+  EXPECT_EQ(geoSegmentDistance(2000, 0, 0, 0, 1000, 0, &pos, &side), 1000u);
+  EXPECT_EQ(pos, 1 << 30);
+  EXPECT_EQ(geoSegmentDistance(500, 30, 0, 0, 1000, 0, &pos, &side), 30u);
+  EXPECT_EQ(side, kGeoSideFirst);
+  EXPECT_EQ(geoInterpolate(100, 200, 1 << 29), 150);
+  // Nearly equal points: the arccosine's argument stays within its domain.
+  EXPECT_LE(geoGreatCircle(0, 1, 0, 2), 2u);
 }
 
 }  // namespace

@@ -571,6 +571,102 @@ bool geoGeometricSearch(GeoIndexContext* ctx, GeoSearchState* st) {
   return end_intersection(st, a, b);
 }
 
+namespace {
+
+constexpr std::uint32_t kWidening[6] = {43197, 86394, 172788, 345576, 691152, 1382305};
+
+std::uint8_t side_mode(std::uint8_t mode, int side) { return static_cast<std::uint8_t>(side == 0 ? mode & 3 : mode & 12); }
+
+void merge_low(std::int32_t& low, std::int32_t v, std::uint8_t mode) {
+  v = to_parity(v, mode, true);
+  if (low == 0 || low > v) low = v;
+}
+void merge_high(std::int32_t& high, std::int32_t v, std::uint8_t mode) {
+  v = to_parity(v, mode, false);
+  if (high < v) high = v;
+}
+
+// Takes ranges containing segment s from the ranges touching [a, b]; the last range taken, or
+// false when none was.
+bool take_ranges(GeoIndexContext* ctx, const GeoSegmentRecord& rec, std::int32_t s, std::int32_t a, std::int32_t b,
+                 GeoCandidate& c, GeoRange* last) {
+  GeoRangeList l;
+  geoRangesTouching(rec, a, b, &l);
+  if (l.count > kGeoArrayCapacity) {
+    ctx->internal = kGeoErrFull;
+    return false;
+  }
+  std::int32_t smallest = rec.points();
+  bool taken = false;
+  for (int i = 0; i < l.count; ++i) {
+    const GeoRange& r = l.range[i];
+    bool contains = r.start <= r.end ? (r.start <= s && s < r.end) : (r.end <= s && s < r.start);
+    std::int32_t span = std::abs(r.end - r.start);
+    if (!contains || span > smallest) continue;
+    smallest = span;
+    for (int side = 0; side < 2; ++side) {
+      std::uint16_t flag = side == 0 ? kGeoSideFirst : kGeoSideSecond;
+      std::uint8_t m = side_mode(r.mode, side);
+      if (!(c.sides & flag) || !m) continue;
+      merge_low(side == 0 ? c.low1 : c.low2, r.low, m);
+      merge_high(side == 0 ? c.high1 : c.high2, r.high, m);
+    }
+    c.parity = static_cast<std::uint8_t>(c.parity | r.mode);
+    c.kind = 0;
+    *last = r;
+    taken = true;
+  }
+  return taken;
+}
+
+// The address number of segment s nearest the reference point.
+void nearest_number(GeoIndexContext* ctx, const GeoSearchState* st, const GeoSegmentRecord& rec, std::int32_t s,
+                    GeoCandidate& c) {
+  const std::int32_t last_point = rec.points() - 1;
+  if (s + 1 > last_point) return;
+  GeoCandidate work = c;
+  GeoRange r;
+  bool taken = take_ranges(ctx, rec, s, s, s + 1, work, &r);
+  if (!taken && ctx->internal != kGeoErrFull) {
+    std::int32_t a = std::max(s - 25, 0);
+    taken = take_ranges(ctx, rec, s, a, std::min(a + 50, last_point + 1), work, &r);
+  }
+  if (!taken) return;
+  c = work;
+  std::int32_t lo = std::min(r.start, r.end), hi = std::max(r.start, r.end);
+  point_at(rec, lo, &c.x1, &c.y1);
+  point_at(rec, hi, &c.x2, &c.y2);
+  if (r.start > r.end) {
+    std::swap(c.low1, c.low2);
+    std::swap(c.high1, c.high2);
+    if (c.sides == kGeoSideFirst || c.sides == kGeoSideSecond)
+      c.sides = c.sides == kGeoSideFirst ? kGeoSideSecond : kGeoSideFirst;
+    c.parity = static_cast<std::uint8_t>(((c.parity & 3) << 2) | ((c.parity >> 2) & 3));
+  }
+  std::int32_t t = 0;
+  std::uint16_t side = 0;
+  geoSegmentDistance(st->ref_x, st->ref_y, c.x1, c.y1, c.x2, c.y2, &t, &side);
+  std::int32_t low, high;
+  std::uint8_t mode;
+  if (c.sides == kGeoSideSecond) {
+    low = c.low2, high = c.high2, mode = side_mode(c.parity, 1);
+  } else if (c.sides == kGeoSideFirst) {
+    low = c.low1, high = c.high1, mode = side_mode(c.parity, 0);
+  } else {
+    low = c.low1 == 0 ? c.low2 : c.low2 == 0 ? c.low1 : std::min(c.low1, c.low2);
+    high = std::max(c.high1, c.high2);
+    mode = c.parity;
+  }
+  std::int32_t n = geoInterpolate(low, high, t);
+  bool even = mode & 5, odd = mode & 10;
+  if (even != odd && ((n % 2 == 0) != even)) {
+    if (c.sides == kGeoSideBoth || n > low) n -= 1;
+  }
+  c.number = n;
+}
+
+}  // namespace
+
 bool geoStreetSearch(GeoIndexContext* ctx, GeoSearchState* st) {
   GeoResultList& r = st->result;
   GeoStreetCursor cur;
@@ -592,7 +688,13 @@ bool geoStreetSearch(GeoIndexContext* ctx, GeoSearchState* st) {
     for (int k = 1; k < r.count; ++k)
       if (r.list[k].distance > r.list[r.farthest].distance) r.farthest = k;
   };
+  const bool interpolate = ranked && (st->switches & kGeoSwInterpolate) != 0;
+  const int passes = interpolate ? 6 : 1;
   std::int32_t xs[kGeoArrayCapacity], ys[kGeoArrayCapacity];
+  for (int pass = 0; pass < passes; ++pass) {
+  const std::int64_t wide = kWidening[pass];
+  const std::int64_t bx0 = st->ref_x - wide, bx1 = st->ref_x + wide, by0 = st->ref_y - wide, by1 = st->ref_y + wide;
+  cur.state = cur.state == 5 ? 5 : (cur.slot->block == -1 ? 0 : 4);
   while (geoCursorNextBatch(&cur, partial_mode(st))) {
     while (geoCursorNextRecord(&cur)) {
       const GeoSegmentRecord& rec = cur.rec;
@@ -615,13 +717,36 @@ bool geoStreetSearch(GeoIndexContext* ctx, GeoSearchState* st) {
           SideMatch m;
           match_segment(st, c, m, rec, s, 0);
           c.sides = kGeoSideBoth;
+          if (interpolate) {
+            bool has_next = i + 1 < n;
+            std::int32_t ex = has_next ? xs[i + 1] : xs[i], ey = has_next ? ys[i + 1] : ys[i];
+            // Both points beyond the same edge of the box: the segment cannot be near.
+            if ((xs[i] < bx0 && ex < bx0) || (xs[i] > bx1 && ex > bx1) || (ys[i] < by0 && ey < by0) ||
+                (ys[i] > by1 && ey > by1))
+              continue;
+            c.x2 = ex;
+            c.y2 = ey;
+            std::int32_t t = 0;
+            std::uint16_t side = 0;
+            c.distance = geoSegmentDistance(st->ref_x, st->ref_y, c.x1, c.y1, c.x2, c.y2, &t, &side);
+            if (side != kGeoSideBoth) {
+              // Narrowed to the reference point's side, whose own codes are matched again.
+              c.sides = side;
+              c.city = c.zip = c.state = -1;
+              c.flags = static_cast<std::uint16_t>(c.flags & ~(kGeoMatchCity | kGeoMatchZip | kGeoMatchState));
+              SideMatch again;
+              match_segment(st, c, again, rec, s, 0);
+            }
+          } else if (ranked) {
+            c.distance = geoGreatCircle(st->ref_x, st->ref_y, c.x1, c.y1);
+          }
           c.score = score_of(c.flags);
           if ((c.flags & required) != required || c.score < best) continue;
           if (r.capacity == 0) {
             r.status = kGeoErrFull;
             continue;
           }
-          if (ranked) c.distance = geoGreatCircle(st->ref_x, st->ref_y, c.x1, c.y1);
+          if (interpolate) nearest_number(ctx, st, rec, s, c);
           if (c.score > best || r.count == 0) {
             r.list[0] = c;
             r.count = 1;
@@ -658,6 +783,8 @@ bool geoStreetSearch(GeoIndexContext* ctx, GeoSearchState* st) {
         }
       }
     }
+  }
+  if (cur.state == 5 || r.count > 0) break;
   }
   return finish(r, cur, kGeoErrNoStreet);
 }
