@@ -86,7 +86,10 @@ const City& city() {
     check(sqlite3_prepare_v2(db, "INSERT INTO seg VALUES(?,?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr), db, "prepare");
     for (int i = 0; i < n; ++i) {
       Street s;
-      s.name = std::string(kWords[i % 20]) + " " + std::to_string(i / 20);
+      // A plain word and a made-up one, so that every name parses as name words.
+      std::string made = "Z";
+      for (int k = i / 20, d = 0; d < 3; ++d, k /= 26) made += static_cast<char>('A' + k % 26);
+      s.name = std::string(kWords[i % 20]) + " " + made;
       s.suffix = kTypes[(i / 7) % 8];
       s.typed = kTyped[(i / 7) % 8];
       GeoWriterRecord r;

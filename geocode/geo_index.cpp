@@ -1,7 +1,10 @@
 #include "geocode/geo_index.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 #include "geocode/geo_util.h"
 
@@ -115,12 +118,13 @@ void copy_name(char* out, const char* name) {
 struct NameBlock {
   int n = 0;
   const std::uint8_t* data = nullptr;
-  std::array<std::uint16_t, 1024> name_at{};
-  const char* name(int i) const { return reinterpret_cast<const char*>(data + name_at[static_cast<std::size_t>(i)]); }
+  const std::uint16_t* name_at = nullptr;
+  const char* name(int i) const { return reinterpret_cast<const char*>(data + name_at[i]); }
   std::uint16_t word(int i, int w) const { return u16(data + 4 + 4 * i + 2 * w); }
 };
 
 constexpr std::size_t kNameBlockSize = 2 * kGeoBlockSize;
+constexpr int kMaxNames = 1024;
 
 // Loads and checks the name block of street-name record r.
 bool load_name_block(GeoIndexContext* ctx, std::int32_t r, NameBlock* nb) {
@@ -130,21 +134,30 @@ bool load_name_block(GeoIndexContext* ctx, std::int32_t r, NameBlock* nb) {
   std::int32_t block = u16(buf);
   if (!geoReadBlocks(ctx, block, 2, &ctx->pair)) return false;
   const std::uint8_t* d = ctx->pair.data;
+  nb->data = d;
+  nb->name_at = ctx->name_at;
+  if (ctx->names_read == ctx->pair.reads && ctx->name_count > 0) {
+    nb->n = ctx->name_count;
+    return true;
+  }
+  ctx->name_count = 0;
   int n = u16(d);
   std::size_t last = u16(d + 2);
   std::size_t at = 4 + 4 * static_cast<std::size_t>(n);
   // Counts, offsets and names must all stay within the two blocks.
-  if (n == 0 || n > static_cast<int>(nb->name_at.size()) || at >= kNameBlockSize) return fail(ctx, kGeoErrRead);
+  if (n == 0 || n > kMaxNames || at >= kNameBlockSize) return fail(ctx, kGeoErrRead);
   for (int i = 0; i < n; ++i) {
     if (at >= kNameBlockSize) return fail(ctx, kGeoErrRead);
-    nb->name_at[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(at);
-    const void* end = std::memchr(d + at, 0, kNameBlockSize - at);
-    if (!end) return fail(ctx, kGeoErrRead);
-    at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - d) + 1;
+    ctx->name_at[i] = static_cast<std::uint16_t>(at);
+    // Names are short: a plain loop beats a library search started for each of them.
+    while (at < kNameBlockSize && d[at] != 0) ++at;
+    if (at >= kNameBlockSize) return fail(ctx, kGeoErrRead);
+    ++at;
   }
-  if (last != nb->name_at[static_cast<std::size_t>(n - 1)]) return fail(ctx, kGeoErrRead);
+  if (last != ctx->name_at[n - 1]) return fail(ctx, kGeoErrRead);
+  ctx->name_count = n;
+  ctx->names_read = ctx->pair.reads;
   nb->n = n;
-  nb->data = d;
   return true;
 }
 
@@ -187,7 +200,16 @@ Scan scan_block(GeoIndexContext* ctx, std::int32_t r, const char* key, const cha
   if (!load_name_block(ctx, r, &nb)) return Scan::kFailed;
   if (test_last && !partial && geoCollate(key, nb.name(nb.n - 1)) > 0) return Scan::kContinue;
   if (partial) fill_slot(nb, nb.n - 1, out);  // provisional
-  for (int i = 0; i < nb.n; ++i) {
+  // The names are in collating order: the walk starts at the first name not below the key.
+  int lo = 0, hi = nb.n;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (name_compare(key, nb.name(mid), partial) > 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  for (int i = lo; i < nb.n; ++i) {
     int c = name_compare(key, nb.name(i), partial);
     if (c > 0) continue;
     if (c < 0) {
@@ -220,11 +242,19 @@ bool geoReadBlocks(GeoIndexContext* ctx, std::int32_t block, std::int32_t count,
   buf->count = 0;
   if (!ctx->stream || block < 0 || block + count > ctx->file_blocks) return fail(ctx, kGeoErrRead);
   std::size_t want = static_cast<std::size_t>(count) * kGeoBlockSize;
-  if (std::fseek(ctx->stream, static_cast<long>(block) * static_cast<long>(kGeoBlockSize), SEEK_SET) != 0 ||
-      std::fread(buf->data, 1, want, ctx->stream) != want)
-    return fail(ctx, kGeoErrRead);
+  // One positioned read straight into the buffer: the stream's own buffering would only copy
+  // each block once more.
+  off_t at = static_cast<off_t>(block) * static_cast<off_t>(kGeoBlockSize);
+  std::size_t got = 0;
+  while (got < want) {
+    ssize_t n = pread(fileno(ctx->stream), buf->data + got, want - got, at + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(ctx, kGeoErrRead);
+    got += static_cast<std::size_t>(n);
+  }
   buf->block = block;
   buf->count = count;
+  ++buf->reads;
   return true;
 }
 

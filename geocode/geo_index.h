@@ -58,6 +58,7 @@ struct GeoBlockBuffer {
   std::size_t size = 0;
   std::int32_t block = -1;  // first block held, -1 none
   std::int32_t count = 0;   // blocks held
+  std::uint64_t reads = 0;  // reads into this buffer so far
 };
 
 // The 13-word descriptor of a subtable.
@@ -105,6 +106,11 @@ struct GeoIndexContext {
   int selected_id = kGeoNoSubtable;
   std::uint16_t magic = 0;
   int width = 2;  // record-reference width
+  // Offsets of the names of the name block in the pair buffer, valid while that buffer has not
+  // been read into since (names_read is its read count then).
+  std::uint16_t name_at[1024] = {};
+  int name_count = 0;
+  std::uint64_t names_read = 0;
 };
 
 // Reads count blocks from block into buf; false with internal 1002 on a short read.
