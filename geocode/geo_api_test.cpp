@@ -13,21 +13,15 @@
 #include "geocode/geo_index.h"
 #include "geocode/geo_record.h"
 #include "geocode/geo_search.h"
+#include "geocode/geo_test_files.h"
 #include "geocode/geo_writer.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using geo_test::TempDir;
+using geo_test::read_all;
+using geo_test::write_all;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/geo_api_testXXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string file(const std::string& name) const { return (path / name).string(); }
-};
 
 GeoWriterSegment seg(const std::string& prefix, const std::string& suffix, const std::string& city = "SPRINGFIELD",
                      const std::string& zip = "12345", const std::string& state = "IL") {
@@ -331,14 +325,6 @@ TEST(GeoOpenIndex, OtherIndexTypesAreOpenedButNotSearched) {
 }
 
 // Hostile files: each is a good index with a few bytes changed.
-std::vector<char> read_all(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
-void write_all(const std::string& p, const std::vector<char>& b) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(b.data(), static_cast<std::streamsize>(b.size()));
-}
 void set16(std::vector<char>& b, std::size_t at, int v) {
   b[at] = static_cast<char>(v);
   b[at + 1] = static_cast<char>(v >> 8);
@@ -492,6 +478,45 @@ TEST(GeoDistances, GreatCircleAndSegments) {
   EXPECT_EQ(geoInterpolate(100, 200, 1 << 29), 150);
   // Nearly equal points: the arccosine's argument stays within its domain.
   EXPECT_LE(geoGreatCircle(0, 1, 0, 2), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeoSearch, GeometricIntersectionAndTolerance) {
+  TempDir d;
+  std::string path = write(d, town());
+  {
+    // With a maximum distance of 0 only exactly shared points are intersections.
+    Session q(path, 0x4000 | kGeoGeometric);
+    q.street("N MAIN ST");
+    q.cross("ELM ST");
+    ASSERT_EQ(geoSearch(q.s), 1);
+    ASSERT_EQ(geoMatchCount(q.s), 1);
+    std::int32_t y, x;
+    geoMatchPosition(q.s, 0, &y, &x);
+    EXPECT_EQ(x, 500);
+    EXPECT_EQ(y, 0);
+  }
+  {
+    // A number beyond every range is matched to the nearest number within the tolerance.
+    Session q(path, 0x4000 | kGeoTolerance);
+    geoSetTolerance(q.s, 10);
+    geoSetNumber(q.s, "1305");
+    q.street("N MAIN ST");
+    ASSERT_EQ(geoSearch(q.s), 1);
+    // Both sides' last ranges start and end at the same points: one range 1250-1299.
+    ASSERT_EQ(geoMatchCount(q.s), 1);
+    char buf[16];
+    EXPECT_STREQ(geoMatchNumber(q.s, 0, buf, sizeof buf), "1299");
+    EXPECT_EQ(geoMatchSide(q.s, 0), 0);
+    // Without the tolerance the number is not found.
+    geoSetOptions(q.s, 0x4000);
+    q.street("N MAIN ST");
+    EXPECT_EQ(geoSearch(q.s), 0);
+    EXPECT_EQ(geoStatus(q.s), 26);
+  }
 }
 
 }  // namespace

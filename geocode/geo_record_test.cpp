@@ -10,9 +10,14 @@
 #include <vector>
 
 #include "geocode/geo_api.h"
+#include "geocode/geo_test_files.h"
 #include "geocode/geo_writer.h"
 
 namespace {
+
+using geo_test::TempDir;
+using geo_test::read_all;
+using geo_test::write_all;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -187,25 +192,7 @@ TEST(GeoRecord, HostileHeadersAndStreams) {
   EXPECT_EQ(l.stored(), kGeoArrayCapacity);
 }
 
-namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/geo_record_testXXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::vector<char> read_all(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
-void write_all(const std::string& p, const std::vector<char>& b) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(b.data(), static_cast<std::streamsize>(b.size()));
-}
 
 // An index of one street whose records run over several batches and blocks.
 std::string long_street(const TempDir& d, int records, int points) {

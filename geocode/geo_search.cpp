@@ -476,22 +476,9 @@ bool geoGeometricSearch(GeoIndexContext* ctx, GeoSearchState* st) {
   const bool partial = partial_mode(st);
   const bool same = same_street(st);
   const std::uint32_t dmax = st->max_distance;
-  auto add = [&](const GeoCandidate& c) {
-    if (r.capacity == 0) {
-      r.status = kGeoErrFull;
-      return;
-    }
-    if (r.count == 0 || c.score > r.list[0].score) {
-      r.list[0] = c;
-      r.count = 1;
-      r.status = 0;
-    } else if (c.score == r.list[0].score) {
-      if (r.count < r.capacity)
-        r.list[r.count++] = c;
-      else
-        r.status = kGeoErrFull;
-    }
-  };
+  // Candidates reach the list with their required bits already tested.
+  auto add = [&](const GeoCandidate& c) { keep_best(r, c, 0); };
+
   std::int32_t ax[kGeoArrayCapacity], ay[kGeoArrayCapacity], bx[kGeoArrayCapacity], by[kGeoArrayCapacity];
   int batch_a = 0;
   while (geoCursorNextBatch(&a, partial)) {
