@@ -362,6 +362,13 @@ TEST(GeoOpenIndex, RefusesBadHeaders) {
     EXPECT_EQ(open_status(p), c.status) << c.what;
   }
   EXPECT_EQ(open_status(good), 0);
+  // A handle whose open failed opens the next index.
+  GeoHandle* g = geoInit();
+  geoOpenIndex(g, d.file("MISSING.IDX").c_str());
+  EXPECT_EQ(geoStatus(g), 21);
+  geoOpenIndex(g, good.c_str());
+  EXPECT_EQ(geoStatus(g), 0);
+  geoFree(g);
 }
 
 // Offset of the street-name subtable's descriptor, from the directory.
@@ -517,6 +524,51 @@ TEST(GeoSearch, GeometricIntersectionAndTolerance) {
     EXPECT_EQ(geoSearch(q.s), 0);
     EXPECT_EQ(geoStatus(q.s), 26);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeoOpenIndex, WalkedKeysStayInsideTheHeaderArea) {
+  TempDir d;
+  std::vector<char> b = read_all(write(d, town()));
+  std::size_t desc = street_descriptor(b);
+  // Records without an offset table are walked key by key; here no key ends before the area does.
+  set16(b, desc + 10, 0x8000 | 0x1000);
+  std::fill(b.begin() + static_cast<std::ptrdiff_t>(desc + 26), b.begin() + 2048, 'A');
+  std::string p = d.file("BAD.IDX");
+  write_all(p, b);
+  GeoHandle* g = geoInit();
+  geoOpenIndex(g, p.c_str());
+  ASSERT_EQ(geoStatus(g), 0);
+  GeoHandle* s = geoNewSearch(g, 150);
+  geoSetOptions(s, 0xC000 | kGeoPrefixIgnore | kGeoSuffixIgnore);
+  char t[] = "MAIN";
+  geoSetStreet(s, t);
+  EXPECT_EQ(geoStatus(s), 2003);
+  geoFreeSearch(s);
+  geoFree(g);
+}
+
+TEST(GeoMatchPosition, WideSegmentsInterpolateWithoutOverflow) {
+  TempDir d;
+  GeoIndexWriter w;
+  GeoWriterRecord r;
+  r.x = {-1000000000, 1000000000};
+  r.y = {0, 2000000};
+  r.segments = {seg("", "")};
+  r.passes = {pass(0xC000, 6, {1, 101})};
+  w.add_record("LONG", r);
+  Session q(write(d, w), 0x4000 | kGeoInterpolate);
+  geoSetNumber(q.s, "51");
+  q.street("LONG");
+  ASSERT_EQ(geoSearch(q.s), 1);
+  std::int32_t y, x;
+  geoMatchPosition(q.s, 0, &y, &x);
+  // 50 of the range's 99: just past the middle.
+  EXPECT_EQ(x, static_cast<std::int32_t>(-1000000000 + 2000000000LL * 50 / 99));
+  EXPECT_EQ(y, static_cast<std::int32_t>(2000000LL * 50 / 99));
 }
 
 }  // namespace
