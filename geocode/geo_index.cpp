@@ -1,9 +1,11 @@
 #include "geocode/geo_index.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 
+#include <bit>
 #include <unistd.h>
 
 #include "geocode/geo_util.h"
@@ -124,6 +126,8 @@ struct NameBlock {
 };
 
 constexpr std::size_t kNameBlockSize = 2 * kGeoBlockSize;
+// The zero-byte search below reads eight bytes as one little-endian word.
+static_assert(std::endian::native == std::endian::little);
 constexpr int kMaxNames = 1024;
 
 // Loads and checks the name block of street-name record r.
@@ -146,14 +150,23 @@ bool load_name_block(GeoIndexContext* ctx, std::int32_t r, NameBlock* nb) {
   std::size_t at = 4 + 4 * static_cast<std::size_t>(n);
   // Counts, offsets and names must all stay within the two blocks.
   if (n == 0 || n > kMaxNames || at >= kNameBlockSize) return fail(ctx, kGeoErrRead);
-  for (int i = 0; i < n; ++i) {
-    if (at >= kNameBlockSize) return fail(ctx, kGeoErrRead);
-    ctx->name_at[i] = static_cast<std::uint16_t>(at);
-    // Names are short: a plain loop beats a library search started for each of them.
-    while (at < kNameBlockSize && d[at] != 0) ++at;
-    if (at >= kNameBlockSize) return fail(ctx, kGeoErrRead);
-    ++at;
+  // The n names end at the first n zero bytes from here on, found eight bytes at a time.
+  ctx->name_at[0] = static_cast<std::uint16_t>(at);
+  int ends = 0;
+  for (std::size_t base = at; base < kNameBlockSize && ends < n; base += 8) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, d + base, std::min<std::size_t>(8, kNameBlockSize - base));
+    if (kNameBlockSize - base < 8) v |= ~std::uint64_t{0} << (8 * (kNameBlockSize - base));
+    const std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    std::uint64_t zeros = ~(((v & low7) + low7) | v | low7);  // 0x80 in each zero byte
+    while (zeros != 0 && ends < n) {
+      std::size_t pos = base + static_cast<std::size_t>(__builtin_ctzll(zeros) / 8);
+      ++ends;
+      if (ends < n) ctx->name_at[ends] = static_cast<std::uint16_t>(pos + 1);
+      zeros &= zeros - 1;
+    }
   }
+  if (ends < n) return fail(ctx, kGeoErrRead);
   if (last != ctx->name_at[n - 1]) return fail(ctx, kGeoErrRead);
   ctx->name_count = n;
   ctx->names_read = ctx->pair.reads;
