@@ -263,6 +263,36 @@ int lookup_code(const void* ctx, int table, const std::string& text) {
   return it != t.end() && geoCollate(it->c_str(), text.c_str()) == 0 ? static_cast<int>(it - t.begin()) : 0;
 }
 
+// The codes of every segment and the ranges of every pass, as the decoders read them back.
+bool reads_back(const GeoWriterRecord& r, const GeoSegmentRecord& rec, const Codes& codes) {
+  const std::size_t segs = segment_count(r);
+  for (std::size_t s = 0; s < segs; ++s) {
+    const GeoWriterSegment& g = segment_of(r, s);
+    const auto seg = static_cast<std::int32_t>(s);
+    std::int32_t a = 0, b = 0;
+    if (!geoRecordCode(rec, seg, kGeoFieldPrefix, &a) || a != lookup_code(&codes, kGeoSubPrefix, g.prefix)) return false;
+    if (!geoRecordCode(rec, seg, kGeoFieldSuffix, &a) || a != lookup_code(&codes, kGeoSubSuffix, g.suffix)) return false;
+    const struct {
+      int field, table;
+      const std::string* side;
+    } twos[] = {{kGeoFieldCity, kGeoSubCity, g.city}, {kGeoFieldZip, kGeoSubZip, g.zip}, {kGeoFieldState, kGeoSubState, g.state}};
+    for (const auto& t : twos)
+      if (!geoRecordCodes(rec, seg, t.field, &a, &b) || a != lookup_code(&codes, t.table, t.side[0]) ||
+          b != lookup_code(&codes, t.table, t.side[1]))
+        return false;
+  }
+  // Each pass gives a range between every two numbered points it visits.
+  int ranges = 0;
+  for (const GeoWriterPass& p : r.passes) {
+    int numbered = 0;
+    for (std::size_t k = 0; k < p.numbers.size() && k < r.x.size(); ++k) numbered += p.numbers[k] >= 0 ? 1 : 0;
+    ranges += std::max(numbered - 1, 0);
+  }
+  GeoRangeList l;
+  geoRangesTouching(rec, 0, rec.points(), &l);
+  return !l.bad && l.count == ranges;
+}
+
 void put_descriptor(Bytes& area, std::size_t at, const std::uint16_t (&w)[13]) {
   for (int i = 0; i < 13; ++i) set16(area, at + 2 * static_cast<std::size_t>(i), w[i]);
 }
@@ -424,6 +454,10 @@ bool GeoIndexWriter::write(const std::string& path, std::string* error) const {
             return false;
           }
         }
+      }
+      if (!reads_back(records[r], check, codes)) {
+        *error = "street record codes or addresses do not read back: " + names[i];
+        return false;
       }
       put16(stream, static_cast<std::uint32_t>(rec.size() | (r + 1 < records.size() ? 0x8000 : 0)));
       stream.insert(stream.end(), rec.begin(), rec.end());
