@@ -572,3 +572,67 @@ TEST(GeoMatchPosition, WideSegmentsInterpolateWithoutOverflow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The street names of a written index moved into numbered fixed-size records at the end of the
+// header area: each record the name block's number, a running number and the block's first name.
+void number_the_names(std::vector<char>& b) {
+  std::size_t desc = street_descriptor(b);
+  auto u16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8)); };
+  unsigned count = u16(desc + 2);
+  std::size_t table = desc + 26, body = table + 2 * count;
+  std::vector<std::pair<unsigned, std::string>> recs;
+  unsigned from = 0;
+  for (unsigned k = 0; k < count; ++k) {
+    unsigned to = u16(table + 2 * k);
+    recs.emplace_back(u16(body + from), std::string(b.data() + body + from + 2, to - from - 2));
+    from = to;
+  }
+  const unsigned key = 2 + 20;  // running number and name
+  std::size_t at = 2048 - 26 - count * (2 + key);
+  std::uint16_t w[13] = {0, static_cast<std::uint16_t>(count), 0, 2, key, kGeoFlagNumeric | kGeoFlagShorter, 0, 2,
+                         0, 0, 0, 0, 4};
+  for (int i = 0; i < 13; ++i) set16(b, at + 2 * static_cast<std::size_t>(i), w[i]);
+  std::size_t rec = at + 26;
+  for (unsigned k = 0; k < count; ++k, rec += 2 + key) {
+    std::fill(b.begin() + static_cast<std::ptrdiff_t>(rec), b.begin() + static_cast<std::ptrdiff_t>(rec + 2 + key), 0);
+    set16(b, rec, static_cast<int>(recs[k].first));
+    set16(b, rec + 2, static_cast<int>(k + 1));
+    std::memcpy(b.data() + rec + 4, recs[k].second.data(), recs[k].second.size());
+  }
+  for (std::size_t k = 0; k < 6; ++k)
+    if (u16(64 + 8 * k + 4) == 0) set16(b, 64 + 8 * k, static_cast<int>(at));
+}
+
+TEST(GeoSetStreet, NumberedNameRecordsAreWalked) {
+  TempDir d;
+  GeoIndexWriter w;
+  // Enough names for several name blocks.
+  for (int i = 0; i < 600; ++i) {
+    GeoWriterRecord r;
+    r.x = {i * 100, i * 100 + 10};
+    r.y = {0, 0};
+    r.segments = {seg("", "")};
+    w.add_record("STREET NUMBER " + std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(1000 + i), r);
+  }
+  std::vector<char> b = read_all(write(d, w));
+  ASSERT_GT(static_cast<unsigned char>(b[street_descriptor(b) + 2]), 1);
+  number_the_names(b);
+  std::string p = d.file("NUM.IDX");
+  write_all(p, b);
+  Session q(p);
+  for (int i : {0, 1, 299, 599}) {
+    std::string name = "STREET NUMBER " + std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(1000 + i);
+    q.street(name.c_str());
+    EXPECT_EQ(geoStatus(q.s), 0) << name;
+    ASSERT_EQ(geoSearch(q.s), 1) << name;
+    std::int32_t y, x;
+    geoMatchPosition(q.s, 0, &y, &x);
+    EXPECT_EQ(x, i * 100) << name;
+  }
+  q.street("STREET NUMBER A0999");
+  EXPECT_EQ(geoStatus(q.s), 14);
+}
+
+}  // namespace

@@ -439,10 +439,29 @@ GeoLookup geoStreetLookup(GeoIndexContext* ctx, const char* text, bool partial, 
   if (!(ctx->selected.flags() & kGeoFlagShorter)) return fail(ctx, kGeoErrNoSubtable), kGeoNotFound;
   char key[kKeyMax];
   stripped(text, key);
-  std::int32_t r = geoKeySearch(ctx, kGeoSubStreets, key, true);
-  if (r < 0) return kGeoNotFound;
   std::int32_t records = geoSubtableCount(ctx, kGeoSubStreets);
-  bool first_equal = compare_record(ctx, kGeoSubStreets, r, key) == 0;
+  std::int32_t r = -1;
+  bool first_equal = false;
+  if (ctx->selected.flags() & kGeoFlagNumeric) {
+    // Numbered records (a running number ahead of each block's first name) are walked in order:
+    // the last one whose name is not above the key leads to the name block.
+    for (std::int32_t k = 0; k < records; ++k) {
+      std::uint8_t buf[kRecordBuffer];
+      int len = geoReadRecord(ctx, kGeoSubStreets, k, buf, sizeof buf);
+      if (len < 0) return kGeoNotFound;
+      if (len < ctx->width) return fail(ctx, kGeoErrNoSubtable), kGeoNotFound;
+      const char* name = reinterpret_cast<const char*>(buf + ctx->selected.fixed_length() + ctx->width);
+      std::size_t n = static_cast<std::size_t>(len - ctx->width);
+      if (geoCollateBounded(name, key, n, 1) > 0) break;
+      r = k;
+    }
+    if (r < 0) r = 0;
+    if (records == 0) return kGeoNotFound;
+  } else {
+    r = geoKeySearch(ctx, kGeoSubStreets, key, true);
+    if (r < 0) return kGeoNotFound;
+    first_equal = compare_record(ctx, kGeoSubStreets, r, key) == 0;
+  }
   GeoStreetSlot slot{};
   slot.block = -1;
   bool have_provisional = false;
