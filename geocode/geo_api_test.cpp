@@ -636,3 +636,36 @@ TEST(GeoSetStreet, NumberedNameRecordsAreWalked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GeoSearch, AStreetAgainstItselfAndDuplicateStreetCandidates) {
+  TempDir d;
+  GeoIndexWriter w = town();
+  GeoWriterRecord more;
+  more.x = {2000, 2100};
+  more.y = {0, 0};
+  more.segments = {seg("", "ST")};
+  w.add_record("ELM", more);
+  std::string path = write(d, w);
+  {
+    Session q(path, 0x4000);
+    q.street("ELM ST");
+    q.cross("ELM ST");
+    EXPECT_EQ(geoSearch(q.s), 0);
+    EXPECT_EQ(geoStatus(q.s), 27);
+  }
+  {
+    // The same codes in two records: one candidate each, or one in all with 0x20000.
+    Session q(path, 0x4000);
+    q.street("ELM ST");
+    ASSERT_EQ(geoSearch(q.s), 1);
+    EXPECT_EQ(geoMatchCount(q.s), 2);
+    geoSetOptions(q.s, 0x4000 | kGeoAllDuplicates);
+    q.street("ELM ST");
+    ASSERT_EQ(geoSearch(q.s), 1);
+    EXPECT_EQ(geoMatchCount(q.s), 1);
+  }
+}
+
+}  // namespace

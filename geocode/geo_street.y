@@ -8,6 +8,9 @@
 %code {
 #include <cstring>
 
+// The stacks start with room for 15 entries.
+#define YYINITDEPTH 15
+
 namespace {
 
 using Part = GeoValuePart;
