@@ -27,6 +27,10 @@ if [ -n "$extract" ] && [ ! -f "$build/progdata/AD.KVL" ]; then
   # The extract has hardly any addresses: the demo's house numbers are made up (see README).
   "$kvtool" kvl build "$extract" AD "$build/progdata" --made-up-numbers --zip 500
 fi
+if [ -n "$extract" ] && [ ! -f "$build/progdata/AD.IDX" ]; then
+  echo "run: building the Andorra geocoding index"
+  "$kvtool" idx build "$extract" AD "$build/progdata"
+fi
 
 if [ ! -f "$demo/DEMO.ENV" ]; then
   echo "run: preparing the demo environment in $demo"

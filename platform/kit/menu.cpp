@@ -116,6 +116,14 @@ char alt_letter(std::uint16_t k) {
   return 0;
 }
 
+// True when the current item of a pull-down is marked ">" (its choice opens a pop-up).
+bool opens_popup(const Form& pull) {
+  if (pull.current < 0 || pull.current >= pull.field_count()) return false;
+  const std::string& t = pull.fields[std::size_t(pull.current)]->text;
+  const std::size_t end = t.find_last_not_of(' ');
+  return end != std::string::npos && t[end] == '>';
+}
+
 void show_title(Form& bar, int cur) {
   const int old = bar.current;
   bar.current = cur;
@@ -155,6 +163,12 @@ int bar_loop(Form& bar) {
       p.current = 0;
       p.special_keys = [&bar](Form& f, std::uint16_t k) {
         if (k == key::Left) return form_end(f, kGoLeft), 1;
+        // An item marked ">" opens a pop-up of its own: Right goes into it, as Enter does.
+        if (k == key::Right && opens_popup(f)) {
+          Field& item = f.field(f.current);
+          if (item.funcs && item.funcs->key) item.funcs->key(f, f.current, key::Enter);
+          return 1;
+        }
         if (k == key::Right) return form_end(f, kGoRight), 1;
         if (k == key::Esc) return form_end(f, kClose), 1;
         // Alt and a title's hot letter opens that title's pull-down from inside another one.

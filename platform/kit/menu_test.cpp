@@ -19,7 +19,7 @@ std::unique_ptr<Form> pulldown(std::initializer_list<std::pair<const char*, int>
 struct Bar {
   Form bar;
   Bar() {
-    menu_bar_add(bar, "@File", pulldown({{"@Open", 101}, {"@Save", 102}, {"E@xit", 199}}));
+    menu_bar_add(bar, "@File", pulldown({{"@Open", 101}, {"@Save", 102}, {"@Recent >", 103}, {"E@xit", 199}}));
     menu_bar_add(bar, "@Network", pulldown({{"@Node List", 301}, {"@Links", 302}}));
     bar.c_field = bar.c_window = 0xF0, bar.c_current = 0x0F;
     bar.win.row = 1, bar.win.col = 0, bar.win.rows = 1, bar.win.cols = 80;
@@ -37,7 +37,9 @@ TEST_F(kit_menu, BarWithTwoPullDowns) {
     int want;
   } cases[] = {
       {"Enter opens File, Enter takes Open", {key::Enter, key::Enter}, 101},
-      {"Down in File", {key::Down, key::Down, key::Down, key::Enter}, 199},
+      {"Down in File", {key::Down, key::Down, key::Down, key::Down, key::Enter}, 199},
+      {"Right on an item marked > opens its pop-up", {key::Enter, key::Down, key::Down, key::Right}, 103},
+      {"Left on it still moves to the next pull-down", {key::Enter, key::Down, key::Down, key::Left, key::Enter}, 301},
       {"hot letter of the bar then of the item", {key::of_char('n'), key::of_char('l')}, 302},
       {"Alt letter opens", {key::Alt('N'), key::Enter}, 301},
       {"Right moves an open pull-down", {key::Enter, key::Right, key::Down, key::Enter}, 302},

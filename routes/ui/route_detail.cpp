@@ -63,7 +63,7 @@ void draw_windows(Line& line, const LocationWindow* windows, int first_day) {
     int length = x.close >= x.open ? x.close - x.open : x.close + kMinutesPerDay - x.open;
     length = std::clamp(length, 0, 2 * kMinutesPerDay) / 30;
     for (int k = 0; k < 7; ++k) {
-      if (x.days[(first_day + k) % 7] == 0xFF) continue;
+      if (!loc_window_day_open(x.days[(first_day + k) % 7])) continue;
       const int from = kSquaresPerDay * k + x.open / 30;
       line.run(from, length, kShade, 0);
       for (int s = from; s < from + length && s < kRteDetailSquares; ++s) line.inside[s] = true;

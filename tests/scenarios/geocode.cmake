@@ -1,5 +1,5 @@
 # Geocoding on the Andorra demo: the street maps built with their made-up house numbers, the
-# demo environment as scripts/run.sh prepares it, then the customer known only by its address
+# demo environment as scripts/run.sh prepares it, then a customer known only by its address
 # placed by a block match (kvtool loc geocode, as the location editor's Geocode does) and the
 # whole environment geocoded with its log (as the Location List's Geocode does, in the desk).
 # Included by tests/scenarios/CMakeLists.txt at configure time; the same file is the test's
@@ -42,7 +42,12 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "geocode: fill.sh failed (${rc}): ${err}")
 endif()
 
-# One location: 250 AVINGUDA D'ENCLAR lies on the street's second block.
+# A customer known only by its address: 250 AVINGUDA D'ENCLAR, on the street's second block.
+execute_process(COMMAND ${KVTOOL} rec put ${WORK}/c/DEMO.ENV l ${CMAKE_CURRENT_LIST_DIR}/geocode/CUST4.txt
+  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "geocode: CUST4 could not be added (${rc})")
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env ${drives} ${KVTOOL} loc geocode ${WORK}/c/DEMO.ENV CUST4
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "grade 9999" OR NOT out MATCHES "status B")
@@ -60,7 +65,7 @@ endif()
 
 # CUST4 as it came, again.
 function(reset_cust4)
-  execute_process(COMMAND ${KVTOOL} rec put ${WORK}/c/DEMO.ENV l ${SOURCE}/scripts/demo/locations/CUST4.txt
+  execute_process(COMMAND ${KVTOOL} rec put ${WORK}/c/DEMO.ENV l ${CMAKE_CURRENT_LIST_DIR}/geocode/CUST4.txt
     RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "geocode: CUST4 could not be put back (${rc})")
