@@ -16,6 +16,7 @@
 #include "routes/route_check.h"
 #include "routes/ui/route_detail.h"
 #include "routes/ui/route_editor.h"
+#include "routes/ui/route_filter.h"
 #include "routes/ui/route_info.h"
 #include "routes/ui/route_list.h"
 #include "routes/ui/stop_info.h"
@@ -135,6 +136,13 @@ void app_locate_truck() {
   if (!routes_allowed()) return;
   MapState& m = map_state();
   if (m.route_list != nullptr) map_locate_truck(*m.route_list, m.view);
+  app_repaint_bars();
+  app_status_refresh();
+}
+
+void app_route_filter() {
+  if (bld_map_action_allowed(map_state().layers[kLyRoutes], env_state().route_file, 0) == 0) return;
+  rte_display_filter();
   app_repaint_bars();
   app_status_refresh();
 }
