@@ -418,8 +418,9 @@ bool build_browser(Browser& b) {
   frm_menu_end(r);
   dlg_setup_popup(*r, " Route Data ", 22, 12, kRteRouteDataHelp);
   r->special_keys = dlg_common_keys;
-  r->popup.x = 66 * kit::kCharWidth;
-  r->popup.y = 3 * kit::kCharHeight;
+  // Its frame keeps it inside the screen beside the map, as Route Info stands.
+  r->win.col = 64;
+  r->win.row = 3;
   return true;
 }
 

@@ -264,6 +264,8 @@ TEST_F(RouteFilter, ResultsShowDistanceAndPalletsInTenths) {
   EXPECT_EQ(rte_filter_results(criteria()), 1);
   const std::string s = screen_with(" Route Filtering Results ");
   EXPECT_NE(s.find("    3.0"), std::string::npos) << s;
+  click("Draw Routes One At A Time");
+  EXPECT_EQ(rte_filter_results(criteria()), 2);
 }
 
 TEST_F(RouteFilter, NothingFoundSaysSoAndTheMapGoesBackToAllRoutes) {
