@@ -417,7 +417,7 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {63, 64, 65, 66, 67, 82}) {
+  for (int c : {63, 64, 65, 66}) {
     t[c] = kNA;
   }
   t[1] = {current_settings, true};
@@ -462,6 +462,8 @@ const Row* dispatch_table() {
   t[73] = {rte_route_parameters, true};
   t[78] = {stops_menu, true};
   t[74] = {app_route_filter, true};
+  t[67] = {app_order_zone_summary, true};
+  t[82] = {app_route_building, true};
   t[75] = {app_route_info, true};
   t[76] = {app_route_detail_mode, true};
   t[77] = {app_edit_route_mode, true};

@@ -171,11 +171,13 @@ RouteWeekNode bld_route_week(const RouteRecord& source) {
   const std::int32_t z0 = zone_of(first);
   std::int32_t t = r.dispatch_time;
   const int w0 = fld_weekday_index(r.dispatch_date);
+  int number = -1;  // the stop's number as the user counts them ("S " and "LU" stops)
   for (int i = 0; i < n; ++i) {
     const std::uint8_t slot = rte_slot_at(r, i);
     if (slot == kRteFree) continue;
     const StopSlot& s = r.stops[slot];
     const bool stop = rte_stop_is(s, "S ");
+    if (rte_regular_stop(s)) ++number;
     if (stop || rte_stop_is(s, "LU")) t += s.drive_minutes;
     if (stop) t += s.wait_minutes;
     if (i == 0) {
@@ -188,12 +190,12 @@ RouteWeekNode bld_route_week(const RouteRecord& source) {
       // the first stop's clock as well.
       const int d = int(floor_mod(floor_div(a, kDay) + w0, 7));
       const std::int32_t minute = floor_mod(a, kDay);
-      bld_stop_events('D', node.index.delivery_head[slot], node.index.delivery_next, node, r, minute, d, i);
-      bld_stop_events('B', node.index.pickup_head[slot], node.index.pickup_next, node, r, minute, d, i);
+      bld_stop_events('D', node.index.delivery_head[slot], node.index.delivery_next, node, r, minute, d, number);
+      bld_stop_events('B', node.index.pickup_head[slot], node.index.pickup_next, node, r, minute, d, number);
       if (i == n - 1) {
         char time[9];
         time_text(minute, 1, time);
-        event(node, "RETURN", 6, s.location, d, time, 0, -1, i);
+        event(node, "RETURN", 6, s.location, d, time, 0, -1, number);
       } else if (minute < 720) {
         ++node.am[d];
       } else {

@@ -23,7 +23,7 @@ struct StopEvent {
   char time[9] = {};       // rounded dispatch or arrival time
   char kind = 0;           // 'D' delivery, 'B' pickup, 0 dispatch/return, 'W' a window line
   std::int16_t entry = -1; // order entry index in the route
-  std::int16_t stop = -1;  // sequence position of the event's stop
+  std::int16_t stop = -1;  // number of the event's stop ("S " and "LU" stops, the first 0)
 };
 
 struct RouteWeekNode {
