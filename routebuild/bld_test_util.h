@@ -33,10 +33,14 @@ struct Plotted {
   std::int32_t weight = 100;
 };
 
-class Env : public route_test::EnvFixture {
+// The route-building world over a base fixture that opens an environment on drive C: (plain, or
+// with a headless screen and the shipped messages).
+template <class Base>
+class World : public Base {
  protected:
   void SetUp() override {
-    route_test::EnvFixture::SetUp();
+    Base::SetUp();
+    std::memcpy(env_state().env_dir, "C:\\", 3);
     sch_state().hooks = SchHooks{};
     sch_work_reset();
     rec_state().time_zone_lookup = nullptr;
@@ -55,10 +59,13 @@ class Env : public route_test::EnvFixture {
     bld_state().weeks = BldWeekCache{};
     list_.reset();
     route_test::close_route_file();
+    if (env_state().order_file != nullptr) kf_close(env_state().order_file);
+    env_state().order_file = nullptr;
     rec_state().time_zone_lookup = nullptr;
     sch_work_reset();
-    route_test::EnvFixture::TearDown();
+    Base::TearDown();
   }
+  void put(LocationRecord l) { ASSERT_EQ(rec_access('l', 'w', env_state().file, &l, 9, 0), 0); }
   void save(const RouteRecord& r) {
     RouteRecord copy = r;
     ASSERT_LE(rte_save_route(env_state().route_file, copy), 1);
@@ -109,5 +116,7 @@ class Env : public route_test::EnvFixture {
   RouteRecord buffer_;
   std::unique_ptr<RecordList> list_;
 };
+
+using Env = World<route_test::EnvFixture>;
 
 }  // namespace bld_test
