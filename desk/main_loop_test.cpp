@@ -86,7 +86,7 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
   const struct {
     int code;
     const char* shown;
-  } cases[] = {{63, "not available"}, {62, "No order file"}, {72, "No route file"}, {74, "No route file"}};
+  } cases[] = {{62, "No order file"}, {72, "No route file"}, {74, "No route file"}, {67, "No order file"}};
   for (const auto& c : cases) {
     seen_.clear();
     watch_screens();
@@ -95,7 +95,6 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
     ASSERT_FALSE(seen_.empty());
     EXPECT_NE(seen_[0].find(c.shown), std::string::npos) << c.code << "\n" << seen_[0];
   }
-  EXPECT_TRUE(app_item_not_available(63));
   EXPECT_FALSE(app_item_not_available(74));
   // Location > Zone > Define Zone: Enter takes the pop-up's first item, which is not built yet.
   seen_.clear();

@@ -107,6 +107,26 @@ void adjust_usage(const char* id10, int by) {
 
 void add_warning(std::int16_t* list, std::int16_t number);
 
+// Quantities summed over several orders or entries, wider than a route entry holds them.
+struct QuantitySums {
+  std::int64_t weight = 0, volume = 0, pieces = 0, pallets = 0;
+  template <class T>
+  void add(const T& q) {
+    weight += q.weight, volume += q.volume, pieces += q.pieces, pallets += q.pallets;
+  }
+  // False when a sum would wrap in the entry's fields.
+  bool fits() const {
+    return volume <= kQuantityMax && pieces <= kQuantityMax && pallets <= kPalletsMax && weight <= INT32_MAX;
+  }
+  template <class T>
+  void store(T& q) const {
+    q.weight = std::int32_t(weight);
+    q.volume = std::uint16_t(volume);
+    q.pieces = std::uint16_t(pieces);
+    q.pallets = std::int16_t(pallets);
+  }
+};
+
 }  // namespace
 
 // ---- Steps of a move ----------------------------------------------------------------------
@@ -128,7 +148,8 @@ void add_warning(std::int16_t* list, std::int16_t number) {
 }  // namespace
 
 int rte_combine_pending_orders(OrderRecord& combined, const std::int16_t* picked, int& count) {
-  std::int64_t weight = 0, volume = 0, pieces = 0, pallets = 0, frequency = 0;
+  QuantitySums sums;
+  std::int64_t frequency = 0;
   count = 0;
   std::int16_t last = 0;
   KeyedFile* orders = env_state().order_file;
@@ -144,22 +165,16 @@ int rte_combine_pending_orders(OrderRecord& combined, const std::int16_t* picked
     last = rec_access('o', 'r', orders, &o, 10, 10);
     if (last <= 0) continue;
     combined = o;
-    weight += o.weight;
-    volume += o.volume;
-    pieces += o.pieces;
-    pallets += o.pallets;
+    sums.add(o);
     frequency += o.frequency <= 0 ? 1 : o.frequency;
   }
   if (count > 1) {
     // Quantities the route entry cannot hold would wrap: the orders are not combined.
-    if (volume > kQuantityMax || pieces > kQuantityMax || pallets > kPalletsMax || weight > INT32_MAX) {
+    if (!sums.fits()) {
       dlg_message_number(kMsgQuantityMax);
       return 0;
     }
-    combined.weight = std::int32_t(weight);
-    combined.volume = std::uint16_t(volume);
-    combined.pieces = std::uint16_t(pieces);
-    combined.pallets = std::int16_t(pallets);
+    sums.store(combined);
     combined.frequency = std::int16_t(std::min<std::int64_t>(frequency, INT16_MAX));
   }
   return last;
@@ -179,7 +194,7 @@ int rte_combine_routed_orders(OrderRecord& combined, const std::int16_t* picked,
   std::memset(s.picked_route, ' ', sizeof s.picked_route);
   std::memcpy(s.picked_route + 6, id, 6);
   if (rte_read_listed_route(originating, orig_position) <= 0) return 0;
-  std::int64_t volume = 0, pieces = 0, pallets = 0, weight = 0;
+  QuantitySums sums;
   ord_blank_record(combined);
   for (int i = 0; i < kBldPicked && picked[i] >= 0; ++i) {
     const char* oid = plotted_id(picked[i]);
@@ -188,10 +203,7 @@ int rte_combine_routed_orders(OrderRecord& combined, const std::int16_t* picked,
     const int e = rte_find_order_entry(oid, originating);
     if (e < 0) continue;
     const RouteOrderEntry& en = originating.orders[e];
-    weight += en.weight;
-    volume += en.volume;
-    pieces += en.pieces;
-    pallets += en.pallets;
+    sums.add(en);
     ++count;
     if (i == 0) {
       if (const char* p = slot_location(originating, en.pickup_slot)) std::memcpy(combined.origin, p, 8);
@@ -199,14 +211,11 @@ int rte_combine_routed_orders(OrderRecord& combined, const std::int16_t* picked,
       std::memcpy(combined.order_class, en.order_class, 3);
     }
   }
-  if (volume > kQuantityMax || pieces > kQuantityMax || pallets > kPalletsMax || weight > INT32_MAX) {
+  if (!sums.fits()) {
     dlg_message_number(kMsgQuantityMax);
     return 0;
   }
-  combined.weight = std::int32_t(weight);
-  combined.volume = std::uint16_t(volume);
-  combined.pieces = std::uint16_t(pieces);
-  combined.pallets = std::int16_t(pallets);
+  sums.store(combined);
   combined.frequency = std::int16_t(count);
   return count > 0 ? 1 : 0;
 }
@@ -328,13 +337,11 @@ std::int16_t rte_fill_order_entry(RouteRecord& target, RouteOrderEntry& e, const
   }
   origin_here = same8(o.origin, slot_location(target, customer_slot));
   if (merge) {
-    const std::int64_t w = std::int64_t{e.weight} + o.weight, v = std::int64_t{e.volume} + o.volume,
-                       p = std::int64_t{e.pieces} + o.pieces, l = std::int64_t{e.pallets} + o.pallets;
-    if (v > kQuantityMax || p > kQuantityMax || l > kPalletsMax || w > INT32_MAX) return kMsgQuantityMax;
-    e.weight = std::int32_t(w);
-    e.volume = std::uint16_t(v);
-    e.pieces = std::uint16_t(p);
-    e.pallets = std::int16_t(l);
+    QuantitySums sums;
+    sums.add(e);
+    sums.add(o);
+    if (!sums.fits()) return kMsgQuantityMax;
+    sums.store(e);
     if (from != nullptr && from->split_mark == 'P') e.split_mark = 'P';
     return 0;
   }
@@ -582,6 +589,11 @@ int commit(MoveHold& hold, MoveRoute& target, MoveRoute* originating) {
 
 }  // namespace
 
+std::int32_t rte_add_service_minutes(std::int32_t sum, const OrderRecord& o, const char* location8, int class_index) {
+  sum += bld_order_service_minutes(location8, o.order_class, o.weight, o.volume, o.pieces, o.pallets, class_index);
+  return std::clamp<std::int32_t>(sum, 0, kServiceMax);
+}
+
 int rte_move_order_within_route(OrderRecord& combined, RouteRecord& route, int stop_number, int n,
                                 std::int16_t* warnings) {
   (void)n;
@@ -666,9 +678,7 @@ int rte_move_orders_to_route(OrderRecord& combined, RouteRecord& target_route, i
     RouteOrderEntry& entry = t.orders[e];
     if ((refusal = rte_fill_order_entry(t, entry, o, orig ? &orig->work : nullptr, customer, merge, origin_here)) != 0)
       break;
-    service += bld_order_service_minutes(t.stops[customer].location, o.order_class, o.weight, o.volume, o.pieces,
-                                         o.pallets, class_index);
-    service = std::min(service, kServiceMax);
+    service = rte_add_service_minutes(service, o, t.stops[customer].location, class_index);
     if (orig != nullptr) {
       if ((refusal = rte_remove_order_from_route(o, orig_position, -1, true)) != 0) break;
       rte_read_listed_route(orig->work, orig_position);

@@ -81,6 +81,9 @@ void rte_order_from_entry(const RouteRecord& route, OrderRecord& order, const ch
 std::int16_t rte_fill_order_entry(RouteRecord& target, RouteOrderEntry& entry, const OrderRecord& order,
                                   const RouteRecord* originating, std::uint8_t customer_slot, bool merge,
                                   bool& origin_here);
+// The service minutes of the picked orders at the customer stop with one more order's: held
+// to 0..1,440 as the handling minutes of a stop are.
+std::int32_t rte_add_service_minutes(std::int32_t sum, const OrderRecord& order, const char* location8, int class_index);
 // Re-times the customer stop (after stop number `s`) for the wanted arrival: weekday (Monday
 // 0) and minute, `service` its service minutes. The status of the last trip (0 succeeded).
 std::int16_t rte_fit_arrival_sequence(RouteRecord& route, std::uint8_t customer, int s, int weekday, int wanted,

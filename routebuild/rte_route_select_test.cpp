@@ -23,3 +23,58 @@ TEST(RouteSelect, MinutesBetweenTwoPoints) {
 }
 
 }  // namespace
+
+#include "platform/display/keys.h"
+#include "records/kf.h"
+#include "routebuild/routebuild_test_util.h"
+
+namespace {
+
+using bld_test::RouteBuilder;
+using ui_test::keys;
+
+class RouteChooser : public bld_test::World {};
+
+TEST_F(RouteChooser, TheRouterRequestNamesTheRouteClass) {
+  EXPECT_EQ(rte_router_route_class(), 0);  // no request
+  char record[220];
+  std::memset(record, ' ', sizeof record);
+  std::memcpy(record, "comrtr  ", 8);
+  for (const auto& [digit, index] : {std::pair{'3', 2}, {'9', 8}, {'1', 0}, {'0', 0}, {'A', 0}, {'\xFF', 0}}) {
+    record[152] = digit;
+    ASSERT_EQ(kf_write(env(), record, 8, sizeof record), 0);
+    EXPECT_EQ(rte_router_route_class(), index) << int(digit);
+  }
+}
+
+TEST_F(RouteChooser, ALegTwoRoutesShareOffersBoth) {
+  save(RouteBuilder("R1").stop("D").stop("A").stop("D").r);
+  save(RouteBuilder("R2").stop("D").stop("A").stop("B").stop("D").r);
+  save(RouteBuilder("R3").stop("D").stop("C").stop("D").r);
+  draw({"R1", "R2", "R3"});
+  const auto [x, y] = between("D", "A");
+  std::int16_t route = 0, leg = 0;
+  keys({key::Esc});
+  rte_pick_route_at(std::int16_t(x), std::int16_t(y), route, leg);
+  EXPECT_EQ(route, -1);
+  EXPECT_EQ(leg, -1);
+  const std::string chooser = screen_with(" Select Route ");
+  EXPECT_NE(chooser.find("R1"), std::string::npos) << chooser;
+  EXPECT_NE(chooser.find("R2"), std::string::npos) << chooser;
+  EXPECT_EQ(chooser.find("R3"), std::string::npos) << chooser;
+  // The second one chosen: its number and the leg under the click.
+  keys({key::Down, key::Space, key::Down, key::Enter});
+  rte_pick_route_at(std::int16_t(x), std::int16_t(y), route, leg);
+  EXPECT_EQ(route, 2);
+  EXPECT_EQ(leg, 0);
+  // One route under the click needs no chooser; none gives -1.
+  forget_screens();
+  const auto [cx, cy] = between("D", "C");
+  rte_pick_route_at(std::int16_t(cx), std::int16_t(cy), route, leg);
+  EXPECT_EQ(route, 3);
+  EXPECT_FALSE(any_screen_has(" Select Route "));
+  rte_pick_route_at(5, 470, route, leg);
+  EXPECT_EQ(route, -1);
+}
+
+}  // namespace
