@@ -103,7 +103,7 @@ void location_info(const std::vector<BuildCandidate>& list, int row) {
   const int count = int(ids.size() / 8);
   auto buffer = std::make_unique<LocationRecord>();
   std::memset(buffer.get(), ' ', sizeof(LocationRecord));
-  auto ls = app_new_record_list('r', 8, 1, env_state().file, std::int16_t(std::min(count, 8000)));
+  auto ls = app_new_record_list('r', 8, 1, env_state().file, std::int16_t(std::clamp(count, 1, kPlottedOrdersMax)));
   ls->record = buffer.get();
   ls->key = reinterpret_cast<char*>(buffer.get());
   ls->key_len = 9;

@@ -112,7 +112,7 @@ void bld_edit_zone_orders(int row, const std::vector<ZoneOrderNode>& list) {
   auto buffer = std::make_unique<OrderRecord>();
   std::memset(buffer.get(), ' ', sizeof(OrderRecord));
   // Room for every listed order, so that Next and Prev reach them all.
-  auto ids = app_new_record_list('o', 10, 0, env_state().order_file, std::int16_t(std::min<std::size_t>(list.size(), 3000)));
+  auto ids = app_new_record_list('o', 10, 0, env_state().order_file, std::int16_t(std::clamp<std::size_t>(list.size(), 1, kPlottedOrdersMax)));
   ids->record = buffer.get();
   ids->key = reinterpret_cast<char*>(buffer.get());
   int n = 0;
