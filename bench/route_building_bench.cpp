@@ -181,21 +181,21 @@ void BM_PlottingStatisticsAfterOneRouteChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_PlottingStatisticsAfterOneRouteChanged)->Unit(benchmark::kMillisecond);
 
+// range(0): 6 the zones Z06..Z11, which every route visits; 20 the zones Z20..Z25, which no
+// location has, so that every stop of every route is looked at.
 void BM_RouteFilterOf1500RoutesInSixZones(benchmark::State& state) {
   static World w("C:\\FILTER.ROU", 1500, 28);  // 30 stops each
   RouteFilterRecord f;
   std::memset(&f, 0, sizeof f);
   f.key = 'f';
-  // Six of the twelve zones; a route matches at its first stop in one of them.
-  for (int i = 0; i < kRouteFilterZones; ++i) std::snprintf(f.zones[i], 4, "Z%02d", 6 + i);
-  f.activities_min = 1;
-  f.activities_max = 99;
+  const int first = int(state.range(0));
+  for (int i = 0; i < kRouteFilterZones; ++i) std::snprintf(f.zones[i], 4, "Z%02d", first + i);
   std::vector<char> ids;
   RouteFilterTotals t;
   for (auto _ : state) rte_filter_routes(env_state().route_file, f, 1500, ids, t);
   state.counters["matched"] = t.count;
 }
-BENCHMARK(BM_RouteFilterOf1500RoutesInSixZones)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteFilterOf1500RoutesInSixZones)->Arg(6)->Arg(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
