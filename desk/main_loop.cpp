@@ -357,6 +357,8 @@ void route_file() {
   d.route_file_open = 1;
   map_state().route_display = '0';
   map_state().routes_changed = true;
+  // Routed orders shown on the map come from the file just opened.
+  if (grenv::word(env_state().grenv, grenv::kDisplayToggle) == 0) map_state().orders.rebuild = 1;
   desk_map_refresh();
   app_status_refresh();
 }

@@ -620,6 +620,7 @@ void desk_main() {
   map_setup_for_environment(d.resume, &d.saved);
   if (d.resume == '0') {
     for (std::int16_t& kind : m.label_kinds) kind = 40;
+    map_overlay_clear();
     m.reset_view = m.view;
   } else {
     map_restore_saved_words(d.resume, d.saved);

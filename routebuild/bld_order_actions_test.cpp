@@ -121,6 +121,23 @@ TEST_F(OrderActions, DeleteAnOrderAfterItsNote) {
   EXPECT_TRUE(in_order_file("O1", o));
 }
 
+TEST_F(OrderActions, EditAClickedOrder) {
+  order("O1", "D", "A", 100);
+  order("O2", "D", "B", 100);
+  click_at(order_label(1));
+  keys({key::Tab, key::Tab, key::Tab, key::Tab, key::Tab});
+  type("75");
+  keys({key::End, key::ShiftTab, key::ShiftTab, key::ShiftTab, key::ShiftTab, key::Enter});  // OK
+  keys({key::Esc});
+  ord_map_edit_order();
+  EXPECT_TRUE(any_screen_has(" Order Information "));
+  OrderRecord o;
+  ASSERT_TRUE(in_order_file("O2", o));
+  EXPECT_EQ(o.weight, 75);
+  ASSERT_TRUE(in_order_file("O1", o));
+  EXPECT_EQ(o.weight, 100);
+}
+
 TEST_F(OrderActions, AddToFileAtAClickedLocation) {
   order("O1", "D", "A");
   map_state().mouse_x = std::int16_t(at("C").first);

@@ -68,7 +68,7 @@ class World : public ui_test::Screen {
     map_route_lists_clear(m.routes);
     BrowseState& b = browse_state();
     was_orders_ = std::move(b.order_list);
-    b.order_list = app_new_record_list('o', 10, 0, env_state().order_file, 2400);
+    app_new_order_list();
     m.orders.count = 0;
     m.orders.usage.clear();
     bld_pick_state().clear();

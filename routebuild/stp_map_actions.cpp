@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "mapview/map_picks.h"
 #include "mapview/map_routes.h"
@@ -35,6 +36,9 @@ bool read_listed(int route_index, RouteRecord& route) {
   const char* id = bld_listed_route(route_index);
   return id != nullptr && rte_read_route_id(env_state().route_file, id, route);
 }
+
+// What rte_save_route reports for a route written (with or without its member record).
+bool saved(std::int16_t st) { return st == 0 || st == 1 || st == -1; }
 
 int count_of(const RouteRecord& r) { return std::clamp<int>(r.stop_count, 0, kRouteStops); }
 
@@ -73,6 +77,48 @@ int after_leg(const RouteRecord& r, int leg) {
   std::int16_t p = std::int16_t(std::max(leg, 0));
   stp_index_in_sequence(r, p);
   return std::clamp<int>(p + 1, 1, std::max(count_of(r), 1));
+}
+
+// The stop moved from A (originating) to B (target), both working copies, C and D the routes as
+// read: both recalculated and their net change shown, inside one held update of the route file
+// that only Accept releases. Anything else leaves both routes in the file as they were.
+int move_decided(RouteRecord& a, const RouteRecord& c, RouteRecord& b, const RouteRecord& d) {
+  KeyedFile* file = env_state().route_file;
+  if (file == nullptr || kf_update(file, 'h') != 0) {
+    dlg_message_number(kMsgWriteFailed);
+    return kNetReject;
+  }
+  RouteSummaryTotals a_before, a_after, b_before, b_after;
+  RouteRecord copy = c;
+  rte_fill_summary_totals(copy, a_before);
+  copy = d;
+  rte_fill_summary_totals(copy, b_before);
+  for (auto [route, after, label] : {std::tuple{&a, &a_after, "Originating"}, std::tuple{&b, &b_after, "Target"}}) {
+    const std::int16_t st = rte_recalc_changed_routes(*route, after, label);
+    if (st > 0) dlg_note(1, st);
+    dlg_working_close();
+  }
+  int decision = rte_net_change_two(a_before, a_after, b_before, b_after);
+  if (decision == kNetStopInfo) decision = stp_edit_moved_routes(b, a);
+  if (decision == kNetAccept) {
+    const std::int16_t wb = rte_save_route(file, b);
+    const std::int16_t wa = saved(wb) ? rte_save_route(file, a) : wb;
+    if (!saved(wb) || !saved(wa)) {
+      dlg_message_number(!saved(wb) ? wb : wa);
+      decision = kNetReject;
+    }
+  }
+  if (decision != kNetAccept) {
+    kf_update(file, 'd');
+    return kNetReject;
+  }
+  if (kf_update(file, 'r') != 0) {
+    dlg_message_number(kMsgWriteFailed);
+    return kNetReject;
+  }
+  rte_redraw_after_change(a);
+  rte_redraw_after_change(b);
+  return kNetAccept;
 }
 
 }  // namespace
@@ -196,7 +242,7 @@ void stp_add_stop_by_click() {
       continue;
     }
     const std::int16_t written = rte_save_route(file, *a);
-    if (!(written == 0 || written == 1 || written == -1)) {
+    if (!saved(written)) {
       kf_update(file, 'd');
       dlg_message_number(written > 0 ? written : kMsgWriteFailed);
       continue;
@@ -256,12 +302,7 @@ void stp_move_stop_by_click() {
       dlg_message_number(kRteStopsFull);
       continue;
     }
-    // Both routes change in one held update; anything but Accept leaves the file as it was.
-    if (rte_net_change_commit(*b, *d, *a, *c) == kNetAccept) {
-      rte_redraw_after_change(*a);
-      rte_redraw_after_change(*b);
-      bld_map_action_finish(-1, false, false);
-    }
+    if (move_decided(*a, *c, *b, *d) == kNetAccept) bld_map_action_finish(-1, false, false);
   }
   bld_status_back();
 }
@@ -289,7 +330,7 @@ void stp_delete_stop_by_click() {
     if (st != 0) dlg_message_number(st);
     const std::int16_t written = rte_save_route(env_state().route_file, *a);
     dlg_working_close();
-    if (!(written == 0 || written == 1 || written == -1)) dlg_message_number(written > 0 ? written : kMsgWriteFailed);
+    if (!saved(written)) dlg_message_number(written > 0 ? written : kMsgWriteFailed);
     bld_map_action_finish(s.route_index - 1, refresh, false);
   }
   bld_status_back();

@@ -6,6 +6,7 @@
 #include "routebuild/routebuild_test_util.h"
 #include "routebuild/rte_route_select.h"
 #include "routes/route_services.h"
+#include "routes/stop_sequence.h"
 
 namespace {
 
@@ -28,15 +29,15 @@ TEST_F(StopActions, MoveAStopOntoALegOfAnotherRoute) {
   // Reject first: both routes stay byte for byte, member records included.
   click_at(at("A"));
   click_at(between("D", "C"));
-  keys({key::Enter, key::Alt('R'), key::Esc});
+  keys({key::Enter, key::Enter, key::Alt('R'), key::Esc});  // a window note for each route
   stp_move_stop_by_click();
-  EXPECT_TRUE(any_screen_has(" Net Change Information for Routes:  "));
+  EXPECT_TRUE(any_screen_has(" Net Change Information for Routes:  R1 & R2"));
   EXPECT_EQ(raw("R1"), r1);
   EXPECT_EQ(raw("R2"), r2);
   // Accept: A leaves R1 and follows D on R2; both are stored recalculated.
   click_at(at("A"));
   click_at(between("D", "C"));
-  keys({key::Enter, key::Alt('A'), key::Esc});
+  keys({key::Enter, key::Enter, key::Alt('A'), key::Esc});
   stp_move_stop_by_click();
   EXPECT_EQ(stops(stored("R1")), "DBD");
   EXPECT_EQ(stops(stored("R2")), "DACD");
@@ -113,8 +114,34 @@ TEST_F(StopActions, DeleteAStopAfterItsNote) {
   EXPECT_EQ(stops(stored("R1")), "DAD");
 }
 
+TEST_F(StopActions, AStopThatMustStayIsShownAndKept) {
+  // A trailer is hooked at B: the delete is refused with 7726 and nothing changes.
+  RouteRecord r = RouteBuilder("R1").stop("D").stop("A").stop("B").stop("D").r;
+  std::memcpy(r.trailers[0].trailer_id, "TR1   ", 6);
+  r.trailers[0].hook_slot = r.sequence[2];
+  r.trailers[0].drop_slot = r.sequence[3];
+  save(r);
+  draw({"R1", "R2"});
+  const std::string r1 = raw("R1");
+  click_at(at("B"));
+  keys({key::Enter, key::Enter, key::Esc});  // confirmed, then the refusal
+  stp_delete_stop_by_click();
+  EXPECT_TRUE(any_screen_has(message(kStpStopKept).substr(0, 40)));
+  EXPECT_EQ(raw("R1"), r1);
+}
+
 TEST_F(StopActions, AddByClicksOpensTheEditorAndItsCancelLeavesTheRoute) {
   map_state().layers[kLyLocations] = 1;
+  // A member record of R2 with the router's figures, which a rewrite of the route would
+  // recompute.
+  RouteMemberRecord m;
+  std::memset(&m, 0, sizeof m);
+  m.kind = 'm';
+  std::memcpy(m.route_id, pad("R2", 6).data(), 6);
+  m.status = 'H';
+  m.time_total = 999;
+  m.drive_minutes = 555;
+  ASSERT_EQ(rec_access('m', 'w', file(), &m, 7, 0), 0);
   const std::string r2 = raw("R2");
   click_at(at("B"));
   click_at(between("D", "C"));

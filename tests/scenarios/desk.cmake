@@ -4,7 +4,7 @@
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   if(TARGET kvdesk AND TARGET kvtool)
     foreach(case fresh pulldowns resume resume_note map_resume files no_library version screens params help timezones
-                 locations bad_script bad_stack decline unopenable route_orders route_map route_filter stop_move route_build)
+                 locations bad_script bad_stack decline unopenable route_orders route_map route_filter stop_move order_to_route route_build)
       add_test(NAME scenario.desk.${case}
         COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
           -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
@@ -30,6 +30,34 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/c ${WORK}/out)
 
 include(${CMAKE_CURRENT_LIST_DIR}/support/desk_steps.cmake)
+
+# A first start on the demo environment, its data filled in, and DEMO.ROU with R1 (DEPOT,
+# CUST1, CUST2, CUST3, DEPOT) and R2 (DEPOT, CUST2, DEPOT), dispatched 05/02/22 at 08:00.
+function(demo_with_two_routes)
+  run_desk(fresh.txt ${PROGDATA})
+  expect_rc(99)
+  execute_process(COMMAND bash ${SOURCE}/scripts/demo/fill.sh ${KVTOOL} ${WORK}/c/DEMO.ENV
+    RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  if(NOT got EQUAL 0)
+    message(FATAL_ERROR "${CASE}: the demo data was not filled in: ${o}${e}")
+  endif()
+  foreach(r "R1;DEPOT;CUST1;CUST2;CUST3;DEPOT" "R2;DEPOT;CUST2;DEPOT")
+    list(POP_FRONT r id)
+    list(LENGTH r n)
+    set(route "id=${id}\ndispatch_date=14002\ndispatch_time=480\nstop_count=${n}\n")
+    set(i 0)
+    foreach(stop IN LISTS r)
+      string(APPEND route "sequence[${i}]=${i}\nstops[${i}].location=${stop}\nstops[${i}].stop_minutes=15\nstops[${i}].drive_minutes=30\n")
+      math(EXPR i "${i} + 1")
+    endforeach()
+    file(WRITE ${WORK}/${id}.txt "${route}")
+    execute_process(COMMAND ${KVTOOL} rec put ${WORK}/c/DEMO.ROU r ${WORK}/${id}.txt
+      RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
+    if(NOT got EQUAL 0)
+      message(FATAL_ERROR "${CASE}: ${id} was not written: ${o}${e}")
+    endif()
+  endforeach()
+endfunction()
 
 # The record "xgrenv" of C:\KVENV.GRF in hex must be 200 bytes with the environment name DEMO
 # at offset 90; kept in grenv_<tag>.
@@ -281,35 +309,13 @@ elseif(CASE STREQUAL "route_orders")
 elseif(CASE STREQUAL "stop_move")
   # The demo environment with R1 (DEPOT, CUST1, CUST2, CUST3, DEPOT) and R2 (DEPOT, CUST2,
   # DEPOT); Route > Stops > Move takes CUST1 from R1 onto R2's first leg.
-  run_desk(fresh.txt ${PROGDATA})
-  expect_rc(99)
-  execute_process(COMMAND bash ${SOURCE}/scripts/demo/fill.sh ${KVTOOL} ${WORK}/c/DEMO.ENV
-    RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
-  if(NOT got EQUAL 0)
-    message(FATAL_ERROR "stop_move: the demo data was not filled in: ${o}${e}")
-  endif()
-  foreach(r "R1;DEPOT;CUST1;CUST2;CUST3;DEPOT" "R2;DEPOT;CUST2;DEPOT")
-    list(POP_FRONT r id)
-    list(LENGTH r n)
-    set(route "id=${id}\ndispatch_date=14002\ndispatch_time=480\nstop_count=${n}\n")
-    set(i 0)
-    foreach(stop IN LISTS r)
-      string(APPEND route "sequence[${i}]=${i}\nstops[${i}].location=${stop}\nstops[${i}].stop_minutes=15\nstops[${i}].drive_minutes=30\n")
-      math(EXPR i "${i} + 1")
-    endforeach()
-    file(WRITE ${WORK}/${id}.txt "${route}")
-    execute_process(COMMAND ${KVTOOL} rec put ${WORK}/c/DEMO.ROU r ${WORK}/${id}.txt
-      RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
-    if(NOT got EQUAL 0)
-      message(FATAL_ERROR "stop_move: ${id} was not written: ${o}${e}")
-    endif()
-  endforeach()
+  demo_with_two_routes()
   execute_process(COMMAND ${KVTOOL} rec dump ${WORK}/c/DEMO.ROU --all OUTPUT_VARIABLE before)
   run_desk(stop_move_reject.txt ${PROGDATA})
   expect_rc(99)
   expect_screen(move_prompt " MOVE STOP...Click on the stop that you would like to MOVE ")
   expect_screen(target_prompt " SELECT ROUTE...Click on the target route for the STOP")
-  expect_screen(net_change " Net Change Information for Routes:  R2 & R1" " Accept " " Stop Info " " Reject ")
+  expect_screen(net_change " Net Change Information for Routes:  R1 & R2" " Accept " " Stop Info " " Reject ")
   expect_screen(rejected " MOVE STOP...Click on the stop that you would like to MOVE ")
   # Reject leaves the route and member records of both routes as they were.
   execute_process(COMMAND ${KVTOOL} rec dump ${WORK}/c/DEMO.ROU --all OUTPUT_VARIABLE after)
@@ -338,6 +344,34 @@ elseif(CASE STREQUAL "stop_move")
   if(NOT gone LESS 0)
     message(FATAL_ERROR "stop_move: CUST1 is still on R1:\n${r1_part}")
   endif()
+elseif(CASE STREQUAL "order_to_route")
+  # The demo environment with R1 and R2 as in stop_move and a pending order O1 from DEPOT to
+  # CUST1; Order > Add to Route puts it on R2 after its first stop.
+  demo_with_two_routes()
+  file(WRITE ${WORK}/O1.txt "id=O1\norigin=DEPOT\ndestination=CUST1\nweight=250\nfrequency=1\n")
+  execute_process(COMMAND ${KVTOOL} rec put ${WORK}/c/DEMO.ORD o ${WORK}/O1.txt
+    RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  if(NOT got EQUAL 0)
+    message(FATAL_ERROR "order_to_route: O1 was not written: ${o}${e}")
+  endif()
+  run_desk(order_to_route.txt ${PROGDATA})
+  expect_rc(99)
+  expect_screen(pick_prompt " ADD TO ROUTE...Click on the order you would like to add")
+  expect_screen(target_prompt " SELECT ROUTE...Click on the target route for the order")
+  expect_screen(net_change " Net Change Information for Route:  R2" "250")
+  expect_screen(rejected " SELECT ROUTE...Click on the target route for the order")
+  expect_screen(accepted " ADD TO ROUTE...Click on the order you would like to add")
+  execute_process(COMMAND ${KVTOOL} rec dump ${WORK}/c/DEMO.ROU OUTPUT_VARIABLE dump)
+  string(FIND "${dump}" "id = \"R2    \"" r2)
+  string(SUBSTRING "${dump}" ${r2} -1 r2_part)
+  # Stored in sequence order: CUST1 follows DEPOT.
+  foreach(text "stop_count = 4" "order_id = \"O1        \"" "weight = 250" "stops[1].location = \"CUST1   \""
+               "stops[2].location = \"CUST2   \"")
+    string(FIND "${r2_part}" "${text}" at)
+    if(r2 LESS 0 OR at LESS 0)
+      message(FATAL_ERROR "order_to_route: R2 lacks ${text}:\n${r2_part}")
+    endif()
+  endforeach()
 elseif(CASE STREQUAL "resume")
   # Router Run hands over (exit 72) with the state on the stack; the next start resumes it.
   run_desk(fresh_to_router.txt ${PROGDATA})
