@@ -151,6 +151,27 @@ TEST_F(BuildScreens, ARejectedPlotLeavesARouteWithoutQuantitiesAsItWas) {
   EXPECT_EQ(listed_count(), 1);
 }
 
+TEST_F(BuildScreens, NewIdAsksForAnIdNotOnFile) {
+  save(route_test::RouteBuilder("R1", kMonday, 480).stop("D").stop("B", 30).stop("D", 30).r);
+  mark({"R1"});
+  plot({{"O1", "D", "A", 1, "***", 100}});
+  bld_state().candidates = bld_build_candidates();
+  auto s = bld_plotting_statistics(-1, 0, -1);
+  s->day_offset = 1;
+  s->half = 1;
+  type("R1");
+  keys({key::Tab, key::Tab, key::Enter, key::Enter, key::Esc});
+  RouteRecord route;
+  std::int16_t time = -1;
+  int weekday = -1;
+  bool written = true, marked = true;
+  EXPECT_EQ(bld_new_route_setup(*s, s->nodes.back(), route, time, weekday, written, marked, 0), -1);
+  EXPECT_TRUE(any_screen_has(message(kMsgRouteIdExists)));
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(marked);
+  EXPECT_EQ(listed_count(), 1);
+}
+
 TEST(PlottingGrid, ColumnsGiveTheirDayAndHalf) {
   struct Case {
     int column, day, half;
