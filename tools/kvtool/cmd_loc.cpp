@@ -44,6 +44,9 @@ struct FileCloser {
 // Attaches one location as the desk's auto-attach does; true when its node changed (and the
 // record was written).
 bool attach(KeyedFile* f, bool km, LocationRecord& loc, RecHeldBatch& batch, int& failed) {
+  // A location with no coordinates yet (an address still to be geocoded) stands nowhere: the
+  // node nearest 0,0 can lie within the search's reach of a whole region and is no answer.
+  if (loc.longitude == 0 && loc.latitude == 0) return false;
   char node[8];
   loc_nearest_node_in(f, km, loc, node);
   if (node[0] == ' ' || std::memcmp(node, loc.node, 8) == 0) return false;
