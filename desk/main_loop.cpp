@@ -27,6 +27,8 @@
 #include "orders/ui/order_file.h"
 #include "orders/ui/ord_classes.h"
 #include "orders/ui/ord_list.h"
+#include "routebuild/bld_order_actions.h"
+#include "routebuild/stp_map_actions.h"
 #include "routes/ui/route_list.h"
 #include "routes/ui/route_parameters.h"
 #include "schedule/ui/route_file.h"
@@ -313,12 +315,20 @@ void zone_menu() {
   }
 }
 void stops_menu() {
-  const int r = app_menu_stops();
-  if (r == 1) app_stop_info();
-  else if (r != 0) app_not_available();
+  switch (app_menu_stops()) {
+    case 1: app_stop_info(); break;
+    case 2: stp_add_stop_by_click(); break;
+    case 3: stp_move_stop_by_click(); break;
+    case 4: stp_delete_stop_by_click(); break;
+    default: break;
+  }
 }
 void orders_menu() {
-  if (app_menu_orders() != 0) app_not_available();
+  switch (app_menu_orders()) {
+    case 1: bld_map_delete_from_route(); break;
+    case 2: bld_map_move_order(); break;
+    default: break;
+  }
 }
 
 // Order > File: a newly chosen order file becomes the file of the order list, route building
@@ -419,7 +429,7 @@ const Row* dispatch_table() {
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {63, 64, 65, 66, 67, 74, 82}) {
+  for (int c : {67, 74, 82}) {
     t[c] = kNA;
   }
   t[1] = {current_settings, true};
@@ -459,6 +469,10 @@ const Row* dispatch_table() {
   t[57] = {zone_menu, true};
   t[61] = {order_file, true};
   t[62] = {order_list, true};
+  t[63] = {ord_map_edit_order, true};
+  t[64] = {ord_map_add_order, true};
+  t[65] = {bld_map_add_to_route, true};
+  t[66] = {ord_map_delete_order, true};
   t[71] = {route_file, true};
   t[72] = {route_list, true};
   t[73] = {rte_route_parameters, true};

@@ -86,7 +86,7 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
   const struct {
     int code;
     const char* shown;
-  } cases[] = {{63, "not available"}, {74, "not available"},
+  } cases[] = {{67, "not available"}, {74, "not available"},
                {62, "No order file"}, {72, "No route file"}};
   for (const auto& c : cases) {
     seen_.clear();
