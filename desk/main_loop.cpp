@@ -75,8 +75,6 @@ void show_launcher_notice() {
   desk_message(text);
 }
 
-void not_available() { app_not_available(); }
-
 void exit_item() {
   if (desk_yes_no(" Exit to DOS? ")) desk_state().exit_requested = true;
 }
@@ -421,17 +419,12 @@ struct Row {
   bool available;  // false: the handler's part is not built yet
 };
 
-constexpr Row kNA{not_available, false};
-
 // One row per item code of the main menu table; the codes without an item stay empty.
 const Row* dispatch_table() {
   static Row t[kDispatchRows] = {};
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {67, 74, 82}) {
-    t[c] = kNA;
-  }
   t[1] = {current_settings, true};
   t[2] = {app_selective_labels_menu, true};
   t[3] = {zoom_box, true};
@@ -477,6 +470,9 @@ const Row* dispatch_table() {
   t[72] = {route_list, true};
   t[73] = {rte_route_parameters, true};
   t[78] = {stops_menu, true};
+  t[74] = {app_route_filter, true};
+  t[67] = {app_order_zone_summary, true};
+  t[82] = {app_route_building, true};
   t[75] = {app_route_info, true};
   t[76] = {app_route_detail_mode, true};
   t[77] = {app_edit_route_mode, true};

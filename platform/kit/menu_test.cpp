@@ -92,6 +92,31 @@ TEST_F(kit_menu, PopupMenuWithHotLetters) {
   }
 }
 
+// A pop-up list shows a few lines at its place and scrolls through the rest: Down past the last
+// line shown takes the next one into view.
+TEST_F(kit_menu, PopupListScrollsAtItsPlace) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 9; ++i) lines.push_back("Line " + std::to_string(i));
+  std::string shown;
+  set_input_hook([&](const Input& in) {
+    if (in.code != key::F(12)) return false;
+    shown.clear();
+    for (int r = 5; r < 12; ++r) {
+      for (int c = 20; c < 30; ++c) shown += char(display::cell(c, r).ch);
+      shown += '\n';
+    }
+    return true;
+  });
+  for (auto k : {key::Down, key::Down, key::Down, key::Down, key::F(12), key::Enter}) display::push_key(k);
+  EXPECT_EQ(popup_list(lines, 20, 5, 4, 6, 0, PopupStyle{}), 5);
+  // The window's top edge at row 5, lines 1 to 4 shown below it.
+  EXPECT_NE(shown.find("Line 4"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Line 0"), std::string::npos) << shown;
+  display::push_key(key::Esc);
+  EXPECT_EQ(popup_list(lines, 20, 5, 4, 6, 2, PopupStyle{}), 0);
+  set_input_hook(nullptr);
+}
+
 // Without a placer of the program's the kit centres a menu or keeps it on the screen at the
 // requested place; with one, the placer decides. The menu is 10 wide (title " Pick " and its
 // margins) and 5 high.

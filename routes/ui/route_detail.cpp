@@ -164,3 +164,13 @@ void rte_route_detail(const RouteRecord& route) {
   kit::form_run(*r);
   kit::form_close(*r);
 }
+
+std::int16_t rte_grid_column_to_day(int column, std::int16_t& day_offset, std::int16_t& half) {
+  day_offset = half = -1;
+  if (column < 1 || column > 21) return kRteMsgNotADayCell;
+  const int k = (column - 1) / 3, at = (column - 1) % 3;
+  if (at == 1) return kRteMsgNotADayCell;
+  day_offset = std::int16_t(k);
+  half = at == 0 ? 1 : 0;
+  return 0;
+}
