@@ -150,22 +150,23 @@ void app_route_filter() {
   app_status_refresh();
 }
 
-void app_route_building() {
+namespace {
+
+// The screens over the plotted pending orders, once the map shows them; the map after them.
+void over_pending_orders(int (*screen)(), bool redraw) {
   EnvState& env = env_state();
   if (bld_map_action_mode(env.order_file, env.route_file, false, kWantPending) == 0) return;
-  bld_route_building();
-  desk_map_refresh();
+  screen();
+  if (redraw) desk_map_refresh();
   app_repaint_bars();
   app_status_refresh();
 }
 
-void app_order_zone_summary() {
-  EnvState& env = env_state();
-  if (bld_map_action_mode(env.order_file, env.route_file, false, kWantPending) == 0) return;
-  bld_order_zone_summary();
-  app_repaint_bars();
-  app_status_refresh();
-}
+}  // namespace
+
+void app_route_building() { over_pending_orders(bld_route_building, true); }
+
+void app_order_zone_summary() { over_pending_orders(bld_order_zone_summary, false); }
 
 void app_route_hooks_install() {
   rte_list_hooks().totals = [](RecordList& list) { rte_route_totals(list); };

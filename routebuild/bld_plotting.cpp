@@ -54,16 +54,8 @@ std::string fit(const std::string& s, int width) {
   r.resize(std::size_t(width), ' ');
   return r;
 }
-std::string chars(const char* p, int n) {
-  std::string s;
-  for (int i = 0; i < n && p[i] != '\0'; ++i) s += p[i];
-  return fit(s, n);
-}
-std::string number(std::int32_t v, int decimals, int width) {
-  char buf[24];
-  fld_format_fixed(v, std::int16_t(decimals), buf, std::int16_t(width));
-  return std::string(buf, std::size_t(width));
-}
+std::string chars(const char* p, int n) { return bld_chars(p, n); }
+std::string number(std::int32_t v, int decimals, int width) { return bld_number(v, decimals, width); }
 std::string count2(int v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%2d", std::clamp(v, 0, 99));
@@ -507,16 +499,9 @@ bool build_screen(Screen& sc, PlottingStatistics& s) {
     h.own_colours = true;
     h.colour = h.colour_current = bld_header_attribute(dlg_colours().popup[popup_byte::Window]);
   }
-  r->special_keys = [](kit::Form& f, std::uint16_t k) -> int {
-    static constexpr std::pair<char, int> kAlt[] = {{'E', kBldRemoveOrder}, {'R', kBldToRouter}, {'D', kBldDone},
-                                                    {'G', kBldGetOrder},   {'C', kBldChangeDate}, {'V', kBldViewRoute}};
-    for (const auto& [letter, code] : kAlt) {
-      if (k == key::Alt(letter)) {
-        kit::form_end(f, code);
-        return 1;
-      }
-    }
-    return dlg_common_keys(f, k);
+  r->special_keys = [](kit::Form& f, std::uint16_t k) {
+    return bld_alt_keys(f, k, {{'E', kBldRemoveOrder}, {'R', kBldToRouter}, {'D', kBldDone}, {'G', kBldGetOrder},
+                               {'C', kBldChangeDate}, {'V', kBldViewRoute}});
   };
   fill_grid(sc, s);
   fill_statistics(sc, s);

@@ -252,8 +252,9 @@ std::unique_ptr<PlottingStatistics> bld_plotting_statistics(std::int16_t chosen_
         app_status() = 0;
         continue;
       }
+      // A route without a dispatch date has no day for the grid to start from.
       const std::int32_t date = route->dispatch_date;
-      if (s->base_date == -1 || date < s->base_date) s->base_date = date;
+      if (route->dispatch_date != INT16_MIN && (s->base_date == -1 || date < s->base_date)) s->base_date = date;
       ++cur.routes;
       std::int32_t time = 0, distance = 0;
       rte_time_totals(*route, time, distance);

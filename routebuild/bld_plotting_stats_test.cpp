@@ -126,19 +126,22 @@ TEST_F(PlottingStatistics_, MarkedRoutesGiveTheCurrentSectionAndTheNewIdRow) {
   std::memcpy(r2.trailers[0].trailer_id, "TRL001", 6);  // a trailer, not a type
   save(r1);
   save(r2);
+  // An undated route gives the grid no day to start from.
+  RouteRecord undated = out_and_back("R0", "A", 60, INT16_MIN, 480);
+  save(undated);
   // RX is not on file: it is left out, R2 after it still counts.
-  mark({"R1", "RX", "R2"});
+  mark({"R0", "R1", "RX", "R2"});
   auto s = bld_plotting_statistics(-1, 3, -1);
-  ASSERT_EQ(s->nodes.size(), 3u);
-  EXPECT_STREQ(s->nodes[0].id, "R1    ");
-  EXPECT_STREQ(s->nodes[1].id, "R2    ");
-  EXPECT_TRUE(s->nodes[2].is_new());
-  EXPECT_EQ(s->current.routes, 2);
-  EXPECT_EQ(s->current.weight, 200);
+  ASSERT_EQ(s->nodes.size(), 4u);
+  EXPECT_STREQ(s->nodes[1].id, "R1    ");
+  EXPECT_STREQ(s->nodes[2].id, "R2    ");
+  EXPECT_TRUE(s->nodes[3].is_new());
+  EXPECT_EQ(s->current.routes, 3);
+  EXPECT_EQ(s->current.weight, 300);
   EXPECT_EQ(s->base_date, kMonday);
   EXPECT_STREQ(s->current.trailers, "T40");
-  EXPECT_EQ(std::string(s->nodes[1].trailer, 3), "   ");
-  EXPECT_EQ(std::string(s->current.hours), "   3:00");  // two routes of 1:30
+  EXPECT_EQ(std::string(s->nodes[2].trailer, 3), "   ");
+  EXPECT_EQ(std::string(s->current.hours), "   4:30");  // three routes of 1:30
   EXPECT_EQ(s->candidate_row, 3);
   std::int16_t chosen = 0, row = 0, route = 0;
   bld_free_plotting_statistics(s, chosen, row, route);

@@ -26,6 +26,7 @@
 #include "routebuild/bld_state.h"
 #include "routes/ui/route_editor.h"
 #include "shell/base/app_process.h"
+#include "shell/base/fixed_point.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_colours.h"
 #include "shell/dlg_dialogs.h"
@@ -48,21 +49,8 @@ std::vector<kit::ListColumn> summary_columns() {
           col(45, 1, false), col(48, 3, true),  col(52, 5, false)};
 }
 
-std::string fit(const std::string& s, int width) {
-  std::string r = s.substr(0, std::size_t(width));
-  r.resize(std::size_t(width), ' ');
-  return r;
-}
-std::string num(int v, int width) {
-  std::string s = std::to_string(v);
-  if (int(s.size()) > width) return std::string(std::size_t(width), '*');
-  return std::string(std::size_t(width - int(s.size())), ' ') + s;
-}
-std::string text(const char* p, int n) {
-  std::string s;
-  for (int i = 0; i < n && p[i] != '\0'; ++i) s += p[i];
-  return fit(s, n);
-}
+std::string num(int v, int width) { return bld_number(v, 0, width); }
+std::string text(const char* p, int n) { return bld_chars(p, n); }
 
 kit::ListRow summary_row(const kit::ListWin& l, const BuildCandidate& c) {
   kit::ListRow r = l.blank_row();
@@ -103,7 +91,7 @@ void location_info(const std::vector<BuildCandidate>& list, int row) {
   const int count = int(ids.size() / 8);
   auto buffer = std::make_unique<LocationRecord>();
   std::memset(buffer.get(), ' ', sizeof(LocationRecord));
-  auto ls = app_new_record_list('r', 8, 1, env_state().file, std::int16_t(std::min(count, 8000)));
+  auto ls = app_new_record_list('r', 8, 1, env_state().file, std::int16_t(std::clamp(count, 1, kPlottedOrdersMax)));
   ls->record = buffer.get();
   ls->key = reinterpret_cast<char*>(buffer.get());
   ls->key_len = 9;
@@ -145,16 +133,9 @@ bool build_summary(Summary& s, std::vector<BuildCandidate>& candidates) {
   frm_menu_end(r);
   dlg_setup_popup(*r, title.c_str(), 12, 60, kBldSummaryHelp);
   s.list_field = r->find("cands");
-  r->special_keys = [](kit::Form& f, std::uint16_t k) -> int {
-    static constexpr std::pair<char, int> kAlt[] = {{'P', kBldPlotOrder}, {'D', kBldDone}, {'H', kBldHilite},
-                                                    {'L', kBldLocInfo}, {'Z', kBldZone}};
-    for (const auto& [letter, code] : kAlt) {
-      if (k == key::Alt(letter)) {
-        kit::form_end(f, code);
-        return 1;
-      }
-    }
-    return dlg_common_keys(f, k);
+  r->special_keys = [](kit::Form& f, std::uint16_t k) {
+    return bld_alt_keys(f, k, {{'P', kBldPlotOrder}, {'D', kBldDone}, {'H', kBldHilite}, {'L', kBldLocInfo},
+                               {'Z', kBldZone}});
   };
   s.list->on_key = [](kit::Form&, kit::ListWin& l, std::uint16_t) -> bool {
     bld_state().current_row = std::int16_t(l.cur);
@@ -217,10 +198,8 @@ int bld_location_windows_summary(std::vector<BuildCandidate>& candidates) {
       for (std::size_t i = 0; i < candidates.size() && i < s.list->data.size(); ++i)
         s.list->cell(int(i), kCRouted) = num(std::min<int>(candidates[i].routed, 9), 1);
     } else if (code == kBldZone) {
-      char before[3];
-      std::memcpy(before, map_state().orders.zone_filter, 3);
       kit::form_hide(f);
-      if (zon_filter_choice() != 0 && std::memcmp(before, map_state().orders.zone_filter, 3) != 0) {
+      if (bld_zone_changed()) {
         result = kBldZone;
         break;
       }
@@ -231,6 +210,35 @@ int bld_location_windows_summary(std::vector<BuildCandidate>& candidates) {
   }
   kit::form_close(f);
   return result;
+}
+
+int bld_alt_keys(kit::Form& form, std::uint16_t k, std::initializer_list<std::pair<char, int>> buttons) {
+  for (const auto& [letter, code] : buttons) {
+    if (k == key::Alt(letter)) {
+      kit::form_end(form, code);
+      return 1;
+    }
+  }
+  return dlg_common_keys(form, k);
+}
+
+bool bld_zone_changed() {
+  char before[3];
+  std::memcpy(before, map_state().orders.zone_filter, 3);
+  return zon_filter_choice() != 0 && std::memcmp(before, map_state().orders.zone_filter, 3) != 0;
+}
+
+std::string bld_number(std::int32_t value, int decimals, int width) {
+  char buf[24];
+  fld_format_fixed(value, std::int16_t(decimals), buf, std::int16_t(width));
+  return std::string(buf, std::size_t(width));
+}
+
+std::string bld_chars(const char* text, int n) {
+  std::string s;
+  for (int i = 0; i < n && text[i] != '\0'; ++i) s += text[i];
+  s.resize(std::size_t(n), ' ');
+  return s;
 }
 
 std::string bld_zone_file_name(const char* zone3) {

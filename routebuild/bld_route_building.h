@@ -5,8 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/kit/form.h"
 
 #include "routebuild/bld_candidates.h"
 
@@ -38,3 +42,13 @@ void bld_release_building_buffers();
 // The hand-over of the zone to the router program once its order file is ready: the router
 // request written and the program switch. 252 when it could not go.
 int bld_hand_zone_to_router(const char* zone3);
+
+// What the route-building screens share. The form ends with a button's code on Alt and its
+// letter; any other key goes to the common keys.
+int bld_alt_keys(kit::Form& form, std::uint16_t key, std::initializer_list<std::pair<char, int>> buttons);
+// The zone filter chosen again: true when a new, different filter was set.
+bool bld_zone_changed();
+// A value right-aligned in `width` (fixed-point with `decimals`); the first `n` characters of a
+// text up to its terminator, blank-padded.
+std::string bld_number(std::int32_t value, int decimals, int width);
+std::string bld_chars(const char* text, int n);

@@ -31,11 +31,7 @@ constexpr int kMsgNotAvailable = 8590;
 
 std::int32_t add32(std::int32_t a, std::int64_t b) { return fld_sat32(std::int64_t{a} + b); }
 
-std::string number(std::int32_t v, int width) {
-  char buf[24];
-  fld_format_fixed(v, 0, buf, std::int16_t(width));
-  return std::string(buf, std::size_t(width));
-}
+std::string number(std::int32_t v, int width) { return bld_number(v, 0, width); }
 
 // A count after its legend, left-justified in three columns.
 std::string left(int v) {
@@ -112,7 +108,7 @@ void bld_edit_zone_orders(int row, const std::vector<ZoneOrderNode>& list) {
   auto buffer = std::make_unique<OrderRecord>();
   std::memset(buffer.get(), ' ', sizeof(OrderRecord));
   // Room for every listed order, so that Next and Prev reach them all.
-  auto ids = app_new_record_list('o', 10, 0, env_state().order_file, std::int16_t(std::min<std::size_t>(list.size(), 3000)));
+  auto ids = app_new_record_list('o', 10, 0, env_state().order_file, std::int16_t(std::clamp<std::size_t>(list.size(), 1, kPlottedOrdersMax)));
   ids->record = buffer.get();
   ids->key = reinterpret_cast<char*>(buffer.get());
   int n = 0;
@@ -168,16 +164,9 @@ int bld_zone_summary_screen(const ZoneSummaryTotals& t, std::vector<ZoneOrderNod
   if (!ok) return 0;
   frm_menu_end(r);
   dlg_setup_popup(*r, title.c_str(), 14, 49, kBldZoneSummaryHelp);
-  r->special_keys = [](kit::Form& f, std::uint16_t k) -> int {
-    static constexpr std::pair<char, int> kAlt[] = {{'D', kBldDone}, {'O', kBldOrderInfo}, {'H', kBldHilite},
-                                                    {'R', kBldToRouter}, {'Z', kBldZone}};
-    for (const auto& [letter, code] : kAlt) {
-      if (k == key::Alt(letter)) {
-        kit::form_end(f, code);
-        return 1;
-      }
-    }
-    return dlg_common_keys(f, k);
+  r->special_keys = [](kit::Form& f, std::uint16_t k) {
+    return bld_alt_keys(f, k, {{'D', kBldDone}, {'O', kBldOrderInfo}, {'H', kBldHilite}, {'R', kBldToRouter},
+                               {'Z', kBldZone}});
   };
   r->current = r->find("ordlist");
   int result = 0;
@@ -203,10 +192,8 @@ int bld_zone_summary_screen(const ZoneSummaryTotals& t, std::vector<ZoneOrderNod
         break;
       }
     } else if (code == kBldZone) {
-      char before[3];
-      std::memcpy(before, map_state().orders.zone_filter, 3);
       kit::form_hide(*r);
-      if (zon_filter_choice() != 0 && std::memcmp(before, map_state().orders.zone_filter, 3) != 0) {
+      if (bld_zone_changed()) {
         result = kBldZone;
         break;
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -178,6 +179,23 @@ TEST_F(RouteFilter, TheRecordReadsBackAndZerosInItsZonesAreBlank) {
   RouteFilterRecord back;
   rte_filter_record_read(back);
   EXPECT_EQ(+back.time_max, 600);
+}
+
+TEST_F(RouteFilter, TheActivitiesTotalPassesWhatSixteenBitsHold) {
+  // 470 routes of 70 activities: 32,900.
+  RouteRecord r = route_of("R", 70);
+  for (int i = 0; i < 470; ++i) {
+    char id[7];
+    std::snprintf(id, sizeof id, "R%03d", i);
+    std::memcpy(r.id, pad(id, 6).data(), 6);
+    save(r);
+  }
+  std::vector<char> ids;
+  RouteFilterTotals t;
+  EXPECT_EQ(rte_filter_routes(env_state().route_file, criteria(), 1500, ids, t), 0);
+  EXPECT_EQ(t.count, 470);
+  EXPECT_EQ(t.total.activities, 470 * 70);
+  EXPECT_EQ(t.average.activities, 70);
 }
 
 TEST_F(RouteFilter, MatchesStopAtTheListsCapacity) {
