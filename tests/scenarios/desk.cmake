@@ -14,6 +14,15 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
       set_tests_properties(scenario.desk.${case} PROPERTIES TIMEOUT 120)
     endforeach()
     if(TARGET kvrun)
+      foreach(case router)
+        add_test(NAME scenario.desk.${case}
+          COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DDESK=$<TARGET_FILE:kvdesk>
+            -DKVRUN=$<TARGET_FILE:kvrun> -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
+            -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/desk -DSOURCE=${PROJECT_SOURCE_DIR}
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/desk_${case}
+            -P ${CMAKE_CURRENT_LIST_FILE})
+        set_tests_properties(scenario.desk.${case} PROPERTIES TIMEOUT 120)
+      endforeach()
       add_test(NAME scenario.desk.launcher
         COMMAND ${CMAKE_COMMAND} -DCASE=launcher -DDESK=$<TARGET_FILE:kvdesk>
           -DKVRUN=$<TARGET_FILE:kvrun> -DKVTOOL=$<TARGET_FILE:kvtool> -DPROGDATA=${KV_PROGDATA_DIR}
@@ -608,6 +617,90 @@ elseif(CASE STREQUAL "route_build")
   if(NOT got EQUAL 0 OR dump MATCHES "R9    " OR dump MATCHES "\"O2 " OR NOT dump MATCHES "RO1")
     message(FATAL_ERROR "route_build: R9 was left behind or O2 was not taken off R1:\n${dump}")
   endif()
+elseif(CASE STREQUAL "router")
+  # Order Zone Routing through kvrun and the stand-in router: the desk ends with 72, the router
+  # routes Z1.ORD into W2.ROU and leaves message 8026, and the resumed desk shows it.
+  run_desk(fresh.txt ${PROGDATA})
+  expect_rc(99)
+  execute_process(COMMAND bash ${SOURCE}/scripts/demo/fill.sh ${KVTOOL} ${WORK}/c/DEMO.ENV
+    RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  if(NOT got EQUAL 0)
+    message(FATAL_ERROR "router: the demo data was not filled in: ${o}${e}")
+  endif()
+  foreach(spec "F3;CUST1;3;500" "O1;CUST2;1;100" "O2;CUST3;1;200")
+    list(GET spec 0 id)
+    list(GET spec 1 to)
+    list(GET spec 2 frequency)
+    list(GET spec 3 weight)
+    file(WRITE ${WORK}/${id}.txt "id=${id}\norigin=DEPOT\ndestination=${to}\nfrequency=${frequency}\nweight=${weight}\norder_class=STD\n")
+    execute_process(COMMAND ${KVTOOL} rec put ${WORK}/c/DEMO.ORD o ${WORK}/${id}.txt RESULT_VARIABLE got ERROR_VARIABLE e)
+    if(NOT got EQUAL 0)
+      message(FATAL_ERROR "router: order ${id} was not written: ${e}")
+    endif()
+  endforeach()
+  set(route "id=R1\ndispatch_date=14002\ndispatch_time=480\nstop_count=3\n")
+  set(i 0)
+  foreach(stop DEPOT CUST1 DEPOT)
+    string(APPEND route "sequence[${i}]=${i}\nstops[${i}].location=${stop}\nstops[${i}].drive_minutes=20\nstops[${i}].stop_minutes=15\n")
+    math(EXPR i "${i} + 1")
+  endforeach()
+  file(WRITE ${WORK}/R1.txt "${route}")
+  execute_process(COMMAND ${KVTOOL} rec put ${WORK}/c/DEMO.ROU r ${WORK}/R1.txt RESULT_VARIABLE got ERROR_VARIABLE e)
+  if(NOT got EQUAL 0)
+    message(FATAL_ERROR "router: R1 was not written: ${e}")
+  endif()
+  configure_file(${SCRIPTS}/router_request.txt ${WORK}/run1.txt @ONLY)
+  configure_file(${SCRIPTS}/router_back.txt ${WORK}/run2.txt @ONLY)
+  file(WRITE ${WORK}/desk.sh "#!/bin/sh
+n=$(cat ${WORK}/runs 2>/dev/null || echo 0)
+n=$((n + 1))
+echo $n > ${WORK}/runs
+KVDESK_SCRIPT=${WORK}/run$n.txt exec ${DESK}
+")
+  file(CHMOD ${WORK}/desk.sh PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env KVDESK_DISPLAY=headless KVDESK_DRIVE_D=${PROGDATA}
+      KVDESK_PATH=D:\\ KVDESK_EXE=${WORK}/desk.sh "KVRUN_ROUTER=${KVTOOL} router run --message 8026" ${KVRUN}
+    WORKING_DIRECTORY ${WORK}/c
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+  expect_rc(0)
+  file(READ ${WORK}/runs runs)
+  string(STRIP "${runs}" runs)
+  if(NOT runs STREQUAL "2")
+    message(FATAL_ERROR "router: the desk started ${runs} times, expected 2\n${out}\n${err}")
+  endif()
+  expect_screen(routing_form " Order Zone Routing " "Name for Zoned Order File:" "[ ] Separate Order Frequencies")
+  execute_process(COMMAND ${KVTOOL} rec dump ${WORK}/c/Z1.ORD OUTPUT_VARIABLE zoned RESULT_VARIABLE got)
+  foreach(id "F3-1" "F3-2" "F3-3" "O1" "O2")
+    if(NOT got EQUAL 0 OR NOT zoned MATCHES "\"${id} *\"")
+      message(FATAL_ERROR "router: Z1.ORD lacks ${id}:\n${zoned}\n${out}\n${err}")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${KVTOOL} rec dump ${WORK}/c/DEMO.ORD OUTPUT_VARIABLE current)
+  if(current MATCHES "\"F3 ")
+    message(FATAL_ERROR "router: the current order file still holds F3:\n${current}")
+  endif()
+  execute_process(COMMAND ${KVTOOL} kf get ${WORK}/c/DEMO.ENV 636f6d7274722020 --hex OUTPUT_VARIABLE request)
+  string(STRIP "${request}" request)
+  string(SUBSTRING "${request}" 18 16 name9)
+  string(SUBSTRING "${request}" 210 16 name105)
+  string(SUBSTRING "${request}" 342 2 at171)
+  string(SUBSTRING "${request}" 428 4 at214)
+  if(NOT name9 STREQUAL "5A31202020202020" OR NOT name105 STREQUAL "5732202020202020" OR NOT at171 STREQUAL "00"
+     OR NOT at214 STREQUAL "0000")
+    message(FATAL_ERROR "router: the request does not hold Z1, W2, 171=0 and a cleared 214:\n${request}")
+  endif()
+  # Every order of Z1.ORD on exactly one route of W2.ROU, each route timed.
+  execute_process(COMMAND ${KVTOOL} rec dump ${WORK}/c/W2.ROU OUTPUT_VARIABLE routes RESULT_VARIABLE got)
+  foreach(id "F3-1" "F3-2" "F3-3" "O1" "O2")
+    string(REGEX MATCHALL "\"${id} *\"" on "${routes}")
+    list(LENGTH on n)
+    if(NOT got EQUAL 0 OR NOT n EQUAL 1)
+      message(FATAL_ERROR "router: ${id} is on ${n} routes of W2.ROU:\n${routes}\n${out}\n${err}")
+    endif()
+  endforeach()
+  expect_screen(router_note "The router builds routes for that file.")
+  expect_screen(router_resumed " Env:DEMO  " "${bar_titles}")
 elseif(CASE STREQUAL "map_resume")
   # A program switch and the resume keep the map as it was: its view (the scale), the network
   # drawn, the same picture.
