@@ -11,6 +11,7 @@
 #include "platform/dos/dos_file.h"
 #include "records/state_stack.h"
 #include "routebuild/bld_order_usage.h"
+#include "routebuild/bld_route_building.h"
 #include "routebuild/bld_router_request.h"
 #include "routebuild/bld_test_util.h"
 #include "shell/field_parse.h"
@@ -195,6 +196,39 @@ TEST(ServiceMinutes, LargeWeightsDoNotOverflow) {
   EXPECT_EQ(bld_rate_per_hour(1, 0, 2'000'000'000, 0, 0, 0), INT32_MAX);
   EXPECT_EQ(bld_rate_per_hour(0, 0, 250, 0, 0, 0), 0);
   EXPECT_EQ(bld_rate_per_hour(100, 7, 250, 0, 0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class ZoneHandOver : public RouterRequest {};
+
+TEST_F(ZoneHandOver, RouteBuildingNamesItsZoneAndSwitches) {
+  plot({{"A100", "D", "A", 3, "N01"}});
+  std::memcpy(map_state().orders.zone_filter, "N01", 3);
+  std::vector<BuildCandidate> c(1);
+  c[0].plotted = 0;
+  bld_zone_to_router(c, "N01");
+  EXPECT_EQ(g_switched, kProgRouter);
+  EXPECT_TRUE(c.empty());
+  RouterRequestRecord r;
+  ASSERT_EQ(bld_read_router_request(r), 1);
+  EXPECT_EQ(r.show_new_groups, 1);
+  EXPECT_EQ(r.save_statistics, 0);
+  EXPECT_EQ(r.zone_handover, 1);
+  EXPECT_EQ(r.zone_orders_only, 'Y');
+  EXPECT_EQ(std::string(r.zone, 3), "N01");
+  EXPECT_EQ(orders_in("C:\\N01.ORD"), (std::map<std::string, int>{{"A100      ", 3}}));
+}
+
+TEST_F(ZoneHandOver, AZoneCodeThatIsNoFileNameGoesNowhere) {
+  plot({{"A100", "D", "A", 1, "N/1"}});
+  std::vector<BuildCandidate> c(1);
+  bld_zone_to_router(c, "N/1");
+  EXPECT_EQ(g_switched, 0);
+  RouterRequestRecord r;
+  EXPECT_EQ(bld_read_router_request(r), 0);
 }
 
 }  // namespace

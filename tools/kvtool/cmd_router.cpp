@@ -9,7 +9,7 @@
 //     the desk's current order file, that file in the order-file directory;
 //   - offset 171 = 0 (Order Zone Routing): the zoned order file named at offset 9.
 // The routes go into the route file named at 105 (environment directory), else the desk's
-// current route file. Rule: orders are grouped by their domicile (origin, or destination when
+// current route file, else a route file of the order file's name beside it. Rule: orders are grouped by their domicile (origin, or destination when
 // that is the domicile); the customers are swept by the angle around it and cut into routes
 // whenever the next order would pass the weight capacity of the request route class's first
 // trailer type (38,000 without one). Each route runs domicile, customers, domicile; it is timed
@@ -164,10 +164,14 @@ int run(const kvtool::Args& a) {
   } else {
     order_path = path_in(state.env_dir, trimmed(r.zoned_order_file, 8), 'o');
   }
-  const std::string route_name =
-      r.output_route_file[0] != ' ' ? trimmed(r.output_route_file, 8) : trimmed(state.route_name, 8);
-  const std::string route_path = r.output_route_file[0] != ' ' ? path_in(state.env_dir, route_name, 'r')
-                                                              : path_in(state.route_dir, route_name, 'r');
+  // The route file: the one the request names, else the desk's, else one named as the order file.
+  std::string route_path;
+  if (r.output_route_file[0] != ' ' && r.output_route_file[0] != '\0')
+    route_path = path_in(state.env_dir, trimmed(r.output_route_file, 8), 'r');
+  else if (!trimmed(state.route_name, 8).empty())
+    route_path = path_in(state.route_dir, trimmed(state.route_name, 8), 'r');
+  else
+    route_path = order_path.substr(0, order_path.size() < 4 ? 0 : order_path.size() - 4) + ".ROU";
   KeyedFile* orders = order_path.empty() ? nullptr : kf_open(order_path, kKfReadOnly);
   if (orders == nullptr) {
     kf_close(env);
