@@ -132,6 +132,16 @@ TEST_F(StopActions, AStopThatMustStayIsShownAndKept) {
 
 TEST_F(StopActions, AddByClicksOpensTheEditorAndItsCancelLeavesTheRoute) {
   map_state().layers[kLyLocations] = 1;
+  // A member record of R2 with the router's figures, which a rewrite of the route would
+  // recompute.
+  RouteMemberRecord m;
+  std::memset(&m, 0, sizeof m);
+  m.kind = 'm';
+  std::memcpy(m.route_id, pad("R2", 6).data(), 6);
+  m.status = 'H';
+  m.time_total = 999;
+  m.drive_minutes = 555;
+  ASSERT_EQ(rec_access('m', 'w', file(), &m, 7, 0), 0);
   const std::string r2 = raw("R2");
   click_at(at("B"));
   click_at(between("D", "C"));
