@@ -11,6 +11,7 @@
 #include "routebuild/bld_zone_summary.h"
 #include "routes/ui/multiple_rename.h"
 #include "routes/ui/route_detail.h"
+#include "routes/ui/route_totals.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ class BuildScreens : public bld_test::World<ui_test::Screen> {
     put(a);
     put(location("B"));
   }
+  int listed_count() const { return list_->ids_used / 6; }
   static bool exists(const std::string& path) { return dos::file_info(path).has_value(); }
 };
 
@@ -120,6 +122,54 @@ TEST_F(BuildScreens, TheZoneFileNeedsAPlainNameAndKeepsAnOrderFileUnlessAsked) {
   std::memcpy(env_state().order_name, "WEEK    ", 8);
   EXPECT_EQ(bld_build_zone_order_file(c, "WEE"), 0);  // another name: built
   EXPECT_TRUE(exists("C:\\WEE.ORD"));
+}
+
+TEST_F(BuildScreens, ARejectedPlotLeavesARouteWithoutQuantitiesAsItWas) {
+  // R1 holds no order: the plot uses it as it stands, and Reject puts nothing of it back wrong.
+  RouteRecord r1 = route_test::RouteBuilder("R1", kMonday, 480).stop("D").stop("B", 30).stop("D", 30).r;
+  save(r1);
+  mark({"R1"});
+  RouteRecord before;
+  ASSERT_TRUE(rte_read_route_id(env_state().route_file, "R1    ", before));
+  plot({{"O1", "D", "A", 1, "***", 100}});
+  bld_state().candidates = bld_build_candidates();
+  ASSERT_EQ(bld_state().candidates.size(), 1u);
+  auto s = bld_plotting_statistics(-1, 0, -1);
+  s->route_row = 0;
+  s->day_offset = 1;
+  s->half = 1;
+  s->cell_empty = 1;
+  grenv::set_word(env_state().grenv, grenv::kDisplayToggle, 1);  // pending orders
+  // The warnings (these locations have no coordinates), then Reject in the net change.
+  keys({key::Enter, key::Alt('R')});
+  bld_plot_order(bld_state().candidates, *s);
+  EXPECT_TRUE(any_screen_has("Net Change Information for Route:  R1"));
+  RouteRecord after;
+  ASSERT_TRUE(rte_read_route_id(env_state().route_file, "R1    ", after));
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_EQ(bld_state().candidates[0].routed, 0);
+  EXPECT_EQ(listed_count(), 1);
+}
+
+TEST_F(BuildScreens, NewIdAsksForAnIdNotOnFile) {
+  save(route_test::RouteBuilder("R1", kMonday, 480).stop("D").stop("B", 30).stop("D", 30).r);
+  mark({"R1"});
+  plot({{"O1", "D", "A", 1, "***", 100}});
+  bld_state().candidates = bld_build_candidates();
+  auto s = bld_plotting_statistics(-1, 0, -1);
+  s->day_offset = 1;
+  s->half = 1;
+  type("R1");
+  keys({key::Tab, key::Tab, key::Enter, key::Enter, key::Esc});
+  RouteRecord route;
+  std::int16_t time = -1;
+  int weekday = -1;
+  bool written = true, marked = true;
+  EXPECT_EQ(bld_new_route_setup(*s, s->nodes.back(), route, time, weekday, written, marked, 0), -1);
+  EXPECT_TRUE(any_screen_has(message(kMsgRouteIdExists)));
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(marked);
+  EXPECT_EQ(listed_count(), 1);
 }
 
 TEST(PlottingGrid, ColumnsGiveTheirDayAndHalf) {

@@ -198,6 +198,22 @@ TEST_F(RouteFilter, TheActivitiesTotalPassesWhatSixteenBitsHold) {
   EXPECT_EQ(t.average.activities, 70);
 }
 
+TEST_F(RouteFilter, TheBrowserWalksAListLongerThanItsOldHistory) {
+  // 200 routes are more than a history of 1,024 bytes held.
+  constexpr int kRoutes = 200;
+  for (int i = 0; i < kRoutes; ++i) {
+    char id[7];
+    std::snprintf(id, sizeof id, "B%03d", i);
+    std::memcpy(list_->ids + 6 * i, pad(id, 6).data(), 6);
+  }
+  list_->ids_used = 6 * kRoutes;
+  for (int i = 0; i < kRoutes - 1; ++i) keys({key::Enter});  // Next, the current button
+  click("OK");
+  EXPECT_EQ(rte_route_data_browser(), 1);
+  ASSERT_EQ(list_->ids_used, 6 * kRoutes);
+  EXPECT_EQ(listed().back(), "B199  ");
+}
+
 TEST_F(RouteFilter, MatchesStopAtTheListsCapacity) {
   five_routes();
   std::vector<char> ids;
