@@ -79,17 +79,6 @@ class DefineZone : public bld_test::World<ui_test::Screen> {
     if (rec_access('l', 'r', env_state().file, &l, 8, 8) <= 0) return "?";
     return std::string(l.zone_class[env_state().zone_class].zone, 3);
   }
-  static std::map<std::string, int> orders_in(const std::string& path) {
-    std::map<std::string, int> out;
-    KeyedFile* f = kf_open(path, kKfReadOnly);
-    if (f == nullptr) return out;
-    OrderRecord o;
-    std::memset(&o, 0, sizeof o);
-    for (int got = rec_access('o', 'r', f, &o, 0, 0); got > 0; got = rec_access('o', 'n', f, &o, 0, 0))
-      out[std::string(o.id, 10)] = o.frequency;
-    kf_close(f);
-    return out;
-  }
   static bool exists(const std::string& path) { return dos::file_info(path).has_value(); }
   // A line dragged from (x1, y1) to (x2, y2).
   static void drag(int x1, int y1, int x2, int y2) {
@@ -121,7 +110,7 @@ TEST_F(DefineZone, ThreeLinesAroundTwoLocationsGiveThemTheZoneAndRouteHandsItOve
   EXPECT_EQ(zone_of("B"), "N01");
   EXPECT_NE(zone_of("C"), "N01");
   EXPECT_EQ(g_switched, kProgRouter);
-  EXPECT_EQ(orders_in("C:\\N01.ORD"), (std::map<std::string, int>{{"OA        ", 1}, {"OB-1      ", 1}, {"OB-2      ", 1}}));
+  EXPECT_EQ(bld_test::orders_in("C:\\N01.ORD"), (std::map<std::string, int>{{"OA        ", 1}, {"OB-1      ", 1}, {"OB-2      ", 1}}));
   EXPECT_FALSE(exists("C:\\TEMPZONE.ORD"));
   RouterRequestRecord r;
   ASSERT_EQ(bld_read_router_request(r), 1);
@@ -207,7 +196,7 @@ TEST_F(DefineZone, TheCopyKeepsTempzoneUnlessItIsComplete) {
   EXPECT_TRUE(exists("C:\\TEMPZONE.ORD"));
   // A short code names the file without trailing blanks.
   EXPECT_EQ(bld_copy_tempzone("N2 "), 0);
-  EXPECT_EQ(orders_in("C:\\N2.ORD").count("OA        "), 1u);
+  EXPECT_EQ(bld_test::orders_in("C:\\N2.ORD").count("OA        "), 1u);
   EXPECT_FALSE(exists("C:\\TEMPZONE.ORD"));
 }
 

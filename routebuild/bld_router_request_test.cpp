@@ -39,18 +39,6 @@ class RouterRequest : public bld_test::World<ui_test::Screen> {
     bld_test::World<ui_test::Screen>::TearDown();
   }
   static bool exists(const std::string& path) { return dos::file_info(path).has_value(); }
-  // The orders of an order file by ID, with their frequencies.
-  static std::map<std::string, int> orders_in(const std::string& path) {
-    std::map<std::string, int> out;
-    KeyedFile* f = kf_open(path, kKfReadOnly);
-    if (f == nullptr) return out;
-    OrderRecord o;
-    std::memset(&o, 0, sizeof o);
-    for (int got = rec_access('o', 'r', f, &o, 0, 0); got > 0; got = rec_access('o', 'n', f, &o, 0, 0))
-      out[std::string(o.id, 10)] = o.frequency;
-    kf_close(f);
-    return out;
-  }
   std::vector<ZoneOrderNode> list_of(std::initializer_list<std::string> ids) {
     std::vector<ZoneOrderNode> l;
     for (const std::string& id : ids) {
@@ -93,9 +81,9 @@ TEST_F(RouterRequest, SeparatedAndDeletedOrdersGoToTheZonedFileAndTheRequestName
   b.separate = b.delete_orders = b.violate = b.save_statistics = 1;
   EXPECT_EQ(bld_switch_to_router(b, list), 0);
   EXPECT_EQ(g_switched, kProgRouter);
-  const auto zoned = orders_in("C:\\Z1.ORD");
+  const auto zoned = bld_test::orders_in("C:\\Z1.ORD");
   EXPECT_EQ(zoned, (std::map<std::string, int>{{"A100-1    ", 1}, {"A100-2    ", 1}, {"A100-3    ", 1}, {"B7        ", 1}}));
-  const auto current = orders_in("C:\\WEEK.ORD");
+  const auto current = bld_test::orders_in("C:\\WEEK.ORD");
   EXPECT_EQ(current.count("A100      "), 0u);
   EXPECT_EQ(current.count("B7        "), 0u);
   EXPECT_EQ(current.count("C9        "), 1u);
@@ -121,8 +109,8 @@ TEST_F(RouterRequest, WithoutSeparationAnOrderIsCopiedOnceAndABlankRouteNameKeep
   auto list = list_of({"A100"});
   RouterFormBlock b = form("Z1", "");
   EXPECT_EQ(bld_switch_to_router(b, list), 0);
-  EXPECT_EQ(orders_in("C:\\Z1.ORD"), (std::map<std::string, int>{{"A100      ", 3}}));
-  EXPECT_EQ(orders_in("C:\\WEEK.ORD").count("A100      "), 1u);
+  EXPECT_EQ(bld_test::orders_in("C:\\Z1.ORD"), (std::map<std::string, int>{{"A100      ", 3}}));
+  EXPECT_EQ(bld_test::orders_in("C:\\WEEK.ORD").count("A100      "), 1u);
   RouterRequestRecord r;
   bld_read_router_request(r);
   EXPECT_EQ(std::string(r.output_route_file, 8), "KEPT    ");
@@ -175,7 +163,7 @@ TEST_F(RouterRequest, CopiesOfOnePrefixNeverOverwriteEachOtherAndNothingIsErased
   EXPECT_EQ(g_switched, 0);
   EXPECT_FALSE(exists("C:\\Z1.ORD"));
   // The first order's copies were written before the second failed: it stays in the current file.
-  EXPECT_EQ(orders_in("C:\\WEEK.ORD").size(), 2u);
+  EXPECT_EQ(bld_test::orders_in("C:\\WEEK.ORD").size(), 2u);
   RouterRequestRecord r;
   EXPECT_EQ(bld_read_router_request(r), 0);
 }
@@ -186,7 +174,7 @@ TEST_F(RouterRequest, CopiesAreCappedWithAMessage) {
   RouterFormBlock b = form("Z1", "");
   b.separate = 1;
   EXPECT_EQ(bld_switch_to_router(b, list), 0);
-  EXPECT_EQ(orders_in("C:\\Z1.ORD").size(), std::size_t(kZonMaxCopies));
+  EXPECT_EQ(bld_test::orders_in("C:\\Z1.ORD").size(), std::size_t(kZonMaxCopies));
   EXPECT_TRUE(any_screen_has(message(kZonCopiesCapped)));
 }
 
@@ -219,7 +207,7 @@ TEST_F(ZoneHandOver, RouteBuildingNamesItsZoneAndSwitches) {
   EXPECT_EQ(r.zone_handover, 1);
   EXPECT_EQ(r.zone_orders_only, 'Y');
   EXPECT_EQ(std::string(r.zone, 3), "N01");
-  EXPECT_EQ(orders_in("C:\\N01.ORD"), (std::map<std::string, int>{{"A100      ", 3}}));
+  EXPECT_EQ(bld_test::orders_in("C:\\N01.ORD"), (std::map<std::string, int>{{"A100      ", 3}}));
 }
 
 TEST_F(ZoneHandOver, AZoneCodeThatIsNoFileNameGoesNowhere) {
