@@ -220,3 +220,22 @@ TEST_F(ZoneHandOver, AZoneCodeThatIsNoFileNameGoesNowhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A request that cannot be written leaves the header's violate-windows byte as it was.
+TEST_F(RouterRequest, TheHeaderByteFollowsTheRequest) {
+  env_state().header.router_option = 0;
+  KeyedFile* writable = env_state().file;
+  kf_close(writable);
+  env_state().file = kf_open("C:\\TEST.ENV", kKfReadOnly);
+  ASSERT_NE(env_state().file, nullptr);
+  EXPECT_EQ(bld_write_router_request("Z1      ", "        ", 0, 0, 1), kRecWriteFailed);
+  EXPECT_EQ(env_state().header.router_option, 0);
+  kf_close(env_state().file);
+  env_state().file = kf_open("C:\\TEST.ENV", kKfNormal);
+  EXPECT_EQ(bld_write_router_request("Z1      ", "        ", 0, 0, 1), 0);
+  EXPECT_EQ(env_state().header.router_option, 1);
+}
+
+}  // namespace

@@ -675,6 +675,18 @@ elseif(CASE STREQUAL "router")
   if(NOT got EQUAL 0)
     message(FATAL_ERROR "router: R1 was not written: ${e}")
   endif()
+  # "..\\Z" is refused, and Cancel writes nothing: no order file, no request.
+  run_desk(router_refused.txt ${PROGDATA})
+  expect_rc(99)
+  expect_screen(routing_refused " Order Zone Routing " "Invalid or missing file name.")
+  expect_screen(routing_cancelled " Order Zone Summary ")
+  expect_not_screen(routing_cancelled " Order Zone Routing ")
+  file(GLOB made ${WORK}/*.ORD ${WORK}/c/Z*.ORD)
+  execute_process(COMMAND ${KVTOOL} kf get ${WORK}/c/DEMO.ENV 636f6d7274722020 --hex RESULT_VARIABLE no_request
+    OUTPUT_QUIET ERROR_QUIET)
+  if(made OR no_request EQUAL 0)
+    message(FATAL_ERROR "router: the refused or cancelled request left files or a request: ${made}")
+  endif()
   configure_file(${SCRIPTS}/router_request.txt ${WORK}/run1.txt @ONLY)
   configure_file(${SCRIPTS}/router_back.txt ${WORK}/run2.txt @ONLY)
   file(WRITE ${WORK}/desk.sh "#!/bin/sh
