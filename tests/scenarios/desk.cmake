@@ -739,6 +739,16 @@ KVDESK_SCRIPT=${WORK}/run$n.txt exec ${DESK}
   endforeach()
   expect_screen(router_note "The router builds routes for that file.")
   expect_screen(router_resumed " Env:DEMO  " "${bar_titles}")
+  # The stand-in fails when asked, and without the desk's block on the stack, with a text.
+  execute_process(COMMAND ${KVTOOL} router run --fail 3 WORKING_DIRECTORY ${WORK}/c
+    RESULT_VARIABLE got ERROR_VARIABLE e)
+  if(NOT got EQUAL 3 OR NOT e MATCHES "code 3")
+    message(FATAL_ERROR "router: --fail 3 gave ${got}: ${e}")
+  endif()
+  execute_process(COMMAND ${KVTOOL} router run WORKING_DIRECTORY ${WORK}/c RESULT_VARIABLE got ERROR_VARIABLE e)
+  if(got EQUAL 0 OR NOT e MATCHES "stack")
+    message(FATAL_ERROR "router: a run without the desk's state gave ${got}: ${e}")
+  endif()
 elseif(CASE STREQUAL "define_zone")
   # A zone drawn on the map around two of the three customers, N01 given and routed: the desk
   # ends with 72 and the request of a drawn zone; the stand-in router routes N01.ORD and keeps
