@@ -47,4 +47,7 @@ fi
 
 cd "$demo"
 export KVDESK_DISPLAY=${KVDESK_DISPLAY:-sdl}
+# A hand-over to the router runs the stand-in router of kvtool (it builds plain routes, it does
+# not optimise), after which the desk resumes.
+export KVRUN_ROUTER=${KVRUN_ROUTER:-"$kvtool router run"}
 exec "$build/bin/kvrun"
