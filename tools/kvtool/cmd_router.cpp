@@ -226,8 +226,9 @@ int run(const kvtool::Args& a) {
     while (i < stops.size()) {
       RouteRecord route;
       std::memset(&route, ' ', sizeof route);
-      char id[8];
-      std::snprintf(id, sizeof id, "Z%05d", ++made);
+      // A route file holds far fewer than 100,000 routes, so five digits name every one.
+      char id[16];
+      std::snprintf(id, sizeof id, "Z%05d", ++made % 100000);
       std::memcpy(route.id, id, 6);
       sch_blank_route(route);
       route.route_class = r.route_class >= '1' && r.route_class <= '9' ? r.route_class : '1';
