@@ -119,7 +119,10 @@ std::string row_id(const RecordList& l, const kit::Form& f, int row) {
   return t;
 }
 
-bool is_marked(const RecordList& l, const char* id) { return dlg_list_index_of(l, id, id_count(l)) >= 0; }
+// In browse mode the array is no list of marks (the map keeps the routes it plots there).
+bool is_marked(const RecordList& l, const char* id) {
+  return l.mode != kListBrowse && dlg_list_index_of(l, id, id_count(l)) >= 0;
+}
 
 void put(char* row, int col, const char* text, int width) {
   for (int i = 0; i < width && col + i < kListRowWidth; ++i) {
@@ -190,10 +193,9 @@ void format_order(OrderRecord& r, char* row) {
 
 void format_route(const RouteRecord& r, char* row, char* real_id) {
   const BrowseHooks& h = browse_state().hooks;
-  // A blank route's alternate ID is 0xFF-filled: not in use, as a blank or a zero byte.
-  const auto alt = static_cast<unsigned char>(r.alternate_id[0]);
-  const bool alternate = alt != ' ' && alt != 0 && alt != 0xFF;
-  put(row, 0, alternate ? r.alternate_id : r.id, 6);
+  char shown[6];
+  rte_display_id(r, shown);
+  put(row, 0, shown, 6);
   if (real_id) std::memcpy(real_id, r.id, 6);
   row[11] = r.route_class;
   row[13] = r.route_type;

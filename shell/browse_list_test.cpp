@@ -293,6 +293,12 @@ TEST_F(BrowseList, MarksStepAndShow) {
   EXPECT_EQ(form.field(1).colour, 0x1E);
   EXPECT_EQ(form.field(1).colour_current, 0x4F);
   EXPECT_EQ(form.field(2).colour, kListMarkedColour);
+  // Mode 0: the array holds no marks (the map keeps its plotted routes there), no row is marked.
+  list->mode = kListBrowse;
+  go(loc_id(1));
+  dlg_list_fill_page(*list, form, 'f');
+  EXPECT_EQ(form.field(2).colour, 0x1E);
+  list->mode = kListMarked;
   // Mode 2: only the marked IDs.
   list->mode = kListOnlyMarked;
   go(loc_id(3));

@@ -386,9 +386,9 @@ std::int16_t erase_one(RecordList& l, const char* id, std::vector<std::uint8_t>&
 
 std::string display_id(RecordList& l, const std::vector<std::uint8_t>& rec) {
   if (l.kind == 'r') {
-    const auto& r = *reinterpret_cast<const RouteRecord*>(rec.data());
-    const bool alternate = r.alternate_id[0] != ' ' && r.alternate_id[0] != '\0';
-    return trimmed(alternate ? r.alternate_id : r.id, 6);
+    char shown[6];
+    rte_display_id(*reinterpret_cast<const RouteRecord*>(rec.data()), shown);
+    return trimmed(shown, 6);
   }
   return trimmed(reinterpret_cast<const char*>(rec.data()) + l.prefix_len, l.id_len);
 }
@@ -402,7 +402,8 @@ int fil_delete_listed_ids(kit::Form& form, RecordList& l) {
     return 0;
   }
   std::vector<std::uint8_t> rec(kRecStoredMax, 0);
-  const int marked = l.id_len > 0 ? l.ids_used / l.id_len : 0;
+  // In browse mode the array holds no marks (the map keeps the routes it plots there).
+  const int marked = l.mode != kListBrowse && l.id_len > 0 ? l.ids_used / l.id_len : 0;
   std::int16_t problem = 0;
   int deleted = 0;
   if (marked > 1) {

@@ -19,6 +19,7 @@
 #include "routes/ui/route_totals.h"
 #include "routes/ui/stop_summary.h"
 #include "schedule/route_save.h"
+#include "shell/fil_copy.h"
 #include "schedule/sch_state.h"
 #include "schedule/sch_test_util.h"
 
@@ -313,6 +314,37 @@ TEST_F(RouteScreens, RouteListOpensTheEditorOnTheRowAndCopiesMarksBack) {
   EXPECT_NE(editor.find("R2"), std::string::npos);
   EXPECT_EQ(global->ids_used, 6);
   EXPECT_EQ(std::string(global->ids, 6), "R1    ");  // the list comes back on its first row
+}
+
+// Browsing the file, the global array holds the routes the map plots (its all-routes build):
+// they are no marks. Delete asks about the row under the cursor by its display ID (a route with
+// no alternate ID by its own), and the map's array is left as it was.
+TEST_F(RouteScreens, RouteListDeleteWithoutMarksAsksAboutTheRowOnly) {
+  save(d_a_d("R1"));
+  save(d_a_d("R2"));
+  save(d_a_d("R3"));
+  auto global = app_new_record_list('r', 6, 0, file(), 1500);
+  RouteRecord work;
+  std::memset(&work, ' ', sizeof work);
+  global->record = &work;
+  global->key = reinterpret_cast<char*>(&work);
+  std::memcpy(global->ids, "R1    R2    R3    ", 18);
+  global->ids_used = 18;
+  ASSERT_EQ(global->mode, kListBrowse);
+  keys({key::Down, key::Alt('D'), key::Enter, key::Esc});  // R2, Yes
+  EXPECT_EQ(rte_route_list(*global), 1);
+  EXPECT_TRUE(any_screen_has("Delete ID #R2?"));
+  EXPECT_FALSE(any_screen_has(message(kFilDeleteAll)));
+  RouteRecord r;
+  std::memset(&r, ' ', sizeof r);
+  std::memcpy(r.id, "R1    ", 6);
+  EXPECT_GT(rec_access('r', 'r', file(), &r, 6, 6), 0);
+  std::memcpy(r.id, "R2    ", 6);
+  EXPECT_EQ(rec_access('r', 'r', file(), &r, 6, 6), 0);
+  std::memcpy(r.id, "R3    ", 6);
+  EXPECT_GT(rec_access('r', 'r', file(), &r, 6, 6), 0);
+  EXPECT_EQ(global->mode, kListBrowse);
+  EXPECT_EQ(std::string(global->ids, std::size_t(global->ids_used)), "R1    R2    R3    ");
 }
 
 // Every button of the list shows the letter of the Alt key that presses it.
