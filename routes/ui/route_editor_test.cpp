@@ -266,6 +266,49 @@ TEST_F(RouteScreens, CancelPutsBackWhatTheHeaderWroteAndOkWithoutChangesWritesNo
   EXPECT_EQ(after.member.route_class, '3');
 }
 
+// Cancel undoes only what the current route's pages wrote since its last saving exit: a route
+// left with Next stays as it was saved.
+TEST_F(RouteScreens, CancelAfterNextLeavesTheRouteSavedBeforeIt) {
+  save(d_a_d("R1"));
+  save(d_a_d("R2"));
+  // R1's class changed, then Next (a saving exit) to R2, whose class is changed and written at
+  // once by Net Change, then Cancel.
+  keys({key::ShiftTab, key::ShiftTab, key::ShiftTab});
+  type("2");
+  keys({key::Alt('N'), key::F(12), key::ShiftTab, key::ShiftTab, key::ShiftTab});
+  type("4");
+  click(" Net Change ");
+  keys({key::Enter});
+  click(" Cancel ");
+  EXPECT_EQ(edit("R1"), 0);
+  EXPECT_TRUE(any_screen_has("Net Change Information for Route:  R2"));
+  EXPECT_EQ(stored("R1").route.route_class, '2');
+  EXPECT_EQ(stored("R2").route.route_class, d_a_d("R2").route_class);
+}
+
+// A move of orders is written at once: Cancel afterwards puts neither route back, so the order
+// moved into a new route never stands in both.
+TEST_F(RouteScreens, CancelAfterAMoveIntoANewRouteLeavesTheOrderInOneRoute) {
+  save(RouteBuilder("R1", kMonday, 510).stop("D").stop("A", 15, 0, 20).stop("D", 25).order("O1", 0, 1).r);
+  // The Order Summary, O1's row marked, Move to the new R9: Execute, the window note, Accept,
+  // the dialog left; then Cancel.
+  keys({key::Alt('O'), key::F(12), key::Down, key::Space, key::Alt('M'), key::F(12)});
+  type("r9");
+  keys({key::Alt('X'), key::Enter, key::Alt('A'), key::F(12), key::Esc, key::F(12)});
+  click(" Cancel ");
+  edit("R1");
+  EXPECT_TRUE(any_screen_has("Number of Records Moved   1"));
+  const auto route = [](const char* id) {
+    RouteRecord r;
+    std::memset(&r, ' ', sizeof r);
+    std::memcpy(r.id, pad(id, 6).data(), 6);
+    EXPECT_GT(rec_access('r', 'r', file(), &r, 6, 6), 0) << id;
+    return r;
+  };
+  EXPECT_EQ(rte_find_order_entry(pad("O1", 10).data(), route("R9")), 0);
+  EXPECT_EQ(rte_find_order_entry(pad("O1", 10).data(), route("R1")), -1);
+}
+
 TEST_F(RouteScreens, RecalcAfterAChangedMinuteSavesWhatTheRecalculationGives) {
   save(d_a_d("R1"));
   // The list opens on the first row's Drive cell: go to A's row and type a new drive time.
