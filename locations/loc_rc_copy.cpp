@@ -91,6 +91,7 @@ std::int16_t rte_route_class_copy_all(RecordList& list, int from, int to, int cl
   RecHeldBatch batch(list.file);
   std::int16_t result = 0;
   auto& loc = *static_cast<LocationRecord*>(list.record);
+  rec_take_skipped();
   for (bool first = true; result == 0; first = false) {
     app_poll_break();
     if (app_status() == 900) {
@@ -100,5 +101,7 @@ std::int16_t rte_route_class_copy_all(RecordList& list, int from, int to, int cl
     if (!loc_walk(list.file, loc, first)) break;
     result = write_one(list, batch, from, to, clear, cb);
   }
+  // The others are copied; the records the walk could not read are the caller's to tell.
+  if (result == 0 && rec_state().skipped.count > 0) result = kRecPassedOver;
   return finish(batch, result, count);
 }

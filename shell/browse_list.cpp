@@ -18,6 +18,7 @@
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
 #include "shell/frm_language.h"
+#include "shell/msg_library.h"
 
 BrowseState& browse_state() {
   static BrowseState state;
@@ -71,6 +72,16 @@ bool step(RecordList& l, bool forward) {
 }
 
 void blank_key(RecordList& l) { std::memset(l.key, ' ', std::size_t(l.key_len)); }
+
+// What the reads passed over since `rec_take_skipped` was last called (the list's own, and the
+// reads that set the list up), told once for the list: a page filled again over the same
+// damaged record says nothing new.
+void tell_skipped(RecordList& l) {
+  const RecSkipped s = rec_take_skipped();
+  if (s.count == 0 || s.first_id == l.told_skipped) return;
+  l.told_skipped = s.first_id;
+  dlg_tell_skipped_records(s);
+}
 
 void discard_input() {
   if (auto f = browse_state().hooks.discard_input) f();
@@ -418,6 +429,7 @@ void dlg_list_fill_page(RecordList& l, kit::Form& f, char direction) {
   }
   for (int i = filled; i < kListRows; ++i) blank_row(f, forward ? i : kListRows - 1 - i);
   if (!forward && filled < kListRows) blank_key(l);
+  tell_skipped(l);
 }
 
 void dlg_list_page_down(RecordList& l, kit::Form& f) {
@@ -488,10 +500,26 @@ std::int16_t step_file(RecordList& l, bool forward) {
   return kListCurrentGone;
 }
 
+std::int16_t step_and_tell(RecordList& l, bool forward) {
+  const std::int16_t st = step_file(l, forward);
+  tell_skipped(l);
+  return st;
+}
+
 }  // namespace
 
-std::int16_t dlg_list_next(RecordList& list) { return step_file(list, true); }
-std::int16_t dlg_list_previous(RecordList& list) { return step_file(list, false); }
+bool dlg_tell_skipped_records(const RecSkipped& s) {
+  if (s.count <= 0) return false;
+  std::string text = msg_text_trimmed(kListCurrentGone, 80);
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  text += ": " + (s.first_id.empty() ? std::string("(no ID)") : s.first_id);
+  if (s.count > 1) text += " (+" + std::to_string(s.count - 1) + ")";
+  dlg_message(text.c_str());
+  return true;
+}
+
+std::int16_t dlg_list_next(RecordList& list) { return step_and_tell(list, true); }
+std::int16_t dlg_list_previous(RecordList& list) { return step_and_tell(list, false); }
 std::int16_t dlg_list_next_sorted(RecordList& list) {
   return step_marked(list, true, kListAtStart, kListReadFailed);
 }
