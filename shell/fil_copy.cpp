@@ -170,6 +170,7 @@ class Copier {
       }
     } else {
       Walk walk{l_, rec_, {}};
+      rec_take_skipped();
       for (bool first = true; result == 0; first = false) {
         app_poll_break();
         if (app_status() == kMsgBreak) {
@@ -184,6 +185,8 @@ class Copier {
     if (result == 0 || result == kMsgBreak || result == kFilShiftBelow || result == kFilShiftAbove) {
       const std::int16_t c = commit();
       if (result == 0) result = c;
+      // The others are copied; records the walk could not read are no success.
+      if (result == 0 && rec_state().skipped.count > 0) result = kRecPassedOver;
     } else {
       batch_.discard();
       pending_.clear();
@@ -350,7 +353,8 @@ int fil_copy_routes_dialog(RecordList& l) {
     int copied = 0;
     const std::int16_t st = fil_copy_listed_records(l, rq, &copied);
     v.copied = std::int16_t(std::min(copied, 32767));
-    if (st != 0) {
+    if (st == kRecPassedOver) dlg_tell_skipped_records(rec_take_skipped());
+    else if (st != 0) {
       dlg_message_number(st);
       app_status() = 0;
       continue;
