@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "locations/ctb_table.h"
 #include "locations/ui/ui_test_util.h"
@@ -33,6 +34,13 @@ class TableWindows : public ui_test::Screen {
     ctb_table('a', env(), digit, nullptr, nullptr, &n);
     ctb_free_table(digit);
     return n;
+  }
+  // A table record written as it stands, entries and count unchecked.
+  void store_raw(char digit, const void* entries, std::size_t size, std::int16_t count) {
+    std::vector<std::uint8_t> r = {'t', std::uint8_t(digit), 0, 0};
+    std::memcpy(r.data() + 2, &count, 2);
+    r.insert(r.end(), static_cast<const std::uint8_t*>(entries), static_cast<const std::uint8_t*>(entries) + size);
+    ASSERT_EQ(kf_write(env(), r.data(), 2, int(r.size())), 0);
   }
   void put_table(char digit, const void* e) {
     ctb_table('u', env(), digit, const_cast<void*>(e), nullptr, nullptr);
@@ -188,9 +196,7 @@ TEST_F(TableWindows, ZoneWithABlankCodeIsDeletedAndTheLoadSaysSo) {
   std::memcpy(z[1].zones[0], "BBB", 3);
   z[0].mix_limit = z[1].mix_limit = 0;
   z[0].layover = z[1].layover = 'N';
-  std::vector<std::uint8_t> r = {'t', '5', 2, 0};
-  r.insert(r.end(), reinterpret_cast<std::uint8_t*>(z), reinterpret_cast<std::uint8_t*>(z) + sizeof z);
-  ASSERT_EQ(kf_write(env(), r.data(), 2, int(r.size())), 0);
+  store_raw('5', z, sizeof z, 2);
   // The note about the blank key, then Delete on the first row, Yes, and OK.
   keys({key::Enter, key::Alt('D'), key::Enter});
   for (int i = 0; i < 13; ++i) keys({key::Tab});
@@ -211,9 +217,7 @@ TEST_F(TableWindows, EditOfARepeatedKeyIsRefusedWith606) {
   std::memcpy(e[0].description, "FIRST", 5);
   std::memcpy(e[1].description, "SECOND", 6);
   e[0].minutes = -300, e[1].minutes = -300;
-  std::vector<std::uint8_t> r = {'t', '1', 2, 0};
-  r.insert(r.end(), reinterpret_cast<std::uint8_t*>(e), reinterpret_cast<std::uint8_t*>(e) + sizeof e);
-  ASSERT_EQ(kf_write(env(), r.data(), 2, int(r.size())), 0);
+  store_raw('1', e, sizeof e, 2);
   // The note, the second row's description typed over, Tab to leave the cell; then Esc.
   keys({key::Enter, key::Down});
   type("CHANGED");

@@ -142,6 +142,14 @@ class RouteScreens : public ui_test::Screen {
   static RouteRecord d_a_d(const std::string& id = "R1") {
     return RouteBuilder(id, kMonday, 510).stop("D").stop("A", 15, 0, 20, "S ", 123).stop("D", 25, 0, 0, "S ", 150).r;
   }
+  // The program's route list as the desk holds it, over its own route buffer.
+  static std::unique_ptr<RecordList> program_route_list(RouteRecord& work) {
+    auto global = app_new_record_list('r', 6, 0, file(), 1500);
+    std::memset(&work, ' ', sizeof work);
+    global->record = &work;
+    global->key = reinterpret_cast<char*>(&work);
+    return global;
+  }
   int edit(const std::string& id) {
     std::memset(&buffer_, ' ', sizeof buffer_);
     std::memcpy(buffer_.id, pad(id, 6).data(), 6);
@@ -341,11 +349,8 @@ TEST_F(RouteScreens, RecalcAfterAChangedMinuteSavesWhatTheRecalculationGives) {
 TEST_F(RouteScreens, RouteListOpensTheEditorOnTheRowAndCopiesMarksBack) {
   save(d_a_d("R1"));
   save(d_a_d("R2"));
-  auto global = app_new_record_list('r', 6, 0, file(), 1500);
   RouteRecord work;
-  std::memset(&work, ' ', sizeof work);
-  global->record = &work;
-  global->key = reinterpret_cast<char*>(&work);
+  auto global = program_route_list(work);
   // F12 (taken by no form) lets the editor show before its Cancel is looked for.
   keys({key::Down, key::Enter, key::F(12)});
   click(" Cancel ");
@@ -366,11 +371,8 @@ TEST_F(RouteScreens, RouteListDeleteWithoutMarksAsksAboutTheRowOnly) {
   save(d_a_d("R1"));
   save(d_a_d("R2"));
   save(d_a_d("R3"));
-  auto global = app_new_record_list('r', 6, 0, file(), 1500);
   RouteRecord work;
-  std::memset(&work, ' ', sizeof work);
-  global->record = &work;
-  global->key = reinterpret_cast<char*>(&work);
+  auto global = program_route_list(work);
   std::memcpy(global->ids, "R1    R2    R3    ", 18);
   global->ids_used = 18;
   ASSERT_EQ(global->mode, kListBrowse);
@@ -393,11 +395,8 @@ TEST_F(RouteScreens, RouteListDeleteWithoutMarksAsksAboutTheRowOnly) {
 // Every button of the list shows the letter of the Alt key that presses it.
 TEST_F(RouteScreens, RouteListButtonsLightTheLettersOfTheirAltKeys) {
   save(d_a_d("R1"));
-  auto global = app_new_record_list('r', 6, 0, file(), 1500);
   RouteRecord work;
-  std::memset(&work, ' ', sizeof work);
-  global->record = &work;
-  global->key = reinterpret_cast<char*>(&work);
+  auto global = program_route_list(work);
   const std::pair<std::string, std::string> buttons[] = {
       {"  Add   ", "A"}, {"  Copy  ", "C"}, {" Delete ", "D"}, {"  Find  ", "F"}, {"  Mark  ", "M"},
       {" Rename ", "n"}, {" Totals ", "T"}, {" Copy Order ", "O"}, {" Reports ", "p"}};
