@@ -112,6 +112,15 @@ TEST_F(LocList, ADamagedRecordIsPassedOverAndToldOnce) {
   keys({key::Enter});
   EXPECT_EQ(loc_totals_count(*list_, t), 2);
   EXPECT_TRUE(any_screen_has("Read error: 0BROKEN"));
+  // Type Colors takes the types of the others and says it too.
+  forget_screens();
+  LocationTypeRecord rec;
+  std::memset(&rec, 0, sizeof rec);
+  EXPECT_EQ(loc_type_colors_load(rec), 1);
+  EXPECT_EQ(std::string(rec.codes[0], 3), "CUS");
+  keys({key::Enter, key::Esc});
+  loc_type_colors();
+  EXPECT_TRUE(any_screen_has("Read error: 0BROKEN"));
 }
 
 TEST_F(LocList, TypeColorsKeepTheFirstThirtyAndReset) {
