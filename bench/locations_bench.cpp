@@ -2,8 +2,8 @@
 // grid of nodes 1/100 degree apart, as in the network benchmarks).
 //   Set over every location: one commit per location (each write its own header) against the
 //   held batches Set commits in. Goal: under 0.5 s for the 10,000.
-//   The nearest node of a location: the walk over every node index record against the grid of
-//   node cells, the answers checked to be the same.
+//   The nearest node of a location: the walk over every node index record against the search
+//   with its index of node cells in place, the answers checked to be the same.
 //   A page of the Location List: 19 rows read and formatted from a place in the file. Goal:
 //   under 5 ms.
 #include <benchmark/benchmark.h>
@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "locations/loc_rc_copy.h"
 #include "locations/loc_record.h"
 #include "locations/loc_set.h"
 #include "network/net_node.h"
@@ -104,12 +106,17 @@ void BM_SetOneCommitEach(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLocations);
 }
 
-void BM_SetHeldBatches(benchmark::State& state) {
-  KeyedFile* e = env();
-  LocationRecord buffer;
-  auto list = app_new_record_list('l', 8, 1, e, 0);
+// A list over every location of the environment, as the Location List's bulk buttons get it.
+std::unique_ptr<RecordList> all_locations(LocationRecord& buffer) {
+  auto list = app_new_record_list('l', 8, 1, env(), 0);
   list->record = &buffer;
   list->key = reinterpret_cast<char*>(&buffer);
+  return list;
+}
+
+void BM_SetHeldBatches(benchmark::State& state) {
+  LocationRecord buffer;
+  auto list = all_locations(buffer);
   char value[8] = {'H', 'E', 'L', 'D', ' ', ' ', ' ', ' '};
   for (auto _ : state) {
     int changed = 0;
@@ -119,8 +126,20 @@ void BM_SetHeldBatches(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLocations);
 }
 
+// The route-class copy commits each location as it writes it (a failure keeps what came before).
+void BM_RouteClassCopyOneCommitEach(benchmark::State& state) {
+  LocationRecord buffer;
+  auto list = all_locations(buffer);
+  for (auto _ : state) {
+    int changed = 0;
+    if (rte_route_class_copy_all(*list, 0, 1, -1, &changed) != 0 || changed != kLocations)
+      state.SkipWithError("the copy did not change every location");
+  }
+  state.SetItemsProcessed(state.iterations() * kLocations);
+}
+
 // The walk is timed on a sample of the locations (each one reads all 16,000 node records); the
-// grid on all of them. Both give the same node for the sample.
+// index on all of them. Both give the same node for the sample.
 constexpr int kWalkSample = 100;
 
 void BM_NearestNodeWalk(benchmark::State& state) {
@@ -140,20 +159,25 @@ void BM_NearestNodeWalk(benchmark::State& state) {
 
 void BM_NearestNodeGrid(benchmark::State& state) {
   KeyedFile* e = env();
-  const LocNodeGrid grid(e, false);
   LocationRecord r;
   std::memset(&r, ' ', sizeof r);
+  char walked[kWalkSample][8];
   for (int i = 0; i < kWalkSample; ++i) {
     r.longitude = places()[std::size_t(i)].lon, r.latitude = places()[std::size_t(i)].lat;
-    char walk[8], fast[8];
-    loc_nearest_node_in(e, false, r, walk);
-    grid.nearest(r.longitude, r.latitude, fast);
-    if (std::memcmp(walk, fast, 8) != 0) state.SkipWithError("the grid and the walk differ");
+    loc_nearest_node_in(e, false, r, walked[i]);
+  }
+  const LocNearestNodeIndex index(e, false);
+  for (int i = 0; i < kWalkSample; ++i) {
+    r.longitude = places()[std::size_t(i)].lon, r.latitude = places()[std::size_t(i)].lat;
+    char fast[8];
+    loc_nearest_node_in(e, false, r, fast);
+    if (std::memcmp(walked[i], fast, 8) != 0) state.SkipWithError("the index and the walk differ");
   }
   for (auto _ : state) {
     for (const Loc& p : places()) {
+      r.longitude = p.lon, r.latitude = p.lat;
       char node[8];
-      grid.nearest(p.lon, p.lat, node);
+      loc_nearest_node_in(e, false, r, node);
       benchmark::DoNotOptimize(node);
     }
   }
@@ -163,8 +187,8 @@ void BM_NearestNodeGrid(benchmark::State& state) {
 void BM_GridBuild(benchmark::State& state) {
   KeyedFile* e = env();
   for (auto _ : state) {
-    const LocNodeGrid grid(e, false);
-    benchmark::DoNotOptimize(grid.size());
+    const LocNearestNodeIndex index(e, false);
+    benchmark::DoNotOptimize(index.size());
   }
 }
 
@@ -190,6 +214,7 @@ void BM_ListPage(benchmark::State& state) {
 
 BENCHMARK(BM_SetOneCommitEach)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SetHeldBatches)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RouteClassCopyOneCommitEach)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_NearestNodeWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_NearestNodeGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridBuild)->Unit(benchmark::kMillisecond);

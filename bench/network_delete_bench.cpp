@@ -108,7 +108,7 @@ void BM_DeleteMarkedNodes(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteMarkedNodes)->Arg(800)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The node-by-node way: each node's neighbours, then a walk over every node, then its erase.
+// The node-by-node way: one delete, and so one walk over every node, for each node.
 void BM_DeleteNodeByNode(benchmark::State& state) {
   const int count = int(state.range(0));
   const std::vector<char> ids = marked(count);
@@ -116,15 +116,8 @@ void BM_DeleteNodeByNode(benchmark::State& state) {
     state.PauseTiming();
     KeyedFile* env = fresh_copy();
     state.ResumeTiming();
-    for (int i = 0; i < count; ++i) {
-      NodeRecord n;
-      std::memset(&n, ' ', sizeof n);
-      n.kind = 'n';
-      std::memcpy(n.id, ids.data() + 8 * i, 8);
-      if (rec_access('n', 'r', env, &n, 9, 9) <= 0) continue;
-      net_unlink_deleted_node(env, n);
-      rec_access('n', 'e', env, &n, 9, 0);
-    }
+    for (int i = 0; i < count; ++i)
+      if (net_delete_nodes(env, ids.data() + 8 * i, 1) != 0) state.SkipWithError("delete failed");
     state.PauseTiming();
     kf_close(env);
     state.ResumeTiming();

@@ -27,10 +27,13 @@
 #include "orders/ui/order_file.h"
 #include "orders/ui/ord_classes.h"
 #include "orders/ui/ord_list.h"
+#include "routebuild/bld_order_actions.h"
+#include "routebuild/stp_map_actions.h"
 #include "routes/ui/route_list.h"
 #include "routes/ui/route_parameters.h"
 #include "schedule/ui/route_file.h"
 #include "platform/display/display.h"
+#include "platform/dos/dos_printer.h"
 #include "records/edition.h"
 #include "records/env_file.h"
 #include "records/state_stack.h"
@@ -72,8 +75,6 @@ void show_launcher_notice() {
   unsetenv("KVDESK_NOTICE");
   desk_message(text);
 }
-
-void not_available() { app_not_available(); }
 
 void exit_item() {
   if (desk_yes_no(" Exit to DOS? ")) desk_state().exit_requested = true;
@@ -167,8 +168,15 @@ void print_screen() {
   const int result = map_print_dialog();
   if (result == 1) {
     app_status_prompt(" Working...");
-    gk_print_screen();
+    const bool printed = gk_print_screen() == 0;
     app_status_refresh();
+    // The port is a file or a command of this machine, not a printer on a cable: the user is
+    // told where the page went, or where it would not go.
+    const std::string target = dos::printer_target();
+    const std::string where = !target.empty() && target[0] == '|' ? "the command \"" + target.substr(1) + "\""
+                                                                  : target;
+    desk_message(printed ? "The screen was printed to " + where + "."
+                         : "The screen could not be printed to " + where + ".");
   } else if (result != 0) {
     desk_message_number(result);
   }
@@ -313,12 +321,20 @@ void zone_menu() {
   }
 }
 void stops_menu() {
-  const int r = app_menu_stops();
-  if (r == 1) app_stop_info();
-  else if (r != 0) app_not_available();
+  switch (app_menu_stops()) {
+    case 1: app_stop_info(); break;
+    case 2: stp_add_stop_by_click(); break;
+    case 3: stp_move_stop_by_click(); break;
+    case 4: stp_delete_stop_by_click(); break;
+    default: break;
+  }
 }
 void orders_menu() {
-  if (app_menu_orders() != 0) app_not_available();
+  switch (app_menu_orders()) {
+    case 1: bld_map_delete_from_route(); break;
+    case 2: bld_map_move_order(); break;
+    default: break;
+  }
 }
 
 // Order > File: a newly chosen order file becomes the file of the order list, route building
@@ -349,6 +365,8 @@ void route_file() {
   d.route_file_open = 1;
   map_state().route_display = '0';
   map_state().routes_changed = true;
+  // Routed orders shown on the map come from the file just opened.
+  if (grenv::word(env_state().grenv, grenv::kDisplayToggle) == 0) map_state().orders.rebuild = 1;
   desk_map_refresh();
   app_status_refresh();
 }
@@ -409,17 +427,12 @@ struct Row {
   bool available;  // false: the handler's part is not built yet
 };
 
-constexpr Row kNA{not_available, false};
-
 // One row per item code of the main menu table; the codes without an item stay empty.
 const Row* dispatch_table() {
   static Row t[kDispatchRows] = {};
   static bool built = false;
   if (built) return t;
   built = true;
-  for (int c : {63, 64, 65, 66, 67, 74, 82}) {
-    t[c] = kNA;
-  }
   t[1] = {current_settings, true};
   t[2] = {app_selective_labels_menu, true};
   t[3] = {zoom_box, true};
@@ -457,10 +470,17 @@ const Row* dispatch_table() {
   t[57] = {zone_menu, true};
   t[61] = {order_file, true};
   t[62] = {order_list, true};
+  t[63] = {ord_map_edit_order, true};
+  t[64] = {ord_map_add_order, true};
+  t[65] = {bld_map_add_to_route, true};
+  t[66] = {ord_map_delete_order, true};
   t[71] = {route_file, true};
   t[72] = {route_list, true};
   t[73] = {rte_route_parameters, true};
   t[78] = {stops_menu, true};
+  t[74] = {app_route_filter, true};
+  t[67] = {app_order_zone_summary, true};
+  t[82] = {app_route_building, true};
   t[75] = {app_route_info, true};
   t[76] = {app_route_detail_mode, true};
   t[77] = {app_edit_route_mode, true};

@@ -86,8 +86,7 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
   const struct {
     int code;
     const char* shown;
-  } cases[] = {{63, "not available"}, {74, "not available"},
-               {62, "No order file"}, {72, "No route file"}};
+  } cases[] = {{62, "No order file"}, {72, "No route file"}, {74, "No route file"}, {67, "No order file"}};
   for (const auto& c : cases) {
     seen_.clear();
     watch_screens();
@@ -96,7 +95,16 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
     ASSERT_FALSE(seen_.empty());
     EXPECT_NE(seen_[0].find(c.shown), std::string::npos) << c.code << "\n" << seen_[0];
   }
-  EXPECT_TRUE(app_item_not_available(74));
+  EXPECT_FALSE(app_item_not_available(74));
+  // Location > Zone > Define Zone: Enter takes the pop-up's first item, which is not built yet.
+  seen_.clear();
+  watch_screens();
+  display::push_key(key::Enter);
+  display::push_key(key::Enter);
+  EXPECT_TRUE(app_dispatch(57));
+  bool said = false;
+  for (const std::string& s : seen_) said = said || s.find("not available") != std::string::npos;
+  EXPECT_TRUE(said);
   // The code-table items open their table windows.
   for (const auto& [code, title] : {std::pair{33, " Trailer Types "}, {34, " Tractor Types "}, {35, " Route Classes "},
                                     {36, " Order Classes "}, {37, " Location Zone Compatibility "}, {38, " Time Zones "},

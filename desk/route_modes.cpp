@@ -4,6 +4,7 @@
 
 #include "desk/click_mode.h"
 #include "desk/main_loop.h"
+#include "desk/startup_map.h"
 #include "desk/startup_state.h"
 #include "desk/title_bar.h"
 #include "mapview/map_picks.h"
@@ -13,9 +14,12 @@
 #include "platform/display/display.h"
 #include "records/env_file.h"
 #include "shell/base/app_process.h"
+#include "routebuild/bld_route_building.h"
+#include "routebuild/bld_zone_summary.h"
 #include "routes/route_check.h"
 #include "routes/ui/route_detail.h"
 #include "routes/ui/route_editor.h"
+#include "routes/ui/route_filter.h"
 #include "routes/ui/route_info.h"
 #include "routes/ui/route_list.h"
 #include "routes/ui/stop_info.h"
@@ -138,6 +142,31 @@ void app_locate_truck() {
   app_repaint_bars();
   app_status_refresh();
 }
+
+void app_route_filter() {
+  if (bld_map_action_allowed(map_state().layers[kLyRoutes], env_state().route_file, 0) == 0) return;
+  rte_display_filter();
+  app_repaint_bars();
+  app_status_refresh();
+}
+
+namespace {
+
+// The screens over the plotted pending orders, once the map shows them; the map after them.
+void over_pending_orders(int (*screen)(), bool redraw) {
+  EnvState& env = env_state();
+  if (bld_map_action_mode(env.order_file, env.route_file, false, kWantPending) == 0) return;
+  screen();
+  if (redraw) desk_map_refresh();
+  app_repaint_bars();
+  app_status_refresh();
+}
+
+}  // namespace
+
+void app_route_building() { over_pending_orders(bld_route_building, true); }
+
+void app_order_zone_summary() { over_pending_orders(bld_order_zone_summary, false); }
 
 void app_route_hooks_install() {
   rte_list_hooks().totals = [](RecordList& list) { rte_route_totals(list); };

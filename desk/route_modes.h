@@ -14,5 +14,11 @@ void app_route_detail_mode();
 void app_edit_route_mode();
 // Route > Locate Truck (row 81).
 void app_locate_truck();
+// Route > Build (row 82): route building over the plotted pending orders.
+void app_route_building();
+// Order > Zone Information (row 67): the plotted pending orders of the zone and their totals.
+void app_order_zone_summary();
+// Route > Filter (row 74): the route display filter over the route file, no routes needed.
+void app_route_filter();
 // The Locate Truck form for the map and the Route List's Totals.
 void app_route_hooks_install();

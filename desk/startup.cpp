@@ -194,11 +194,8 @@ void desk_install_hooks() {
   // resumed list reopens the order and route files it works on, and Copy Order builds its
   // orders from route entries.
   BrowseHooks& lists = browse_state().hooks;
-  lists.route_time_totals = [](const void* route, std::int16_t* minutes, std::int16_t* distance) {
-    std::int32_t t = 0, d = 0;
-    rte_time_totals(*static_cast<const RouteRecord*>(route), t, d);
-    *minutes = fld_sat16(t);
-    *distance = fld_sat16(d);
+  lists.route_time_totals = [](const void* route, std::int32_t* minutes, std::int32_t* distance) {
+    rte_time_totals(*static_cast<const RouteRecord*>(route), *minutes, *distance);
   };
   lists.rounded_dispatch_time = [](std::int16_t minute, char* out5) { sch_format_rounded_time(minute, 0, out5); };
   lists.reopen_data_file = [](std::int16_t program, char kind) { ord_reopen_data_file(program, kind); };
@@ -503,6 +500,11 @@ void app_open_environment_at_start() {
       reopen(kProgDesk, 'r');
       reopen(kProgDesk, 'o');
     }
+  } else {
+    // A fresh start took the names of the files worked on last from the graphics environment
+    // record; the files themselves open here, so the bar names only files the desk really has.
+    fil_open_remembered_file('r');
+    fil_open_remembered_file('o');
   }
   for (auto& entry : map_state().travel_paths) std::memset(entry, ' ', kTravelPathEntrySize);
   d.location_work.assign(kLocationWorkSize, 0);
@@ -620,6 +622,7 @@ void desk_main() {
   map_setup_for_environment(d.resume, &d.saved);
   if (d.resume == '0') {
     for (std::int16_t& kind : m.label_kinds) kind = 40;
+    map_overlay_clear();
     m.reset_view = m.view;
   } else {
     map_restore_saved_words(d.resume, d.saved);
@@ -648,6 +651,9 @@ void desk_main() {
         desk_message_number(kRteDamaged);
       }
     }
+    // Without a remembered route to show alone, the new start shows the file's routes the way
+    // Route > File does; one route from an empty buffer would be no route at all.
+    if (d.resume == '0' && d.route_loaded != '1') map_state().route_display = '0';
     d.route_file_open = 1;
   }
 

@@ -16,7 +16,9 @@
 #include "records/edition.h"
 #include "records/env_file.h"
 #include "records/kf.h"
+#include "records/rec_access.h"
 #include "records/rec_param.h"
+#include "records/route_record.h"
 #include "records/report_request.h"
 #include "records/state_stack.h"
 #include "shell/base/app_process.h"
@@ -24,6 +26,7 @@
 #include "shell/dlg_colours.h"
 #include "shell/field_format.h"
 #include "shell/file_manager.h"
+#include "shell/fil_view.h"
 #include "desk/main_loop.h"
 #include "shell/popup_place.h"
 #include "shell/report/report_output.h"
@@ -422,6 +425,45 @@ TEST_F(desk_map_wiring, ReportMessagesComeFromTheLibrary) {
   std::fclose(f);
   EXPECT_EQ(std::string(got, n), "STOPPED BY THE USER" + std::string(31, ' ') + "\n");
   rpt_state() = ReportState{};
+}
+
+
+// Route rows of the Route List and of the route file viewer show a route's distance in full,
+// past what 16 bits hold (two legs of 2,000.0 miles make 4,000.0).
+TEST_F(desk_map_wiring, RouteRowsShowDistancesPastSixteenBits) {
+  use_messages({});
+  open_environment("LONG", nullptr);
+  desk_install_hooks();
+  static RouteRecord rt;
+  std::memset(&rt, ' ', sizeof rt);
+  std::memcpy(rt.id, "R00001", 6);
+  std::memset(rt.alternate_id, 0xFF, 6);
+  rt.route_class = '1', rt.route_type = 'L';
+  rt.dispatch_date = std::int16_t(0x8000), rt.dispatch_time = -1, rt.stop_count = 3;
+  for (int i = 0; i < 3; ++i) {
+    rt.sequence[i] = std::uint8_t(i);
+    StopSlot& s = rt.stops[i];
+    std::memcpy(s.location, "L1      ", 8);
+    std::memcpy(s.stop_type, "S ", 2);
+    s.distance = i == 0 ? 0 : 20000;
+    s.drive_minutes = s.stop_minutes = s.wait_minutes = 0;
+  }
+  for (RouteOrderEntry& e : rt.orders) e.pickup_slot = 0xFF;
+  auto routes = app_new_record_list('r', 6, 0, nullptr, 1);
+  char row[kListRowWidth];
+  dlg_list_format_row(*routes, &rt, row, nullptr);
+  EXPECT_EQ(std::string(row + 37, 6), "4000.0");
+
+  ASSERT_EQ(env_create_data_file("C:\\LONG.ROU"), 0);
+  KeyedFile* f = kf_open("C:\\LONG.ROU", kKfNormal);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(rec_access('r', 'w', f, &rt, 6, 0), 0);
+  kf_close(f);
+  watch_screens();
+  display::push_key(key::Esc);
+  fil_list_route_file("C:\\LONG.ROU");
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_NE(seen_[0].find("4000.0"), std::string::npos) << seen_[0];
 }
 
 }  // namespace

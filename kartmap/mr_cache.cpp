@@ -2,17 +2,11 @@
 
 #include <cstring>
 
+#include "kartmap/mr_bytes.h"
+
 namespace mr_detail {
 
 namespace {
-
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::int32_t get32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                   (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
-void set16(std::uint8_t* p, std::uint32_t v) { p[0] = static_cast<std::uint8_t>(v), p[1] = static_cast<std::uint8_t>(v >> 8); }
-void set32(std::uint8_t* p, std::uint32_t v) { set16(p, v & 0xFFFF), set16(p + 2, v >> 16); }
 
 std::uint8_t* slot_at(const MapCacheBlock& c, int index) {
   return c.buffer + c.size - static_cast<std::size_t>(index) * kSlotSize;
@@ -68,26 +62,26 @@ int make_slot(MapCacheBlock& c, std::uint16_t held) {
 bool cache_slot(const MapCacheBlock& c, int index, MapCacheSlot& out) {
   if (c.buffer == nullptr || index < 1 || index > c.slots()) return false;
   const std::uint8_t* p = slot_at(c, index);
-  out.map = static_cast<std::int16_t>(get16(p));
-  out.offset = get32(p + 2);
-  out.stamp = get32(p + 6);
-  out.data = get16(p + 10);
+  out.map = static_cast<std::int16_t>(u16(p));
+  out.offset = s32(p + 2);
+  out.stamp = s32(p + 6);
+  out.data = u16(p + 10);
   out.use = p[12];
-  out.room = get16(p + 13);
-  out.length = get16(p + 15);
+  out.room = u16(p + 13);
+  out.length = u16(p + 15);
   std::memcpy(out.header, p + 17, kHeaderSize);
   return true;
 }
 
 void cache_put_slot(MapCacheBlock& c, int index, const MapCacheSlot& s) {
   std::uint8_t* p = slot_at(c, index);
-  set16(p, static_cast<std::uint16_t>(s.map));
-  set32(p + 2, static_cast<std::uint32_t>(s.offset));
-  set32(p + 6, static_cast<std::uint32_t>(s.stamp));
-  set16(p + 10, s.data);
+  put16(p, static_cast<std::uint16_t>(s.map));
+  put32(p + 2, static_cast<std::uint32_t>(s.offset));
+  put32(p + 6, static_cast<std::uint32_t>(s.stamp));
+  put16(p + 10, s.data);
   p[12] = s.use;
-  set16(p + 13, s.room);
-  set16(p + 15, s.length);
+  put16(p + 13, s.room);
+  put16(p + 15, s.length);
   std::memcpy(p + 17, s.header, kHeaderSize);
 }
 
@@ -99,7 +93,7 @@ std::uint8_t cache_slot_use(const MapCacheBlock& c, int index) {
 std::uint32_t cache_held_bytes(const MapCacheSlot& s) {
   if (s.use == kUseFree) return 0;
   if (s.use == kUseItems) {
-    const int first = s.header[8], count = get16(s.header + 24);
+    const int first = s.header[8], count = u16(s.header + 24);
     return count > first ? static_cast<std::uint32_t>(count - first) * kItemSize : 0;
   }
   return s.length > kHeaderSize ? s.length - kHeaderSize : 0u;
@@ -109,7 +103,7 @@ int cache_find(const MapCacheBlock& c, int map, std::int32_t offset, bool databa
   if (c.buffer == nullptr || (database && c.mode == kModeAttributes)) return -1;
   for (int i = 1; i <= c.slots(); ++i) {
     const std::uint8_t* p = slot_at(c, i);
-    if (p[12] != kUseFree && static_cast<std::int16_t>(get16(p)) == map && get32(p + 2) == offset) return i;
+    if (p[12] != kUseFree && static_cast<std::int16_t>(u16(p)) == map && s32(p + 2) == offset) return i;
   }
   return -1;
 }

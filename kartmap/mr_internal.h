@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kartmap/mr_bytes.h"
 #include "kartmap/mr_cache.h"
 #include "kartmap/mr_map.h"
 
@@ -29,15 +30,17 @@ inline constexpr int kMaxLevel = 23;          // level + 8 shifts must stay insi
 inline constexpr int kMaxItemKinds = 9;
 inline constexpr int kMaxPartTypes = 5;
 
-inline std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline std::int16_t s16(const std::uint8_t* p) { return static_cast<std::int16_t>(u16(p)); }
-inline std::int32_t s32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                   (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
 inline std::int32_t wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 inline std::int32_t clamp32(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// The box no point has widened yet, and a box widened to hold a point: every box of points
+// (a part's, a packet's) is made with these.
+inline constexpr MrWindow kNoPoints{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+inline void box_add(MrWindow& b, const MrPoint& p) {
+  b.x_min = std::min(b.x_min, p.x), b.y_min = std::min(b.y_min, p.y);
+  b.x_max = std::max(b.x_max, p.x), b.y_max = std::max(b.y_max, p.y);
 }
 
 inline bool overlaps(const MrWindow& a, const MrWindow& b) {
@@ -183,6 +186,8 @@ std::int16_t read_map_header(const MapFileOps& f, void* file, std::uint8_t heade
 // The extent of every map of a database, in decoded units.
 MrWindow database_extent(const MapDatabaseHandle& db);
 MrWindow entry_box(const MapCatalogueEntry& e);
+// A new idle handle at the end of the database's chain of retrieval handles.
+MapDatabaseHandle* add_retrieval_handle(MapDatabaseHandle& db);
 
 // Records. The view of the record held in a cache slot; false when it is not a usable record.
 bool bind_record(Record& r, MapCacheBlock& cache, int slot);
@@ -203,5 +208,17 @@ std::int16_t geometry(const RetrievalCursor& c);
 std::size_t feature_length(const RetrievalCursor& c, std::size_t at);
 bool start_feature(MapDatabaseHandle& h);
 MrPoint next_point(RetrievalCursor& c, std::int32_t i);
+// The box of the current part, its points not yet delivered included (a format 2 area's own
+// stored box); the delivery's place in the part is kept.
+MrWindow part_box(RetrievalCursor& c);
+// The first feature of a selected kind from kind slot `slot` on; false when the record has none.
+bool kind_from(MapDatabaseHandle& h, int slot);
+
+// The walk. The next record to deliver after the cursor's position in the open map's tree (in
+// mode 0 the clone cache's next record); the next map of the catalogue walked from its root;
+// the open map closed (false with the status set when that fails).
+bool next_record(MapDatabaseHandle& h);
+bool next_map(MapDatabaseHandle& h);
+bool close_map(MapDatabaseHandle& h);
 
 }  // namespace mr_detail

@@ -17,6 +17,9 @@ using mr_detail::kLine;
 using mr_detail::kMaxLevel;
 using mr_detail::kPoint;
 using mr_detail::kArea;
+using mr_detail::kNoPoints;
+using mr_detail::box_add;
+using mr_detail::part_box;
 using mr_detail::kStateClone;
 using mr_detail::kStateDatabase;
 using mr_detail::kStateRetrieval;
@@ -135,12 +138,10 @@ void part_points(Search& s, std::vector<MrPoint>& out) {
   for (std::int32_t i = 0; i < c.points; ++i) out.push_back(next_point(c, i));
 }
 
+// The box of a packet of the part's points.
 MrWindow box_of_points(const std::vector<MrPoint>& v, std::size_t from, std::size_t to) {
-  MrWindow b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (std::size_t i = from; i < to && i < v.size(); ++i) {
-    b.x_min = std::min(b.x_min, v[i].x), b.y_min = std::min(b.y_min, v[i].y);
-    b.x_max = std::max(b.x_max, v[i].x), b.y_max = std::max(b.y_max, v[i].y);
-  }
+  MrWindow b = kNoPoints;
+  for (std::size_t i = from; i < to && i < v.size(); ++i) box_add(b, v[i]);
   return b;
 }
 
@@ -175,7 +176,7 @@ void measure(Search& s) {
     return;
   }
   // An area by its outer ring, closed from its last point back to its first.
-  if (s.found && box_distance(s.point, box_of_points(v, 0, v.size())) > *s.best) return;
+  if (s.found && box_distance(s.point, part_box(c)) > *s.best) return;
   v.push_back(v.front());
   int crossings = 0;
   for (std::size_t first = 0; first + 1 < v.size(); first += 9) {

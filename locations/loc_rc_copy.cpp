@@ -5,7 +5,6 @@
 #include "locations/loc_record.h"
 #include "records/edition.h"
 #include "records/rec_access.h"
-#include "records/rec_batch.h"
 #include "shell/base/app_process.h"
 
 void rte_route_class_clear_section(RouteClassSection& s) {
@@ -39,21 +38,16 @@ void rte_route_class_copy_one(RecordList& list, int from, int to, int clear) {
 
 namespace {
 
-std::int16_t write_one(RecordList& list, RecHeldBatch& batch, int from, int to, int clear, const RteCopyCallbacks& cb) {
+// Each location is committed as it is written, so a run that stops at a failed write keeps
+// every location changed before it. A held batch would lose its uncommitted part with the
+// failure, since a failed write leaves the file refusing every later change.
+std::int16_t write_one(RecordList& list, int from, int to, int clear, int& written, const RteCopyCallbacks& cb) {
   rte_route_class_copy_one(list, from, to, clear);
-  if (!batch.begin()) return kRecWriteFailed;
   const std::int16_t w = rec_access('l', 'w', list.file, list.record, 9, 0);
   if (w != 0) return w;
-  if (!batch.done_one()) return kRecWriteFailed;
-  if (cb.progress) cb.progress(batch.committed() + batch.pending());
+  ++written;
+  if (cb.progress) cb.progress(written);
   return 0;
-}
-
-std::int16_t finish(RecHeldBatch& batch, std::int16_t result, int* count) {
-  if (result == kRecWriteFailed || result == kRecReadOnly) batch.discard();
-  else if (!batch.commit() && result == 0) result = kRecWriteFailed;
-  if (count) *count = batch.committed();
-  return result;
 }
 
 }  // namespace
@@ -62,7 +56,7 @@ std::int16_t rte_route_class_copy_marked(RecordList& list, int from, int to, int
                                          const RteCopyCallbacks& cb) {
   if (count) *count = 0;
   if (edition_settings().write_flags[kWriteFlagLocations] == 0) return kRecReadOnly;
-  RecHeldBatch batch(list.file);
+  int written = 0;
   std::int16_t result = 0;
   const int n = list.id_len > 0 ? list.ids_used / list.id_len : 0;
   auto& loc = *static_cast<LocationRecord*>(list.record);
@@ -79,16 +73,17 @@ std::int16_t rte_route_class_copy_marked(RecordList& list, int from, int to, int
       result = kListReadFailed;
       break;
     }
-    result = write_one(list, batch, from, to, clear, cb);
+    result = write_one(list, from, to, clear, written, cb);
   }
-  return finish(batch, result, count);
+  if (count) *count = written;
+  return result;
 }
 
 std::int16_t rte_route_class_copy_all(RecordList& list, int from, int to, int clear, int* count,
                                       const RteCopyCallbacks& cb) {
   if (count) *count = 0;
   if (edition_settings().write_flags[kWriteFlagLocations] == 0) return kRecReadOnly;
-  RecHeldBatch batch(list.file);
+  int written = 0;
   std::int16_t result = 0;
   auto& loc = *static_cast<LocationRecord*>(list.record);
   rec_take_skipped();
@@ -99,9 +94,10 @@ std::int16_t rte_route_class_copy_all(RecordList& list, int from, int to, int cl
       break;
     }
     if (!loc_walk(list.file, loc, first)) break;
-    result = write_one(list, batch, from, to, clear, cb);
+    result = write_one(list, from, to, clear, written, cb);
   }
   // The others are copied; the records the walk could not read are the caller's to tell.
   if (result == 0 && rec_state().skipped.count > 0) result = kRecPassedOver;
-  return finish(batch, result, count);
+  if (count) *count = written;
+  return result;
 }

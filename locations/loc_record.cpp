@@ -143,6 +143,10 @@ bool loc_walk(KeyedFile* env, LocationRecord& r, bool first) {
 void loc_nearest_node_in(KeyedFile* env, bool km, const LocationRecord& loc, char out[8]) {
   std::memset(out, ' ', 8);
   if (env == nullptr) return;
+  if (const LocNearestNodeIndex* index = loc_state().node_index; index != nullptr && index->env_ == env && index->km_ == km) {
+    index->nearest(loc.longitude, loc.latitude, out);
+    return;
+  }
   KeyedFile* cursor = kf_duplicate(env);
   if (cursor == nullptr) return;
   CoordIndexRecord idx;
@@ -174,7 +178,7 @@ int loc_attach_node(LocationRecord& loc, std::int16_t flag) {
   return 0;
 }
 
-// ---- The grid of node index records ---------------------------------------------------------
+// ---- The index of node index records -------------------------------------------------------
 
 namespace {
 
@@ -197,7 +201,7 @@ std::uint16_t least_by_longitude(std::int64_t d, std::int32_t lat, bool km) {
 
 }  // namespace
 
-LocNodeGrid::LocNodeGrid(KeyedFile* env, bool kilometres) : km_(kilometres) {
+LocNearestNodeIndex::LocNearestNodeIndex(KeyedFile* env, bool kilometres) : env_(env), km_(kilometres) {
   if (env != nullptr) {
     KeyedFile* cursor = kf_duplicate(env);
     if (cursor != nullptr) {
@@ -211,14 +215,15 @@ LocNodeGrid::LocNodeGrid(KeyedFile* env, bool kilometres) : km_(kilometres) {
     }
   }
   build();
+  previous_ = loc_state().node_index;
+  loc_state().node_index = this;
 }
 
-LocNodeGrid::LocNodeGrid(std::vector<CoordIndexRecord> nodes, bool kilometres)
-    : nodes_(std::move(nodes)), km_(kilometres) {
-  build();
+LocNearestNodeIndex::~LocNearestNodeIndex() {
+  if (loc_state().node_index == this) loc_state().node_index = previous_;
 }
 
-void LocNodeGrid::build() {
+void LocNearestNodeIndex::build() {
   if (nodes_.empty()) return;
   std::int32_t x1 = nodes_[0].longitude, x2 = x1, y1 = nodes_[0].latitude, y2 = y1;
   for (const CoordIndexRecord& n : nodes_) {
@@ -241,7 +246,7 @@ void LocNodeGrid::build() {
   }
 }
 
-void LocNodeGrid::nearest(std::int32_t lon, std::int32_t lat, char out[8]) const {
+void LocNearestNodeIndex::nearest(std::int32_t lon, std::int32_t lat, char out[8]) const {
   std::memset(out, ' ', 8);
   if (nodes_.empty()) return;
   const std::int32_t lat_bound = std::max<std::int32_t>(max_abs_lat_, std::int32_t(std::min<std::int64_t>(std::llabs(lat), INT32_MAX)));

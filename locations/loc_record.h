@@ -46,19 +46,25 @@ void loc_nearest_node_in(KeyedFile* env, bool kilometres, const LocationRecord& 
 // the record in memory only.
 int loc_attach_node(LocationRecord& record, std::int16_t flag);
 
-// The node index records of an environment in a grid of cells, for looking up the nearest node
-// of many locations at once. Its answers are those of the walk above.
-class LocNodeGrid {
+// An index of the node index records of one environment in a grid of cells, inside the
+// nearest-node search above: while one lives, loc_nearest_node_in over its file and unit answers
+// from it, with the walk's answers, instead of reading every node record for each location. For
+// runs over many locations during which no node is added, moved or deleted.
+class LocNearestNodeIndex {
  public:
-  // Reads every node index record of the environment.
-  LocNodeGrid(KeyedFile* env, bool kilometres);
-  // The same over given records (in key order).
-  LocNodeGrid(std::vector<CoordIndexRecord> nodes, bool kilometres);
-  void nearest(std::int32_t longitude, std::int32_t latitude, char out_id[8]) const;
+  // Reads every node index record of the environment and puts the index in place.
+  LocNearestNodeIndex(KeyedFile* env, bool kilometres);
+  ~LocNearestNodeIndex();
+  LocNearestNodeIndex(const LocNearestNodeIndex&) = delete;
+  LocNearestNodeIndex& operator=(const LocNearestNodeIndex&) = delete;
   std::size_t size() const { return nodes_.size(); }
 
  private:
+  friend void loc_nearest_node_in(KeyedFile* env, bool kilometres, const LocationRecord& record, char out_id[8]);
   void build();
+  void nearest(std::int32_t longitude, std::int32_t latitude, char out_id[8]) const;
+  KeyedFile* env_ = nullptr;
+  const LocNearestNodeIndex* previous_ = nullptr;  // the index in place before this one
   std::vector<CoordIndexRecord> nodes_;  // key order
   std::vector<std::vector<int>> cells_;  // indexes into nodes_, ascending
   bool km_ = false;

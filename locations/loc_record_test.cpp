@@ -124,7 +124,7 @@ TEST_F(LocRecord, NearestNodeTiesLimitAndAttach) {
   EXPECT_EQ(text(loc.node, 8), id8("N1"));
 }
 
-TEST_F(LocRecord, GridGivesTheWalksAnswers) {
+TEST_F(LocRecord, NearestNodeIndexGivesTheWalksAnswers) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<std::int32_t> lon(860000, 880000), lat(410000, 425000);
   std::vector<CoordIndexRecord> nodes;
@@ -145,20 +145,42 @@ TEST_F(LocRecord, GridGivesTheWalksAnswers) {
     ASSERT_EQ(kf_write(env(), &w, 9, sizeof w), 0);
   }
   for (bool km : {false, true}) {
-    const LocNodeGrid grid(env(), km);
-    ASSERT_EQ(grid.size(), nodes.size());
     std::uniform_int_distribution<std::int32_t> wide_lon(600000, 1200000), wide_lat(200000, 700000);
+    std::vector<LocationRecord> queries;
+    std::vector<std::string> walked;
     for (int q = 0; q < 600; ++q) {
       LocationRecord loc = new_location("Q");
       const bool near = q % 3 != 0;
       loc.longitude = near ? lon(rng) : wide_lon(rng);
       loc.latitude = near ? lat(rng) : wide_lat(rng);
       if (q % 7 == 0) loc.longitude = nodes[std::size_t(q) % nodes.size()].longitude, loc.latitude = nodes[std::size_t(q) % nodes.size()].latitude;
-      char walk[8], fast[8];
+      if (q == 1) loc.longitude = loc.latitude = 0;  // no coordinates: as the walk says
+      char walk[8];
       loc_nearest_node_in(env(), km, loc, walk);
-      grid.nearest(loc.longitude, loc.latitude, fast);
-      ASSERT_EQ(std::string(walk, 8), std::string(fast, 8)) << q << " km " << km << " at " << loc.longitude << "," << loc.latitude;
+      queries.push_back(loc);
+      walked.emplace_back(walk, 8);
     }
+    {
+      const LocNearestNodeIndex index(env(), km);
+      ASSERT_EQ(index.size(), nodes.size());
+      EXPECT_EQ(loc_state().node_index, &index);
+      // The search answers from the index now: a node written after it was built is not seen.
+      CoordIndexRecord late = nodes[0];
+      std::memcpy(late.id, "ZLATE   ", 8);
+      late.longitude = queries[2].longitude, late.latitude = queries[2].latitude;
+      ASSERT_EQ(kf_write(env(), &late, 9, sizeof late), 0);
+      for (std::size_t q = 0; q < queries.size(); ++q) {
+        char fast[8];
+        loc_nearest_node_in(env(), km, queries[q], fast);
+        ASSERT_EQ(walked[q], std::string(fast, 8)) << q << " km " << km << " at " << queries[q].longitude << "," << queries[q].latitude;
+      }
+      // The index is of one file and one unit: the other unit walks.
+      char other[8];
+      loc_nearest_node_in(env(), !km, queries[2], other);
+      EXPECT_EQ(std::string(other, 8), "ZLATE   ");
+      ASSERT_EQ(kf_erase(env(), &late, 9), 0);
+    }
+    EXPECT_EQ(loc_state().node_index, nullptr);
   }
 }
 

@@ -8,6 +8,8 @@
 #include "locations/loc_domicile.h"
 #include "locations/loc_rc_copy.h"
 #include "locations/loc_test_util.h"
+#include "records/env_file.h"
+#include "records/kf_io.h"
 #include "records/rec_batch.h"
 
 namespace {
@@ -166,6 +168,35 @@ TEST_F(Bulk, RouteClassCopy) {
 
   edition_settings().write_flags[kWriteFlagLocations] = 0;
   EXPECT_EQ(rte_route_class_copy_marked(*list_, -1, -1, 0, &count, cb), kRecReadOnly);
+}
+
+// A write that fails ends the copy with 572: the locations written before it keep their
+// change on disk, the counter says how many, and the others are as they were.
+TEST_F(Bulk, RouteClassCopyKeepsWhatItWroteBeforeAFailedWrite) {
+  const std::vector<std::string> ids = {"A", "B", "C", "D", "E"};
+  for (const std::string& id : ids) {
+    LocationRecord l = new_location(id);
+    l.route_class[0].base_time = 15;
+    write(l);
+  }
+  // The writes one location's change makes, then a failure in the third location's.
+  LocationRecord probe = read("E");
+  const long start = kf_io::state().writes;
+  write(probe);
+  const long per = kf_io::state().writes - start;
+  ASSERT_GT(per, 0);
+  kf_io::arm(2 * per + 1, kf_io::Fault::Fail);
+  int count = 0;
+  const std::int16_t st = rte_route_class_copy_all(*list_, 0, 1, -1, &count);
+  kf_io::disarm();
+  EXPECT_EQ(st, kRecWriteFailed);
+  EXPECT_GE(count, 1);
+  EXPECT_LT(count, int(ids.size()));
+  env_close(env_state().file);
+  env_state().file = nullptr;
+  ASSERT_EQ(env_open("C:\\TEST.ENV"), 0);
+  for (std::size_t k = 0; k < ids.size(); ++k)
+    EXPECT_EQ(read(ids[k]).route_class[1].base_time, int(k) < count ? 15 : 0) << ids[k];
 }
 
 TEST(DailyLog, LastFilledDayAndRecentTotal) {

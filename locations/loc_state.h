@@ -46,12 +46,15 @@ struct LocHooks {
   void (*goto_record)(RecordList& list) = nullptr;
 };
 
+class LocNearestNodeIndex;
+
 struct LocState {
   LocHooks hooks;
   CodeTableSlot tables[kCtbTables];
   std::int16_t route_class = 0;    // 0..8: the class the Windows page shows first
   std::int16_t show_defaults = 0;  // the Windows page shows the type's template section
   PlottedLocationTable plotted;
+  const LocNearestNodeIndex* node_index = nullptr;  // the nearest-node search's index in place
 };
 
 LocState& loc_state();

@@ -228,6 +228,9 @@ void map_toggle_display(bool redraw) {
   grenv::set_word(g, grenv::kDisplayToggle, grenv::word(g, grenv::kDisplayToggle) == 0 ? 1 : 0);
   if (env_state().grenv_file != nullptr) map_write_graphics_env();
   m.routes_changed = true;
+  // The orders of the other source are plotted in place of these, all of them.
+  m.orders.mode = '0';
+  m.orders.rebuild = 1;
   map_load_symbols(m.styles.size_class, m.icons);
   if (!redraw) return;
   dlg_mouse_hide();

@@ -183,16 +183,29 @@ int add_location_form(LocationRecord& l, bool& existing) {
       }
       std::memcpy(v.id, t.data(), 8);
       auto found = std::make_unique<LocationRecord>();
-      if (read_location(v.id, *found)) {
-        // The location exists: the form goes on over it, and saving moves it.
-        l = *found;
-        values_from(l, v);
-        existing = true;
-        kit::tone(1500, 1);
-        kit::win_set_title(form.win, " Edit Existing Location ");
-        kit::form_load_all(form);
-        kit::form_paint(form);
+      if (!read_location(v.id, *found)) {
+        if (existing) {
+          // Another ID after an existing location was loaded: a new location, not a copy of
+          // that one under the new ID.
+          std::memset(&l, ' ', sizeof l);
+          loc_init_record(l);
+          std::memcpy(l.id, v.id, 8);
+          values_from(l, v);
+          existing = false;
+          kit::win_set_title(form.win, " Add Location ");
+          kit::form_load_all(form);
+          kit::form_paint(form);
+        }
+        return 0;
       }
+      // The location exists: the form goes on over it, and saving moves it.
+      l = *found;
+      values_from(l, v);
+      existing = true;
+      kit::tone(1500, 1);
+      kit::win_set_title(form.win, " Edit Existing Location ");
+      kit::form_load_all(form);
+      kit::form_paint(form);
       return 0;
     }
     if (n == tz_field) {
@@ -231,6 +244,11 @@ int add_node_form(NodeRecord& n, bool split, bool& existing) {
   std::memcpy(v.city, n.city, 16);
   std::memcpy(v.state, n.state, 2);
   std::memcpy(v.trip, n.directions, 20);
+  // What the form starts from (defaults and the proposed name), for an ID that is not an
+  // existing node's after one was loaded.
+  const NodeRecord start = n;
+  const NodeValues proposed = v;
+  const char* title = split ? " Split Link - Add Node " : " Add Node ";
   FormPtr f(frm_menu_new());
   if (!f) return 0;
   FormRecord* r = f.get();
@@ -246,7 +264,7 @@ int add_node_form(NodeRecord& n, bool split, bool& existing) {
       frm_printf(r, "@p[9,25]@fd2[ Cancel ]", nullptr, &dlg_button_class, "Exit Without Saving", "0");
   if (!ok) return 0;
   frm_menu_end(r);
-  dlg_setup_popup(*r, split ? " Split Link - Add Node " : " Add Node ", 10, 36, split ? kSplitNodeHelp : kAddNodeHelp);
+  dlg_setup_popup(*r, title, 10, 36, split ? kSplitNodeHelp : kAddNodeHelp);
   r->special_keys = dlg_common_keys;
   const int id_field = r->find("id");
   r->before_field_leave = [&](kit::Form& form, int fn) -> int {
@@ -254,15 +272,33 @@ int add_node_form(NodeRecord& n, bool split, bool& existing) {
     std::string t = form.field(fn).value();
     t.resize(8, ' ');
     rec_normalize_id(t.data(), 8);
-    existing = false;
-    if (t[0] == ' ') return 0;
+    // Leaving the ID starts the node afresh: what an existing node loaded goes again.
+    auto afresh = [&] {
+      if (!existing) return;
+      existing = false;
+      n = start;
+      v = proposed;
+      std::memcpy(v.id, t.data(), 8);
+      kit::win_set_title(form.win, title);
+      kit::form_load_all(form);
+      kit::form_paint(form);
+    };
+    if (t[0] == ' ') {
+      afresh();
+      return 0;
+    }
     if (fld_check_id(t.data(), 8) != 0) {
       field_prompt(form, "Invalid node ID");
       return 1;
     }
-    std::memcpy(v.id, t.data(), 8);
     NodeRecord found;
-    if (!net_read_node(env(), v.id, found)) return 0;
+    if (!net_read_node(env(), t.data(), found)) {
+      afresh();
+      std::memcpy(v.id, t.data(), 8);
+      return 0;
+    }
+    existing = false;
+    std::memcpy(v.id, t.data(), 8);
     kit::tone(1500, 1);
     if (split) {
       field_prompt(form, "ID already exists");

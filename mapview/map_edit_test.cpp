@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_cache.h"
@@ -20,6 +21,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
 #include "platform/gk/gk.h"
+#include "platform/kit/form.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "records/map_label_list.h"
@@ -98,6 +100,21 @@ struct MapEdit : ::testing::Test {
     l->latitude = lat;
     ASSERT_EQ(rec_access('l', 'w', env_state().file, l.get(), 9, 0), 0);
   }
+  // Every screen as the form reads its next input.
+  std::vector<std::string> screens;
+  // Types the ID of an existing record, leaves the field (the record is loaded), comes back and
+  // types another ID in its place, and leaves the field again.
+  void change_id_after_loading(const std::string& existing, const std::string& other) {
+    kit::set_input_hook([this](const kit::Input&) {
+      screens.push_back(display::screen_text());
+      return false;
+    });
+    type(existing);
+    keys({key::Tab, key::ShiftTab});
+    for (int i = 0; i < 8; ++i) keys({key::Del});
+    type(other);
+    keys({key::Tab});
+  }
   bool get_location(const std::string& id, LocationRecord& l) {
     std::memset(&l, ' ', sizeof l);
     std::memcpy(l.id, pad(id).data(), 8);
@@ -163,6 +180,36 @@ TEST_F(MapEdit, AddLocationOnAnExistingIdAsksBeforeMovingIt) {
   LocationRecord l;
   ASSERT_TRUE(get_location("OLD", l));
   EXPECT_EQ(l.longitude, 10000);
+}
+
+// An existing location loaded by its ID, then another ID that is no location's: a new location
+// is added under it, the title says so again, and the first one is neither asked about nor
+// copied.
+TEST_F(MapEdit, AddLocationStartsANewRecordWhenTheIdChangesToANewOne) {
+  location("OLD", 10000);
+  LocationRecord old;
+  ASSERT_TRUE(get_location("OLD", old));
+  std::memcpy(old.address[0], pad("OLD NAME", 32).data(), 32);
+  ASSERT_EQ(rec_access('l', 'w', env_state().file, &old, 9, 0), 0);
+  change_id_after_loading("old", "newx");
+  for (int i = 0; i < 8; ++i) keys({key::Tab});
+  keys({key::Enter});  // OK
+  const std::int16_t x = 300, y = 200;
+  EXPECT_EQ(map_add_location(2, x, y, map_state().view, map_state().device_w, map_state().device_h, 41, true), 1);
+  kit::set_input_hook(nullptr);
+  ASSERT_GE(screens.size(), 5u);
+  EXPECT_NE(screens[4].find(" Edit Existing Location "), std::string::npos);  // once OLD was loaded
+  EXPECT_NE(screens.back().find(" Add Location "), std::string::npos);
+  EXPECT_EQ(screens.back().find(" Edit Existing Location "), std::string::npos);
+  LocationRecord l;
+  ASSERT_TRUE(get_location("NEWX", l));
+  EXPECT_EQ(std::string(l.address[0], 32), std::string(32, ' '));
+  std::int32_t lon = 0, lat = 0;
+  world(x, y, lon, lat);
+  EXPECT_EQ(l.longitude, lon);
+  ASSERT_TRUE(get_location("OLD", l));
+  EXPECT_EQ(l.longitude, 10000);
+  EXPECT_EQ(std::string(l.address[0], 8), "OLD NAME");
 }
 
 TEST_F(MapEdit, DeleteRefusesAStopOfAnyRoute) {
@@ -246,6 +293,34 @@ TEST_F(MapEdit, AddNodeOnAnExistingIdKeepsItsLinks) {
   std::int32_t lon = 0, lat = 0;
   world(250, 250, lon, lat);
   EXPECT_EQ(n.longitude, lon);
+}
+
+TEST_F(MapEdit, AddNodeStartsANewNodeWhenTheIdChangesToANewOne) {
+  node("N1", 20000, "N2");
+  node("N2", 21000, "N1");
+  NodeRecord n1;
+  ASSERT_TRUE(net_read_node(env_state().file, pad("N1").data(), n1));
+  std::memcpy(n1.name, pad("FIRST NODE", 22).data(), 22);
+  ASSERT_EQ(rec_access('n', 'w', env_state().file, &n1, 9, 0), 0);
+  change_id_after_loading("n1", "n9");
+  for (int i = 0; i < 4; ++i) keys({key::Tab});
+  keys({key::Enter});
+  char id[8];
+  std::int16_t ox = 0, oy = 0;
+  MapState& m = map_state();
+  ASSERT_EQ(map_add_node(2, 250, 250, m.view, m.device_w, m.device_h, 40, id, ox, oy), 1);
+  kit::set_input_hook(nullptr);
+  ASSERT_GE(screens.size(), 5u);
+  EXPECT_NE(screens[3].find(" Edit Existing Node "), std::string::npos);
+  EXPECT_NE(screens.back().find(" Add Node "), std::string::npos);
+  EXPECT_EQ(std::string(id, 8), pad("N9"));
+  NodeRecord n;
+  ASSERT_TRUE(net_read_node(env_state().file, pad("N9").data(), n));
+  EXPECT_EQ(std::string(n.name, 22), std::string(22, ' '));
+  EXPECT_EQ(net_count_links(n), 0);
+  ASSERT_TRUE(net_read_node(env_state().file, pad("N1").data(), n));
+  EXPECT_EQ(n.longitude, 20000);  // not moved
+  EXPECT_EQ(net_count_links(n), 1);
 }
 
 TEST_F(MapEdit, NodeIdButtonByItsHotKeyProposesAFreeId) {

@@ -151,18 +151,20 @@ int map_focal_route_point(const char route6[6], std::int32_t& latitude, std::int
   const int stops = std::clamp<int>(r.stop_count, 0, kRouteStops);
   std::int32_t lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
   bool any = false;
-  // Every stop but the last: a route goes back to where it started.
-  for (int i = 0; i + 1 < stops; ++i) {
+  auto widen = [&](int i) {
     const int slot = r.sequence[i];
-    if (slot >= kRouteStops) continue;
     std::int32_t lat = 0, lon = 0;
-    if (!index_point('a', r.stops[slot].location, lat, lon)) continue;
+    if (slot >= kRouteStops || !index_point('a', r.stops[slot].location, lat, lon)) return;
     if (!any) lo_x = hi_x = lon, lo_y = hi_y = lat;
     lo_x = std::min(lo_x, lon), hi_x = std::max(hi_x, lon);
     lo_y = std::min(lo_y, lat), hi_y = std::max(hi_y, lat);
     any = true;
-  }
-  // A route of one stop, or without a readable stop location, has nothing to be placed by.
+  };
+  // Every stop but the last: a route goes back to where it started. A route whose only stop
+  // that can be placed is its last (a route of one stop) is shown there.
+  for (int i = 0; i + 1 < stops; ++i) widen(i);
+  if (!any && stops > 0) widen(stops - 1);
+  // A route without a readable stop location has nothing to be placed by.
   if (!any) return kFocalRouteMissing;
   longitude = lo_x + (hi_x - lo_x) / 2;
   latitude = lo_y + (hi_y - lo_y) / 2;

@@ -187,10 +187,22 @@ TEST_F(MapFocal, GotoARouteMakesItTheCurrentRoute) {
   map_state().route_list = nullptr;
 }
 
-TEST_F(MapFocal, RouteOfOneStopIsNotFound) {
+TEST_F(MapFocal, RouteWhoseOnlyPlacedStopIsTheLastIsShownThere) {
   location("A", 425000, -15000);
-  route_file({"A"});
   std::int32_t lat = 0, lon = 0, span = 0;
+  for (const auto& stops : {std::vector<std::string>{"A"}, std::vector<std::string>{"GONE", "A"}}) {
+    SCOPED_TRACE(stops.size());
+    route_file(stops);
+    lat = lon = span = -1;
+    EXPECT_EQ(map_focal_route_point("R1    ", lat, lon, span), 0);
+    EXPECT_EQ(lat, 425000);
+    EXPECT_EQ(lon, -15000);
+    EXPECT_EQ(span, 0);
+    kf_close(env_state().route_file);
+    env_state().route_file = nullptr;
+  }
+  // No stop location that can be read: nothing to go to.
+  route_file({"GONE"});
   EXPECT_EQ(map_focal_route_point("R1    ", lat, lon, span), kFocalRouteMissing);
 }
 

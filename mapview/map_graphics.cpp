@@ -171,6 +171,8 @@ void map_open_graphics_env(int fresh_start) {
   const std::uint8_t* g = env.grenv;
   char dir[81];
   field_text(g, grenv::kEnvDir, 80, dir);
+  // Written blank-padded; files of older desks padded it with zero bytes, which end it as well.
+  for (std::size_t n = std::strlen(dir); n > 0 && dir[n - 1] == ' ';) dir[--n] = '\0';
   char name[9];
   char found_path[kFilPathSize];
   if (base_name(g, grenv::kEnvName, name)) {

@@ -57,14 +57,16 @@ struct mapview_graphics : ::testing::Test {
     kf_close(f);
   }
   // A full record with the given names; the rest as the defaults have it.
-  static std::string record(const char* dir, const char* env, const char* route, const char* order) {
+  // The directory is blank-padded as the desk writes it, or zero-padded as older files hold it.
+  static std::string record(const char* dir, const char* env, const char* route, const char* order,
+                            char dir_pad = ' ') {
     std::uint8_t r[grenv::kSize];
     env_grenv_defaults(r);
     auto put = [&](int at, const char* text, int width) {
       std::memset(r + at, ' ', static_cast<std::size_t>(width));
       std::memcpy(r + at, text, std::strlen(text));
     };
-    std::memset(r + grenv::kEnvDir, 0, 80);
+    std::memset(r + grenv::kEnvDir, dir_pad, 80);
     std::memcpy(r + grenv::kEnvDir, dir, std::strlen(dir));
     put(grenv::kEnvName, env, 8);
     put(grenv::kRouteName, route, 8);
@@ -268,14 +270,15 @@ TEST_F(mapview_graphics, FreshStartTakesOverNamesWhoseFilesExist) {
       {"second open takes nothing", {"DATA/WEEK.ENV", "DATA/R1.ROU"}, "C:\\DATA", "WEEK", "R1", "", 0,
        "        ", "", "        ", "        "},
   };
+  for (const char pad : {' ', '\0'})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
+    SCOPED_TRACE(std::string(c.label) + (pad == ' ' ? ", blank-padded" : ", zero-padded"));
     dos::testing::TempDir d;
     ASSERT_TRUE(dos::set_drive('C', d.path()));
     for (const std::string& f : c.files) d.write(f, "x");
     map_close_graphics_env();
     env_state() = EnvState{};
-    write_grenv({record(c.dir, c.env, c.route, c.order)});
+    write_grenv({record(c.dir, c.env, c.route, c.order, pad)});
     map_open_graphics_env(c.flag);
     const EnvState& e = env_state();
     EXPECT_EQ(text(e.env_name, 8), c.want_env);

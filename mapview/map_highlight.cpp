@@ -86,14 +86,21 @@ int map_streets_at_point(std::int16_t x, std::int16_t y, const ViewExtent& view,
   if (kind == 0) return 0;
   std::int32_t wx = 0, wy = 0;
   map_screen_to_world(x, y, wx, wy, view, w, h);
-  bool found = false;
   // Every open map file: an area whose file sits in a later slot has its streets too.
-  for (KeyedFile* f : map_state().kvl.slots) {
-    if (f == nullptr) continue;
-    if (search_cell(f, kind, wx, wy, out)) found = true;
-    if (found) break;
+  auto search = [&](char k) {
+    for (KeyedFile* f : map_state().kvl.slots)
+      if (f != nullptr && search_cell(f, k, wx, wy, out)) return true;
+    return false;
+  };
+  // A main road is kept both as a street under its name and as a highway under its number, and
+  // the highway is drawn over the street: under a highway pixel a street at the point gives the
+  // name, which is what a node there is called.
+  if (kind != 's') {
+    if (search('s')) return 1;
+    std::memset(out.name, 0, sizeof out.name);
+    out.distance[0] = out.distance[1] = kStreetsNone;
   }
-  return found ? 1 : 0;
+  return search(kind) ? 1 : 0;
 }
 
 int map_streets_at(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h,

@@ -189,6 +189,8 @@ int map_kart_hook_get_attribute(void* db, void* reference, void*, std::int16_t*,
 
 int map_kart_hook_draw_begin(void* user) {
   KartDrawContext& c = *context(user);
+  // The Kart map lies on the map background the user chose, as the own maps do; the colour
+  // record's dialog attributes are text attributes, no palette colours.
   c.colour = map_state().colors.background;
   gk_set_color(c.colour);
   gk_fill_bar(screen_x(c.x0), screen_y(c.y0), screen_x(c.x1), screen_y(c.y1));

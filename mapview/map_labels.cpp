@@ -8,6 +8,7 @@
 #include "geocode/street_record.h"
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_icons.h"
+#include "mapview/map_markers.h"
 #include "mapview/map_picks.h"
 #include "mapview/map_state.h"
 #include "shell/base/app_process.h"
@@ -30,6 +31,8 @@ int map_label_zone_of(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::in
                       std::int16_t zone_h, std::int16_t width, std::int16_t height) {
   const std::int64_t x = (x1 + x2) / 2, y = (y1 + y2) / 2;
   if (zone_w <= 0 || zone_h <= 0 || x < 0 || y < 0 || x >= width || y >= height) return -1;
+  // A label there would stand under the menu bar or the status line.
+  if (y < kMapBandTop || y >= height - kMapBandBelow) return -1;
   const std::int64_t column = x / zone_w, row = y / zone_h;
   // A device whose size is not a multiple of 4 or 3 leaves a few pixels past the last zone.
   if (column > 3 || row > 2) return -1;
@@ -143,13 +146,32 @@ void map_street_label_collect(const char name[20], std::int64_t length, const st
   c.count = static_cast<std::int16_t>(std::min(n + 1, kStreetLabelCacheMax));
 }
 
-void map_street_labels_choose(RoadLabelList& out) {
+namespace {
+
+// A road the user labelled, with that label in the view, gets no second label from the redraw.
+bool remembered_in_view(const char name[20], const ViewExtent& view) {
+  for (const RoadLabelList& l : map_state().road_labels) {
+    for (int i = 0; i < std::clamp<int>(l.count, 0, kRoadLabelMax); ++i) {
+      const RoadLabelEntry& e = l.entries[i];
+      if (std::memcmp(e.name, name, sizeof e.name) != 0) continue;
+      const std::int32_t lat = static_cast<std::int32_t>((std::int64_t{e.lat1} + e.lat2) / 2);
+      const std::int32_t lon = static_cast<std::int32_t>((std::int64_t{e.lon1} + e.lon2) / 2);
+      if (map_in_view(view, lon, lat)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void map_street_labels_choose(RoadLabelList& out, const ViewExtent& view) {
   const StreetLabelCache& c = map_state().street_cache;
   bool taken[kLabelZones] = {};
   out.count = 0;
   const int n = std::clamp<int>(c.count, 0, kStreetLabelCacheMax);
   for (int i = 0; i < n && out.count < kStreetLabelsMax; ++i) {
     const StreetLabelCacheEntry& e = c.entries[i];
+    if (remembered_in_view(e.name, view)) continue;
     for (int z = 0; z < kLabelZones; ++z) {
       if (e.flags[z] == 0 || taken[z]) continue;
       taken[z] = true;
@@ -175,6 +197,15 @@ int map_road_shield_number(const char name[20], char out[5]) {
   return n;
 }
 
+namespace {
+
+// Rows top to below (exclusive) lie in the map band, clear of the menu bar and the status line.
+bool in_band(int top, int below) {
+  return top >= kMapBandTop && below <= map_state().device_h - kMapBandBelow;
+}
+
+}  // namespace
+
 void map_draw_road_name(const char name[20], std::int16_t x, std::int16_t y) {
   const MapState& m = map_state();
   const int cls = map_road_name_class(name);
@@ -184,6 +215,9 @@ void map_draw_road_name(const char name[20], std::int16_t x, std::int16_t y) {
     std::memcpy(text, name, 20);
     text[20] = '\0';
     if (txt_rtrim(text, 20) == 0) return;
+    gk_word tw = 0, th = 0;
+    gk_text_extent(text, tw, th);
+    if (!in_band(y - th + 1, y + 1)) return;
     gk_text_colors(0, m.colors.background);
     gk_text_pos(x, y);
     gk_draw_text(text);
@@ -196,7 +230,7 @@ void map_draw_road_name(const char name[20], std::int16_t x, std::int16_t y) {
   std::int16_t ih = 0, iw = 0;
   map_icon_size(icon, ih, iw);
   const int left = x - iw / 2, top = y - ih / 2;
-  if (left <= 0 || top <= 0 || left + iw > m.device_w || top + ih > m.device_h) return;
+  if (left <= 0 || !in_band(top, top + ih) || left + iw > m.device_w) return;
   map_draw_icon(icon, x, y);
   gk_word tw = 0, th = 0;
   gk_text_extent(number, tw, th);

@@ -70,8 +70,9 @@ void map_street_labels_reset();
 void map_street_label_collect(const char name[20], std::int64_t length, const std::uint8_t flags[kLabelZones],
                               const std::int32_t candidates[kLabelZones][4]);
 // The automatic list: for each cached road in order, while fewer than 12 are chosen, its
-// lowest-numbered free zone; every road at most once, never two in one zone.
-void map_street_labels_choose(RoadLabelList& out);
+// lowest-numbered free zone; every road at most once, never two in one zone, and none for a
+// road whose remembered label stands in the view.
+void map_street_labels_choose(RoadLabelList& out, const ViewExtent& view);
 
 // 1 interstate, 2 U.S., 3 state, 4 route highway, 5 any other name (map_picks.h has it), and
 // the label weight of each class: 20, 10 or 1.

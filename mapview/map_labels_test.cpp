@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,9 @@ struct Name {
     std::memcpy(n, s.data(), std::min<std::size_t>(s.size(), 20));
   }
 };
+
+// A view that holds every point.
+constexpr ViewExtent kEverywhere{INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX};
 
 struct StreetLabelCacheTest : ::testing::Test {
   void SetUp() override {
@@ -99,7 +103,7 @@ TEST_F(StreetLabelCacheTest, ChoiceGivesEveryRoadOneFreeZoneAtMostTwelve) {
   collect("THIRD", 800, {0});  // its only zone is taken
   for (int i = 0; i < 14; ++i) collect("R" + std::to_string(i), 100 - i, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
   RoadLabelList out;
-  map_street_labels_choose(out);
+  map_street_labels_choose(out, kEverywhere);
   ASSERT_EQ(out.count, kStreetLabelsMax);
   EXPECT_EQ(std::string(out.entries[0].name, 10), "EVERYWHERE");
   EXPECT_EQ(std::int32_t{out.entries[0].lat1}, 1000);  // its lowest zone
@@ -115,6 +119,26 @@ TEST_F(StreetLabelCacheTest, ChoiceGivesEveryRoadOneFreeZoneAtMostTwelve) {
     EXPECT_FALSE(seen[z]);
     seen[z] = true;
   }
+}
+
+TEST_F(StreetLabelCacheTest, ARoadLabelledByTheUserGetsNoSecondLabelInTheView) {
+  collect("MAIN", 1000, {0, 1});
+  collect("OAK", 900, {0, 1});
+  collect("ELM", 800, {0, 1, 2});
+  // MAIN carries a remembered label in the view, ELM one far outside it.
+  RoadLabelEntry main{}, elm{};
+  std::memcpy(main.name, Name("MAIN").n, 20);
+  main.lat1 = main.lat2 = 425000, main.lon1 = main.lon2 = -15000;
+  std::memcpy(elm.name, Name("ELM").n, 20);
+  elm.lat1 = elm.lat2 = 100000, elm.lon1 = elm.lon2 = -15000;
+  map_road_labels_append(map_state().road_labels[kRoadStreets], main);
+  map_road_labels_append(map_state().road_labels[kRoadHighways], elm);
+  RoadLabelList out;
+  map_street_labels_choose(out, ViewExtent{-15300, -14700, 424800, 425200});
+  ASSERT_EQ(out.count, 2);
+  EXPECT_EQ(std::string(out.entries[0].name, 3), "OAK");
+  EXPECT_EQ(std::int32_t{out.entries[0].lat1}, 1000);  // zone 0, which MAIN would have had
+  EXPECT_EQ(std::string(out.entries[1].name, 3), "ELM");
 }
 
 TEST(RoadShieldTest, NumbersAndTheirShields) {

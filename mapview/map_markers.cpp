@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_draw.h"
@@ -23,7 +24,24 @@ void label(std::int16_t x, std::int16_t y, const char* text, std::int16_t kind, 
 
 void map_overlay_clear() { map_state().overlay.count = 0; }
 
+void map_overlay_bind_view() {
+  MapState& m = map_state();
+  m.overlay.view = m.view;
+  m.overlay.w = m.device_w;
+  m.overlay.h = m.device_h;
+}
+
+void map_overlay_follow_view() {
+  const MapState& m = map_state();
+  const Overlay& o = m.overlay;
+  if (std::memcmp(&o.view, &m.view, sizeof o.view) != 0 || o.w != m.device_w || o.h != m.device_h) {
+    map_overlay_clear();
+    map_overlay_bind_view();
+  }
+}
+
 bool map_overlay_append(std::int16_t x, std::int16_t y, std::uint16_t flags) {
+  map_overlay_follow_view();
   Overlay& o = map_state().overlay;
   if (o.count < 0 || o.count >= kOverlayMax) return false;
   o.entries[o.count++] = {x, y, flags};
@@ -31,6 +49,7 @@ bool map_overlay_append(std::int16_t x, std::int16_t y, std::uint16_t flags) {
 }
 
 void map_overlay_draw() {
+  map_overlay_follow_view();
   const MapState& m = map_state();
   const Overlay& o = m.overlay;
   gk_set_color(m.colors.overlay);

@@ -24,10 +24,18 @@ static_assert(sizeof(OverlaySegment) == 6);
 struct Overlay {
   std::int16_t count = 0;
   OverlaySegment entries[kOverlayMax] = {};
+  // The view and device size the points were placed in. In any other view they would lie
+  // across the wrong part of the map, so the list is emptied once the map shows another.
+  ViewExtent view{};
+  std::int16_t w = 0, h = 0;
 };
 
 void map_overlay_clear();
-// Appends an entry: false when the list already holds 200.
+// The list's points belong to the view the map shows now (a list taken back after a switch).
+void map_overlay_bind_view();
+// Empties the list when the map has moved to another view since its points were placed.
+void map_overlay_follow_view();
+// Appends an entry: false when the list already holds 200 for this view.
 bool map_overlay_append(std::int16_t x, std::int16_t y, std::uint16_t flags);
 // In the overlay colour, each entry with its line style: a move or a line to its point.
 void map_overlay_draw();

@@ -509,125 +509,153 @@ void map_stop_label_of_kind(std::int16_t kind, const char* id, int j, int n, cha
   std::memcpy(out, text, 25);
 }
 
+namespace {
+
+// Route k of the display lists in `colour`: its travel path when one is chosen for it, else its
+// legs; its ID on a tick about three quarters along its first or second leg; its stop icons; and,
+// with `labels`, its stop labels.
+void draw_listed_route(int k, std::int16_t colour, bool labels, std::int16_t stop_kind, const ViewExtent& view,
+                       std::int16_t w, std::int16_t h, RouteRecord* route) {
+  MapState& m = map_state();
+  KeyedFile* file = env_state().route_file;
+  const RecordList* list = m.route_list;
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(w, h, view, fx, fy);
+  const bool stems = m.layers[kLyDomicileLegs] != 0;
+  const Icon* icon = m.icons.location.get();
+  std::int16_t iw = 0, ih = 0;
+  icon_size(icon, iw, ih);
+  std::memset(route, ' ', sizeof *route);
+  std::memcpy(route->id, list->ids + k * list->id_len, 6);
+  // The record is read only for what the display list does not hold: the stops' locations
+  // for their labels, and the legs of a travel path.
+  const bool path_wanted = travel_path_chosen(route->id);
+  if (path_wanted && rec_access('r', 'r', file, route, 6, 6) <= 0) return;
+  const StopLocations* stops = labels ? listed_stops(file, k, *route, path_wanted) : nullptr;
+  if (labels && stops == nullptr) return;
+  const auto points = map_route_points(m.routes, k);
+  const int n = static_cast<int>(points.size());
+  std::vector<MapScreenPoint> s(points.size());
+  for (int j = 0; j < n; ++j) s[j] = map_screen_point(fx, fy, w, h, view, points[j].x, points[j].y);
+  auto placed = [&](int j) { return map_has_coordinates(points[j].x, points[j].y); };
+  auto seen = [&](int j) { return placed(j) && map_in_view(view, points[j].x, points[j].y); };
+  // Legs from and to the domicile are left out of a longer route unless the stems are shown.
+  auto leg_drawn = [&](int j) {
+    if (!placed(j) || !placed(j + 1) || !(seen(j) || seen(j + 1))) return false;
+    return stems || n <= 3 || (j != 0 && j != n - 2);
+  };
+
+  gk_set_color(colour);
+  gk_line_style(m.styles.fixed_style3);
+  // A travel path along the network, or the straight legs. A path that could not be traced
+  // is no message for a redraw to show: its status is cleared and the legs are drawn straight.
+  bool path_drawn = false;
+  std::vector<TravelPoint> path;
+  if (path_wanted) {
+    const std::int16_t rc = rte_travel_path_points(*route, path, stems);
+    app_status() = 0;
+    if (rc == 0 && path.size() >= 2) {
+      path_drawn = true;
+      gk_set_color(colour);
+      for (std::size_t j = 0; j + 1 < path.size(); ++j) {
+        if (!map_in_view(view, path[j].x, path[j].y) && !map_in_view(view, path[j + 1].x, path[j + 1].y)) continue;
+        line(map_screen_point(fx, fy, w, h, view, path[j].x, path[j].y),
+             map_screen_point(fx, fy, w, h, view, path[j + 1].x, path[j + 1].y), w, h);
+      }
+    }
+  }
+  for (int j = 0; j + 1 < n && !path_drawn; ++j)
+    if (leg_drawn(j)) line(s[j], s[j + 1], w, h);
+
+  // The ID about three quarters along its leg, on a short tick: along the line drawn for the
+  // leg, the travel path's where that was drawn.
+  const int id_leg = n <= 3 ? 0 : 1;
+  bool id_shown = false, flat = false;
+  MapScreenPoint p{};
+  std::size_t from = 0, to = 0;
+  const bool has_leg = id_leg + 1 < n;
+  if (has_leg && path_drawn && path_leg(path, points, id_leg, from, to)) {
+    std::vector<MapScreenPoint> q;
+    for (std::size_t j = from; j <= to; ++j) q.push_back(map_screen_point(fx, fy, w, h, view, path[j].x, path[j].y));
+    std::size_t seg = 0;
+    p = three_quarters(q, seg);
+    const std::size_t end = std::min(seg + 1, q.size() - 1);
+    const std::int64_t dx = q[end].x - q[seg].x, dy = q[end].y - q[seg].y;
+    flat = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
+    // Shown when the path's segment under it was drawn.
+    id_shown = map_in_view(view, path[from + seg].x, path[from + seg].y) ||
+               map_in_view(view, path[from + end].x, path[from + end].y);
+  } else if (has_leg && leg_drawn(id_leg)) {
+    const MapScreenPoint& a = s[id_leg];
+    const MapScreenPoint& b = s[id_leg + 1];
+    const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
+    p = {b.x - (dx >> 2), b.y - (dy >> 2)};
+    flat = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
+    id_shown = true;
+  }
+  if (id_shown) {
+    const MapScreenPoint tick{flat ? p.x : p.x + 9, flat ? p.y - 6 : p.y};
+    if (near_device(p, w, h)) {
+      gk_set_color(colour);
+      line(p, tick, w, h);
+      char id[7];
+      std::memcpy(id, route->id, 6);
+      id[6] = '\0';
+      draw_text(flat ? tick.x - 11 : tick.x + 4, flat ? tick.y - 2 : tick.y + 4, id, colour, w, h);
+    }
+  }
+
+  for (int j = 0; j < n; ++j) {
+    if (!placed(j) || !near_device(s[j], w, h)) continue;
+    if (j == 0 && !on_device(s[j], w, h)) continue;
+    if (icon == nullptr) gk_set_color(colour);
+    map_draw_icon(icon, to16(s[j].x), to16(s[j].y));
+  }
+  if (labels && static_cast<int>(stops->size()) == n) {
+    for (int j = 0; j < n; ++j) {
+      if (!placed(j) || !on_device(s[j], w, h)) continue;
+      // The last stop is the first one again on a round trip: one label for both.
+      if (j == n - 1 && j > 0 && points[j].x == points[0].x && points[j].y == points[0].y) continue;
+      const char* at = (*stops)[static_cast<std::size_t>(j)].data();
+      if (m.erasers.stop && same8(m.erasers.stop_location, at)) continue;
+      char text[25];
+      stop_label(stop_kind, at, j, n, text);
+      draw_text(s[j].x + iw, s[j].y + 4, text, m.colors.label_text, w, h);
+    }
+  }
+}
+
+}  // namespace
+
 void map_draw_routes(std::int16_t stop_kind, const ViewExtent& view, std::int16_t w, std::int16_t h) {
   MapState& m = map_state();
   KeyedFile* file = env_state().route_file;
   const RecordList* list = m.route_list;
   if (file == nullptr || list == nullptr || list->ids == nullptr || list->id_len < 6) return;
-  std::int32_t fx = 0, fy = 0;
-  map_scale_factors(w, h, view, fx, fy);
   gk_text_colors(m.colors.label_text, m.colors.background);
   gk_line_style(m.styles.fixed_style3);
-  const bool stems = m.layers[kLyDomicileLegs] != 0;
   const bool labels = m.layers[kLyStopLabels] != 0 && m.layers[kLyLocationLabels] == 0;
-  const Icon* icon = m.icons.location.get();
-  std::int16_t iw = 0, ih = 0;
-  icon_size(icon, iw, ih);
   auto route = std::make_unique<RouteRecord>();
   const int listed = list->ids_used / list->id_len;
   for (int k = 0; k < kRouteDisplayMax && k < listed && m.routes.table[k] != nullptr; ++k) {
     if (stop_requested()) break;
-    std::memset(route.get(), ' ', sizeof *route);
-    std::memcpy(route->id, list->ids + k * list->id_len, 6);
-    // The record is read only for what the display list does not hold: the stops' locations
-    // for their labels, and the legs of a travel path.
-    const bool path_wanted = travel_path_chosen(route->id);
-    if (path_wanted && rec_access('r', 'r', file, route.get(), 6, 6) <= 0) continue;
-    const StopLocations* stops = labels ? listed_stops(file, k, *route, path_wanted) : nullptr;
-    if (labels && stops == nullptr) continue;
-    const std::int16_t colour = m.colors.routes[k % 8];
-    const auto points = map_route_points(m.routes, k);
-    const int n = static_cast<int>(points.size());
-    std::vector<MapScreenPoint> s(points.size());
-    for (int j = 0; j < n; ++j) s[j] = map_screen_point(fx, fy, w, h, view, points[j].x, points[j].y);
-    auto placed = [&](int j) { return map_has_coordinates(points[j].x, points[j].y); };
-    auto seen = [&](int j) { return placed(j) && map_in_view(view, points[j].x, points[j].y); };
-    // Legs from and to the domicile are left out of a longer route unless the stems are shown.
-    auto leg_drawn = [&](int j) {
-      if (!placed(j) || !placed(j + 1) || !(seen(j) || seen(j + 1))) return false;
-      return stems || n <= 3 || (j != 0 && j != n - 2);
-    };
-
-    gk_set_color(colour);
-    gk_line_style(m.styles.fixed_style3);
-    // A travel path along the network, or the straight legs. A path that could not be traced
-    // is no message for a redraw to show: its status is cleared and the legs are drawn straight.
-    bool path_drawn = false;
-    std::vector<TravelPoint> path;
-    if (path_wanted) {
-      const std::int16_t rc = rte_travel_path_points(*route, path, stems);
-      app_status() = 0;
-      if (rc == 0 && path.size() >= 2) {
-        path_drawn = true;
-        gk_set_color(colour);
-        for (std::size_t j = 0; j + 1 < path.size(); ++j) {
-          if (!map_in_view(view, path[j].x, path[j].y) && !map_in_view(view, path[j + 1].x, path[j + 1].y)) continue;
-          line(map_screen_point(fx, fy, w, h, view, path[j].x, path[j].y),
-               map_screen_point(fx, fy, w, h, view, path[j + 1].x, path[j + 1].y), w, h);
-        }
-      }
-    }
-    for (int j = 0; j + 1 < n && !path_drawn; ++j)
-      if (leg_drawn(j)) line(s[j], s[j + 1], w, h);
-
-    // The ID about three quarters along its leg, on a short tick: along the line drawn for the
-    // leg, the travel path's where that was drawn.
-    const int id_leg = n <= 3 ? 0 : 1;
-    bool id_shown = false, flat = false;
-    MapScreenPoint p{};
-    std::size_t from = 0, to = 0;
-    const bool has_leg = id_leg + 1 < n;
-    if (has_leg && path_drawn && path_leg(path, points, id_leg, from, to)) {
-      std::vector<MapScreenPoint> q;
-      for (std::size_t j = from; j <= to; ++j) q.push_back(map_screen_point(fx, fy, w, h, view, path[j].x, path[j].y));
-      std::size_t seg = 0;
-      p = three_quarters(q, seg);
-      const std::size_t end = std::min(seg + 1, q.size() - 1);
-      const std::int64_t dx = q[end].x - q[seg].x, dy = q[end].y - q[seg].y;
-      flat = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
-      // Shown when the path's segment under it was drawn.
-      id_shown = map_in_view(view, path[from + seg].x, path[from + seg].y) ||
-                 map_in_view(view, path[from + end].x, path[from + end].y);
-    } else if (has_leg && leg_drawn(id_leg)) {
-      const MapScreenPoint& a = s[id_leg];
-      const MapScreenPoint& b = s[id_leg + 1];
-      const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
-      p = {b.x - (dx >> 2), b.y - (dy >> 2)};
-      flat = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
-      id_shown = true;
-    }
-    if (id_shown) {
-      const MapScreenPoint tick{flat ? p.x : p.x + 9, flat ? p.y - 6 : p.y};
-      if (near_device(p, w, h)) {
-        gk_set_color(colour);
-        line(p, tick, w, h);
-        char id[7];
-        std::memcpy(id, route->id, 6);
-        id[6] = '\0';
-        draw_text(flat ? tick.x - 11 : tick.x + 4, flat ? tick.y - 2 : tick.y + 4, id, colour, w, h);
-      }
-    }
-
-    for (int j = 0; j < n; ++j) {
-      if (!placed(j) || !near_device(s[j], w, h)) continue;
-      if (j == 0 && !on_device(s[j], w, h)) continue;
-      if (icon == nullptr) gk_set_color(colour);
-      map_draw_icon(icon, to16(s[j].x), to16(s[j].y));
-    }
-    if (labels && static_cast<int>(stops->size()) == n) {
-      for (int j = 0; j < n; ++j) {
-        if (!placed(j) || !on_device(s[j], w, h)) continue;
-        // The last stop is the first one again on a round trip: one label for both.
-        if (j == n - 1 && j > 0 && points[j].x == points[0].x && points[j].y == points[0].y) continue;
-        const char* at = (*stops)[static_cast<std::size_t>(j)].data();
-        if (m.erasers.stop && same8(m.erasers.stop_location, at)) continue;
-        char text[25];
-        stop_label(stop_kind, at, j, n, text);
-        draw_text(s[j].x + iw, s[j].y + 4, text, m.colors.label_text, w, h);
-      }
-    }
+    draw_listed_route(k, m.colors.routes[k % 8], labels, stop_kind, view, w, h, route.get());
   }
   m.current_route = -1;
+}
+
+void map_draw_route_in_colour(int k, std::int16_t colour) {
+  MapState& m = map_state();
+  const RecordList* list = m.route_list;
+  if (env_state().route_file == nullptr || list == nullptr || list->ids == nullptr || list->id_len < 6 || k < 0 ||
+      k >= kRouteDisplayMax || k >= list->ids_used / list->id_len || m.routes.table[k] == nullptr)
+    return;
+  map_band_viewport();
+  gk_text_colors(m.colors.label_text, m.colors.background);
+  gk_line_style(m.styles.fixed_style3);
+  auto route = std::make_unique<RouteRecord>();
+  draw_listed_route(k, colour, false, kNoLabel, m.view, m.device_w, m.device_h, route.get());
+  gk_set_color(7);
 }
 
 void map_refresh_routes(ViewExtent& view) {

@@ -47,6 +47,9 @@ void map_redraw_overlays(bool locations_shown, bool node_lines_shown);
 // The route pass: every listed route's legs, stops, ID and stop labels; the travel paths of the
 // routes chosen for them.
 void map_draw_routes(std::int16_t stop_kind, const ViewExtent& view, std::int16_t w, std::int16_t h);
+// Route k of the display lists (the route at position k of the route list) alone, in `colour`,
+// over the current view and without stop labels; the background colour erases it again.
+void map_draw_route_in_colour(int k, std::int16_t colour);
 // The label of stop j of the n points of a route's display list (its location `id`) by kind:
 // ',' the stop number ("DI" for the first and the last point), ')' the location ID, '*' its
 // label text, '+' its city; empty for another kind.

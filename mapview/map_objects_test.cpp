@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "mapview/map_cache.h"
+#include "mapview/map_display_settings.h"
 #include "mapview/map_orders.h"
 #include "mapview/map_picks.h"
 #include "mapview/map_redraw.h"
 #include "mapview/map_test_util.h"
 #include "platform/display/keys.h"
 #include "records/order_record.h"
+#include "records/route_record.h"
 #include "shell/browse_list.h"
 
 namespace {
@@ -303,6 +305,15 @@ struct MapOrdersPlotted : maptest::Screen {
     env_state().order_file = nullptr;
     maptest::Screen::TearDown();
   }
+  // Every order of the file plotted by a redraw that shows the orders alone.
+  static PlottedOrderTable& plot_all() {
+    PlottedOrderTable& t = map_state().orders;
+    t.mode = '0';
+    t.rebuild = 1;
+    only({kLyOrders});
+    map_redraw(1, 1, 1, 1);
+    return t;
+  }
   void add(const std::string& id, const std::string& origin, const std::string& destination,
            std::int16_t pallets = 0) {
     OrderRecord o;
@@ -323,11 +334,7 @@ TEST_F(MapOrdersPlotted, OrdersAtOneLocationStackAndPickUpsSitAtTheirOrigin) {
   add("O2", "D", "A");
   add("O3", "D", "A");
   add("O4", "B", "D");  // a pick-up: its destination is the domicile
-  PlottedOrderTable& t = map_state().orders;
-  t.mode = '0';
-  t.rebuild = 1;
-  only({kLyOrders});
-  map_redraw(1, 1, 1, 1);
+  PlottedOrderTable& t = plot_all();
   ASSERT_EQ(t.count, 4);
   EXPECT_EQ(t.rebuild, 0);
   EXPECT_EQ(t.frequencies[0], 1);  // at least 1
@@ -367,6 +374,53 @@ TEST_F(MapOrdersPlotted, TheCountEndsTheTableNotAPointThatLooksLikeTheMark) {
   map_number_duplicate_ids(dup);
   EXPECT_EQ(dup.size(), 2u);
   EXPECT_EQ(t.points[2][0], kPlotEndMark);
+}
+
+// The routed orders wait for a route file: a redraw before it is open builds nothing and keeps
+// the flag, so the redraw after it plots them; switching the source plots the other orders.
+TEST_F(MapOrdersPlotted, RoutedOrdersArePlottedOnceTheRouteFileOpensAndTheSourceSwitches) {
+  add("O1", "D", "A");
+  PlottedOrderTable& t = plot_all();
+  ASSERT_EQ(t.count, 1);  // the pending order
+
+  map_toggle_display(false);  // routed orders
+  EXPECT_EQ(t.rebuild, 1);
+  map_redraw(1, 1, 1, 1);
+  EXPECT_EQ(t.count, 0);  // no route file: the pending order is gone from the map
+  EXPECT_EQ(t.rebuild, 1);
+
+  ASSERT_EQ(kf_create("C:\\T.ROU", 2048, 10), 0);
+  env_state().route_file = kf_open("C:\\T.ROU", kKfNormal);
+  auto route = std::make_unique<RouteRecord>();
+  std::memset(route.get(), ' ', sizeof *route);
+  std::memcpy(route->id, "R1    ", 6);
+  route->stop_count = 2;
+  for (auto& o : route->orders) o.pickup_slot = 0xFF;
+  route->sequence[0] = 0;
+  route->sequence[1] = 1;
+  std::memcpy(route->stops[0].location, pad("D").data(), 8);
+  std::memcpy(route->stops[1].location, pad("B").data(), 8);
+  route->orders[0].pickup_slot = 0;
+  route->orders[0].delivery_slot = 1;
+  std::memcpy(route->orders[0].order_id, pad("RO1", 10).data(), 10);
+  ASSERT_EQ(rec_access('r', 'w', env_state().route_file, route.get(), 6, 0), 0);
+  auto routes = app_new_record_list('r', 6, 0, env_state().route_file, 10);
+  std::memcpy(routes->ids, "R1    ", 6);
+  routes->ids_used = 6;
+  map_state().route_list = routes.get();
+  map_redraw(1, 1, 1, 1);
+  EXPECT_EQ(t.count, 1);
+  EXPECT_EQ(t.rebuild, 0);
+  EXPECT_EQ(std::string(t.location_ids[0], 8), pad("B"));
+  EXPECT_EQ(std::string(t.route_ids[0], 6), "R1    ");
+
+  map_toggle_display(false);  // back to the pending orders
+  map_redraw(1, 1, 1, 1);
+  EXPECT_EQ(t.count, 1);
+  EXPECT_EQ(std::string(t.location_ids[0], 8), pad("A"));
+  map_state().route_list = nullptr;
+  kf_close(env_state().route_file);
+  env_state().route_file = nullptr;
 }
 
 // Label Order: clicks on an order's label point step its label through ID, destination,
@@ -444,11 +498,7 @@ TEST_F(MapOrdersPlotted, LabelOrderStepsThroughItsContentsAndKeepsTheLast) {
 // A click outside the map band ends the loop at once, keeping nothing.
 TEST_F(MapOrdersPlotted, LabelOrderEndsOnAClickOutsideTheMapBand) {
   add("O1", "D", "A");
-  PlottedOrderTable& t = map_state().orders;
-  t.mode = '0';
-  t.rebuild = 1;
-  only({kLyOrders});
-  map_redraw(1, 1, 1, 1);
+  plot_all();
   display::push_click(300, 470);  // the status row
   display::push_click(300, 200);
   map_label_order();

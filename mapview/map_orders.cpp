@@ -85,17 +85,18 @@ int id_room(const RecordList& list) {
   return std::min(list.ids_capacity / list.id_len, kPlottedOrdersMax);
 }
 
-void plot_pending(RecordList& list, PlottedOrderTable& t, char mode) {
+// Each plotting returns whether it built the table; the rebuild flag stays set until one did.
+bool plot_pending(RecordList& list, PlottedOrderTable& t, char mode) {
   if (env_state().order_file == nullptr) {
     clear(t);
-    return;
+    return false;
   }
   OrderRecord o;
   const int room = id_room(list);
   int n = t.count;
   switch (mode) {
     case '0':
-      if (app_status() != 0) return;
+      if (app_status() != 0) return false;
       n = 0;
       std::memset(&o, ' ', sizeof o);
       for (std::int16_t rc = rec_access('o', 'r', env_state().order_file, &o, 0, 0); rc > 0 && n < room;
@@ -135,19 +136,25 @@ void plot_pending(RecordList& list, PlottedOrderTable& t, char mode) {
         ++n;
       }
       break;
-    default: return;
+    default: return false;
   }
   t.count = static_cast<std::int16_t>(n);
   t.points[n][0] = kPlotEndMark;
   if (list.ids != nullptr) list.ids_used = static_cast<std::int16_t>(n * list.id_len);
   if (mode == '1') list.mode = 0;
   if (mode == '2' && list.mode != 2) list.mode = 1;
+  return true;
 }
 
-void plot_routed(RecordList& list, PlottedOrderTable& t, char mode) {
+bool plot_routed(RecordList& list, PlottedOrderTable& t, char mode) {
   KeyedFile* routes = env_state().route_file;
   const RecordList* route_list = map_state().route_list;
-  if (routes == nullptr || mode != '0' || app_status() != 0) return;
+  if (routes == nullptr) {
+    // No pending order stays on the map while routed ones are shown and no route file is open.
+    clear(t);
+    return false;
+  }
+  if (mode != '0' || app_status() != 0) return false;
   const int room = id_room(list);
   int n = 0;
   auto r = std::make_unique<RouteRecord>();
@@ -182,6 +189,7 @@ void plot_routed(RecordList& list, PlottedOrderTable& t, char mode) {
   t.count = static_cast<std::int16_t>(n);
   t.points[n][0] = kPlotEndMark;
   if (list.ids != nullptr) list.ids_used = static_cast<std::int16_t>(n * list.id_len);
+  return true;
 }
 
 void symbol_size(std::int16_t& w, std::int16_t& h) {
@@ -236,9 +244,9 @@ void map_draw_order_label(const char* text, std::int16_t left, std::int16_t base
 int map_plot_orders(RecordList& list, PlottedOrderTable& t, std::int16_t rebuild, char mode, const ViewExtent&,
                     std::int16_t) {
   if (rebuild == 0) return 0;
-  if (pending_source()) plot_pending(list, t, mode);
-  else plot_routed(list, t, mode);
-  t.rebuild = 0;
+  // A table that could not be built yet (its file not open, a status pending) is built by the
+  // first redraw that can.
+  if (pending_source() ? plot_pending(list, t, mode) : plot_routed(list, t, mode)) t.rebuild = 0;
   return 0;
 }
 

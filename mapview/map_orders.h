@@ -45,7 +45,8 @@ struct PlottedOrderTable {
 };
 
 // Rebuilds the table from the order file (pending orders) or the route file (routed orders,
-// mode '0' only) when `rebuild` is set, and clears the table's rebuild flag. Returns 0.
+// mode '0' only) when `rebuild` is set, and clears the table's rebuild flag once it was built
+// (with its file not open, or a status pending, the flag stays for a later redraw). Returns 0.
 int map_plot_orders(RecordList& list, PlottedOrderTable& table, std::int16_t rebuild, char mode,
                     const ViewExtent& view, std::int16_t ignored);
 // What the redraw does before it draws: the table brought up to date with its own flag and mode.

@@ -216,3 +216,9 @@ void map_apply_visibility() {
   map_set_visibility(m.thresholds, m.view_scale, m.layers, &m.label_kinds[0], &m.label_kinds[1], &m.label_kinds[2],
                      &m.label_kinds[3]);
 }
+
+void map_set_routes_layer(bool on) {
+  MapState& m = map_state();
+  m.thresholds.t[kThRoutes] = -1;
+  m.layers[kLyRoutes] = on ? 1 : 0;
+}

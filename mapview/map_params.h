@@ -136,3 +136,6 @@ void map_set_visibility(const DisplayThresholds& t, std::int32_t scale, LayerFla
                         std::int16_t* stop_kind);
 // The same with the map's own table, scale, flags and label-kind words.
 void map_apply_visibility();
+// Switches the Routes layer on or off with its scale threshold cleared, so that the switch alone
+// rules until the display parameters are read again.
+void map_set_routes_layer(bool on);

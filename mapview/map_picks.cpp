@@ -127,11 +127,25 @@ void map_route_at(std::int16_t, const RouteDisplayLists& lists, std::int16_t x, 
   for (int k = 0; k < kRouteDisplayMax && lists.table[k] != nullptr; ++k) {
     if (k + 1 <= route) continue;
     const auto points = map_route_points(lists, k);
+    // Each point's screen position serves both legs it ends.
+    Point64 b{};
+    bool b_known = false;
     for (std::size_t j = 0; j + 1 < points.size(); ++j) {
       const RoutePoint& ra = points[j];
       const RoutePoint& rb = points[j + 1];
+      const bool a_known = b_known;
+      b_known = false;
       if (!map_has_coordinates(ra.x, ra.y) || !map_has_coordinates(rb.x, rb.y)) continue;
-      const Point64 a = screen(fx, fy, w, h, view, ra.x, ra.y), b = screen(fx, fy, w, h, view, rb.x, rb.y);
+      const Point64 a = a_known ? b : screen(fx, fy, w, h, view, ra.x, ra.y);
+      b = screen(fx, fy, w, h, view, rb.x, rb.y);
+      b_known = true;
+      // The points that pass lie inside an ellipse around the leg no wider than half the leg's
+      // length plus the tolerance on every side: a click outside that box needs no distances.
+      const std::int64_t reach = ((a.x > b.x ? a.x - b.x : b.x - a.x) + (a.y > b.y ? a.y - b.y : b.y - a.y) +
+                                  kRoutePickPixels) / 2 + 1;
+      if (p.x < std::min(a.x, b.x) - reach || p.x > std::max(a.x, b.x) + reach ||
+          p.y < std::min(a.y, b.y) - reach || p.y > std::max(a.y, b.y) + reach)
+        continue;
       const std::int64_t e = dist(a, p, kScale) + dist(b, p, kScale) - dist(a, b, kScale);
       if (e < kRoutePickPixels * kScale) {
         route = static_cast<std::int16_t>(k + 1);

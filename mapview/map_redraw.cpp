@@ -73,6 +73,10 @@ struct StreetPass {
   MapPen pen;
   StreetRecord r;
   StreetLabelRun& run;
+  // The pass that draws the highlighted streets again over the highways: a main road is kept
+  // as a street under its name and as a highway under its number, and the highway pass would
+  // paint over the street's highlight.
+  bool highlighted_only = false;
   bool gap = true;
   // The world and screen points of the last segment drawn's end.
   std::int32_t last_lon = 0, last_lat = 0;
@@ -97,6 +101,10 @@ struct StreetPass {
         draw = m.layers[interstate ? kLyInterstates : kLyHighways] != 0;
         labels = m.layers[interstate ? kLyInterstateLabels : kLyHighwayLabels] != 0;
         break;
+    }
+    if (highlighted_only) {
+      draw = map_road_highlighted(r.name_text) != 0;
+      labels = false;
     }
     if (!draw || !(map_in_view(view, r.start_lon, r.start_lat) || map_in_view(view, r.end_lon, r.end_lat))) {
       gap = true;
@@ -235,9 +243,11 @@ void map_draw_remembered_road_labels(const ViewExtent& view, std::int16_t width,
   if (streets || highways || interstates) draw(m.auto_labels);
 }
 
-int map_draw_kvl_layer(std::int16_t layer, const ViewExtent& view, std::int16_t width, std::int16_t height) {
+namespace {
+
+int kvl_pass(std::int16_t layer, const ViewExtent& view, std::int16_t width, std::int16_t height,
+             bool highlighted_only) {
   MapState& m = map_state();
-  map_label_zones_set(m.zones, width, height);
   if (view.x_max == view.x_min || view.y_max == view.y_min) return 0;
   const char kind = layer == kKvlLayerStreets ? kCellStreet : kCellHighway;
   KeyedFile* boundary[1] = {m.kvl.boundary};
@@ -249,11 +259,19 @@ int map_draw_kvl_layer(std::int16_t layer, const ViewExtent& view, std::int16_t 
     if (files[i] == nullptr) continue;
     // One street record serves the whole pass over a file; each cell record starts afresh.
     StreetPass pass(layer, view, width, height, run);
+    pass.highlighted_only = highlighted_only;
     ended = map_walk_cells(files[i], kind, view,
                            [&pass](const std::uint8_t* rec, int length) { return pass.record(rec, length); });
   }
   end_run(run);
   return ended;
+}
+
+}  // namespace
+
+int map_draw_kvl_layer(std::int16_t layer, const ViewExtent& view, std::int16_t width, std::int16_t height) {
+  map_label_zones_set(map_state().zones, width, height);
+  return kvl_pass(layer, view, width, height, false);
 }
 
 int map_draw_cities(const ViewExtent& view, std::int16_t width, std::int16_t height) {
@@ -308,9 +326,11 @@ void map_draw_layers(std::int16_t link_kind, std::int16_t location_kind, std::in
         m.layers[kLyInterstates] = m.layers[kLyHighways] = 0;
       } else if (own) {
         map_draw_kvl_layer(kKvlLayerHighways, view, width, height);
+        if (m.layers[kLyStreets] != 0 && m.highlighted.count > 0 && !broken())
+          kvl_pass(kKvlLayerStreets, view, width, height, true);
       }
     }
-    if (own) map_street_labels_choose(m.auto_labels);
+    if (own) map_street_labels_choose(m.auto_labels, view);
   }
   if (turn(kLyCities) && own) map_draw_cities(view, width, height);
   if (turn(kLyMajorCities) && own) map_draw_major_cities(view, width, height);

@@ -78,6 +78,16 @@ std::string cell_key(char kind, std::int32_t lat, std::int32_t lon) {
   return std::string(k, sizeof k);
 }
 
+// A road's 20-character name, blank-padded.
+struct RoadName {
+  char n[20];
+  explicit RoadName(const std::string& s) {
+    std::memset(n, ' ', sizeof n);
+    std::memcpy(n, s.data(), std::min(s.size(), sizeof n));
+  }
+  operator const char*() const { return n; }
+};
+
 // The view the tests draw: about 0.06 degree square around (42.50 N, 1.50 E).
 constexpr ViewExtent kView{-15300, -14700, 424800, 425200};
 
@@ -198,12 +208,18 @@ TEST(MapLabelZonesTest, CentresAndZonesOfMidpoints) {
   EXPECT_EQ(z.cx[0], 80);
   EXPECT_EQ(z.cy[11], 400);
   EXPECT_EQ(z.cx[7], 560);
-  EXPECT_EQ(map_label_zone_of(0, 0, 10, 10, 160, 160, 640, 480), 0);
-  EXPECT_EQ(map_label_zone_of(630, 470, 638, 478, 160, 160, 640, 480), 11);
+  EXPECT_EQ(map_label_zone_of(0, 40, 10, 50, 160, 160, 640, 480), 0);
+  EXPECT_EQ(map_label_zone_of(630, 450, 638, 460, 160, 160, 640, 480), 11);
+  // Only midpoints inside the map band, rows 32 to 463, are in a zone.
+  EXPECT_EQ(map_label_zone_of(0, 0, 10, 10, 160, 160, 640, 480), -1);
+  EXPECT_EQ(map_label_zone_of(100, 31, 100, 31, 160, 160, 640, 480), -1);
+  EXPECT_EQ(map_label_zone_of(100, 30, 100, 34, 160, 160, 640, 480), 0);
+  EXPECT_EQ(map_label_zone_of(630, 463, 630, 463, 160, 160, 640, 480), 11);
+  EXPECT_EQ(map_label_zone_of(630, 464, 630, 464, 160, 160, 640, 480), -1);
   EXPECT_EQ(map_label_zone_of(640, 100, 640, 100, 160, 160, 640, 480), -1);  // x = width: no zone
   EXPECT_EQ(map_label_zone_of(100, 480, 100, 480, 160, 160, 640, 480), -1);
-  EXPECT_EQ(map_label_zone_of(-2, 10, 2, 10, 160, 160, 640, 480), 0);       // the midpoint decides
-  EXPECT_EQ(map_label_zone_of(-6, 10, 2, 10, 160, 160, 640, 480), -1);
+  EXPECT_EQ(map_label_zone_of(-2, 40, 2, 40, 160, 160, 640, 480), 0);       // the midpoint decides
+  EXPECT_EQ(map_label_zone_of(-6, 40, 2, 40, 160, 160, 640, 480), -1);
   EXPECT_EQ(map_label_zone_distance(z, 5, 200, 200, 280, 260), 10);
 }
 
@@ -670,10 +686,21 @@ TEST_F(MapRedrawTest, ShieldsInTwoSizesNamesInText) {
   EXPECT_EQ(big, bw);
   EXPECT_GT(bw, sw);
   EXPECT_GT(name, 8 * 10);
-  // A shield whose box would reach the top or left edge is left out; a name is still written.
-  EXPECT_EQ(drawn("US 5", 200, std::int16_t(sh / 2)), 0);
+  // A shield whose box would reach the left edge, or leave the map band (rows 32 to 463) for
+  // the menu bar or the status line, is left out; so is a name.
   EXPECT_EQ(drawn("US 7", std::int16_t(sw / 2), 200), 0);
-  EXPECT_GT(drawn("US 5", 200, std::int16_t(sh / 2 + 1)), 0);
+  const int top = kMapBandTop, below = 480 - kMapBandBelow;
+  const std::int16_t at_top = std::int16_t(top + sh / 2);
+  EXPECT_EQ(drawn("US 5", 200, std::int16_t(at_top - 1)), 0);
+  EXPECT_EQ(drawn("US 5", 200, at_top), sw);
+  const std::int16_t at_bottom = std::int16_t(below - sh + sh / 2);
+  EXPECT_EQ(drawn("US 5", 200, at_bottom), sw);
+  EXPECT_EQ(drawn("US 5", 200, std::int16_t(at_bottom + 1)), 0);
+  // A name's text stands on its baseline, eight rows high.
+  EXPECT_EQ(drawn("AV MERITXELL", 200, std::int16_t(top + 6)), 0);
+  EXPECT_GT(drawn("AV MERITXELL", 200, std::int16_t(top + 7)), 0);
+  EXPECT_GT(drawn("AV MERITXELL", 200, std::int16_t(below - 1)), 0);
+  EXPECT_EQ(drawn("AV MERITXELL", 200, std::int16_t(below)), 0);
 }
 
 // ---- Streets at a point and Highlight Road -------------------------------------------------
@@ -728,6 +755,51 @@ TEST_F(MapRedrawTest, AddNodeOnTheOwnMapsProposesTheStreetsAtTheClick) {
   env_state().file = nullptr;
 }
 
+// A main road kept twice, as the street MAIN ST and as the highway ST 1 over the same points:
+// the highway is drawn over the street, yet a click on it names the street, and the street's
+// highlight stays on top at every redraw.
+TEST_F(MapRedrawTest, AMainRoadKeptAsStreetAndHighwayIsKnownByItsStreetName) {
+  MapState& m = map_state();
+  const std::vector<std::pair<std::int32_t, std::int32_t>> points = {{425100, -15250}, {425100, -14750}};
+  write_map("AD.KVL", {{cell_key(kCellHighway, 425100, -15000), encode({{"ST 1", points}})},
+                       {cell_key(kCellStreet, 425100, -15000), encode({{"MAIN ST", points}})},
+                       {cell_key(kCellStreet, 424900, -15000), encode({{"OAK", {{424900, -15250}, {424900, -14750}}}})}});
+  open_maps();
+  only({kLyStreets, kLyHighways});
+  map_redraw(1, 1, 1, 1);
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
+  std::int16_t sx = 0, sy = 0;
+  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, -15000, 425100, sx, sy);
+  ASSERT_EQ(display::pixel(sx, sy), m.colors.highway);
+  StreetsAtPoint s;
+  ASSERT_EQ(map_streets_at_point(sx, sy, m.view, m.device_w, m.device_h, s), 1);
+  EXPECT_EQ(std::string(s.name[0], 7), "MAIN ST");
+  // A highway with no street under it keeps its number.
+  write_map("AD.KVL", {{cell_key(kCellHighway, 425100, -15000), encode({{"ST 1", points}})}});
+  map_close_map_files();
+  open_maps();
+  map_redraw(1, 1, 1, 1);
+  ASSERT_EQ(map_streets_at_point(sx, sy, m.view, m.device_w, m.device_h, s), 1);
+  EXPECT_EQ(std::string(s.name[0], 4), "ST 1");
+
+  write_map("AD.KVL", {{cell_key(kCellHighway, 425100, -15000), encode({{"ST 1", points}})},
+                       {cell_key(kCellStreet, 425100, -15000), encode({{"MAIN ST", points}})}});
+  map_close_map_files();
+  open_maps();
+  const RoadName name("MAIN ST");
+  map_highlight_road_named('s', name);
+  m.view.x_min += 20;  // another view: the overlay is no help
+  rec_refresh_map_params(m.view);
+  map_redraw(1, 1, 1, 1);
+  map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
+  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, -15000, 425100, sx, sy);
+  EXPECT_EQ(display::pixel(sx, sy), m.colors.overlay);
+  // Along the whole road; the wider highway line shows on either side of it.
+  EXPECT_EQ(count(static_cast<std::uint8_t>(m.colors.highway), sy, sy), 0);
+  EXPECT_GT(count(static_cast<std::uint8_t>(m.colors.overlay), sy, sy), 500);
+}
+
 TEST_F(MapRedrawTest, StreetsAtAPointSearchEveryOpenMapFile) {
   MapState& m = map_state();
   write_map("AA.KVL", {});
@@ -747,6 +819,49 @@ TEST_F(MapRedrawTest, StreetsAtAPointSearchEveryOpenMapFile) {
   EXPECT_EQ(std::string(s.name[0], 4), "MAIN");
 }
 
+// The overlay's points are pixels of the view they were placed in: once the map moves, the
+// highlighted road is drawn where it now is and the old line is gone, and the list has room for
+// the new view's pieces again.
+TEST_F(MapRedrawTest, HighlightRoadFollowsTheViewAndTheOverlayStartsAgainInANewOne) {
+  MapState& m = map_state();
+  write_map("AD.KVL", {{cell_key(kCellStreet, 425100, -15100),
+                        encode({{"MAIN", {{425100, -15250}, {425100, -15100}, {425100, -14750}}},
+                                {"OAK", {{424900, -15250}, {424900, -14750}}}})}});
+  open_maps();
+  only({kLyStreets});
+  map_redraw(1, 1, 1, 1);
+  const RoadName name("MAIN");
+  map_highlight_road_named('s', name);
+  ASSERT_GT(m.overlay.count, 0);
+  auto white_rows = [&] {
+    std::vector<int> rows;
+    for (int y = 0; y < display::kHeight; ++y)
+      if (count(static_cast<std::uint8_t>(m.colors.overlay), y, y) > 0) rows.push_back(y);
+    return rows;
+  };
+  const std::vector<int> before = white_rows();
+  ASSERT_FALSE(before.empty());
+  // Pan north by a quarter of the view: the road moves down the screen.
+  m.view.y_min += 100;
+  m.view.y_max += 100;
+  rec_refresh_map_params(m.view);
+  map_redraw(1, 1, 1, 1);
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
+  std::int16_t sx = 0, sy = 0;
+  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, -15000, 425100, sx, sy);
+  const std::vector<int> after = white_rows();
+  ASSERT_FALSE(after.empty());
+  for (int y : after) EXPECT_LE(std::abs(y - sy), 1) << "white on row " << y << ", the road is on " << sy;
+  EXPECT_EQ(m.overlay.count, 0);
+  // A full list of one view leaves room in the next.
+  for (int i = 0; i < kOverlayMax; ++i) map_overlay_append(std::int16_t(i), 100, i == 0 ? kOverlayMove : 0);
+  EXPECT_FALSE(map_overlay_append(0, 0, 0));
+  m.view.x_min += 10;
+  EXPECT_TRUE(map_overlay_append(0, 0, kOverlayMove));
+  EXPECT_EQ(m.overlay.count, 1);
+}
+
 TEST_F(MapRedrawTest, HighlightRoadWaitsForItsLayer) {
   MapState& m = map_state();
   write_map("AD.KVL", {{cell_key(kCellHighway, 425000, -15000),
@@ -755,9 +870,7 @@ TEST_F(MapRedrawTest, HighlightRoadWaitsForItsLayer) {
   open_maps();
   only({kLyHighways});
   map_redraw(1, 1, 1, 1);
-  char name[20];
-  std::memset(name, ' ', 20);
-  std::memcpy(name, "I 40", 4);
+  const RoadName name("I 40");
   map_highlight_road_named('h', name);
   EXPECT_EQ(map_road_highlighted(name), 1);
   EXPECT_EQ(count(static_cast<std::uint8_t>(m.colors.overlay)), 0);  // interstates hidden

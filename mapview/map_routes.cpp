@@ -60,6 +60,12 @@ bool read_route(KeyedFile* file, const char* id6, RouteRecord& out) {
 
 bool pending() { return app_status() != 0 || app_break_flag() != 0; }
 
+// Between two routes of a build: a Ctrl-C typed in the window is seen as well.
+bool stop_between_routes() {
+  if (auto poll = map_state().hooks.poll_input) poll();
+  return pending();
+}
+
 // Room for `ids` route IDs in the list's ID array.
 int id_room(const RecordList& list) {
   if (list.ids == nullptr || list.id_len <= 0) return 0;
@@ -147,7 +153,7 @@ int map_route_list_build(RecordList& list, RouteDisplayLists& lists, char mode, 
       std::memset(route.get(), ' ', sizeof *route);
       int k = 0;
       for (std::int16_t rc = rec_access('r', 'r', file, route.get(), 0, 0); rc > 0 && k < room;
-           rc = rec_access('r', 'n', file, route.get(), 0, 0)) {
+           rc = stop_between_routes() ? 0 : rec_access('r', 'n', file, route.get(), 0, 0)) {
         if (map_route_fill(*route, lists, k, extent)) widened = true;
         std::memcpy(list.ids + k * list.id_len, route->id, kRouteIdLength);
         ++k;
@@ -172,7 +178,7 @@ int map_route_list_build(RecordList& list, RouteDisplayLists& lists, char mode, 
       auto route = std::make_unique<RouteRecord>();
       const int ids = std::min<int>(list.ids_used / list.id_len, kRouteDisplayMax);
       int k = 0;
-      for (int i = 0; i < ids && app_status() == 0; ++i) {
+      for (int i = 0; i < ids && !(i > 0 ? stop_between_routes() : pending()); ++i) {
         const char* id = list.ids + i * list.id_len;
         if (!read_route(file, id, *route)) continue;
         if (map_route_fill(*route, lists, k, extent)) widened = true;
@@ -196,6 +202,7 @@ void map_overlay_add_point(std::int16_t x, std::int16_t y, bool start, std::int1
 }
 
 void map_overlay_add_segment(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t type) {
+  map_overlay_follow_view();  // a last point of another view joins nothing
   const Overlay& o = map_state().overlay;
   const bool joined = o.count > 0 && o.count <= kOverlayMax && o.entries[o.count - 1].x == x1 &&
                       o.entries[o.count - 1].y == y1;

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "mapview/map_extents.h"
+#include "mapview/map_state.h"
 #include "mapview/map_test_util.h"
 #include "records/kf.h"
+#include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 
 namespace {
@@ -133,6 +135,33 @@ TEST_F(MapRoutes, ASavedFocalPointKeepsTheViewAndAPendingStatusStopsTheBuild) {
   map_route_lists_clear(lists);
   EXPECT_EQ(map_route_list_build(*list, lists, '0', e, 0), 0);
   EXPECT_EQ(map_route_count(lists), 0);
+}
+
+TEST_F(MapRoutes, ABreakStopsTheAllAndMarkedBuildsBetweenRoutes) {
+  add(route("R1", {{"D", "S "}, {"A", "S "}, {"D", "S "}}));
+  add(route("R2", {{"D", "S "}, {"B", "S "}, {"D", "S "}}));
+  add(route("R3", {{"D", "S "}, {"A", "S "}, {"B", "S "}, {"D", "S "}}));
+  // Ctrl-C is typed while the first route is being built.
+  static int polls = 0;
+  map_state().hooks.poll_input = [] {
+    if (++polls == 1) app_set_break_flag(1);
+  };
+  for (const char mode : {'0', '2'}) {
+    SCOPED_TRACE(mode);
+    polls = 0;
+    app_status() = 0;
+    app_set_break_flag(0);
+    std::memcpy(list->ids, "R1    R2    R3    ", 18);
+    list->ids_used = 18;
+    ViewExtent e = kEmptyExtent;
+    map_route_list_build(*list, lists, mode, e, 0);
+    EXPECT_EQ(map_route_count(lists), 1);  // the route built before the break stays
+    EXPECT_EQ(ids(), "R1    ");
+    EXPECT_EQ(polls, 1);
+  }
+  map_state().hooks.poll_input = nullptr;
+  app_set_break_flag(0);
+  app_status() = 0;
 }
 
 TEST(map_overlay_segments, JoinedSegmentsShareTheirPointAndTheListStopsAtItsRoom) {

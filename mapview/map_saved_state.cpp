@@ -91,6 +91,8 @@ bool map_restore_road_labels(char resume, const ProgramStateRecord& record, std:
 void map_restore_saved_words(char resume, const ProgramStateRecord& r) {
   if (resume != '1') return;
   MapState& m = map_state();
+  // The view is the one of the switch again: the overlay taken back belongs to it.
+  map_overlay_bind_view();
   m.hand_back_a = r.hand_back_a;
   m.hand_back_c = r.hand_back_c;
   m.label_kinds[0] = r.link_label_setting;

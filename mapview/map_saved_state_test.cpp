@@ -80,6 +80,8 @@ TEST_F(MapSavedState, ASwitchAndItsResumeKeepViewLabelsListsAndLayers) {
   EXPECT_EQ(got, 42);
   EXPECT_EQ(n.overlay.count, 2);
   EXPECT_EQ(n.overlay.entries[1].x, 30);
+  map_overlay_follow_view();  // the restored view is the overlay's: it is kept
+  EXPECT_EQ(n.overlay.count, 2);
   EXPECT_EQ(n.layers[kLyRoutes], 1);
   EXPECT_EQ(n.layers[kLyDomicileLegs], 1);
 

@@ -289,40 +289,6 @@ int net_save_node(KeyedFile* env, const NodeRecord& before, const NodeRecord& ed
   return kf_update(env, 'r') == 0 ? 0 : kNetWriteFailed;
 }
 
-int net_unlink_deleted_node(KeyedFile* env, const NodeRecord& deleted) {
-  int status = 0;
-  // A failed write stays reported while the clean-up goes on with the other nodes.
-  auto written = [&](const NodeRecord& n) {
-    if (write_node(env, n) != 0) status = app_status() = static_cast<std::int16_t>(kNetWriteFailed);
-  };
-  for (int k = 0; k < kNodeLinkSlots && slot_used(deleted.links[k]); ++k) {
-    NodeRecord nb;
-    if (!read_node(env, deleted.links[k].to_node, nb)) continue;
-    if (!net_find_link_slot(nb, deleted.id).found) continue;
-    net_remove_link(nb, deleted.id);
-    written(nb);
-  }
-  // One-way links into the deleted node are not listed in it: walk every node, until the last
-  // one or a user break.
-  NodeRecord n;
-  std::memset(&n, ' ', sizeof n);
-  n.kind = 'n';
-  std::int16_t rc = rec_access('n', 'r', env, &n, 1, 1);
-  while (rc > 0) {
-    if (net_find_link_slot(n, deleted.id).found) {
-      NodeRecord changed = n;
-      net_remove_link(changed, deleted.id);
-      written(changed);
-      // Put the cursor back on this node before stepping on.
-      std::int16_t again = rec_access('n', 'r', env, &n, 9, 9);
-      if (again <= 0) break;
-    }
-    if (net_user_break()) return kMtxUserBreak;
-    rc = rec_access('n', 'n', env, &n, 1, 0);
-  }
-  return status;
-}
-
 namespace {
 
 constexpr int kRecReadFailed = 571;
@@ -357,17 +323,19 @@ bool walk_nodes(KeyedFile* env, F visit) {
   return true;
 }
 
-}  // namespace
-
-int net_delete_nodes(KeyedFile* env, const char* ids, int count) {
+std::vector<std::string> sorted_ids(const char* ids, int count) {
   std::vector<std::string> set;
   set.reserve(static_cast<std::size_t>(std::max(count, 0)));
   for (int i = 0; i < count; ++i) set.emplace_back(ids + 8 * static_cast<std::ptrdiff_t>(i), 8);
   std::sort(set.begin(), set.end());
   set.erase(std::unique(set.begin(), set.end()), set.end());
-  if (set.empty()) return 0;
-  if (kf_update(env, 'h') != 0) return kNetWriteFailed;
+  return set;
+}
+
+int unlink_sorted(KeyedFile* env, const std::vector<std::string>& set) {
   int status = 0;
+  // One walk over every node finds the one-way links into a deleted node too, which the node
+  // itself does not list, and serves any number of deleted nodes at once.
   const bool whole = walk_nodes(env, [&](NodeRecord& n) -> int {
     if (in_sorted(set, n.id)) return 0;
     NodeRecord changed = n;
@@ -384,7 +352,21 @@ int net_delete_nodes(KeyedFile* env, const char* ids, int count) {
     }
     return 1;
   });
-  if (!whole) status = kMtxUserBreak;
+  if (status != 0) app_status() = static_cast<std::int16_t>(status);
+  return whole ? status : kMtxUserBreak;
+}
+
+}  // namespace
+
+int net_unlink_deleted_node(KeyedFile* env, const char* ids, int count) {
+  return unlink_sorted(env, sorted_ids(ids, count));
+}
+
+int net_delete_nodes(KeyedFile* env, const char* ids, int count) {
+  const std::vector<std::string> set = sorted_ids(ids, count);
+  if (set.empty()) return 0;
+  if (kf_update(env, 'h') != 0) return kNetWriteFailed;
+  int status = unlink_sorted(env, set);
   for (std::size_t i = 0; status == 0 && i < set.size(); ++i) {
     NodeRecord key;
     std::memset(&key, ' ', sizeof key);

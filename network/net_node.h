@@ -54,13 +54,15 @@ int net_sync_neighbour_link(KeyedFile* env, int k, char op, const char* old_ids,
 // holds it (blank slots for a new node). 0; 825 a neighbour has no free slot; 572 a write failed.
 int net_save_node(KeyedFile* env, const NodeRecord& before, const NodeRecord& edited);
 
-// Removes every link into the deleted node from the other nodes, polling the user break after
-// each node of the walk. 0; 572 when a write failed (the others are still done; also left in the
-// status word); 900 when a user break ended the walk (in the status word).
-int net_unlink_deleted_node(KeyedFile* env, const NodeRecord& deleted);
+// Removes every link into the deleted nodes (`ids`, 8-byte IDs) from the other nodes in one
+// walk over the node file, polling the user break after each node. Made to run inside the
+// caller's held update, which a failure or a break discards: the walk stops at the first write
+// that fails. 0; 572 a write failed (also in the status word); 900 a user break (in the status
+// word).
+int net_unlink_deleted_node(KeyedFile* env, const char* ids, int count);
 
-// Deletes nodes: one walk over the node file takes every link into any of them out of the
-// other nodes, then each is erased (with its index record), all inside one held update that a
+// Deletes nodes: net_unlink_deleted_node takes every link into any of them out of the other
+// nodes, then each is erased (with its index record), all inside one held update that a
 // failure or a user break discards. `ids` holds 8-byte IDs. 0; 572 a write failed; 573 an erase
 // failed; 900 a user break (also in the status word).
 int net_delete_nodes(KeyedFile* env, const char* ids, int count);

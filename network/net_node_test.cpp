@@ -245,8 +245,16 @@ TEST_F(net_file, DeletedNodeLosesEveryLinkIntoIt) {
   put(x);
   put(y);
   put(z);
-  EXPECT_EQ(net_unlink_deleted_node(env_, get("X")), 0);
+  EXPECT_EQ(net_unlink_deleted_node(env_, pad("X").data(), 1), 0);
   EXPECT_EQ(to_list(get("Y")), "");
+  EXPECT_EQ(to_list(get("Z")), "Y");
+  // Several deleted nodes in one walk; the deleted ones themselves are left for their erase.
+  add(x, "Z", 4);
+  put(x);
+  const std::string both = pad("Y") + pad("Z");
+  EXPECT_EQ(net_unlink_deleted_node(env_, both.data(), 2), 0);
+  EXPECT_EQ(to_list(get("X")), "");
+  EXPECT_EQ(to_list(get("Y")), "");  // its link to X went with the first walk
   EXPECT_EQ(to_list(get("Z")), "Y");
 }
 
@@ -259,12 +267,12 @@ TEST_F(net_file, BreakEndsTheWalkOverEveryNode) {
   put(z);
   app_status() = 0;
   app_set_break_flag(1);  // Ctrl-C pressed before the clean-up starts
-  EXPECT_EQ(net_unlink_deleted_node(env_, get("X")), kMtxUserBreak);
+  EXPECT_EQ(net_unlink_deleted_node(env_, pad("X").data(), 1), kMtxUserBreak);
   EXPECT_EQ(app_status(), kMtxUserBreak);
   EXPECT_EQ(to_list(get("A")), "");   // the first node was done before the poll
   EXPECT_EQ(to_list(get("Z")), "X");  // the walk never reached it
   app_status() = 0;
-  EXPECT_EQ(net_unlink_deleted_node(env_, get("X")), 0);
+  EXPECT_EQ(net_unlink_deleted_node(env_, pad("X").data(), 1), 0);
   EXPECT_EQ(to_list(get("Z")), "");
 }
 
@@ -278,7 +286,7 @@ TEST_F(net_file, FailedWritesStayInTheStatusWord) {
   env_ = kf_open_host(path_.c_str(), kKfReadOnly);
   ASSERT_NE(env_, nullptr);
   app_status() = 0;
-  EXPECT_EQ(net_unlink_deleted_node(env_, get("X")), kNetWriteFailed);
+  EXPECT_EQ(net_unlink_deleted_node(env_, pad("X").data(), 1), kNetWriteFailed);
   EXPECT_EQ(app_status(), kNetWriteFailed);
   EXPECT_EQ(to_list(get("Y")), "X");
   app_status() = 0;

@@ -248,7 +248,7 @@ void env_reset_names(const char* name, const char* directory) {
   std::memset(g + 168, 0, 16);
   std::memset(g + 90, ' ', 8);
   std::memcpy(g + 90, name, strnlen(name, 8));
-  std::memset(g + 10, 0, 80);
+  std::memset(g + 10, ' ', 80);
   std::memcpy(g + 10, directory, strnlen(directory, 79));
 }
 
@@ -347,7 +347,8 @@ std::int16_t env_graphics_word(const char* text) { return std::strcmp(text, "ON"
 void env_grenv_defaults(std::uint8_t* r) {
   std::memset(r, ' ', kGraphicsEnvSize);
   std::memcpy(r, "xgrenv", 6);
-  std::memcpy(r + 10, env_state().env_dir, 80);
+  const char* dir = env_state().env_dir;
+  std::memcpy(r + 10, dir, strnlen(dir, 79));  // blank-padded like every text of the record
   put_word(r, 8, 1);
   for (int at = 168; at <= 182; at += 2) put_word(r, at, 0);
   put_word(r, 184, 1);

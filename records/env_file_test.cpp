@@ -375,8 +375,8 @@ TEST_F(EnvTest, GraphicsEnvironmentDefaultsAndNameReset) {
   std::uint8_t g[200];
   env_grenv_defaults(g);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(g), 10), std::string("xgrenv  \x01\x00", 10));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(g) + 10, 9), std::string("C:\\DATA\\\0", 9));
-  EXPECT_EQ(g[9 + 80], 0);
+  // The directory is blank-padded, as every text of the record.
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(g) + 10, 80), "C:\\DATA\\" + std::string(72, ' '));
   for (int at = 168; at < 184; ++at) EXPECT_EQ(g[at], 0) << at;
   EXPECT_EQ(g[184], 1);
   EXPECT_EQ(g[186], 0);
@@ -387,7 +387,7 @@ TEST_F(EnvTest, GraphicsEnvironmentDefaultsAndNameReset) {
   env_reset_names("DEPOT2  ", "C:\\NEW\\");
   const std::uint8_t* r = env_state().grenv;
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r) + 90, 8), "DEPOT2  ");
-  EXPECT_STREQ(reinterpret_cast<const char*>(r) + 10, "C:\\NEW\\");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r) + 10, 80), "C:\\NEW\\" + std::string(73, ' '));
   for (int at : {98, 105, 106, 122, 129, 130, 135, 136, 145, 146, 165, 166, 167, 190, 192}) {
     EXPECT_EQ(r[at], ' ') << at;
   }

@@ -204,11 +204,13 @@ class Checker {
       if (use_[static_cast<std::size_t>(v)]) error(pg(v) + " is both in use and free");
       ++r_.free_pages;
     }
-    long leaked = 0;
+    // A page that neither the tree nor the stack names is free all the same: a file that shrank
+    // further than its stack can name leaves such pages, and the engine takes them up at its
+    // first allocation after an open, before the file grows.
     for (int p = 3; p < count; ++p) {
-      if (!use_[static_cast<std::size_t>(p)] && !seen[static_cast<std::size_t>(p)]) ++leaked;
+      if (!use_[static_cast<std::size_t>(p)] && !seen[static_cast<std::size_t>(p)]) ++r_.unlisted_free_pages;
     }
-    if (leaked) warn(std::to_string(leaked) + " pages neither in use nor free (leaked)");
+    r_.free_pages += r_.unlisted_free_pages;
     r_.in_use.assign(use_.begin(), use_.end());
   }
 

@@ -8,7 +8,7 @@
 
 struct KfCheckResult {
   std::vector<std::string> errors;    // rules of the format that are broken
-  std::vector<std::string> warnings;  // harmless oddities: leaked pages, bytes past the end
+  std::vector<std::string> warnings;  // harmless oddities: bytes past the end, held frees
   int page_size = 0;
   int growth = 0;
   int page_count = 0;
@@ -19,7 +19,8 @@ struct KfCheckResult {
   long leaves = 0;
   long index_pages = 0;
   long chain_pages = 0;
-  long free_pages = 0;
+  long free_pages = 0;           // on the stack or named by nothing, which the engine reclaims
+  long unlisted_free_pages = 0;  // of those, the ones the stack does not name
   std::vector<bool> in_use;  // by page number: reached from the current header
   bool ok() const { return errors.empty(); }
 };

@@ -364,10 +364,12 @@ TEST_F(Kf, ShrinkingFarLeavesPagesOutOfAFullStack) {
   EXPECT_TRUE(scan(f).empty());
   ASSERT_EQ(put(f, rec_of("again", 300), 5), 0);
   ASSERT_EQ(kf_close(f), 0);
+  // The pages the stack cannot name are free pages the next open takes up, not a fault.
   KfCheckResult check = kf_check_file(file_);
   EXPECT_TRUE(check.ok()) << check.errors.at(0);
-  ASSERT_FALSE(check.warnings.empty());
-  EXPECT_NE(check.warnings.back().find("leaked"), std::string::npos);
+  EXPECT_TRUE(check.warnings.empty()) << check.warnings.at(0);
+  EXPECT_GT(check.unlisted_free_pages, 0);
+  EXPECT_EQ(check.free_pages + check.index_pages + check.leaves + check.chain_pages + 3, check.page_count);
   EXPECT_EQ(check.records, 1);
 }
 
@@ -395,6 +397,13 @@ TEST_F(Kf, WriteEraseCyclesKeepTheFileSize) {
   }
   ASSERT_EQ(kf_close(f), 0);
   EXPECT_LE(sizes[2], sizes[0] + 10);
+  // The file left so is healthy: its check warns of nothing.
+  {
+    const KfCheckResult after = kf_check_file(file_);
+    ASSERT_TRUE(after.ok()) << after.errors.at(0);
+    for (const auto& w : after.warnings) ADD_FAILURE() << w;
+    EXPECT_EQ(after.records, 0);
+  }
   // Three more, each on a new open: what the stack could not hold at the close before is
   // found again instead of growing the file.
   for (int cycle = 0; cycle < 3; ++cycle) {

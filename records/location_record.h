@@ -17,6 +17,12 @@ struct LocationWindow {
   std::int16_t soft_after;
 };
 
+// A window's weekday byte: 251 is what the location editor stores for an open day and 0..250
+// a domicile's count for that day; only 255 closes the day. Every reader of the windows, the
+// scheduling engine and the route charts alike, takes a day as open by this one rule.
+inline constexpr std::uint8_t kLocDayClosed = 255, kLocDayOpen = 251;
+inline constexpr bool loc_window_day_open(std::uint8_t day) { return day != kLocDayClosed; }
+
 struct RouteClassSection {
   LocationWindow windows[6];
   LocationWindow dispatch;    // only open, close and the weekday bytes are used

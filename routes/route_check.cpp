@@ -6,6 +6,8 @@
 
 const char* rte_route_fault(const RouteRecord& r) {
   if (r.stop_count < 0 || r.stop_count > kRouteStops) return "stop count outside 0..72";
+  // The class picks the section of every location's windows and rates; there are nine.
+  if (r.route_class < '1' || r.route_class > '9') return "route class outside 1..9";
   const int n = r.stop_count;
   int position[kRouteStops];
   for (int& p : position) p = -1;

@@ -10,7 +10,7 @@
 
 inline constexpr std::int16_t kRteDamaged = 6475;
 
-// Why the route breaks an invariant, or null when it keeps them all: stop count 0..72; the
+// Why the route breaks an invariant, or null when it keeps them all: class '1'..'9'; stop count 0..72; the
 // sequence bytes of the stops below 72 and distinct; every order entry in use with pick-up and
 // delivery slots below 72, in use and in the sequence, the pick-up before the delivery; every
 // trailer in use hooked and dropped at slots below 72 that are in use (or 0xFF, not placed).

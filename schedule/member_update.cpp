@@ -183,7 +183,7 @@ void sch_location_window_slack(std::int16_t day, std::int16_t minute, const Rout
     s = &t.route_class[k];
   }
   for (const LocationWindow& x : s->windows) {
-    if (x.open == -1 || x.days[w] == 255) continue;
+    if (x.open == -1 || !loc_window_day_open(x.days[w])) continue;
     if (x.open <= minute && minute <= x.close) slack = fld_sat16(std::int32_t{x.close} - minute + wait);
   }
 }

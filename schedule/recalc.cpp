@@ -6,6 +6,7 @@
 
 #include "records/env_file.h"
 #include "records/rec_access.h"
+#include "routes/route_check.h"
 #include "routes/route_services.h"
 #include "schedule/arrival_intervals.h"
 #include "schedule/keep_arrivals.h"
@@ -42,6 +43,15 @@ void sch_recalc_route(RouteRecord& route, RecalcStopRecord* stops, RecalcContext
     app_status() = 0;
     return;
   }
+  // A damaged route is refused, never timed.
+  if (rte_check_route(route) != 0) return;
+  const bool reroute = h.recalc_standard != 0 || h.recalc_reroute_breaks != 0;
+  // Timing against the weekly windows starts from the dispatch date: without one there is
+  // nothing to time, which is said once rather than as a fault at every stop.
+  if (route.dispatch_date == kSchNoDate && (reroute || h.recalc_first_am_pm != 0)) {
+    app_status() = kSchMsgNoDispatchDate;
+    return;
+  }
   sch_work_reset();
   auto work = std::make_unique<RouteRecord>(route);
   sch_read_router_request();
@@ -52,7 +62,6 @@ void sch_recalc_route(RouteRecord& route, RecalcStopRecord* stops, RecalcContext
     const std::uint8_t slot = rte_slot_at(*work, p);
     if (slot != kRteFree) rte_fill_stop_work(context, slot);
   }
-  const bool reroute = h.recalc_standard != 0 || h.recalc_reroute_breaks != 0;
   app_status() = 0;
   if (reroute) {
     sch_mark_soft_windows(*work);

@@ -7,6 +7,7 @@
 
 #include "records/env_file.h"
 #include "records/rec_access.h"
+#include "routes/route_check.h"
 #include "schedule/keep_arrivals.h"
 #include "schedule/recalc.h"
 #include "schedule/route_save.h"
@@ -79,6 +80,38 @@ TEST_F(RecalcTest, StatusMapsToTheMessagesShown) {
   r = route();
   EXPECT_EQ(recalc(r), 753);
   env_state().header.window_engine_flag = 0;
+}
+
+// Without soft windows a stop past its window is not marked as inside one; with no windows at
+// all it is.
+TEST_F(RecalcTest, ALateStopIsNeverMarkedInsideItsWindow) {
+  basic();
+  customer("A", 20, 480, 500, "X      ");  // closed before the arrival at 08:30
+  env_state().header.recalc_soft_windows = 0;
+  RouteRecord r = route();
+  recalc(r);
+  EXPECT_NE(r.stops[r.sequence[1]].window_mark, 'H');
+  customer("A", 20);  // no windows
+  r = route();
+  recalc(r);
+  EXPECT_EQ(r.stops[r.sequence[1]].window_mark, 'H');
+}
+
+// A class outside '1'..'9' names no section of the locations: the route is damaged and left
+// as it was; a route without a dispatch date is told so once, not as a window fault.
+TEST_F(RecalcTest, ABadClassIsADamagedRouteAndAMissingDateHasItsOwnMessage) {
+  basic();
+  for (char cls : {'0', ' ', 'A'}) {
+    SCOPED_TRACE(cls);
+    RouteRecord r = route();
+    r.route_class = cls;
+    const RouteRecord before = r;
+    EXPECT_EQ(recalc(r), kRteDamaged);
+    EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
+    EXPECT_NE(rte_route_fault(r), nullptr);
+  }
+  RouteRecord r = RouteBuilder("R1").stop("D").stop("A").stop("B").stop("D").r;
+  EXPECT_EQ(recalc(r), kSchMsgNoDispatchDate);
 }
 
 TEST_F(RecalcTest, AnOrderWindowConflictDoesNotHideTheWalksFault) {

@@ -48,7 +48,10 @@ void sch_soft_window_marks() {
     if (s.seq.sequence[p] >= kRouteStops) continue;
     StopScheduleEntry& e = s.entries[s.seq.sequence[p]];
     t += std::int64_t{e.leg_drive} + e.wait + e.layover;
-    e.soft_result = e.soft == 1 ? sch_soft_window_result(e.intervals, fld_sat32(t)) : 0;
+    // Without soft windows the margins do not count: an arrival outside the window itself is
+    // outside, never marked as inside.
+    const std::uint8_t r = sch_soft_window_result(e.intervals, fld_sat32(t));
+    e.soft_result = e.soft == 1 || r != 1 ? r : 2;
     t += e.service;
   }
 }

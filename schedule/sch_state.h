@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "records/router_request_record.h"
 #include "records/location_record.h"
 #include "records/route_record.h"
 
@@ -19,6 +20,7 @@ inline constexpr std::int16_t kSchNoBound = INT16_MIN;  // an order window witho
 inline constexpr std::int16_t kSchWeekEnd = 10080;
 inline constexpr int kSchMaxTemplates = 249;
 inline constexpr int kSchRouterRequestSize = 220;
+static_assert(kSchRouterRequestSize == sizeof(RouterRequestRecord));
 inline constexpr int kSchPoolBlockNodes = 124;
 
 // Engine codes the passes leave (the recalculation maps 17, 15 and 14 to messages).

@@ -214,7 +214,7 @@ std::int16_t sch_first_open_in_half(int weekday, bool morning, const RouteClassS
   if (weekday < 0 || weekday > 6) return -1;
   for (const LocationWindow& w : s.windows) {
     if (w.open < 0) break;
-    if (w.days[weekday] == 0xFF) continue;
+    if (!loc_window_day_open(w.days[weekday])) continue;
     if (morning) {
       if (w.open < kNoon) return w.open;
     } else if (w.close >= kNoon) {

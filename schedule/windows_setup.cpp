@@ -54,7 +54,7 @@ WindowTemplate make_template(const LocationRecord& l, int k) {
 std::uint8_t sch_weekday_mask(const std::uint8_t days[7]) {
   std::uint8_t m = 0;
   for (int d = 0; d < 7; ++d)
-    if (days[d] != 0xFF) m = std::uint8_t(m | kDayBits[d]);
+    if (loc_window_day_open(days[d])) m = std::uint8_t(m | kDayBits[d]);
   return m;
 }
 

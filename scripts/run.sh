@@ -26,6 +26,10 @@ if [ -n "$extract" ] && [ ! -f "$build/progdata/AD.KVL" ]; then
   echo "run: building the Andorra street maps"
   "$kvtool" kvl build "$extract" AD "$build/progdata"
 fi
+if [ -n "$extract" ] && [ ! -f "$build/progdata/AD.IDX" ]; then
+  echo "run: building the Andorra geocoding index"
+  "$kvtool" idx build "$extract" AD "$build/progdata"
+fi
 
 if [ ! -f "$demo/DEMO.ENV" ]; then
   echo "run: preparing the demo environment in $demo"

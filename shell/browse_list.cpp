@@ -219,9 +219,9 @@ void format_route(const RouteRecord& r, char* row, char* real_id) {
   put(row, 24, time, 5);
   if (r.stop_count > 0) {
     if (h.route_time_totals) {
-      std::int16_t minutes = 0, second = 0;
+      std::int32_t minutes = 0, second = 0;
       h.route_time_totals(&r, &minutes, &second);
-      put_hm(row, 30, minutes, 6);
+      put_hm(row, 30, fld_sat16(minutes), 6);
       put_fixed(row, 37, second, 1, 6);
     }
     std::int64_t weight = 0, volume = 0, pieces = 0, pallets = 0;

@@ -71,8 +71,8 @@ struct RecordList {
 struct BrowseHooks {
   // The Rename dialog of the list windows for the list's current key: nonzero when renamed.
   int (*rename_id)(kit::Form& list_form, RecordList& list) = nullptr;
-  // Route totals of the environment: total minutes and second total (tenths) of a route.
-  void (*route_time_totals)(const void* route, std::int16_t* minutes, std::int16_t* distance) = nullptr;
+  // Route totals of the environment: total minutes and distance (tenths) of a route, in full.
+  void (*route_time_totals)(const void* route, std::int32_t* minutes, std::int32_t* distance) = nullptr;
   // The dispatch time rounded as for dispatch, 5 characters; unset: the time as it is.
   void (*rounded_dispatch_time)(std::int16_t minute, char* out5) = nullptr;
   // Signed minutes a domicile row shows as its first hours column; false: blank.

@@ -348,8 +348,10 @@ TEST_F(Dialogs, FieldEditingTable) {
   const std::uint16_t BS = key::Backspace, Del = key::Del, Ins = key::Ins, Home = key::Home, End = key::End;
   const std::uint16_t Right = key::Right, Left = key::Left;
   const Case cases[] = {
-      {"number: Backspace at the start deletes nothing, 5 goes in front", Kind::Number16, 4, "", "1",
-       {{BS}, {key::of_char('5')}}, 1, "51", 0},
+      {"number: Backspace first clears the number, as typing over it does", Kind::Number16, 4, "", "14",
+       {{BS}, {key::of_char('5')}}, 1, "5", 0},
+      {"text: Backspace first clears the text", Kind::Text, 8, "", "ABCDEF", {{BS}, {key::of_char('x')}}, 1,
+       "x       ", 0},
       {"number: Right, then 5", Kind::Number16, 4, "", "1", {{Right}, {key::of_char('5')}}, 1, "15", 0},
       {"number: the first digit replaces the number", Kind::Number16, 4, "", "1234", typed("5"), 1, "5", 0},
       {"number: End, two Backspaces, 7", Kind::Number32, 6, "", "1234", plus({{End}, {BS}, {BS}}, typed("7")), 1,

@@ -76,9 +76,9 @@ std::string route_row(const void* p) {
   std::int64_t weight = 0, volume = 0, pieces = 0, pallets = 0;
   if (r.stop_count > 0 && r.stop_count <= kRouteStops) {
     if (h.route_time_totals) {
-      std::int16_t minutes = 0, tenths = 0;
+      std::int32_t minutes = 0, tenths = 0;
       h.route_time_totals(&r, &minutes, &tenths);
-      fld_format_signed_hm(minutes, total.data(), 6);
+      fld_format_signed_hm(fld_sat16(minutes), total.data(), 6);
       distance = fixed(tenths, 1, 6);
     }
     const std::uint8_t first = r.sequence[0];

@@ -361,6 +361,28 @@ int fil_open_selected_file(const char* path, char kind) {
   }
 }
 
+int fil_open_remembered_file(char kind) {
+  if (kind != 'r' && kind != 'o') return 0;
+  EnvState& st = env_state();
+  const bool route = kind == 'r';
+  char* name = route ? st.route_name : st.order_name;
+  KeyedFile*& handle = route ? st.route_file : st.order_file;
+  const std::string path = remembered_path(name, kind);
+  if (path.empty()) return 0;
+  if (handle != nullptr) return 1;
+  handle = kf_open(path, kKfNormal);
+  if (handle != nullptr) return 1;
+  // The bar must not name a file the desk does not have: the name is forgotten here and in the
+  // record, so the next start does not try again, and the user learns why it is gone.
+  const std::string reason = dos::file_info(path) ? open_failure_reason(path) : "it is not there any more";
+  std::memset(name, ' ', 8);
+  std::memset(st.grenv + (route ? kGrRouteName : kGrOrderName), ' ', 8);
+  write_grenv();
+  show_text(std::string(route ? "Route" : "Order") + " file " + path + " could not be opened: " + reason +
+            ".\nNo " + (route ? "route" : "order") + " file is open. ");
+  return -1;
+}
+
 int fil_file_manager(const FilPopupStyle* style, const char* title, int help, char* path,
                      int path_size, const char* pattern) {
   if (path == nullptr || path_size <= 0) return 0;

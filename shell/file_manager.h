@@ -72,6 +72,10 @@ int fil_file_manager(const FilPopupStyle* style, const char* title, int help, ch
 // files become the current ones (created on request when missing); an environment is only
 // checked (the caller opens it); a text file is shown and gives 0.
 int fil_open_selected_file(const char* path, char kind);
+// Opens the order ('o') or route ('r') file whose name the start-up took from the graphics
+// environment record: 1 open, 0 none remembered, -1 it would not open (the name is forgotten and
+// the user told why).
+int fil_open_remembered_file(char kind);
 // 1 when the path is the current environment, order or route file of that kind.
 int fil_is_active_file(const char* path, char kind);
 // Deletes the file, and for an ".ENV" its ".MTX" and ".SLM" beside it: 1, or 0 after message 615.

@@ -110,6 +110,8 @@ bool fld_color_keys(kit::Form& form, int n, std::uint16_t k) {
   std::string v = fl.value();
   v.resize(2, ' ');
   if (k == key::Backspace || k == key::Del) {
+    // A colour's two places lose one digit at a time, the first key after entering too.
+    fl.fresh = false;
     kit::edit_key(form, n, k);
     v = fl.value();
     for (char& ch : v) if (ch == ' ') ch = '0';

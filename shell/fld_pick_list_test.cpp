@@ -58,6 +58,12 @@ class PickList : public frm_test::Screen {
         if (display::cell(c, r).ch == ch) return {c, r};
     return {-1, -1};
   }
+  static std::pair<int, int> find_cell_in(const std::vector<display::Cell>& cells, std::uint8_t ch) {
+    for (int r = 0; r < kit::kRows; ++r)
+      for (int c = 0; c < kit::kColumns; ++c)
+        if (cells[std::size_t(r * kit::kColumns + c)].ch == ch) return {c, r};
+    return {-1, -1};
+  }
   display::Cell at(int col, int row) const { return cells_[std::size_t(row * kit::kColumns + col)]; }
   std::string seen_;
   std::vector<display::Cell> cells_;
@@ -153,6 +159,23 @@ TEST_F(PickList, PlacementNearTheField) {
     EXPECT_EQ(bottom_, std::make_pair(c.top_col, c.bottom_row));
     kit::form_close(*f);
   }
+}
+
+// A list of no classes is the blank choice alone: a small menu of one blank line beside the
+// field, like any other list.
+TEST_F(PickList, TheBlankChoiceAloneIsASmallMenu) {
+  char value[6];
+  std::memcpy(value, "      ", 6);
+  FormPtr f = make(value, "   ", 20, 10);
+  corner_ = bottom_ = {-1, -1};
+  keys({key::Space, key::F(12), key::Enter, key::Tab, key::Enter});
+  EXPECT_EQ(run(*f), 1);
+  ASSERT_NE(corner_.first, -1);
+  const auto right = find_cell_in(cells_, kit::glyph::TR);
+  EXPECT_EQ(corner_.second + 2, bottom_.second);  // one row between the borders
+  EXPECT_LE(right.first - corner_.first, 8) << seen_;
+  EXPECT_EQ(std::string(value, 6), "      ");
+  kit::form_close(*f);
 }
 
 TEST(TxtListItem, ItemsOfACommaList) {

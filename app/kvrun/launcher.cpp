@@ -24,12 +24,35 @@ constexpr int kPlainExit = 99;
 
 }  // namespace
 
-Step after_desk_exit(int code) {
+Step after_desk_exit(int code, bool router_installed) {
+  if (code == kRouterExit && router_installed) return {Step::RunRouter, 0, nullptr};
   for (const Sibling& s : kSiblings) {
     if (s.code == code) return {Step::Restart, 0, s.notice};
   }
   if (code == kPlainExit) return {Step::Finish, 0, nullptr};
   return {Step::Finish, code, nullptr};
+}
+
+std::vector<std::string> router_command(const char* env_value) {
+  std::vector<std::string> words;
+  if (env_value == nullptr) return words;
+  std::string word;
+  for (const char* p = env_value;; ++p) {
+    if (*p == '\0' || *p == ' ' || *p == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (*p == '\0') break;
+    } else {
+      word += *p;
+    }
+  }
+  return words;
+}
+
+std::optional<std::string> router_notice(int code) {
+  if (code == 0) return std::nullopt;
+  if (code < 0) return std::string("The router could not be started.");
+  return "The router ended with exit code " + std::to_string(code) + ".";
 }
 
 std::string desk_path(const char* env_value, const std::string& self) {

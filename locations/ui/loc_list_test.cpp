@@ -123,6 +123,30 @@ TEST_F(LocList, ADamagedRecordIsPassedOverAndToldOnce) {
   EXPECT_TRUE(any_screen_has("Read error: 0BROKEN"));
 }
 
+// A list of 15 rows or more fills the 20-row popup: the total on row 17, OK on row 19.
+TEST_F(LocList, TotalsOfFifteenRowsOrMoreKeepTheirPlaces) {
+  int made = 0;
+  for (int states : {45, 46}) {
+    SCOPED_TRACE(states);
+    for (; made < states; ++made) {
+      const std::string st{char('A' + made / 10), char('0' + made % 10)};
+      located("L" + std::to_string(made), "CUS", st);
+    }
+    forget_screens();
+    keys({key::Enter});
+    loc_totals(*list_);
+    const std::string s = screen_with(" Location Totals ");
+    ASSERT_FALSE(s.empty());
+    const int title = int(s.find(" Location Totals ") / 81);
+    const auto row_of = [&](const std::string& t) { return int(s.find(t) / 81) - title - 1; };
+    EXPECT_EQ(row_of("Total Locations"), 17);
+    EXPECT_EQ(row_of("   OK   "), 19);
+    // The border's last row closes the 20 rows.
+    const std::string below = s.substr(std::size_t(title + 21) * 81, 80);
+    EXPECT_NE(below.find('\xBC'), std::string::npos) << below;
+  }
+}
+
 TEST_F(LocList, TypeColorsKeepTheFirstThirtyAndReset) {
   for (int i = 0; i < 31; ++i) {
     char type[4];

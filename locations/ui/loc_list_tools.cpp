@@ -158,14 +158,16 @@ void loc_totals(RecordList& list) {
   FormPtr f(frm_menu_new());
   if (!f) return;
   FormRecord* r = f.get();
-  const int at = shown + 3;
+  // A full list leaves no blank line above the total: the popup keeps its 20 rows.
+  const int at = rows >= 15 ? 17 : shown + 3;
+  const int height = rows >= 15 ? 20 : shown + 6;
   if (!frm_printf(r, "\n State Totals@[17, ]Location Type Totals\n") ||
       !frm_printf(r, "@p[2,0]@fbp[]", nullptr, nullptr, std::move(list_win)) ||
       !frm_printf(r, "@p[%d,1]@f{totallocs}p[Total Locations ####]", std::int16_t(at), &total, &kit::number16_field) ||
       !button(r, at + 2, 25, "   OK   ", "Close the window", "1"))
     return;
   frm_menu_end(r);
-  dlg_setup_popup(*r, " Location Totals ", shown + 6, 60, 89);
+  dlg_setup_popup(*r, " Location Totals ", height, 60, 89);
   r->special_keys = dlg_common_keys;
   kit::form_run(*r);
   kit::form_close(*r);

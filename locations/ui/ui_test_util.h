@@ -30,6 +30,7 @@ using loc_test::text;
 struct Step {
   std::uint16_t key = 0;
   std::string click;  // a text to click on
+  int x = -1, y = -1; // or a screen point (pixels) to click at
 };
 inline std::deque<Step>& steps() {
   static std::deque<Step> s;
@@ -46,6 +47,10 @@ inline void play_next() {
   in_flight() = true;
   const Step st = steps().front();
   steps().pop_front();
+  if (st.x >= 0) {
+    display::push_click(st.x, st.y);
+    return;
+  }
   if (st.click.empty()) {
     display::push_key(st.key);
     return;
@@ -80,6 +85,8 @@ inline void type(const std::string& t) {
 }
 // A click on the first place the screen shows `text` (its first non-blank character).
 inline void click(const std::string& text) { add({0, text}); }
+// A click at a screen point (the map's picks).
+inline void click_at(int x, int y) { add({0, "", x, y}); }
 
 class Screen : public loc_test::Env {
  protected:

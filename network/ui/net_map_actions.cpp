@@ -614,12 +614,14 @@ int net_split_link(std::int16_t x, std::int16_t y, const ViewExtent& view, std::
     net_insert_link_slot(X, N.id);
     net_insert_link_slot(Y, N.id);
     if (dual) {
-      const std::int16_t far_first = net_split_first_part(100 - std::clamp<std::int32_t>(p, 0, 100), far.distance);
-      const std::int16_t far_second = static_cast<std::int16_t>(far.distance - far_first);
+      // The far direction is cut at the same point, reckoned from X as the near one is: cut
+      // again from Y its parts would round the other way, and each half would have two lengths.
+      const std::int16_t far_x_side = net_split_first_part(p, far.distance);
+      const std::int16_t far_y_side = static_cast<std::int16_t>(far.distance - far_x_side);
       net_insert_link_slot(N, X.id);
-      N.links[net_find_link_slot(N, X.id).index] = part(far, X.id, far_second, far_first, far_second >= far_first);
+      N.links[net_find_link_slot(N, X.id).index] = part(far, X.id, far_x_side, far_y_side, far_x_side >= far_y_side);
       X.links[net_find_link_slot(X, N.id).index] = part(old, N.id, first, 0, toll_first);
-      Y.links[net_find_link_slot(Y, N.id).index] = part(far, N.id, far_first, 0, far_first > far_second);
+      Y.links[net_find_link_slot(Y, N.id).index] = part(far, N.id, far_y_side, 0, far_y_side > far_x_side);
     } else {
       net_insert_link_slot(N, X.id);
       LinkSlot back = part(old, X.id, first, 0, toll_first);

@@ -80,6 +80,41 @@ class MapActions : public param_test::EnvScreen {
     n = node(id, 0);
     return rec_access('n', 'r', env_state().file, &n, 9, 9) > 0;
   }
+  // X (20000) and Y (10000), linked both ways (of the road type given, when one is).
+  void link_x_y(char road_type, std::int16_t dist, std::int16_t toll, const char* name) {
+    NodeRecord x = node("X", 20000), y = node("Y", 10000);
+    for (LinkSlot* s : {&link(x, "Y", dist, toll, name), &link(y, "X", dist, toll, name)})
+      if (road_type != 0) s->road_type = road_type;
+    put(x);
+    put(y);
+  }
+  // Splits the link between X (20000) and Y (10000) with a new node N1 placed 30 percent of
+  // the way from X, by the same reckoning as the split.
+  void split_x_y_at_30_percent() {
+    std::int16_t xs = 0, ys = 0, yx = 0, yy = 0;
+    screen(20000, kLat, xs, ys);
+    screen(10000, kLat, yx, yy);
+    // The pixel whose world point lies 30 percent of the way from X, by the same reckoning.
+    std::int16_t px = xs;
+    for (std::int16_t c = xs; c != yx; c = std::int16_t(c + (yx > xs ? 1 : -1))) {
+      std::int32_t wx = 0, wy = 0;
+      map_screen_to_world(c, ys, wx, wy, map_state().view, map_state().device_w, map_state().device_h);
+      const std::int32_t d = net_straight_line_distance(20000, kLat, 10000, kLat, false);
+      const std::int32_t n = net_straight_line_distance(20000, kLat, wx, wy, false);
+      if (100 * n / d == 30) {
+        px = c;
+        break;
+      }
+    }
+    keys({key::Enter});  // Yes, split it
+    display::push_move(px, ys);
+    display::push_click(px, ys);
+    type("n1");
+    for (int i = 0; i < 5; ++i) keys({key::Tab});
+    keys({key::Enter});  // OK of the Add Node form
+    const std::int16_t mid = std::int16_t((xs + yx) / 2);
+    ASSERT_EQ(net_split_link(mid, ys, map_state().view, map_state().device_w, map_state().device_h), 1);
+  }
   // The device point of a world point in the view.
   static void screen(std::int32_t lon, std::int32_t lat, std::int16_t& sx, std::int16_t& sy) {
     const MapState& m = map_state();
@@ -98,34 +133,8 @@ TEST(net_split, FirstPartKeepsBothPartsAtLeastOne) {
 }
 
 TEST_F(MapActions, SplitKeepsTheTollOnTheLongerPart) {
-  NodeRecord x = node("X", 20000), y = node("Y", 10000);
-  link(x, "Y", 100, 150, "RIVER RD");
-  link(y, "X", 100, 150, "RIVER RD");
-  put(x);
-  put(y);
-  std::int16_t xs = 0, ys = 0, yx = 0, yy = 0;
-  screen(20000, kLat, xs, ys);
-  screen(10000, kLat, yx, yy);
-  // The pixel whose world point lies 30 percent of the way from X, by the same reckoning.
-  std::int16_t px = xs;
-  for (std::int16_t c = xs; c != yx; c = std::int16_t(c + (yx > xs ? 1 : -1))) {
-    std::int32_t wx = 0, wy = 0;
-    map_screen_to_world(c, ys, wx, wy, map_state().view, map_state().device_w, map_state().device_h);
-    const std::int32_t d = net_straight_line_distance(20000, kLat, 10000, kLat, false);
-    const std::int32_t n = net_straight_line_distance(20000, kLat, wx, wy, false);
-    if (100 * n / d == 30) {
-      px = c;
-      break;
-    }
-  }
-  keys({key::Enter});  // Yes, split it
-  display::push_move(px, ys);
-  display::push_click(px, ys);
-  type("n1");
-  for (int i = 0; i < 5; ++i) keys({key::Tab});
-  keys({key::Enter});  // OK of the Add Node form
-  const std::int16_t mid = std::int16_t((xs + yx) / 2);
-  ASSERT_EQ(net_split_link(mid, ys, map_state().view, map_state().device_w, map_state().device_h), 1);
+  link_x_y(0, 100, 150, "RIVER RD");
+  split_x_y_at_30_percent();
   NodeRecord n, xx, yy2;
   ASSERT_TRUE(get("N1", n));
   ASSERT_TRUE(get("X", xx));
@@ -140,6 +149,37 @@ TEST_F(MapActions, SplitKeepsTheTollOnTheLongerPart) {
   EXPECT_FALSE(net_find_link_slot(xx, pad("Y").data()).found);
   EXPECT_TRUE(net_find_link_slot(yy2, pad("N1").data()).found);
   EXPECT_EQ(net_count_links(n), 2);
+}
+
+// A dual-way link split in two: each half has one length both ways, and a merge of the new
+// node gives the link its length back in both directions.
+TEST_F(MapActions, SplitOfADualWayLinkKeepsOneLengthEachWayAndMergesBack) {
+  link_x_y('D', 17, 0, "RING RD");
+  split_x_y_at_30_percent();
+  NodeRecord n, xx, yy;
+  ASSERT_TRUE(get("N1", n));
+  ASSERT_TRUE(get("X", xx));
+  ASSERT_TRUE(get("Y", yy));
+  const auto dist = [](const NodeRecord& a, const NodeRecord& b) {
+    const NetSlotFind f = net_find_link_slot(a, b.id);
+    return f.found ? a.links[f.index].distance : std::int16_t(-1);
+  };
+  EXPECT_EQ(dist(xx, n), 5);
+  EXPECT_EQ(dist(n, xx), 5);
+  EXPECT_EQ(dist(n, yy), 12);
+  EXPECT_EQ(dist(yy, n), 12);
+
+  std::int16_t sx = 0, sy = 0;
+  screen(n.longitude, n.latitude, sx, sy);
+  keys({key::Enter});  // Yes, merge
+  char id[8];
+  std::int16_t ox = 0, oy = 0;
+  EXPECT_EQ(net_pick_node(2, sx, sy, map_state().view, map_state().device_w, map_state().device_h, ox, oy, id, 'm'), 1);
+  ASSERT_FALSE(get("N1", n));
+  ASSERT_TRUE(get("X", xx));
+  ASSERT_TRUE(get("Y", yy));
+  EXPECT_EQ(dist(xx, yy), 17);
+  EXPECT_EQ(dist(yy, xx), 17);
 }
 
 TEST_F(MapActions, MergeMakesOneLinkOfTwo) {

@@ -122,10 +122,10 @@ void net_node_totals(RecordList& l) {
   if (!f) return;
   FormRecord* r = f.get();
   if (!frm_printf(r, "\n     Nodes\n     Oneway Links") || !frm_printf(r, "\n     Dual-Way Links\n     Standard Links") ||
-      !frm_printf(r, "@p[1,21]@f{nodcount}p[#######]", &t.nodes, &kit::number_field) ||
-      !frm_printf(r, "@p[2,21]@f{oneway}p[#######]", &t.one_way, &kit::number_field) ||
-      !frm_printf(r, "@p[3,21]@f{dualway}p[#######]", &t.dual_way, &kit::number_field) ||
-      !frm_printf(r, "@p[4,21]@f{links}p[#######]", &t.standard, &kit::number_field) ||
+      !frm_printf(r, "@p[1,21]@f{nodcount}p[#####]", &t.nodes, &kit::number_field) ||
+      !frm_printf(r, "@p[2,21]@f{oneway}p[#####]", &t.one_way, &kit::number_field) ||
+      !frm_printf(r, "@p[3,21]@f{dualway}p[#####]", &t.dual_way, &kit::number_field) ||
+      !frm_printf(r, "@p[4,21]@f{links}p[#####]", &t.standard, &kit::number_field) ||
       !frm_printf(r, "@p[7,11]@fd2[   OK   ]", nullptr, &dlg_button_class, "Close the window", "1"))
     return;
   frm_menu_end(r);

@@ -87,6 +87,15 @@ TEST_F(NodeList, TotalsCountEachLinkOnce) {
   std::memset(&buffer, ' ', sizeof buffer);
   list_->record = &buffer;
   list_->key = reinterpret_cast<char*>(&buffer);
+  // The popup's counts are five digits wide at column 21.
+  forget_screens();
+  keys({key::Enter});
+  net_node_totals(*list_);
+  EXPECT_EQ(column_in_frame(" Network Totals ", "Nodes"), 5);
+  const std::string shown = first_screen();
+  const std::size_t nodes = shown.find("     Nodes");
+  ASSERT_NE(nodes, std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(nodes + 21, 6), "    4 ") << shown;
   NetTotals all = net_count_totals(*list_);
   EXPECT_EQ(all.nodes, 4);
   EXPECT_EQ(all.one_way, 1);

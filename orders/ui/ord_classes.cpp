@@ -105,6 +105,10 @@ std::string ord_order_class_list(char* buffer) {
     buffer[at + 3] = ',';
     at += 4;
   }
+  // The pick field reads the buffer as text: it ends after the blank item, or the blanks behind
+  // it would be one more item as wide as the screen.
+  static_assert(kOrdClassMost * 4 + 3 < kOrdClassListSize);
+  buffer[at + 3] = '\0';
   return std::string(buffer, std::size_t(at + 3));
 }
 

@@ -143,6 +143,9 @@ TEST_F(OrderClasses, AGoneTrailerTypeLeavesTheClassAndCancelKeepsTheFile) {
   // The order form's class list: the codes and a blank item.
   char classes[kOrdClassListSize];
   EXPECT_EQ(ord_order_class_list(classes), "C1 ,C2 ,   ");
+  // The buffer, which the order form's pick field reads, ends with the list: no item of the
+  // blanks behind it.
+  EXPECT_STREQ(classes, "C1 ,C2 ,   ");
 }
 
 }  // namespace

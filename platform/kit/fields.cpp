@@ -582,7 +582,9 @@ bool edit_key(Form& f, int n, std::uint16_t k) {
     }
     ++at;
   } else if (k == key::Backspace) {
-    if (at > 0) v.erase(std::size_t(at) - 1, 1), v.push_back(' '), --at;
+    // Straight after entering the field the whole old text counts as the one before the cursor.
+    if (fl.fresh) v.assign(std::size_t(count), ' '), at = 0;
+    else if (at > 0) v.erase(std::size_t(at) - 1, 1), v.push_back(' '), --at;
   } else if (k == key::Del) {
     if (at < count) v.erase(std::size_t(at), 1), v.push_back(' ');
   } else if (k == key::Ins) {

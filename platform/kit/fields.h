@@ -54,7 +54,8 @@ void apply_format(Field& fl);
 // - Typed characters are inserted at the cursor (or replace the character there, in overwrite
 //   mode, which Insert toggles for every field); in a full field they sound the tone and change
 //   nothing.
-// - Backspace deletes before the cursor and Delete under it, closing the gap.
+// - Backspace deletes before the cursor and Delete under it, closing the gap; Backspace as the
+//   first key after entering the field clears it, as typing over it would.
 // - Left, Right, Home and End move within the text, never past its end. A key that cannot move
 //   the cursor (Left at the start, Right at the end) is not taken, so the form moves on.
 bool edit_key(Form& f, int field, std::uint16_t key);

@@ -150,6 +150,41 @@ TEST_F(kit_form, EveryFieldKindEndToEnd) {
   EXPECT_TRUE(test::snapshot() == before);
 }
 
+// Every field that edits text answers Backspace and typing the same way, a number such as a
+// map scale as much as a name or a date: Backspace first clears what the field held.
+TEST_F(kit_form, BackspaceAfterEnteringClearsEveryKindOfField) {
+  struct Case {
+    int EveryKind::*field;
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {&EveryKind::name, "AB", "AB      "},
+      {&EveryKind::count, "1", "1  "},
+      {&EveryKind::price, "9", "9       "},
+      {&EveryKind::date, "1", "1 /  /  "},
+  };
+  for (const Case& c : cases) {
+    EveryKind e;
+    std::memcpy(e.v.name, "OLDNAME ", 8);
+    const int n = e.*c.field;
+    form_load_all(e.f);
+    e.f.current = n;
+    display::push_key(key::Backspace);
+    test::type(c.typed);
+    std::string seen;
+    e.f.special_keys = [&](Form& f, std::uint16_t k) {
+      if (k != key::F(10)) return 0;
+      seen = f.field(n).text;
+      form_end(f, 0);
+      return 1;
+    };
+    display::push_key(key::F(10));
+    form_run(e.f);
+    EXPECT_EQ(seen, c.shown) << c.typed;
+  }
+}
+
 TEST_F(kit_form, ChoiceFieldStoresTheFirstLetterOfItsWord) {
   Form f;
   char round[1] = {'E'};

@@ -61,6 +61,36 @@ int popup_menu(const std::vector<std::string>& labels, int col, int row, int cur
   return r;
 }
 
+int popup_list(const std::vector<std::string>& lines, int col, int row, int visible, int width, int current,
+               const PopupStyle& st) {
+  if (lines.empty()) return 0;
+  width = std::max(width, 1);
+  Form m;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string text = lines[i].substr(0, std::size_t(width));
+    text.resize(std::size_t(width), ' ');
+    const int n = m.add_field(text, -1, int(i), 0);
+    Field& fl = m.field(n);
+    fl.funcs = &menu_entry_field;
+    fl.code = int(i) + 1;
+  }
+  m.c_field = st.c_text, m.c_window = st.c_text, m.c_current = st.c_current;
+  m.c_hot = m.c_hot_current = st.c_current;
+  m.win.border = st.border;
+  m.win.border_attr = st.border_attr;
+  m.win.attr = st.c_text;
+  m.win.rows = std::clamp(visible, 1, int(lines.size()));
+  m.win.cols = width;
+  m.win.vscroll = int(lines.size()) > m.win.rows;
+  PopupPlacement place;
+  place.x = std::max(col, 0) * kCharWidth, place.y = std::max(row, 0) * kCharHeight;
+  popup_place(m, &place, nullptr, popup_flag::OnDisplay | popup_flag::NoResize);
+  m.current = std::clamp(current, 0, m.field_count() - 1);
+  const int r = form_run(m);
+  form_close(m);
+  return r >= 1 && r <= int(lines.size()) ? r : 0;
+}
+
 int menu_bar_add(Form& bar, std::string_view label, std::unique_ptr<Form> pulldown, int code) {
   int hot = -1;
   const std::string text = " " + strip_hot(label, &hot) + " ";
@@ -116,6 +146,14 @@ char alt_letter(std::uint16_t k) {
   return 0;
 }
 
+// True when the current item of a pull-down is marked ">" (its choice opens a pop-up).
+bool opens_popup(const Form& pull) {
+  if (pull.current < 0 || pull.current >= pull.field_count()) return false;
+  const std::string& t = pull.fields[std::size_t(pull.current)]->text;
+  const std::size_t end = t.find_last_not_of(' ');
+  return end != std::string::npos && t[end] == '>';
+}
+
 void show_title(Form& bar, int cur) {
   const int old = bar.current;
   bar.current = cur;
@@ -155,6 +193,12 @@ int bar_loop(Form& bar) {
       p.current = 0;
       p.special_keys = [&bar](Form& f, std::uint16_t k) {
         if (k == key::Left) return form_end(f, kGoLeft), 1;
+        // An item marked ">" opens a pop-up of its own: Right goes into it, as Enter does.
+        if (k == key::Right && opens_popup(f)) {
+          Field& item = f.field(f.current);
+          if (item.funcs && item.funcs->key) item.funcs->key(f, f.current, key::Enter);
+          return 1;
+        }
         if (k == key::Right) return form_end(f, kGoRight), 1;
         if (k == key::Esc) return form_end(f, kClose), 1;
         // Alt and a title's hot letter opens that title's pull-down from inside another one.

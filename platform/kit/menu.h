@@ -24,6 +24,12 @@ struct PopupStyle {
 int popup_menu(const std::vector<std::string>& labels, int col, int row, int current,
                std::string_view title, const PopupStyle& style);
 
+// A pop-up list at outer screen position (col, row), kept on the screen, showing `visible`
+// lines of `width` columns and scrolling through the rest: 1..count for the line chosen with
+// Enter or a click, 0 after Esc. Lines are shown as they stand (no hot letters).
+int popup_list(const std::vector<std::string>& lines, int col, int row, int visible, int width, int current,
+               const PopupStyle& style);
+
 // Strips the '@' marks of a label; hot receives the index of the marked letter or -1.
 std::string strip_hot(std::string_view label, int* hot);
 

@@ -19,7 +19,7 @@ std::unique_ptr<Form> pulldown(std::initializer_list<std::pair<const char*, int>
 struct Bar {
   Form bar;
   Bar() {
-    menu_bar_add(bar, "@File", pulldown({{"@Open", 101}, {"@Save", 102}, {"E@xit", 199}}));
+    menu_bar_add(bar, "@File", pulldown({{"@Open", 101}, {"@Save", 102}, {"@Recent >", 103}, {"E@xit", 199}}));
     menu_bar_add(bar, "@Network", pulldown({{"@Node List", 301}, {"@Links", 302}}));
     bar.c_field = bar.c_window = 0xF0, bar.c_current = 0x0F;
     bar.win.row = 1, bar.win.col = 0, bar.win.rows = 1, bar.win.cols = 80;
@@ -37,7 +37,9 @@ TEST_F(kit_menu, BarWithTwoPullDowns) {
     int want;
   } cases[] = {
       {"Enter opens File, Enter takes Open", {key::Enter, key::Enter}, 101},
-      {"Down in File", {key::Down, key::Down, key::Down, key::Enter}, 199},
+      {"Down in File", {key::Down, key::Down, key::Down, key::Down, key::Enter}, 199},
+      {"Right on an item marked > opens its pop-up", {key::Enter, key::Down, key::Down, key::Right}, 103},
+      {"Left on it still moves to the next pull-down", {key::Enter, key::Down, key::Down, key::Left, key::Enter}, 301},
       {"hot letter of the bar then of the item", {key::of_char('n'), key::of_char('l')}, 302},
       {"Alt letter opens", {key::Alt('N'), key::Enter}, 301},
       {"Right moves an open pull-down", {key::Enter, key::Right, key::Down, key::Enter}, 302},
@@ -90,6 +92,31 @@ TEST_F(kit_menu, PopupMenuWithHotLetters) {
     EXPECT_EQ(popup_menu({"@Local", "@Yes", "@Team"}, -1, -1, 0, " Pick ", PopupStyle{}), c.want);
     EXPECT_TRUE(test::snapshot() == before);
   }
+}
+
+// A pop-up list shows a few lines at its place and scrolls through the rest: Down past the last
+// line shown takes the next one into view.
+TEST_F(kit_menu, PopupListScrollsAtItsPlace) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 9; ++i) lines.push_back("Line " + std::to_string(i));
+  std::string shown;
+  set_input_hook([&](const Input& in) {
+    if (in.code != key::F(12)) return false;
+    shown.clear();
+    for (int r = 5; r < 12; ++r) {
+      for (int c = 20; c < 30; ++c) shown += char(display::cell(c, r).ch);
+      shown += '\n';
+    }
+    return true;
+  });
+  for (auto k : {key::Down, key::Down, key::Down, key::Down, key::F(12), key::Enter}) display::push_key(k);
+  EXPECT_EQ(popup_list(lines, 20, 5, 4, 6, 0, PopupStyle{}), 5);
+  // The window's top edge at row 5, lines 1 to 4 shown below it.
+  EXPECT_NE(shown.find("Line 4"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Line 0"), std::string::npos) << shown;
+  display::push_key(key::Esc);
+  EXPECT_EQ(popup_list(lines, 20, 5, 4, 6, 2, PopupStyle{}), 0);
+  set_input_hook(nullptr);
 }
 
 // Without a placer of the program's the kit centres a menu or keeps it on the screen at the

@@ -350,3 +350,39 @@ int rte_multiple_rename_entry(RecordList& routes) {
   kit::form_close(*r);
   return result;
 }
+
+std::int32_t rte_date_input(std::int32_t day) {
+  char digits[6];
+  std::memset(digits, ' ', sizeof digits);
+  if (day >= kFldFirstDay && day <= kFldLastDay) {
+    char shown[8];
+    fld_format_date(std::int16_t(day), shown);
+    const char d6[6] = {shown[0], shown[1], shown[3], shown[4], shown[6], shown[7]};
+    std::memcpy(digits, d6, 6);
+  }
+  FormPtr f(frm_menu_new());
+  if (!f) return 0;
+  FormRecord* r = f.get();
+  if (!frm_printf(r, "@p[1,1]Enter a Date:") ||
+      !frm_printf(r, "@p[1,16]@fd[##/##/##]", digits, &kit::digits_field, "Enter a valid date for the first column") ||
+      !frm_printf(r, "@p[3,1]@fd2[  OK  ]", nullptr, &dlg_button_class, "Save Changes and Exit", "1") ||
+      !frm_printf(r, "@p[3,16]@fd2[Cancel]", nullptr, &dlg_button_class, "Exit Without Saving", "0"))
+    return 0;
+  frm_menu_end(r);
+  dlg_setup_popup(*r, " Input Request ", 4, 25, kRteDateInputHelp);
+  r->special_keys = dlg_common_keys;
+  std::int16_t chosen = 0;
+  int result = 0;
+  for (;;) {
+    result = kit::form_run(*r);
+    if (result != 1) break;
+    kit::form_store_all(*r);
+    char text[8] = {digits[0], digits[1], '/', digits[2], digits[3], '/', digits[4], digits[5]};
+    int rc = fld_parse_date(text, &chosen);
+    if (rc == 0 && chosen < 0) rc = kRteMsgDateBeforeFirst;
+    if (rc == 0) break;
+    dlg_message_number(rc);
+  }
+  kit::form_close(*r);
+  return result == 1 ? chosen : 0;
+}

@@ -26,3 +26,10 @@ int rte_multiple_rename_compact_sort(RenameRowsRecord& record);
 // first `count` rows: 0 or the message, with the row it names.
 int rte_multiple_rename_check(const RenameRowsRecord& record, int count, int& row);
 int rte_multiple_rename_overlap(const RenameRowsRecord& record, int count, int& row);
+
+inline constexpr int kRteDateInputHelp = 50;
+inline constexpr std::int16_t kRteMsgDateBeforeFirst = 630;
+// " Input Request " for a date, showing `day` first: the day number entered, or 0 after Cancel
+// or Esc. A date that does not parse, or lies before day 0, keeps the request open with its
+// message.
+std::int32_t rte_date_input(std::int32_t day);

@@ -360,6 +360,8 @@ void load_header(RteOrderSummaryPage& p, const RouteRecord& r) {
   rte_display_id(r, p.id);
   rte_page_date_time(r, p.date, p.time);
   kit::form_load_all(*p.form);
+  // The ID field only shows and selects: it loads nothing of its own, so its text is set here.
+  if (p.ids.id >= 0) p.form->field(p.ids.id).set_value(std::string(p.id, 6));
 }
 
 // The selected row's texts, as Add and View take them.

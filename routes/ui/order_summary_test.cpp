@@ -325,4 +325,17 @@ TEST_F(OrderSummaryPage, ARouteWithoutDispatchTimeGoesFromItsStopsToItsOrders) {
   EXPECT_TRUE(any_screen_has(" Route Order Summary "));
 }
 
+// Row 1 names the open route, and paging with Next names the next one.
+TEST_F(OrderSummaryPage, RowOneShowsTheOpenRoutesId) {
+  for (const char* id : {"R1", "R2"}) {
+    RouteRecord r = RouteBuilder(id).stop("D").stop("A").stop("D").order("O1", 0, 1).r;
+    rte_save_route(env_state().route_file, r);
+  }
+  keys({key::Alt('N'), kGreyPlus});
+  click(" Cancel ");
+  edit("R1");
+  EXPECT_TRUE(any_screen_has("Route ID  R1    "));
+  EXPECT_TRUE(any_screen_has("Route ID  R2    "));
+}
+
 }  // namespace

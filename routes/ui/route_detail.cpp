@@ -63,7 +63,7 @@ void draw_windows(Line& line, const LocationWindow* windows, int first_day) {
     int length = x.close >= x.open ? x.close - x.open : x.close + kMinutesPerDay - x.open;
     length = std::clamp(length, 0, 2 * kMinutesPerDay) / 30;
     for (int k = 0; k < 7; ++k) {
-      if (x.days[(first_day + k) % 7] == 0xFF) continue;
+      if (!loc_window_day_open(x.days[(first_day + k) % 7])) continue;
       const int from = kSquaresPerDay * k + x.open / 30;
       line.run(from, length, kShade, 0);
       for (int s = from; s < from + length && s < kRteDetailSquares; ++s) line.inside[s] = true;
@@ -163,4 +163,14 @@ void rte_route_detail(const RouteRecord& route) {
   r->current = r->find("chart");
   kit::form_run(*r);
   kit::form_close(*r);
+}
+
+std::int16_t rte_grid_column_to_day(int column, std::int16_t& day_offset, std::int16_t& half) {
+  day_offset = half = -1;
+  if (column < 1 || column > 21) return kRteMsgNotADayCell;
+  const int k = (column - 1) / 3, at = (column - 1) % 3;
+  if (at == 1) return kRteMsgNotADayCell;
+  day_offset = std::int16_t(k);
+  half = at == 0 ? 1 : 0;
+  return 0;
 }

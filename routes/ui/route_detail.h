@@ -18,3 +18,8 @@ std::string rte_route_detail_chart(const RouteRecord& route, kit::Form& chart);
 
 // Builds the chart under the working note and shows it until OK or Esc; a message ends it.
 void rte_route_detail(const RouteRecord& route);
+
+inline constexpr std::int16_t kRteMsgNotADayCell = 7109;
+// Column 1..21 of the manual plotting grid to its day: 3k + 1 is the morning of day offset k
+// (half 1), 3k + 3 its afternoon (half 0); any other column gives -1 and -1 and 7109, else 0.
+std::int16_t rte_grid_column_to_day(int column, std::int16_t& day_offset, std::int16_t& half);

@@ -7,6 +7,7 @@
 
 #include "routes/route_test_util.h"
 #include "schedule/sch_state.h"
+#include "schedule/windows_setup.h"
 
 namespace {
 
@@ -85,6 +86,26 @@ TEST_F(RouteDetail, WindowsPastMidnightAndTheWeekEndStayOnTheChart) {
   RouteRecord gone = RouteBuilder("R2", kMonday, 510).stop("D").stop("A", 10).stop("Z", 10).stop("D", 10).r;
   kit::Form g;
   EXPECT_EQ(rte_route_detail_chart(gone, g), "The location corresponding to STOP 2 on this route has been deleted!");
+}
+
+// The chart and the scheduling engine read a window's weekday bytes by one rule: only 255
+// closes a day; 251 (an open day) and a domicile's day count (0..250) keep it open.
+TEST_F(RouteDetail, WeekdayBytesOpenTheDaysTheEngineOpens) {
+  LocationRecord a = route_test::location("A");
+  route_test::window(a, 0, 0, 540, 600, "XXXXXXX");
+  const std::uint8_t days[7] = {kLocDayOpen, kLocDayClosed, 0, 3, 250, kLocDayClosed, kLocDayOpen};
+  std::memcpy(a.route_class[0].windows[0].days, days, 7);
+  put(a);
+  kit::Form f;
+  ASSERT_EQ(rte_route_detail_chart(to_a(), f), "");
+  const std::uint8_t mask = sch_weekday_mask(days);
+  for (int d = 0; d < 7; ++d) {
+    SCOPED_TRACE(d);
+    // Monday's squares carry the arrival, which is inside the window when it is drawn.
+    const bool drawn = d == 0 ? attr(f, 2, 18) == 0x0F : at(f, 2, 48 * d + 18) == '\xB0';
+    EXPECT_EQ(drawn, days[d] != kLocDayClosed);
+    EXPECT_EQ((mask & (0x80 >> d)) != 0, drawn);
+  }
 }
 
 }  // namespace

@@ -422,7 +422,7 @@ TEST_F(RouteScreens, SequencingFlipsAddsAndCancelPutsTheRouteBack) {
   click("  Flip  ");
   keys({key::F(12), key::Down, key::Down});
   click("  Add  ");
-  keys({key::F(12), key::Space});  // the kind: Stop -> Break
+  keys({key::F(12), key::Tab, key::Tab, key::Space});  // past the ID to the Break button
   click("   OK   ");
   keys({key::F(12)});
   click("   OK   ");
@@ -447,6 +447,32 @@ TEST_F(RouteScreens, SequencingFlipsAddsAndCancelPutsTheRouteBack) {
   ASSERT_EQ(after.route.stop_count, 4);
   EXPECT_EQ(after.route.stops[after.route.sequence[1]].location[0], 'B');
   EXPECT_EQ(after.route.stops[after.route.sequence[2]].location[0], 'A');
+}
+
+// Add asks for the kind of stop with three buttons of one group, each with its prompt; List
+// shows the environment's locations under the environment's name.
+TEST_F(RouteScreens, SequencingAddListsTheEnvironmentsLocationsAndAddsALayover) {
+  save(RouteBuilder("R1", kMonday, 480).stop("D").stop("A", 30, 0, 20).stop("D", 25).r);
+  std::memcpy(env_state().env_name, "WEEK1   ", 8);
+  click(" Sequence ");
+  keys({key::F(12), key::Down});
+  click("  Add  ");
+  keys({key::F(12), key::Alt('L'), key::Esc, key::F(12), key::Tab, key::Tab, key::Tab, key::Space});
+  click("   OK   ");
+  keys({key::F(12)});
+  click("   OK   ");
+  keys({key::F(12)});
+  click(" Cancel ");
+  edit("R1");
+  const std::string input = screen_with(" Input Request ");
+  EXPECT_NE(input.find(") Location ID"), std::string::npos) << input;
+  EXPECT_NE(input.find("( ) Break"), std::string::npos) << input;
+  EXPECT_NE(input.find("( ) Layover"), std::string::npos) << input;
+  EXPECT_TRUE(any_screen_has("Locations of WEEK1"));
+  EXPECT_FALSE(any_screen_has(message(8590)));
+  EXPECT_TRUE(any_screen_has("Add a Layover to the Route"));
+  const std::string seq = last_screen_with(" Route Stop Sequencing ");
+  EXPECT_NE(seq.find("LO"), std::string::npos) << seq;
 }
 
 // ---- Net change ----------------------------------------------------------------------------

@@ -80,6 +80,15 @@ int rte_add_order_dialog(const RouteRecord& r, const char* row_id, const char* r
     std::memcpy(loc, row_location, 8);
   }
   std::int16_t which = 1;  // 0 backhaul, 1 delivery, 2 pick/drop
+  const RteAddOrderCheck on_ok = [&r](char* id10, char* location8, char* pickup8, bool pick_drop, int& field) {
+    return check(r, id10, location8, pickup8, pick_drop, field);
+  };
+  if (rte_add_order_form(id, loc, pickup, which, on_ok) != 1) return 0;
+  kind = which == 0 ? kRteBackhaul : which == 1 ? kRteDelivery : kRtePickDrop;
+  return 1;
+}
+
+int rte_add_order_form(char* id, char* loc, char* pickup, std::int16_t& which, const RteAddOrderCheck& on_ok) {
   FormPtr f(frm_menu_new());
   if (!f) return 0;
   FormRecord* fr = f.get();
@@ -122,7 +131,7 @@ int rte_add_order_dialog(const RouteRecord& r, const char* row_id, const char* r
     }
     if (code != 1) continue;
     int field = 0;
-    const int msg = check(r, id, loc, pickup, which == 2, field);
+    const int msg = on_ok(id, loc, pickup, which == 2, field);
     kit::form_load_all(*fr);
     if (msg != 0) {
       dlg_message_number(msg);
@@ -130,7 +139,6 @@ int rte_add_order_dialog(const RouteRecord& r, const char* row_id, const char* r
       continue;
     }
     kit::form_close(*fr);
-    kind = which == 0 ? kRteBackhaul : which == 1 ? kRteDelivery : kRtePickDrop;
     return 1;
   }
   kit::form_close(*fr);

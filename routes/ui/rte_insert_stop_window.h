@@ -7,9 +7,9 @@
 
 inline constexpr int kRteInsertStopHelp = 84;
 
-// The chooser of the order copy over the window: the chosen sequence position, or -1 after
-// Cancel or Esc. A 645 pending in app_status (a delivery chosen before its pick-up) is shown
-// first.
-int rte_insert_stop_choice(const RouteRecord& target, const RouteOrderEntry& entry, const char* pickup8,
-                           const char* delivery8, bool delivery, int pickup_position);
+// The chooser of one order copy run over the window: the chosen sequence position (Enter, or a
+// click on a stop's ID), or -1 after Cancel or Esc. The window is made at the run's first
+// question and stays until the last copy of the chooser goes. A 645 pending in app_status (a
+// delivery chosen before its pick-up) is shown over the window, whose cursor stays where it
+// was, before the choice is asked again.
 RteStopChooser rte_insert_stop_window();

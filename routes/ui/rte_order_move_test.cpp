@@ -41,7 +41,7 @@ class OrderMove : public ui_test::Screen {
     edition_settings() = EditionSettings{};
     std::memcpy(env_state().env_dir, "C:\\", 3);
     ASSERT_NE(route_test::open_route_file(), nullptr);
-    // The net change recalculates both routes: every leg takes 40 minutes and 10.0 miles.
+    // A recalculation would make every leg 40 minutes and 10.0 miles.
     sch_state().hooks = SchHooks{};
     sch_test::even_legs();
     sch_work_reset();
@@ -68,10 +68,7 @@ class OrderMove : public ui_test::Screen {
     for (int p = 0; p < r.stop_count; ++p) s += std::string(r.stops[r.sequence[p]].location, 1);
     return s;
   }
-  // A move accepted in its net change (`accept` false: none is shown, as the move fails first).
-  std::int16_t move(RouteRecord& r, std::initializer_list<const char*> ids, const char* to, MoveRequest& q,
-                    bool accept = true) {
-    if (accept) keys({key::Enter, key::Alt('A')});  // the recalculation's window note, then Accept
+  std::int16_t move(RouteRecord& r, std::initializer_list<const char*> ids, const char* to, MoveRequest& q) {
     std::uint8_t flags[kRouteOrders] = {};
     for (const char* id : ids) flags[rte_find_order_entry(pad(id, 10).data(), r)] = 1;
     std::memcpy(q.from_id, r.id, 6);
@@ -127,7 +124,7 @@ TEST_F(OrderMove, ABackhaulTakesTheLastStopOnlyWhenTheRouteDoesNotReturn) {
   for (int i = 0; i < kRouteStops; ++i) full.stop(i == 0 || i == kRouteStops - 1 ? "E" : "S" + std::to_string(i));
   save(full.r);
   const RouteRecord before = loop;
-  EXPECT_EQ(move(loop, {"O2"}, "R7", q, false), 554);
+  EXPECT_EQ(move(loop, {"O2"}, "R7", q), 554);
   EXPECT_EQ(std::memcmp(&loop, &before, sizeof loop), 0);
   EXPECT_EQ(stops(stored("R7")).size(), std::size_t(kRouteStops));
 }
@@ -142,7 +139,7 @@ TEST_F(OrderMove, TheDialogMovesOnceAndRefusesItsOwnRoute) {
   keys({key::End});
   for (int i = 0; i < 6; ++i) keys({key::Backspace});
   type("r9");
-  keys({key::Alt('X'), key::Enter, key::Alt('A')});  // Execute, the window note, Accept
+  keys({key::Alt('X')});
   keys({key::Alt('X')});                 // the second Execute: 591
   keys({key::Enter, key::Esc});
   EXPECT_EQ(rte_routed_order_move(flags, r), 1);
@@ -152,6 +149,21 @@ TEST_F(OrderMove, TheDialogMovesOnceAndRefusesItsOwnRoute) {
   EXPECT_TRUE(any_screen_has("Number of Records Moved   1"));
   EXPECT_EQ(stops(r), "DD");  // D, A, D without its only order keeps its first and return stop
   EXPECT_GE(rte_find_order_entry(pad("O1", 10).data(), stored("R9")), 0);
+}
+
+// Both routes are written at once as the move leaves them: no recalculation, no net change to
+// accept; the times the dispatcher left stay.
+TEST_F(OrderMove, BothRoutesAreWrittenAtOnceAsTheyStand) {
+  RouteRecord r = RouteBuilder("R1").stop("D").stop("A").stop("B").stop("D").order("O1", 0, 1).order("O2", 0, 2).r;
+  r.stops[r.sequence[1]].drive_minutes = 7;
+  save(r);
+  MoveRequest q;
+  ASSERT_EQ(move(r, {"O2"}, "R9", q), 0);
+  EXPECT_EQ(stops(stored("R1")), "DAD");
+  EXPECT_EQ(stored("R1").stops[r.sequence[1]].drive_minutes, 7);
+  EXPECT_GE(rte_find_order_entry(pad("O2", 10).data(), stored("R9")), 0);
+  EXPECT_FALSE(any_screen_has("Net Change"));
+  EXPECT_TRUE(screens_.empty());  // nothing asked
 }
 
 TEST_F(OrderMove, TheMapRedrawsTheChangedRoutesItShows) {

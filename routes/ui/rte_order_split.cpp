@@ -8,10 +8,12 @@
 #include "platform/kit/fields.h"
 #include "platform/kit/screen.h"
 #include "records/env_file.h"
+#include "records/kf.h"
+#include "records/rec_access.h"
 #include "routes/route_check.h"
 #include "routes/route_services.h"
-#include "routes/ui/net_change.h"
 #include "routes/ui/route_redraw.h"
+#include "routes/ui/route_totals.h"
 #include "routes/ui/rte_insert_stop_window.h"
 #include "schedule/route_save.h"
 #include "shell/base/app_process.h"
@@ -21,7 +23,7 @@
 
 namespace {
 
-constexpr std::int16_t kMsgUnreadable = 571;
+constexpr std::int16_t kMsgUnreadable = 571, kMsgWriteFailed = 572;
 
 int first_entry_of(const RouteRecord& r, const char* id10) { return rte_find_order_entry(id10, r); }
 
@@ -116,10 +118,31 @@ std::int16_t rte_read_transfer_target(KeyedFile* f, const char* id6, RouteRecord
 
 std::int16_t rte_commit_transfer(RouteRecord& target, const RouteRecord& saved_target, RouteRecord& route,
                                  const RouteRecord& saved) {
-  // Both routes recalculated and written in one held update, which the dispatcher's Accept of
-  // their net change releases; anything else leaves both as they were.
-  const int decision = rte_net_change_commit(target, saved_target, route, saved);
-  if (decision != kNetAccept) return kRteSplitNotPlaced;
+  // Both routes go in one held update: a failed write leaves neither, so an order is never in
+  // both routes nor in none. Their times stay as the dispatcher left them; a recalculation is
+  // his to ask for.
+  KeyedFile* file = env_state().route_file;
+  const auto written = [](std::int16_t w) { return w == 0 || w == 1 || w == -1; };
+  std::int16_t st = file == nullptr || kf_update(file, 'h') != 0 ? kMsgWriteFailed : 0;
+  if (st == 0) {
+    std::int16_t w = rte_save_route(file, target);
+    if (written(w)) w = rte_save_route(file, route);
+    if (!written(w)) {
+      st = w == kRecReadOnly ? w : kMsgWriteFailed;
+      kf_update(file, 'd');
+    } else if (kf_update(file, 'r') != 0) {
+      st = kMsgWriteFailed;
+    }
+  }
+  if (st != 0) {
+    target = saved_target;
+    route = saved;
+    // A refusal of the edition has been told already.
+    return st == kRecReadOnly ? -1 : st;
+  }
+  RouteRecord back;
+  if (rte_read_route_id(file, target.id, back)) target = back;
+  if (rte_read_route_id(file, route.id, back)) route = back;
   rte_redraw_after_change(target);
   rte_redraw_after_change(route);
   return 0;

@@ -46,9 +46,9 @@ std::int16_t rte_split_execute(KeyedFile* route_file, int entry, RouteRecord& ro
 // when the file has none: 0, 571 when it cannot be read, 6475 when it is damaged.
 std::int16_t rte_read_transfer_target(KeyedFile* route_file, const char* id6, RouteRecord& target);
 // Orders moved or split from `route` (as it was: `saved`) into `target` (as it was read:
-// `saved_target`): both recalculated and written in one held update, their net change shown.
-// 0 after Accept, with both as the file then holds them; -1 after Reject or a failed write
-// (shown), with both as they were.
+// `saved_target`): both written at once in one held update, as they stand. 0 with both as the
+// file then holds them; 572 when a write failed (not shown), or -1 when the edition refused it
+// (shown), with both as they were and neither written.
 std::int16_t rte_commit_transfer(RouteRecord& target, const RouteRecord& saved_target, RouteRecord& route,
                                  const RouteRecord& saved);
 // The quantities after the copy: the source entry keeps what does not move, the target entry

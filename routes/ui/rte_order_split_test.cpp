@@ -28,7 +28,7 @@ class OrderSplit : public route_test::EnvFixture {
     edition_settings() = EditionSettings{};
     for (const char* id : {"D", "A"}) put(route_test::location(id, id[0] == 'D' ? "DOM" : "CUS"));
     route_file();
-    // The net change recalculates both routes: every leg takes 40 minutes and 10.0 miles.
+    // A recalculation would make every leg 40 minutes and 10.0 miles.
     sch_state().hooks = SchHooks{};
     sch_test::even_legs();
     sch_work_reset();
@@ -53,15 +53,12 @@ class OrderSplit : public route_test::EnvFixture {
     EXPECT_GT(rte_read_route(route_file(), r, 6), 0) << id;
     return r;
   }
-  std::int16_t split(int percentage, std::int32_t weight = 0, const char* to = "R9", bool accept = true) {
+  std::int16_t split(int percentage, std::int32_t weight = 0, const char* to = "R9") {
     SplitRequest q;
     rte_split_request(source_, 0, q);
     std::memcpy(q.to_id, pad(to, 6).data(), 6);
     q.percentage = std::int16_t(percentage);
     q.to_weight = weight;
-    // The recalculation's note on the windows, then the net change of both routes.
-    display::push_key(key::Enter);
-    display::push_key(accept ? key::Alt('A') : key::Alt('R'));
     return rte_split_execute(route_file(), 0, source_, q, nullptr);
   }
   RouteRecord source_;
@@ -97,12 +94,23 @@ TEST_F(OrderSplit, FiftyPercentKeepsTheSourcePrimaryAndRefusals) {
   EXPECT_EQ(read("R9").orders[0].split_mark, 'S');
 }
 
-TEST_F(OrderSplit, RejectingTheNetChangeLeavesBothRoutes) {
-  EXPECT_EQ(split(60, 0, "R9", false), kRteSplitNotPlaced);
-  EXPECT_EQ(source_.orders[0].weight, 1000);
-  EXPECT_EQ(read("R1").orders[0].weight, 1000);
-  RouteRecord r9;
-  EXPECT_FALSE(rte_read_route_id(route_file(), pad("R9", 6).data(), r9));
+// The split writes both routes as they stand, at once: no recalculation changes the times the
+// dispatcher left, and a write the edition refuses leaves both routes as they were.
+TEST_F(OrderSplit, BothRoutesAreWrittenAsTheyStandOrNeither) {
+  source_.stops[source_.sequence[1]].drive_minutes = 7;
+  RouteRecord out = source_;
+  ASSERT_EQ(rec_access('r', 'w', route_file(), &out, 6, 0), 0);
+  ASSERT_EQ(split(60), 0);
+  EXPECT_EQ(read("R1").stops[source_.sequence[1]].drive_minutes, 7);
+  EXPECT_EQ(source_.stops[source_.sequence[1]].drive_minutes, 7);
+
+  edition_settings().write_flags[kWriteFlagRoutes] = 0;
+  const RouteRecord before = source_;
+  EXPECT_EQ(split(0, 100, "R8"), -1);
+  EXPECT_EQ(std::memcmp(&source_, &before, sizeof source_), 0);
+  EXPECT_EQ(read("R1").orders[0].weight, 400);
+  RouteRecord r8;
+  EXPECT_FALSE(rte_read_route_id(route_file(), pad("R8", 6).data(), r8));
 }
 
 TEST_F(OrderSplit, TheDialogRefusesTheFromRouteAsTarget) {
@@ -119,8 +127,6 @@ TEST_F(OrderSplit, TheDialogRefusesTheFromRouteAsTarget) {
   display::push_key(key::Tab);
   for (char c : std::string("60")) display::push_key(key::of_char(std::uint8_t(c)));
   display::push_key(key::Alt('X'));
-  display::push_key(key::Enter);     // the recalculation's note on the windows
-  display::push_key(key::Alt('A'));  // Accept of the net change
   display::push_key(key::Esc);
   EXPECT_EQ(rte_routed_order_split(0, source_), 1);
   kit::set_input_hook(nullptr);

@@ -25,7 +25,10 @@
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
 #include "shell/field_parse.h"
+#include "shell/fil_view.h"
 #include "shell/frm_language.h"
+#include "shell/msg_library.h"
+#include "shell/msg_note.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ constexpr std::int16_t kMsgFull = 305, kMsgNotDomicile = 686, kMsgNoSelection = 
 constexpr std::int16_t kMsgDeleteWhich = 7126, kMsgMoveWhich = 7127, kMsgEnds = 734, kMsgMovePending = 7128;
 constexpr std::int16_t kMsgSamePlace = 735, kMsgNotLayover = 7129, kMsgNoLayoverLocation = 7130;
 constexpr std::int16_t kMsgNoLocation = 540, kMsgOnRoute = 821, kMsgReadError = 746, kMsgDamaged = 6475;
-constexpr std::int16_t kMsgNotAvailable = 8590;
+constexpr std::int16_t kMsgLocationsOf = 9000;
 
 int stops_of(const RouteRecord& r) { return std::clamp<int>(r.stop_count, 0, kRouteStops); }
 
@@ -161,57 +164,68 @@ int pick_row(const char* title, const std::string& heading, const std::vector<st
   return 0;
 }
 
+// OK of the Input Request with a location ID: 0 when the ID names a location not on the route,
+// else the message that refuses it. The ID is upper-cased in place.
+int stp_add_stop_input_check(const RouteRecord& route, char* id8) {
+  const int st = fld_check_id(id8, 8);
+  if (st != 0) return st;
+  LocationRecord l;
+  std::memset(&l, ' ', sizeof l);
+  l.kind = 'l';
+  std::memcpy(l.id, id8, 8);
+  const std::int16_t found = kf_seek(env_state().file, &l, 9, 9);
+  if (found > 0) return rte_find_stop_location(id8, route) >= 0 ? kMsgOnRoute : 0;
+  return found == 0 ? kMsgNoLocation : found == -1 ? kMsgReadError : kMsgDamaged;
+}
+
+// The title of the location list of Add: the environment's name in message 9000.
+std::string env_locations_title() {
+  const std::string env(env_state().env_name, 8);
+  const MsgArg name(env);
+  return msg_format(msg_text_trimmed(kMsgLocationsOf, 50), &name, 1);
+}
+
 // The " Input Request " of Add: 1 with the location ID, "BR" or "LO" in text8.
-int add_stop_input(const RouteRecord& route, char* text8) {
+int stp_add_stop_input(const RouteRecord& route, char* text8) {
   char id[8];
   std::memset(id, ' ', 8);
-  char kind = 'S';
+  std::int16_t which = 0;  // 0 location, 1 break, 2 layover: one radio group
   FormPtr f(frm_menu_new());
   if (!f) return 0;
   FormRecord* r = f.get();
-  const bool ok = frm_printf(r, "@p[1,2]Add a") &&
-                  frm_printf(r, "@p[1,8]@fd2[#]", &kind, &kit::choice_field, "A Service Location, a Break or a Layover",
-                             "Stop,Break,Layover") &&
-                  frm_printf(r, "@p[2,2]Location ID") &&
-                  frm_printf(r, "@p[2,17]@fd3[########]", id, &kit::string_field, "Enter a Valid ID", nullptr, "U_") &&
-                  rte_page_button(r, 5, 1, "   OK   ", -1, "Save Changes and Exit", "1") &&
-                  rte_page_button(r, 5, 10, "  List  ", 2, "View List of Service Locations", "239") &&
-                  rte_page_button(r, 5, 19, " Cancel ", -1, "Exit Without Saving", "0");
+  const char* radio = "@p[%d,2](@p[%d,3]@fd[#]@p[%d,4]) %s";
+  const bool ok =
+      frm_printf(r, radio, 1, 1, &which, &kit::radio_field, "Add a Service Location to the Route", 1, "Location ID") &&
+      frm_printf(r, "@p[1,17]@fd3[########]", id, &kit::string_field, "Enter a Valid ID", nullptr, "U_") &&
+      frm_printf(r, radio, 2, 2, &which, &kit::radio_field, "Add a Break to the Route", 2, "Break") &&
+      frm_printf(r, radio, 3, 3, &which, &kit::radio_field, "Add a Layover to the Route", 3, "Layover") &&
+      rte_page_button(r, 5, 1, "   OK   ", -1, "Save Changes and Exit", "1") &&
+      rte_page_button(r, 5, 10, "  List  ", 2, "View List of Service Locations", "239") &&
+      rte_page_button(r, 5, 19, " Cancel ", -1, "Exit Without Saving", "0");
   if (!ok) return 0;
   frm_menu_end(r);
   dlg_setup_popup(*r, " Input Request ", 6, 27, kAddHelp);
   r->special_keys = dlg_common_keys;
+  kit::form_load_all(*r);
   int result = 0;
   for (;;) {
     const int x = kit::form_run(*r);
-    if (x == 239 || x == 0x2600) {
-      dlg_message_number(kMsgNotAvailable);
+    kit::form_store_all(*r);
+    if (x == 239 || x == 0x2600) {  // Alt-L
+      fil_list_env_locations(env_state().file, env_locations_title());
+      kit::form_load_all(*r);
       continue;
     }
     if (x != 1) break;
-    kit::form_store_all(*r);
-    if (kind == 'B' || kind == 'L') {
+    if (which == 1 || which == 2) {
       std::memset(text8, ' ', 8);
-      std::memcpy(text8, kind == 'B' ? "BR" : "LO", 2);
+      std::memcpy(text8, which == 1 ? "BR" : "LO", 2);
       result = 1;
       break;
     }
     char typed[8];
     std::memcpy(typed, id, 8);
-    int st = fld_check_id(typed, 8);
-    if (st == 0) {
-      LocationRecord l;
-      std::memset(&l, ' ', sizeof l);
-      l.kind = 'l';
-      std::memcpy(l.id, typed, 8);
-      const std::int16_t found = kf_seek(env_state().file, &l, 9, 9);
-      if (found > 0) {
-        if (rte_find_stop_location(typed, route) >= 0) st = kMsgOnRoute;
-      } else {
-        st = found == 0 ? kMsgNoLocation : found == -1 ? kMsgReadError : kMsgDamaged;
-      }
-    }
-    if (st != 0) {
+    if (const int st = stp_add_stop_input_check(route, typed); st != 0) {
       dlg_message_number(st);
       continue;
     }
@@ -434,7 +448,7 @@ int stp_sequence_stops(RouteRecord& route) {
         break;
       case kSeqAdd: {
         char text[9] = {};
-        if (add_stop_input(route, text) == 1) st = std::int16_t(stp_add_stop(route, run.selected, text));
+        if (stp_add_stop_input(route, text) == 1) st = std::int16_t(stp_add_stop(route, run.selected, text));
         break;
       }
       case kSeqDelete:

@@ -218,6 +218,8 @@ TEST(HelpFile, ShippedFileHasAScreenForEveryHelpNumber) {
       {23, "Reset to LO (Alt+R)"}, {60, "Net Change"}, {144, "Stop Info (Alt+S)"}, {144, "Reject (Alt+R)"},
       {107, "Trailer ID"}, {107, "Stops (Alt+S)"}, {77, "Odometer"}, {77, "Resources (Alt+E)"},
       {51, "Move (Alt+M)"}, {51, "Split (Alt+L)"},
+      // The two route screens that show a stop's time say which time each shows.
+      {53, "Arrive is the start of service"}, {46, "before any wait"},
   };
   for (const Says& c : named) {
     ASSERT_TRUE(hlp_lookup_text(c.help, 1, title, text)) << c.help;

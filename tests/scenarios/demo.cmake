@@ -52,6 +52,28 @@ function(demo area extract)
       message(FATAL_ERROR "demo: code table ${table} is empty")
     endif()
   endforeach()
+  # Two timed routes of the demo customers and their orders, and the desk's graphics environment
+  # file names both files for the next start.
+  execute_process(COMMAND ${KVTOOL} rec dump ${WORK}/DEMO.ORD OUTPUT_VARIABLE orders RESULT_VARIABLE r1)
+  execute_process(COMMAND ${KVTOOL} sched times ${WORK}/DEMO.ENV ${WORK}/DEMO.ROU R1 OUTPUT_VARIABLE t1 RESULT_VARIABLE r2)
+  execute_process(COMMAND ${KVTOOL} sched times ${WORK}/DEMO.ENV ${WORK}/DEMO.ROU R2 OUTPUT_VARIABLE t2 RESULT_VARIABLE r3)
+  if(NOT r1 EQUAL 0 OR NOT orders MATCHES "ORD1" OR NOT orders MATCHES "ORD3"
+     OR NOT r2 EQUAL 0 OR NOT t1 MATCHES "2 S    CUST2     05/02/22 [0-9][0-9]:[0-9][0-9]"
+     OR NOT r3 EQUAL 0 OR NOT t2 MATCHES "1 S    CUST3     05/02/22 [0-9][0-9]:[0-9][0-9]")
+    message(FATAL_ERROR "demo: the order file or the timed routes are missing:\n${orders}\n${t1}\n${t2}")
+  endif()
+  execute_process(COMMAND ${KVTOOL} kf get ${WORK}/KVENV.GRF 786772656E76 --hex OUTPUT_VARIABLE grenv)
+  string(SUBSTRING "${grenv}" 196 32 names)
+  if(NOT names STREQUAL "44454D4F2020202044454D4F20202020")
+    message(FATAL_ERROR "demo: KVENV.GRF does not remember DEMO.ROU and DEMO.ORD: ${grenv}")
+  endif()
+  # The first screen's scale, 4.0, shows no network and no node labels; 2.0 does.
+  execute_process(COMMAND ${KVTOOL} kf get ${WORK}/DEMO.ENV 78656E766470 --hex OUTPUT_VARIABLE dp)
+  string(SUBSTRING "${dp}" 40 4 network)
+  string(SUBSTRING "${dp}" 88 4 node_labels)
+  if(NOT network STREQUAL "0200" OR NOT node_labels STREQUAL "0100")
+    message(FATAL_ERROR "demo: the display parameters leave the network on at the first scale: ${dp}")
+  endif()
   # The default condensed matrix builds over the attached locations, and a trip is found.
   execute_process(COMMAND ${KVTOOL} mtx build ${WORK}/DEMO.ENV C RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "rows 4")

@@ -60,6 +60,57 @@ foreach(case IN LISTS cases)
   endif()
 endforeach()
 
+# With KVRUN_ROUTER set, a hand-over to the router runs that command (no shell: the words are
+# passed as they stand) and the desk starts again; only a failing router leaves a notice. "-"
+# stands for an empty field.
+set(router_cases
+  "-E,touch,${WORK}/router_ran|72,99|2|-|yes"
+  "-E,false|72,99|2|The router ended with exit code 1.|no"
+  "-|72,99|2|The router is not part of this installation.|no")
+foreach(case IN LISTS router_cases)
+  math(EXPR n "${n} + 1")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 args)
+  list(GET fields 1 codes)
+  list(GET fields 2 want_runs)
+  list(GET fields 3 want_out)
+  list(GET fields 4 want_ran)
+  file(REMOVE ${WORK}/router_ran)
+  if(args STREQUAL "-")
+    set(router "")
+  else()
+    string(REPLACE "," ";" args "${args}")
+    list(JOIN args " " router)
+    set(router "${CMAKE_COMMAND} ${router}")
+  endif()
+  set(counter ${WORK}/runs${n}.txt)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env KVDESK_EXE=${FAKE} FAKE_DESK_COUNTER=${counter}
+      FAKE_DESK_CODES=${codes} "KVRUN_ROUTER=${router}" ${KVRUN}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  file(STRINGS ${counter} runs)
+  list(LENGTH runs got_runs)
+  set(expected "")
+  if(NOT want_out STREQUAL "-")
+    set(expected "${want_out}\n")
+  endif()
+  if(NOT rc EQUAL 0 OR NOT got_runs EQUAL want_runs OR NOT out STREQUAL expected)
+    message(FATAL_ERROR "router '${router}': rc ${rc}, ${got_runs} runs, output\n${out}${err}")
+  endif()
+  if(want_ran STREQUAL "yes" AND NOT EXISTS ${WORK}/router_ran)
+    message(FATAL_ERROR "router '${router}' was not run")
+  endif()
+endforeach()
+
+# A router that cannot be started: the user is told and the desk comes back.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env KVDESK_EXE=${FAKE} FAKE_DESK_COUNTER=${WORK}/runs_missing.txt
+    FAKE_DESK_CODES=72,99 "KVRUN_ROUTER=${WORK}/no-such-router --x" ${KVRUN}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "The router could not be started.\n" OR NOT err MATCHES "cannot start the router")
+  message(FATAL_ERROR "missing router: rc ${rc}, ${out}${err}")
+endif()
+
 # The desk cannot be started: the launcher says so and fails instead of spinning.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env KVDESK_EXE=${WORK}/no-such-desk ${KVRUN}
   RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)

@@ -295,8 +295,10 @@ int cmd_check(const Parsed& p) {
     std::printf("current header: slot %d, generation %d", r.slot, r.generation);
     if (r.other_generation) std::printf(" (other slot: generation %d)", r.other_generation);
     std::printf("\n");
-    std::printf("%d pages: %ld index, %ld leaves, %ld chain, %ld free; %ld records\n", r.page_count,
-                r.index_pages, r.leaves, r.chain_pages, r.free_pages, r.records);
+    std::printf("%d pages: %ld index, %ld leaves, %ld chain, %ld free", r.page_count, r.index_pages, r.leaves,
+                r.chain_pages, r.free_pages);
+    if (r.unlisted_free_pages) std::printf(" (%ld to be taken up at the next open)", r.unlisted_free_pages);
+    std::printf("; %ld records\n", r.records);
   }
   for (const auto& w : r.warnings) std::printf("warning: %s\n", w.c_str());
   for (const auto& e : r.errors) std::printf("error: %s\n", e.c_str());

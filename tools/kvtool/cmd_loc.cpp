@@ -24,11 +24,11 @@ struct FileCloser {
   }
 };
 
-// Attaches one location; true when its node changed (and the record was written).
-bool attach(KeyedFile* f, const LocNodeGrid& grid, LocationRecord& loc, RecHeldBatch& batch, int& failed) {
-  if (loc.longitude == 0 && loc.latitude == 0) return false;
+// Attaches one location as the desk's auto-attach does; true when its node changed (and the
+// record was written).
+bool attach(KeyedFile* f, bool km, LocationRecord& loc, RecHeldBatch& batch, int& failed) {
   char node[8];
-  grid.nearest(loc.longitude, loc.latitude, node);
+  loc_nearest_node_in(f, km, loc, node);
   if (node[0] == ' ' || std::memcmp(node, loc.node, 8) == 0) return false;
   std::memcpy(loc.node, node, 8);
   if (!batch.begin() || rec_access('l', 'w', f, &loc, 9, 0) != 0 || !batch.done_one()) {
@@ -47,8 +47,9 @@ int cmd_attach(const std::string& path, const std::vector<std::string>& ids) {
   h.key = 'g';
   // Without a header the distances are in miles, as in a new environment.
   const bool km = kf_read(fc.f, &h, sizeof h, 1, 1) == std::int16_t(sizeof h) && h.units == 1;
-  const LocNodeGrid grid(fc.f, km);
-  if (grid.size() == 0) return kvtool::fail(path + " has no nodes with coordinates");
+  // The nodes stay as they are while the locations are attached: the search reads them once.
+  const LocNearestNodeIndex index(fc.f, km);
+  if (index.size() == 0) return kvtool::fail(path + " has no nodes with coordinates");
   int changed = 0, failed = 0;
   rec_take_skipped();
   {
@@ -56,7 +57,7 @@ int cmd_attach(const std::string& path, const std::vector<std::string>& ids) {
     LocationRecord loc;
     if (ids.empty()) {
       for (bool first = true; loc_walk(fc.f, loc, first); first = false)
-        if (attach(fc.f, grid, loc, batch, failed)) ++changed;
+        if (attach(fc.f, km, loc, batch, failed)) ++changed;
     } else {
       for (std::string id : ids) {
         for (char& c : id) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -64,7 +65,7 @@ int cmd_attach(const std::string& path, const std::vector<std::string>& ids) {
         std::memset(loc.id, ' ', 8);
         std::memcpy(loc.id, id.data(), id.size());
         if (rec_access('l', 'r', fc.f, &loc, 9, 9) <= 0) return kvtool::fail("no location " + id);
-        if (attach(fc.f, grid, loc, batch, failed)) ++changed;
+        if (attach(fc.f, km, loc, batch, failed)) ++changed;
       }
     }
     if (!batch.commit()) failed += batch.pending() + 1;

@@ -1,0 +1,229 @@
+#include "tools/kvtool/map/idx_build.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "geocode/gcd_city.h"
+#include "geocode/geo_convention.h"
+#include "geocode/geo_index.h"
+#include "geocode/geo_writer.h"
+#include "platform/display/cp437.h"
+#include "records/kf.h"
+#include "tools/kvtool/map/kvl_build.h"
+
+namespace idx {
+namespace {
+
+// Longest street text the geocoder keeps of a typed name; the index holds names at that length
+// so that a typed name finds its own street.
+constexpr std::size_t kStreetTextLength = 30;
+// Ways are cut into records of at most this many points, well inside the reader's buffers.
+constexpr std::size_t kRecordPoints = 800;
+
+struct Parsed {
+  std::string prefix, name, suffix;
+};
+
+Parsed parse(const std::string& latin1) {
+  GeoConventionMethods m;
+  geoBindConvention(&m, 10);
+  char prepared[kGeoPartLength];
+  m.prepare(latin1.c_str(), prepared, sizeof prepared);
+  char buffers[10][kGeoPartLength];
+  GeoStreetParse p;
+  geoBindParse(&p, buffers);
+  m.parse(prepared, &p);
+  Parsed r;
+  r.prefix = p.text[kGeoParsePrefix + kGeoParseAbbrev];
+  r.name = std::string(p.text[kGeoParseName + kGeoParseAbbrev]).substr(0, kStreetTextLength);
+  r.suffix = p.text[kGeoParseSuffix + kGeoParseAbbrev];
+  return r;
+}
+
+std::string upper(const std::string& latin1) {
+  char out[kGeoPartLength];
+  geoPrepareText(latin1.c_str(), out, sizeof out);
+  return out;
+}
+
+std::string to_cp437(const std::string& latin1) {
+  std::string out;
+  for (unsigned char c : latin1) {
+    auto b = cp437::from_unicode(c);
+    if (b) out += static_cast<char>(*b);
+    else out += osm::fold_name(latin1_to_utf8(std::string(1, static_cast<char>(c))));
+  }
+  return out;
+}
+
+bool write_city_files(const Built& built, const std::string& code, const std::string& out_dir, std::string& error) {
+  namespace fs = std::filesystem;
+  const std::string state = code.substr(0, 2);
+  struct File {
+    std::string name;
+    bool blanks;
+  } files[] = {{kCityFileName, true}, {kCityIndexFileName, false}};
+  for (const File& file : files) {
+    std::string path = (fs::path(out_dir) / file.name).string();
+    fs::remove(path);
+    if (kf_create_host(path.c_str(), 1024, 4) != 0) {
+      error = "cannot create " + path;
+      return false;
+    }
+    KeyedFile* f = kf_open_host(path.c_str(), kKfNormal);
+    if (!f) {
+      error = "cannot open " + path;
+      return false;
+    }
+    std::set<std::string> seen;
+    for (const Place& p : built.places) {
+      std::string key = state + to_cp437(p.name);
+      if (!file.blanks) key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+      if (!seen.insert(key).second) continue;
+      if (file.blanks) {
+        CityRecord r{};
+        std::strncpy(r.key, key.c_str(), sizeof r.key - 1);
+        std::strncpy(r.index_file, code.c_str(), sizeof r.index_file - 1);
+        r.longitude = static_cast<float>(-p.lon / 10000.0);
+        r.latitude = static_cast<float>(p.lat / 10000.0);
+        if (kf_write(f, &r, kKfMaxKey, sizeof r) != 0) error = "cannot write " + path;
+      } else {
+        CityIndexRecord r{};
+        std::strncpy(r.key, key.c_str(), sizeof r.key - 1);
+        std::memset(r.index_file, ' ', sizeof r.index_file);
+        std::memcpy(r.index_file, code.c_str(), std::min(code.size(), sizeof r.index_file));
+        if (kf_write(f, &r, kKfMaxKey, sizeof r) != 0) error = "cannot write " + path;
+      }
+    }
+    kf_close(f);
+    if (!error.empty()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int32_t to_units(std::int32_t tenk) {
+  return static_cast<std::int32_t>(std::llround(static_cast<double>(tenk) * 1073741824.0 / 900000.0));
+}
+
+double to_degrees(std::int32_t units) { return units * 90.0 / 1073741824.0; }
+
+std::string utf8_to_latin1(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    char32_t u = 0;
+    int n = 1;
+    if (c < 0x80) u = c;
+    else if ((c & 0xE0) == 0xC0) { u = c & 0x1F; n = 2; }
+    else if ((c & 0xF0) == 0xE0) { u = c & 0x0F; n = 3; }
+    else { u = c & 0x07; n = 4; }
+    for (int k = 1; k < n && i + static_cast<std::size_t>(k) < s.size(); ++k) u = (u << 6) | (s[i + static_cast<std::size_t>(k)] & 0x3F);
+    std::string piece = s.substr(i, static_cast<std::size_t>(n));
+    i += static_cast<std::size_t>(n);
+    if (u < 0x100) out += static_cast<char>(u);
+    else out += osm::fold_name(piece);  // outside ISO 8859-1: its plain letters, or nothing
+  }
+  return out;
+}
+
+std::string latin1_to_utf8(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool build(const osm::Data& d, const std::string& code_in, const std::string& out_dir, Built& built, std::string& error) {
+  std::string code = code_in;
+  for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (code.size() < 2 || code.size() > 8) {
+    error = "the code must have 2 to 8 characters";
+    return false;
+  }
+  for (const osm::TaggedNode& n : d.tagged) {
+    const std::string& p = osm::tag(n.tags, "place");
+    const std::string& name = osm::tag(n.tags, "name");
+    if (name.empty() || (p != "city" && p != "town" && p != "village" && p != "hamlet")) continue;
+    std::string city = upper(utf8_to_latin1(name));
+    if (city.empty() || city.size() > 35) continue;
+    built.places.push_back(Place{city, n.at.lat, n.at.lon});
+  }
+  auto nearest_city = [&](const osm::Point& at) -> std::string {
+    double best = std::numeric_limits<double>::max();
+    std::string name;
+    for (const Place& p : built.places) {
+      double dy = p.lat - at.lat, dx = (p.lon - at.lon) * 0.74;  // longitude shrinks at 42 degrees north
+      double dist = dx * dx + dy * dy;
+      if (dist < best) {
+        best = dist;
+        name = p.name;
+      }
+    }
+    return name;
+  };
+  const std::string state = code.substr(0, 2);
+  GeoIndexWriter w(10, 1);
+  w.add_name(kGeoSubState, state);
+  for (const Place& p : built.places) w.add_name(kGeoSubCity, p.name);
+  for (const osm::Way& way : d.ways) {
+    const std::string& highway = osm::tag(way.tags, "highway");
+    const std::string& name = osm::tag(way.tags, "name");
+    if (name.empty() || !kvl::driveable(highway) || way.refs.size() < 2) continue;
+    std::string latin = utf8_to_latin1(name);
+    Parsed p = parse(latin);
+    if (p.name.empty()) continue;
+    std::vector<osm::Point> pts;
+    std::vector<std::int64_t> ids;
+    for (std::int64_t ref : way.refs) {
+      auto it = d.nodes.find(ref);
+      if (it == d.nodes.end()) continue;
+      pts.push_back(it->second);
+      ids.push_back(ref);
+    }
+    if (pts.size() < 2) continue;
+    built.streets.push_back(Street{latin, ids});
+    for (std::size_t from = 0; from + 1 < pts.size(); from += kRecordPoints - 1) {
+      std::size_t to = std::min(pts.size(), from + kRecordPoints);
+      GeoWriterRecord r;
+      for (std::size_t i = from; i < to; ++i) {
+        r.x.push_back(to_units(-pts[i].lon));  // the index keeps longitude east positive
+        r.y.push_back(to_units(pts[i].lat));
+      }
+      for (std::size_t i = from; i + 1 < to; ++i) {
+        GeoWriterSegment s;
+        s.prefix = p.prefix;
+        s.suffix = p.suffix;
+        osm::Point mid{(pts[i].lat + pts[i + 1].lat) / 2, (pts[i].lon + pts[i + 1].lon) / 2};
+        s.city[0] = s.city[1] = nearest_city(mid);
+        s.state[0] = s.state[1] = state;
+        r.segments.push_back(s);
+      }
+      built.segments += static_cast<long>(r.segments.size());
+      ++built.records;
+      w.add_record(p.name, r);
+    }
+  }
+  if (built.streets.empty()) {
+    error = "the extract holds no named driveable ways";
+    return false;
+  }
+  built.index_path = (std::filesystem::path(out_dir) / (code + ".IDX")).string();
+  if (!w.write(built.index_path, &error)) return false;
+  return write_city_files(built, code, out_dir, error);
+}
+
+}  // namespace idx

@@ -1,0 +1,43 @@
+// The Kart geocoding index of an OpenStreetMap extract: every named driveable way becomes a
+// street record of <CODE>.IDX under its parsed name, each segment coded with the nearest place
+// as its city and CODE as its state; the places go into CITY.IOX and CITYINDX.IOX.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/kvtool/map/osm_reader.h"
+
+namespace idx {
+
+struct Place {
+  std::string name;          // ISO 8859-1, as the index holds it
+  std::int32_t lat = 0;      // 1/10000 degree
+  std::int32_t lon = 0;      // 1/10000 degree, positive west
+};
+
+struct Street {
+  std::string name;  // ISO 8859-1, the name as written in the extract
+  std::vector<std::int64_t> nodes;
+};
+
+struct Built {
+  std::string index_path;
+  long records = 0, segments = 0;
+  std::vector<Place> places;
+  std::vector<Street> streets;  // the ways taken
+};
+
+// Geocoder units (2^30 to 90 degrees) of a value in 1/10000 degree.
+std::int32_t to_units(std::int32_t tenk);
+// Degrees of geocoder units.
+double to_degrees(std::int32_t units);
+
+std::string utf8_to_latin1(const std::string& utf8);
+std::string latin1_to_utf8(const std::string& latin1);
+
+bool build(const osm::Data& data, const std::string& code, const std::string& out_dir, Built& built,
+           std::string& error);
+
+}  // namespace idx
