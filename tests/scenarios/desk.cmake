@@ -34,6 +34,20 @@ include(${CMAKE_CURRENT_LIST_DIR}/support/desk_steps.cmake)
 
 # A first start on the demo environment, its data filled in, and DEMO.ROU with R1 (DEPOT,
 # CUST1, CUST2, CUST3, DEPOT) and R2 (DEPOT, CUST2, DEPOT), dispatched 05/02/22 at 08:00.
+# The demo comes with its own orders and routes; scenarios that count orders or routes take them
+# out again, keeping the files (which the graphics environment remembers) in place.
+function(demo_without_its_orders_and_routes)
+  foreach(file_key "DEMO.ROU;R1" "DEMO.ROU;R2" "DEMO.ORD;ORD1" "DEMO.ORD;ORD2" "DEMO.ORD;ORD3")
+    list(GET file_key 0 file)
+    list(GET file_key 1 key)
+    execute_process(COMMAND ${KVTOOL} kf erase ${WORK}/c/${file} ${key}
+      RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)
+    if(NOT got EQUAL 0)
+      message(FATAL_ERROR "${CASE}: the demo's ${key} was not taken out of ${file}: ${o}${e}")
+    endif()
+  endforeach()
+endfunction()
+
 function(demo_with_two_routes)
   run_desk(fresh.txt ${PROGDATA})
   expect_rc(99)
@@ -561,6 +575,7 @@ elseif(CASE STREQUAL "route_filter")
   if(NOT got EQUAL 0)
     message(FATAL_ERROR "route_filter: the demo data was not filled in: ${o}${e}")
   endif()
+  demo_without_its_orders_and_routes()
   set(n 0)
   foreach(activities 2 5 7 10 12)
     math(EXPR n "${n} + 1")
@@ -611,6 +626,7 @@ elseif(CASE STREQUAL "route_build")
   if(NOT got EQUAL 0)
     message(FATAL_ERROR "route_build: the demo data was not filled in: ${o}${e}")
   endif()
+  demo_without_its_orders_and_routes()
   set(days_a "251;251;251;251;251;255;255")
   set(days_b "255;251;255;255;255;255;255")
   foreach(spec "CUSTA;-15450;425150;480;1020;a" "CUSTB;-15500;425000;540;720;b")
