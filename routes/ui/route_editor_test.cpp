@@ -298,11 +298,11 @@ TEST_F(RouteScreens, CancelAfterNextLeavesTheRouteSavedBeforeIt) {
 // moved into a new route never stands in both.
 TEST_F(RouteScreens, CancelAfterAMoveIntoANewRouteLeavesTheOrderInOneRoute) {
   save(RouteBuilder("R1", kMonday, 510).stop("D").stop("A", 15, 0, 20).stop("D", 25).order("O1", 0, 1).r);
-  // The Order Summary, O1's row marked, Move to the new R9: Execute, the window note, Accept,
-  // the dialog left; then Cancel.
+  // The Order Summary, O1's row marked, Move to the new R9: Execute, the dialog left; then
+  // Cancel.
   keys({key::Alt('O'), key::F(12), key::Down, key::Space, key::Alt('M'), key::F(12)});
   type("r9");
-  keys({key::Alt('X'), key::Enter, key::Alt('A'), key::F(12), key::Esc, key::F(12)});
+  keys({key::Alt('X'), key::F(12), key::Esc, key::F(12)});
   click(" Cancel ");
   edit("R1");
   EXPECT_TRUE(any_screen_has("Number of Records Moved   1"));
