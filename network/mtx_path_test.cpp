@@ -138,6 +138,18 @@ TEST_F(mtx_path, NodeToNodeAndStateLines) {
   EXPECT_EQ(v[1].distance, 60);
 }
 
+// A node record that cannot be read is no node the network may leave out without a word: the
+// load is a read error, as a walk that stopped at it always gave.
+TEST_F(mtx_path, ANodeRecordThatCannotBeReadFailsTheLoad) {
+  node("A", 1000000);
+  node("B", 998000);
+  link("A", "B", 100);
+  load();
+  ASSERT_EQ(kf_write(env_, "nAB      !", 9, 10), 0);
+  EXPECT_EQ(net_env_load_in_memory(env_, s_), 571);
+  app_status() = 0;
+}
+
 TEST_F(mtx_path, LocationsOnOneNodeByMode) {
   node("N100", 1000000);
   node("N200", 999000);

@@ -191,11 +191,6 @@ void rte_time_totals(const RouteRecord& r, std::int32_t& time_total, std::int32_
   distance_total = distance;
 }
 
-void rte_display_id(const RouteRecord& r, char* out6) {
-  const auto first = std::uint8_t(r.alternate_id[0]);
-  std::memcpy(out6, first != kRteFree && first != kBlank ? r.alternate_id : r.id, 6);
-}
-
 void stp_index_in_sequence(const RouteRecord& r, std::int16_t& k) {
   if (k <= 0) return;
   int regular = 0, others = 0;

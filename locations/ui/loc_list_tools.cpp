@@ -115,9 +115,12 @@ std::int32_t loc_totals_count(RecordList& list, LocTotals& t) {
       count_one(t, r);
     }
   } else {
+    rec_take_skipped();
     for (bool first = true; loc_walk(list.file, r, first); first = false) count_one(t, r);
   }
   dlg_working_close();
+  // The totals leave out what could not be read, and say so.
+  dlg_tell_skipped_records(rec_take_skipped());
   return t.counted;
 }
 
@@ -188,6 +191,7 @@ int loc_type_colors_load(LocationTypeRecord& rec) {
   for (auto& c : rec.marker) c = 16;
   int n = 0;
   LocationRecord r;
+  rec_take_skipped();
   for (bool first = true; n < 30 && loc_walk(env_state().file, r, first); first = false) {
     if (r.type[0] == ' ' && r.type[1] == ' ' && r.type[2] == ' ') continue;
     bool known = false;
@@ -210,6 +214,7 @@ int loc_type_colors() {
     for (auto& c : rec.marker) c = 16;
   }
   const int n = loc_type_colors_load(rec);
+  dlg_tell_skipped_records(rec_take_skipped());
   if (n == 0) {
     dlg_message_number(kMsgNoTypes);
     return 0;
@@ -319,6 +324,10 @@ void loc_set_dialog(kit::Form& list_form, RecordList& list) {
     const std::int16_t e = list.ids_used > 0 ? loc_set_marked(list, name.c_str(), v, rc[0] - '1', zc[0] - '1')
                                              : loc_set_all(list, name.c_str(), v, rc[0] - '1', zc[0] - '1');
     std::memcpy(list.key, key.data(), key.size());
+    if (e == kRecPassedOver) {
+      dlg_tell_skipped_records(rec_take_skipped());
+      break;
+    }
     if (e != 0) {
       dlg_message_number(e);
       continue;
@@ -385,7 +394,8 @@ void rte_route_class_copy(RecordList& list) {
     std::memcpy(list.key, key.data(), key.size());
     count = std::int16_t(std::min(changed, 9999));
     r->field(locs).funcs->load(*r, locs);
-    if (st != 0) dlg_message_number(st);
+    if (st == kRecPassedOver) dlg_tell_skipped_records(rec_take_skipped());
+    else if (st != 0) dlg_message_number(st);
     app_status() = 0;
   }
   kit::form_close(*r);

@@ -541,8 +541,8 @@ bool split_order(RteOrderSummaryPage& p, RteEditor& ed) {
     return false;
   }
   kit::form_hide(*p.form);
-  // Cancel of the editor puts back both routes the split writes.
-  return rte_routed_order_split(entry, ed.work, [&ed](const char* id6) { rte_editor_before_write(ed, id6); }) == 1;
+  // A split is written at once: Cancel of the editor puts neither route back.
+  return rte_routed_order_split(entry, ed.work, [&ed](const char* id6) { rte_editor_written_for_good(ed, id6); }) == 1;
 }
 
 bool move_orders(RteOrderSummaryPage& p, RteEditor& ed) {
@@ -552,8 +552,8 @@ bool move_orders(RteOrderSummaryPage& p, RteEditor& ed) {
     return false;
   }
   kit::form_hide(*p.form);
-  // Cancel of the editor puts back both routes the move writes.
-  return rte_routed_order_move(flags, ed.work, [&ed](const char* id6) { rte_editor_before_write(ed, id6); }) == 1;
+  // A move is written at once: Cancel of the editor puts neither route back.
+  return rte_routed_order_move(flags, ed.work, [&ed](const char* id6) { rte_editor_written_for_good(ed, id6); }) == 1;
 }
 
 }  // namespace
