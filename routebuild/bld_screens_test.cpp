@@ -9,6 +9,7 @@
 #include "routebuild/bld_route_building.h"
 #include "routebuild/bld_test_util.h"
 #include "routebuild/bld_zone_summary.h"
+#include "routes/route_services.h"
 #include "routes/ui/multiple_rename.h"
 #include "routes/ui/route_detail.h"
 #include "routes/ui/route_totals.h"
@@ -149,6 +150,30 @@ TEST_F(BuildScreens, ARejectedPlotLeavesARouteWithoutQuantitiesAsItWas) {
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
   EXPECT_EQ(bld_state().candidates[0].routed, 0);
   EXPECT_EQ(listed_count(), 1);
+}
+
+TEST_F(BuildScreens, AnAcceptedPlotCountsTheOrderOnceMore) {
+  save(route_test::RouteBuilder("R1", kMonday, 480).stop("D").stop("B", 30).stop("D", 30).r);
+  mark({"R1"});
+  plot({{"O1", "D", "A", 2, "***", 100}});
+  bld_state().candidates = bld_build_candidates();
+  ASSERT_EQ(bld_state().candidates.size(), 1u);
+  auto s = bld_plotting_statistics(-1, 0, -1);
+  s->route_row = 0;
+  s->day_offset = 1;
+  s->half = 1;
+  s->cell_empty = 1;
+  grenv::set_word(env_state().grenv, grenv::kDisplayToggle, 1);  // pending orders
+  keys({key::Enter, key::Alt('A')});
+  bld_plot_order(bld_state().candidates, *s);
+  RouteRecord after;
+  ASSERT_TRUE(rte_read_route_id(env_state().route_file, "R1    ", after));
+  EXPECT_GE(rte_find_order_entry(pad("O1", 10).data(), after), 0);
+  EXPECT_EQ(bld_state().candidates[0].routed, 1);
+  // One route holds the order: it is on one route, not two, and a second plot of this
+  // frequency-2 order is no repeat.
+  ASSERT_EQ(map_state().orders.usage.size(), 1u);
+  EXPECT_EQ(map_state().orders.usage[0], 1);
 }
 
 TEST_F(BuildScreens, NewIdAsksForAnIdNotOnFile) {
