@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -123,6 +124,29 @@ TEST_F(BuildScreens, TheZoneFileNeedsAPlainNameAndKeepsAnOrderFileUnlessAsked) {
   std::memcpy(env_state().order_name, "WEEK    ", 8);
   EXPECT_EQ(bld_build_zone_order_file(c, "WEE"), 0);  // another name: built
   EXPECT_TRUE(exists("C:\\WEE.ORD"));
+}
+
+TEST_F(BuildScreens, AFileOfTheZonesNameThatIsNoOrderFileIsAlsoKeptUnlessAsked) {
+  plot({{"O1", "D", "A", 1, "N01", 100}});
+  const auto c = bld_build_candidates();
+  const std::string mine = "the dispatcher's own notes, not a keyed file";
+  {
+    std::FILE* f = dos::open_file("C:\\N01.ORD", "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(mine.data(), 1, mine.size(), f), mine.size());
+    dos::close_file(f);
+  }
+  auto held = [] {
+    std::FILE* f = dos::open_file("C:\\N01.ORD", "rb");
+    std::string s(200, '\0');
+    const std::size_t n = f != nullptr ? std::fread(s.data(), 1, s.size(), f) : 0;
+    if (f != nullptr) dos::close_file(f);
+    s.resize(n);
+    return s;
+  };
+  click("  No   ");
+  EXPECT_EQ(bld_build_zone_order_file(c, "N01"), -1);
+  EXPECT_EQ(held(), mine);
 }
 
 TEST_F(BuildScreens, ARejectedPlotLeavesARouteWithoutQuantitiesAsItWas) {
