@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "locations/ui/ui_test_util.h"
@@ -37,6 +38,22 @@ class BuildScreens : public bld_test::World<ui_test::Screen> {
   }
   int listed_count() const { return list_->ids_used / 6; }
   static bool exists(const std::string& path) { return dos::file_info(path).has_value(); }
+  // R1 (D, B, D) with no order marked, order O1 to A plotted, and the plotting step's choice:
+  // R1's row, the morning of the second day, an empty cell; the map shows pending orders.
+  std::unique_ptr<PlottingStatistics> plotting_onto_r1(std::int16_t frequency) {
+    save(route_test::RouteBuilder("R1", kMonday, 480).stop("D").stop("B", 30).stop("D", 30).r);
+    mark({"R1"});
+    plot({{"O1", "D", "A", frequency, "***", 100}});
+    bld_state().candidates = bld_build_candidates();
+    EXPECT_EQ(bld_state().candidates.size(), 1u);
+    auto s = bld_plotting_statistics(-1, 0, -1);
+    s->route_row = 0;
+    s->day_offset = 1;
+    s->half = 1;
+    s->cell_empty = 1;
+    grenv::set_word(env_state().grenv, grenv::kDisplayToggle, 1);
+    return s;
+  }
 };
 
 TEST_F(BuildScreens, TheSummaryListsTheCandidatesWithTheirWindows) {
@@ -151,20 +168,10 @@ TEST_F(BuildScreens, AFileOfTheZonesNameThatIsNoOrderFileIsAlsoKeptUnlessAsked) 
 
 TEST_F(BuildScreens, ARejectedPlotLeavesARouteWithoutQuantitiesAsItWas) {
   // R1 holds no order: the plot uses it as it stands, and Reject puts nothing of it back wrong.
-  RouteRecord r1 = route_test::RouteBuilder("R1", kMonday, 480).stop("D").stop("B", 30).stop("D", 30).r;
-  save(r1);
-  mark({"R1"});
+  auto s = plotting_onto_r1(1);
+  ASSERT_EQ(bld_state().candidates.size(), 1u);
   RouteRecord before;
   ASSERT_TRUE(rte_read_route_id(env_state().route_file, "R1    ", before));
-  plot({{"O1", "D", "A", 1, "***", 100}});
-  bld_state().candidates = bld_build_candidates();
-  ASSERT_EQ(bld_state().candidates.size(), 1u);
-  auto s = bld_plotting_statistics(-1, 0, -1);
-  s->route_row = 0;
-  s->day_offset = 1;
-  s->half = 1;
-  s->cell_empty = 1;
-  grenv::set_word(env_state().grenv, grenv::kDisplayToggle, 1);  // pending orders
   // The warnings (these locations have no coordinates), then Reject in the net change.
   keys({key::Enter, key::Alt('R')});
   bld_plot_order(bld_state().candidates, *s);
@@ -177,17 +184,8 @@ TEST_F(BuildScreens, ARejectedPlotLeavesARouteWithoutQuantitiesAsItWas) {
 }
 
 TEST_F(BuildScreens, AnAcceptedPlotCountsTheOrderOnceMore) {
-  save(route_test::RouteBuilder("R1", kMonday, 480).stop("D").stop("B", 30).stop("D", 30).r);
-  mark({"R1"});
-  plot({{"O1", "D", "A", 2, "***", 100}});
-  bld_state().candidates = bld_build_candidates();
+  auto s = plotting_onto_r1(2);
   ASSERT_EQ(bld_state().candidates.size(), 1u);
-  auto s = bld_plotting_statistics(-1, 0, -1);
-  s->route_row = 0;
-  s->day_offset = 1;
-  s->half = 1;
-  s->cell_empty = 1;
-  grenv::set_word(env_state().grenv, grenv::kDisplayToggle, 1);  // pending orders
   keys({key::Enter, key::Alt('A')});
   bld_plot_order(bld_state().candidates, *s);
   RouteRecord after;
