@@ -352,10 +352,9 @@ void bld_plot_order(std::vector<BuildCandidate>& candidates, PlottingStatistics&
   }
   map_state().routes_changed = true;
   map_redraw(1, 1, 1, 1);
+  // The order's usage count went up with the accepted move itself.
   for (BuildCandidate& c : candidates)
     if (c.plotted == plotted) ++c.routed;
-  auto& usage = map_state().orders.usage;
-  if (std::size_t(plotted) < usage.size()) ++usage[std::size_t(plotted)];
 }
 
 void bld_remove_order(std::vector<BuildCandidate>& candidates, PlottingStatistics& s) {
