@@ -206,7 +206,7 @@ void desk_install_hooks() {
   p.close_files = app_close_files;
   p.leave_graphics = leave_display;
   // Keys typed ahead belong to no one once the desk hands over.
-  p.drain_keyboard = rec_drain_keyboard;
+  p.drain_keyboard = rec_flush_keyboard;
   // Messages written into a report come from the definition library, left-aligned (the
   // negative number asks for that).
   rpt_state().message_text = [](int number, char* out, int width) {

@@ -78,7 +78,7 @@ std::string city_key(const char* name29) {
 }
 
 // The label a focal object gets when its layer shows.
-void focal_label(char kind, const char* name29, std::int32_t lat, std::int32_t lon) {
+void map_focal_label(char kind, const char* name29, std::int32_t lat, std::int32_t lon) {
   const LayerFlags& f = map_state().layers;
   std::int16_t value = kLabelId;
   char key[20];
@@ -227,7 +227,7 @@ void map_focal_set_view(std::int32_t latitude, std::int32_t longitude, std::int3
   map_apply_visibility();
 }
 
-char map_focal_saved(char* name29, std::int32_t& scale) {
+char map_saved_focal_object(char* name29, std::int32_t& scale) {
   const std::uint8_t* g = env_state().grenv;
   std::memset(name29, ' ', kFocalNameLength);
   scale = grenv::dword(g, grenv::kScale);
@@ -244,11 +244,26 @@ char map_focal_saved(char* name29, std::int32_t& scale) {
   return kFocalNone;
 }
 
+bool map_focal_object_point(char kind, const char* name29, std::int32_t& latitude, std::int32_t& longitude,
+                            std::int32_t& scale) {
+  latitude = longitude = 0;
+  if (kind == kFocalCity) {
+    char city[20], state[2];
+    std::memcpy(state, name29, 2);
+    std::memcpy(city, name29 + 2, 20);
+    return map_city_position(city, state, latitude, longitude) == 1;
+  }
+  if (kind == kFocalNone) return true;
+  std::int32_t span = 0;
+  if (map_focal_point_check(kind, name29, latitude, longitude, span) != 0) return false;
+  if (kind == kFocalRoute) scale = span;
+  return true;
+}
+
 bool map_focal_point_map() {
   char name[kFocalNameLength];
   std::int32_t range = 0;
-  char kind = map_focal_saved(name, range);
-  std::int32_t lat = 0, lon = 0, span = 0;
+  char kind = map_saved_focal_object(name, range);
   if (kind == kFocalOrder) {
     // An order stands for its destination location.
     KeyedFile* orders = env_state().order_file;
@@ -260,17 +275,10 @@ bool map_focal_point_map() {
     std::memcpy(name, reinterpret_cast<const char*>(&o) + 24, 8);
     kind = kFocalLocation;
   }
-  if (kind == kFocalCity) {
-    char city[20], state[2];
-    std::memcpy(state, name, 2);
-    std::memcpy(city, name + 2, 20);
-    if (map_city_position(city, state, lat, lon) != 1) return false;
-  } else if (kind != kFocalNone) {
-    if (map_focal_point_check(kind, name, lat, lon, span) != 0) return false;
-    if (kind == kFocalRoute) range = span;
-  }
+  std::int32_t lat = 0, lon = 0;
+  if (!map_focal_object_point(kind, name, lat, lon, range)) return false;
   map_focal_set_view(lat, lon, range);
-  focal_label(kind, name, lat, lon);
+  map_focal_label(kind, name, lat, lon);
   MapState& m = map_state();
   display::mouse_move_to(m.device_w / 2, m.device_h / 2);
   map_redraw(1, 1, 1, 1);
@@ -349,7 +357,7 @@ int map_focal_point() {
   std::int32_t range = std::int32_t{scale} * 10;
   if (scale == 0) range = kind == kFocalRoute ? span : m.view_scale;
   map_focal_set_view(lat, lon, range);
-  focal_label(kind, name, lat, lon);
+  map_focal_label(kind, name, lat, lon);
   if (result != 2) return result;
 
   std::uint8_t* g = env_state().grenv;

@@ -227,7 +227,7 @@ TEST_F(MapFocal, SavedCityIsTheParsedKeyAndComesBack) {
   EXPECT_EQ(grenv::word(g, grenv::kFocalSaved), 1);
   char saved[kFocalNameLength];
   std::int32_t scale = 0;
-  EXPECT_EQ(map_focal_saved(saved, scale), kFocalCity);
+  EXPECT_EQ(map_saved_focal_object(saved, scale), kFocalCity);
   EXPECT_GT(scale, 0);
   // Centred on Dallas, within a view of the saved scale.
   const ViewExtent& v = map_state().view;

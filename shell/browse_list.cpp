@@ -74,7 +74,7 @@ void blank_key(RecordList& l) { std::memset(l.key, ' ', std::size_t(l.key_len));
 
 void discard_input() {
   if (auto f = browse_state().hooks.discard_input) f();
-  else rec_drain_keyboard();
+  else rec_flush_keyboard();
 }
 
 void show_number(int n) { dlg_message_number(n); }

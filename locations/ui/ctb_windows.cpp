@@ -584,7 +584,7 @@ void set_zone_choices(CtbWindow& w) {
 }
 
 // Takes a zone out of every entry's compatible zones, the later slots moving up.
-void remove_everywhere(CtbWindow& w, const char* code) {
+void ctb_zone_remove_everywhere(CtbWindow& w, const char* code) {
   ZoneCompatibilityEntry z;
   std::int16_t count = 0, pos = 0;
   ctb_table('a', env_state().file, '5', &z, &pos, &count);
@@ -679,7 +679,7 @@ int ctb_zone_compatibility() {
     z.layover = 'N';
   };
   d.after_change = set_zone_choices;
-  d.before_delete = remove_everywhere;
+  d.before_delete = ctb_zone_remove_everywhere;
   d.on_open = set_zone_choices;
   return ctb_run_window(d);
 }
