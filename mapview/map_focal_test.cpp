@@ -22,6 +22,7 @@
 #include "platform/dos/dos_process.h"
 #include "platform/dos/dos_test_util.h"
 #include "platform/gk/gk.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/location_record.h"
@@ -30,7 +31,6 @@
 #include "records/rec_access.h"
 #include "records/route_record.h"
 #include "shell/browse_list.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

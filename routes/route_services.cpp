@@ -4,11 +4,11 @@
 
 #include "locations/loc_record.h"
 #include "orders/order_records.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "routes/route_check.h"
 #include "routes/route_time.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "schedule/reroute_driver.h"
 #include "schedule/reroute_timing.h"
@@ -14,7 +15,6 @@
 #include "schedule/sch_test_util.h"
 #include "schedule/stop_service.h"
 #include "schedule/stop_work.h"
-#include "shell/base/app_process.h"
 
 namespace {
 
