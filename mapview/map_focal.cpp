@@ -107,6 +107,53 @@ void map_focal_label(char kind, const char* name29, std::int32_t lat, std::int32
   map_label_list('a', type, key, &value);
 }
 
+struct Radio {
+  int row, col;
+  const char* text;
+  char kind;
+};
+// In the order the group numbers its buttons.
+constexpr Radio kRadios[] = {
+    {3, 1, "State,City", kFocalCity}, {3, 15, "Location", kFocalLocation}, {3, 28, "Route", kFocalRoute},
+    {4, 1, "Node", kFocalNode},       {4, 15, "School", kFocalSchool},     {5, 1, "Park", kFocalPark},
+    {5, 15, "Airport", kFocalAirport},
+};
+
+// The " Goto " dialog over the scale, the name and the kind chosen; null when it cannot be built.
+FormPtr map_focal_point_form(std::int16_t& scale, char* name, std::int16_t& choice) {
+  FormPtr f(frm_menu_new());
+  if (!f) return f;
+  FormRecord* r = f.get();
+  bool ok = frm_printf(r, " Scale:@p[1,0] Enter Name:") &&
+            frm_printf(r, "@p[0,13]@fd2[####]", &scale, &kit::number16_field, "Enter a number between 0 and 3200",
+                       nullptr) &&
+            frm_printf(r, "@p[1,13]@f{name}d3[@[29,#]]", name, &kit::string_field, nullptr, nullptr, "U");
+  if (ok) {
+    kit::Field& s = r->field(r->field_count() - 2);
+    s.lo = 0, s.hi = 3200;
+  }
+  for (const Radio& b : kRadios) {
+    if (!ok) break;
+    ok = frm_printf(r, "@p[%d,%d][@p[%d,%d]@fd[#]@p[%d,%d]] %s", std::int16_t(b.row), std::int16_t(b.col),
+                    std::int16_t(b.row), std::int16_t(b.col + 1), &choice, &kit::radio_field, "Space bar toggles",
+                    std::int16_t(b.row), std::int16_t(b.col + 2), b.text);
+  }
+  ok = ok && frm_printf(r, "@p[8,2]@fd2[  OK  ]", nullptr, &dlg_button_class, "Save Changes and Exit", "1") &&
+       frm_printf(r, "@p[8,19]@fd2[F4-Save]", nullptr, &dlg_button_class, "Save as the focal point", "2") &&
+       frm_printf(r, "@p[8,37]@fd2[Cancel]", nullptr, &dlg_button_class, "Exit Without Saving", "0");
+  if (!ok) return nullptr;
+  frm_menu_end(r);
+  dlg_setup_popup(*r, " Goto ", 10, 45, kFocalHelp);
+  r->special_keys = [](kit::Form& form, std::uint16_t k) -> int {
+    if (k == key::F(4)) {
+      kit::form_end(form, 2);
+      return 1;
+    }
+    return dlg_common_keys(form, k);
+  };
+  return f;
+}
+
 }  // namespace
 
 int map_find_place(const char* name20, int class_a, int class_b, std::int32_t& latitude, std::int32_t& longitude) {
@@ -292,47 +339,9 @@ int map_focal_point() {
   std::memset(name, ' ', sizeof name);
   std::int16_t choice = -1;
 
-  FormPtr f(frm_menu_new());
+  FormPtr f = map_focal_point_form(scale, name, choice);
   if (!f) return 0;
   FormRecord* r = f.get();
-  struct Radio {
-    int row, col;
-    const char* text;
-    char kind;
-  };
-  // In the order the group numbers its buttons.
-  static constexpr Radio kRadios[] = {
-      {3, 1, "State,City", kFocalCity}, {3, 15, "Location", kFocalLocation}, {3, 28, "Route", kFocalRoute},
-      {4, 1, "Node", kFocalNode},       {4, 15, "School", kFocalSchool},     {5, 1, "Park", kFocalPark},
-      {5, 15, "Airport", kFocalAirport},
-  };
-  bool ok = frm_printf(r, " Scale:@p[1,0] Enter Name:") &&
-            frm_printf(r, "@p[0,13]@fd2[####]", &scale, &kit::number16_field, "Enter a number between 0 and 3200",
-                       nullptr) &&
-            frm_printf(r, "@p[1,13]@f{name}d3[@[29,#]]", name, &kit::string_field, nullptr, nullptr, "U");
-  if (ok) {
-    kit::Field& s = r->field(r->field_count() - 2);
-    s.lo = 0, s.hi = 3200;
-  }
-  for (const Radio& b : kRadios) {
-    if (!ok) break;
-    ok = frm_printf(r, "@p[%d,%d][@p[%d,%d]@fd[#]@p[%d,%d]] %s", std::int16_t(b.row), std::int16_t(b.col),
-                    std::int16_t(b.row), std::int16_t(b.col + 1), &choice, &kit::radio_field, "Space bar toggles",
-                    std::int16_t(b.row), std::int16_t(b.col + 2), b.text);
-  }
-  ok = ok && frm_printf(r, "@p[8,2]@fd2[  OK  ]", nullptr, &dlg_button_class, "Save Changes and Exit", "1") &&
-       frm_printf(r, "@p[8,19]@fd2[F4-Save]", nullptr, &dlg_button_class, "Save as the focal point", "2") &&
-       frm_printf(r, "@p[8,37]@fd2[Cancel]", nullptr, &dlg_button_class, "Exit Without Saving", "0");
-  if (!ok) return 0;
-  frm_menu_end(r);
-  dlg_setup_popup(*r, " Goto ", 10, 45, kFocalHelp);
-  r->special_keys = [](kit::Form& form, std::uint16_t k) -> int {
-    if (k == key::F(4)) {
-      kit::form_end(form, 2);
-      return 1;
-    }
-    return dlg_common_keys(form, k);
-  };
 
   int result = 0;
   char kind = kFocalNone;

@@ -307,6 +307,55 @@ struct Run {
   int from = -1;  // a move waiting for its target, -1 none
 };
 
+// The form's leave check: whether the exit code `x` (Move's second step taking the place of
+// what ended the form) may end the run; Hotel and Relay are carried out here.
+bool stp_sequencing_check(Run& run, kit::Form& form, int n, int& x) {
+  const int s = run.selected;
+  if (run.from != -1) {
+    // The second step of Move takes the place of whatever ended the form.
+    if (s <= 0 || s == run.from || s == run.from + 1) {
+      dlg_field_message(form, s <= 0 ? kMsgFirst : kMsgSamePlace);
+      run.from = -1;
+      return false;
+    }
+    x = kSeqMove;
+  } else if (x == kSeqAdd) {
+    if (n == 0) run.selected = 0;
+    else if (n > 1) {
+      const int st = s < 0 || s >= n ? kMsgNoSelection : s == 0 ? kMsgFirst : n > 71 ? kMsgFull : 0;
+      if (st != 0) {
+        dlg_message_number(st);
+        return false;
+      }
+    }
+  } else if (x == kSeqDelete) {
+    if (s < 0 || s >= n) {
+      dlg_message_number(kMsgDeleteWhich);
+      return false;
+    }
+  } else if (x == kSeqMove) {
+    const int st = s < 0 || s >= n ? kMsgMoveWhich : (s == 0 || s == n - 1) ? kMsgEnds : 0;
+    if (st != 0) {
+      dlg_message_number(st);
+      return false;
+    }
+    run.from = s;
+    dlg_field_message(form, kMsgMovePending);
+    return false;
+  } else if (x == kSeqHotel) {
+    const std::uint8_t slot = rte_slot_at(run.route, s);
+    if (s < 0 || s >= n || slot == kRteFree ||
+        !(rte_stop_is(run.route.stops[slot], "LO") || rte_stop_is(run.route.stops[slot], "LU"))) {
+      dlg_message_number(kMsgNotLayover);
+      return false;
+    }
+    hotel(run.route, s);
+  } else if (x == kSeqRelay) {
+    stp_relay_locations(run.route);
+  }
+  return true;
+}
+
 // Builds and runs the form once; the accepted exit code.
 int stp_sequencing_form(Run& run) {
   const int n = stops_of(run.route);
@@ -341,49 +390,7 @@ int stp_sequencing_form(Run& run) {
   for (;;) {
     int x = code_of(kit::form_run(*r));
     if (n > 0 && lw->row_count() > 0) run.selected = lw->cur;
-    const int s = run.selected;
-    if (run.from != -1) {
-      // The second step of Move takes the place of whatever ended the form.
-      if (s <= 0 || s == run.from || s == run.from + 1) {
-        dlg_field_message(*r, s <= 0 ? kMsgFirst : kMsgSamePlace);
-        run.from = -1;
-        continue;
-      }
-      x = kSeqMove;
-    } else if (x == kSeqAdd) {
-      if (n == 0) run.selected = 0;
-      else if (n > 1) {
-        const int st = s < 0 || s >= n ? kMsgNoSelection : s == 0 ? kMsgFirst : n > 71 ? kMsgFull : 0;
-        if (st != 0) {
-          dlg_message_number(st);
-          continue;
-        }
-      }
-    } else if (x == kSeqDelete) {
-      if (s < 0 || s >= n) {
-        dlg_message_number(kMsgDeleteWhich);
-        continue;
-      }
-    } else if (x == kSeqMove) {
-      const int st = s < 0 || s >= n ? kMsgMoveWhich : (s == 0 || s == n - 1) ? kMsgEnds : 0;
-      if (st != 0) {
-        dlg_message_number(st);
-        continue;
-      }
-      run.from = s;
-      dlg_field_message(*r, kMsgMovePending);
-      continue;
-    } else if (x == kSeqHotel) {
-      const std::uint8_t slot = rte_slot_at(run.route, s);
-      if (s < 0 || s >= n || slot == kRteFree ||
-          !(rte_stop_is(run.route.stops[slot], "LO") || rte_stop_is(run.route.stops[slot], "LU"))) {
-        dlg_message_number(kMsgNotLayover);
-        continue;
-      }
-      hotel(run.route, s);
-    } else if (x == kSeqRelay) {
-      stp_relay_locations(run.route);
-    }
+    if (!stp_sequencing_check(run, *r, n, x)) continue;
     kit::form_close(*r);
     return x;
   }
