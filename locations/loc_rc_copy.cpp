@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "locations/loc_record.h"
+#include "process/app_process.h"
 #include "records/edition.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 
 void rte_route_class_clear_section(RouteClassSection& s) {
   auto* b = reinterpret_cast<std::uint8_t*>(&s);

@@ -12,8 +12,8 @@
 #include "network/net_formulas.h"
 #include "network/net_node.h"
 #include "network/net_state.h"
+#include "process/app_process.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "network/net_break.h"
 #include "network/net_state.h"
+#include "process/app_process.h"
 #include "records/env_header.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "schedule/recalc.h"
 #include "schedule/reroute_driver.h"
@@ -15,7 +16,6 @@
 #include "schedule/sch_test_util.h"
 #include "schedule/stop_service.h"
 #include "schedule/stop_work.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

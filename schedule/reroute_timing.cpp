@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "process/app_process.h"
 #include "records/env_file.h"
-#include "shell/base/app_process.h"
 #include "shell/field_format.h"
 
 namespace {

@@ -85,7 +85,7 @@ void tell_skipped(RecordList& l) {
 
 void discard_input() {
   if (auto f = browse_state().hooks.discard_input) f();
-  else rec_drain_keyboard();
+  else rec_flush_keyboard();
 }
 
 void show_number(int n) { dlg_message_number(n); }

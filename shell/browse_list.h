@@ -59,6 +59,7 @@ struct RecordList {
   KeyedFile* file = nullptr;
   char kind = 0;                   // 'l', 'n', 'o', 'r', 'd', 'k', 'i'
   std::int16_t rename_row = 0;     // the page row a Rename works on (routes)
+  std::int16_t entry_index = 0;    // the route's order entry a route list opens in the order editor
   char* page_ids = nullptr;        // real IDs of the rows of a route page (19 x ID length)
 
   std::string told_skipped;        // the damaged record the list told of last (told once)

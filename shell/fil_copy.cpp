@@ -7,6 +7,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/kit/fields.h"
+#include "process/app_process.h"
 #include "records/edition.h"
 #include "records/env_file.h"
 #include "records/file_names.h"
@@ -15,7 +16,6 @@
 #include "records/rec_shared.h"
 #include "records/rec_util.h"
 #include "records/route_record.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
 #include "shell/field_parse.h"

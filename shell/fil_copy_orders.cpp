@@ -8,12 +8,12 @@
 #include <string>
 
 #include "platform/kit/fields.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/file_names.h"
 #include "records/rec_access.h"
 #include "records/rec_batch.h"
 #include "records/rec_util.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_parse.h"
 #include "shell/fil_copy.h"

@@ -600,7 +600,7 @@ void set_zone_choices(CtbWindow& w) {
 // Takes a zone out of every entry's compatible zones, the later slots moving up. A blank code
 // names no compatible zone (blank slots are empty ones), so nothing moves for it; each removal
 // shortens the slots still to look at, as the freed last slot is blank.
-void remove_everywhere(CtbWindow& w, const char* code) {
+void ctb_zone_remove_everywhere(CtbWindow& w, const char* code) {
   if (code == nullptr || std::memcmp(code, "   ", 3) == 0) return;
   ZoneCompatibilityEntry z;
   std::int16_t count = 0, pos = 0;
@@ -699,7 +699,7 @@ int ctb_zone_compatibility() {
     z.layover = 'N';
   };
   d.after_change = set_zone_choices;
-  d.before_delete = remove_everywhere;
+  d.before_delete = ctb_zone_remove_everywhere;
   d.on_open = set_zone_choices;
   return ctb_run_window(d);
 }

@@ -12,12 +12,12 @@
 #include "mapview/map_state.h"
 #include "platform/kit/fields.h"
 #include "platform/kit/list.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
 #include "records/rec_param.h"
 #include "records/rec_util.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_colours.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
@@ -342,6 +342,37 @@ void loc_set_dialog(kit::Form& list_form, RecordList& list) {
 
 // ---- The route-class copy ------------------------------------------------------------------
 
+namespace {
+
+// The choices checked, then the copy over the marked locations or, with none marked, over all,
+// the dialog's counter following it: 0 or the message. `ran` is set once the choices pass.
+std::int16_t rte_route_class_copy_run(FormRecord& r, RecordList& list, char from, char to, char clear,
+                                      std::int16_t& count, bool& ran) {
+  const int fi = loc_route_class_index(from), ti = loc_route_class_index(to), ci = loc_route_class_index(clear);
+  const std::int16_t bad = rte_route_class_copy_check(fi, ti, ci);
+  if (bad != 0) return bad;
+  ran = true;
+  const int locs = r.find("locs");
+  RteCopyCallbacks cb;
+  cb.progress = [&](int n) {
+    count = std::int16_t(std::min(n, 9999));
+    r.field(locs).funcs->load(r, locs);
+    kit::form_paint_field(r, locs);
+  };
+  cb.message = [](std::int16_t m) { dlg_message_number(m); };
+  app_install_break_handler();
+  int changed = 0;
+  const std::string key(list.key, std::size_t(list.key_len));
+  const std::int16_t st = list.ids_used > 0 ? rte_route_class_copy_marked(list, fi, ti, ci, &changed, cb)
+                                            : rte_route_class_copy_all(list, fi, ti, ci, &changed, cb);
+  std::memcpy(list.key, key.data(), key.size());
+  count = std::int16_t(std::min(changed, 9999));
+  r.field(locs).funcs->load(r, locs);
+  return st;
+}
+
+}  // namespace
+
 void rte_route_class_copy(RecordList& list) {
   char from[1] = {' '}, to[1] = {' '}, clear[1] = {' '};
   std::int16_t count = 0;
@@ -361,7 +392,6 @@ void rte_route_class_copy(RecordList& list) {
   frm_menu_end(r);
   dlg_setup_popup(*r, " Route Class Copy ", 11, 32, 104);
   r->special_keys = dlg_common_keys;
-  const int locs = r->find("locs");
   bool ran = false;
   for (;;) {
     const int x = kit::form_run(*r);
@@ -372,31 +402,10 @@ void rte_route_class_copy(RecordList& list) {
       dlg_message_number(kMsgRunAlready);
       continue;
     }
-    const int fi = loc_route_class_index(from[0]), ti = loc_route_class_index(to[0]), ci = loc_route_class_index(clear[0]);
-    const std::int16_t bad = rte_route_class_copy_check(fi, ti, ci);
-    if (bad != 0) {
-      dlg_message_number(bad);
-      continue;
-    }
-    ran = true;
-    RteCopyCallbacks cb;
-    cb.progress = [&](int n) {
-      count = std::int16_t(std::min(n, 9999));
-      r->field(locs).funcs->load(*r, locs);
-      kit::form_paint_field(*r, locs);
-    };
-    cb.message = [](std::int16_t m) { dlg_message_number(m); };
-    app_install_break_handler();
-    int changed = 0;
-    const std::string key(list.key, std::size_t(list.key_len));
-    const std::int16_t st = list.ids_used > 0 ? rte_route_class_copy_marked(list, fi, ti, ci, &changed, cb)
-                                              : rte_route_class_copy_all(list, fi, ti, ci, &changed, cb);
-    std::memcpy(list.key, key.data(), key.size());
-    count = std::int16_t(std::min(changed, 9999));
-    r->field(locs).funcs->load(*r, locs);
+    const std::int16_t st = rte_route_class_copy_run(*r, list, from[0], to[0], clear[0], count, ran);
     if (st == kRecPassedOver) dlg_tell_skipped_records(rec_take_skipped());
     else if (st != 0) dlg_message_number(st);
-    app_status() = 0;
+    if (ran) app_status() = 0;
   }
   kit::form_close(*r);
 }

@@ -215,7 +215,7 @@ TEST_F(RouteScreens, GridCheckStoresAllowedValuesAndRefusesTheOthers) {
       {1, 6, "1:00", 0},
       {2, 7, "9:00", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(rte_stop_grid_check(r, c.row, c.col, c.text, t), c.result) << c.row << "," << c.col << " " << c.text;
+  for (const Case& c : cases) EXPECT_EQ(fld_order_grid11_exit_check(r, c.row, c.col, c.text, t), c.result) << c.row << "," << c.col << " " << c.text;
   const StopSlot& a = r.stops[r.sequence[1]];
   EXPECT_EQ(a.wait_minutes, 5);
   EXPECT_EQ(a.drive_minutes, 60);
@@ -239,7 +239,7 @@ TEST_F(RouteScreens, LayoverAtALocationSplitsIntoServiceAndOffDuty) {
   EXPECT_EQ(t.service, fixed);
   EXPECT_EQ(t.off_duty, excess);
   // Off-duty typed on the row keeps the fixed part and takes the typed excess.
-  EXPECT_EQ(rte_stop_grid_check(r, 1, 7, "2:00", t), 0);
+  EXPECT_EQ(fld_order_grid11_exit_check(r, 1, 7, "2:00", t), 0);
   EXPECT_EQ(r.stops[r.sequence[1]].stop_minutes, fixed + 120);
   EXPECT_EQ(t.service + t.off_duty, fixed + 120);
 }

@@ -5,6 +5,7 @@
 
 #include "mapview/map_state.h"
 #include "platform/kit/fields.h"
+#include "process/app_process.h"
 #include "records/edition.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
@@ -13,7 +14,6 @@
 #include "routes/route_check.h"
 #include "routes/ui/multiple_rename.h"
 #include "routes/ui/route_editor.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/fil_copy_orders.h"
 #include "shell/frm_language.h"

@@ -46,7 +46,7 @@
 #include "schedule/stop_work.h"
 #include "schedule/windows_setup.h"
 #include "platform/dos/dos_file.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 #include "tools/kvtool/kvtool.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "locations/ctb_table.h"
 #include "network/mtx_file.h"
 #include "network/net_state.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/route_record.h"
@@ -35,7 +36,6 @@
 #include "schedule/route_save.h"
 #include "schedule/sch_state.h"
 #include "schedule/stop_work.h"
-#include "shell/base/app_process.h"
 #include "shell/field_format.h"
 #include "tools/kvtool/kvtool.h"
 

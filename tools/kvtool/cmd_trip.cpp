@@ -10,10 +10,10 @@
 #include "network/mtx_trip.h"
 #include "network/net_env.h"
 #include "network/net_state.h"
+#include "process/app_process.h"
 #include "records/kf.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 #include "tools/kvtool/kvtool.h"
 
 namespace {
