@@ -221,18 +221,18 @@ GeoHandle* geoInit() {
   geoBindConvention(h->methods, 14);
   GeoIndexContext* c = h->index;
   c->work = static_cast<std::uint8_t*>(geoAlloc(kWorkSize));
-  c->pair.data = static_cast<std::uint8_t*>(geoAlloc(kPairSize));
+  c->pair.own = static_cast<std::uint8_t*>(geoAlloc(kPairSize));
   c->pair.size = kPairSize;
   c->coords = static_cast<std::int32_t*>(geoAlloc(4 * kGeoArrayCapacity * sizeof(std::int32_t)));
   c->ranges = static_cast<std::int16_t*>(geoAlloc(4 * kGeoArrayCapacity * sizeof(std::int16_t)));
   c->header = static_cast<std::uint8_t*>(geoAlloc(kGeoBlockSize));
   c->header_size = kGeoBlockSize;
-  if (!c->work || !c->pair.data || !c->coords || !c->ranges || !c->header) {
+  if (!c->work || !c->pair.own || !c->coords || !c->ranges || !c->header) {
     set(h, 20);
     return h;
   }
   for (int k = 0; k < 2; ++k) {
-    c->halves[k].data = c->work + kGeoHalfBuffer * static_cast<std::size_t>(k);
+    c->halves[k].own = c->work + kGeoHalfBuffer * static_cast<std::size_t>(k);
     c->halves[k].size = kGeoHalfBuffer;
   }
   c->current = &c->pair;
@@ -258,8 +258,7 @@ int geoOpenIndex(GeoHandle* h, const char* path) {
   geoIndexClose(c);
   int code = geoIndexOpen(c, path);
   if (code != 0) {
-    if (c->stream) std::fclose(c->stream);
-    c->stream = nullptr;
+    geoIndexClose(c);
     switch (code) {
       case kGeoErrOpen: set(h, 21); break;
       case 1001:
@@ -300,7 +299,8 @@ GeoHandle* geoFree(GeoHandle* h) {
   if (GeoIndexContext* c = h->index) {
     geoRelease(c->header);
     geoRelease(c->work);
-    geoRelease(c->pair.data);
+    geoCacheRelease(c);
+    geoRelease(c->pair.own);
     geoRelease(c->coords);
     geoRelease(c->ranges);
     drop(c);
@@ -313,6 +313,8 @@ GeoHandle* geoFree(GeoHandle* h) {
 GeoHandle* geoNewSearch(GeoHandle* h, int capacity) {
   if (!geocoding(h)) return h;
   set(h, 0);
+  // The index may have been rewritten since the blocks the cache holds were read.
+  if (h->index && h->index->fd >= 0) geoIndexCheckFile(h->index);
   auto* s = make<GeoHandle>();
   if (!s) {
     set(h, 20);
@@ -452,7 +454,7 @@ int geoSearch(GeoHandle* s) {
   r.farthest = -1;
   ctx->internal = 0;
   bool ok = false;
-  if (ctx->type == 1 && ctx->stream) {
+  if (ctx->type == 1 && ctx->fd >= 0) {
     bool street = st->present[0] != 0, cross = street && st->present[1] != 0;
     auto intersection = [&] {
       return (st->options & kGeoGeometric) ? geoGeometricSearch(ctx, st) : geoIntersectionSearch(ctx, st);
