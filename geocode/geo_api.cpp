@@ -88,6 +88,13 @@ char* trim_in_place(char* text) {
   return text;
 }
 
+// The text, cut to what the field holds.
+void copy_cut(char* field, std::size_t size, const char* text) {
+  std::size_t n = strnlen(text, size - 1);
+  std::memcpy(field, text, n);
+  field[n] = 0;
+}
+
 std::int16_t exact_code(GeoIndexContext* ctx, int table, const char* text) {
   std::int32_t r = geoKeySearch(ctx, table, text, false);
   return r < 0 || r > 0x7FFF ? std::int16_t{-1} : static_cast<std::int16_t>(r);
@@ -177,11 +184,11 @@ void set_street(GeoHandle* s, char* text, int k) {
       }
     }
     if (stop) {
-      std::snprintf(st->street[k], sizeof st->street[k], "%s", name);
+      copy_cut(st->street[k], sizeof st->street[k], name);
       return;
     }
   }
-  std::snprintf(st->street[k], sizeof st->street[k], "%s", name);
+  copy_cut(st->street[k], sizeof st->street[k], name);
   bool partial = (st->options & kGeoPartialNames) != 0;
   ctx->internal = 0;
   GeoLookup found = geoStreetLookup(ctx, st->street[k], partial, &slot);

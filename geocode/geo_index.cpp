@@ -91,7 +91,23 @@ std::size_t prepare_key(const GeoIndexContext* ctx, const char* text, char* key)
 }
 
 // Sign of record m against the prepared key; 2 when the record cannot be read.
+bool record_at(GeoIndexContext* ctx, std::int32_t n, const std::uint8_t** fixed_out, const std::uint8_t** key_out,
+               std::size_t* key_len_out);
+
 int compare_record(GeoIndexContext* ctx, int id, std::int32_t m, const char* key) {
+  if (!geoSelectSubtable(ctx, id)) return 2;
+  const std::uint16_t flags = ctx->selected.flags();
+  if ((flags & kGeoFlagShorter) && !(flags & (kGeoFlagNumeric | kGeoFlagNumberLead))) {
+    // Compared where it lies: within the shorter length the record key needs no copy.
+    const std::uint8_t* fixed = nullptr;
+    const std::uint8_t* rkey = nullptr;
+    std::size_t klen = 0;
+    if (!record_at(ctx, m, &fixed, &rkey, &klen)) return 2;
+    if (ctx->selected.fixed_length() + klen + 1 > kRecordBuffer) return fail(ctx, kGeoErrRecordLong), 2;
+    const char* rk = reinterpret_cast<const char*>(rkey);
+    std::size_t lr = strnlen(rk, klen), lk = std::strlen(key);
+    return geoCollateBounded(rk, key, lr < lk ? lr : lk, 0);
+  }
   std::uint8_t buf[kRecordBuffer];
   int len = geoReadRecord(ctx, id, m, buf, sizeof buf);
   if (len < 0) return 2;
@@ -119,6 +135,8 @@ void copy_name(char* out, const char* name) {
   out[n] = 0;
 }
 
+constexpr int kMaxNames = 1024;  // names a name block can hold
+
 // count × 2048 bytes from block into dst with positioned reads: the stream's own buffering would
 // only copy each block once more.
 bool read_exact(GeoIndexContext* ctx, std::int32_t block, std::int32_t count, std::uint8_t* dst) {
@@ -139,18 +157,22 @@ std::uint32_t slot_of(std::int32_t block) { return static_cast<std::uint32_t>(bl
 
 GeoCacheEntry* entry_at(const GeoIndexContext* ctx, std::uint32_t slot) { return ctx->cache ? ctx->cache[slot] : nullptr; }
 
-void drop_entry(GeoCacheEntry* e) {
-  if (!e) return;
-  geoRelease(e->names);
+void drop_entry(GeoIndexContext* ctx, GeoCacheEntry* e) {
+  for (GeoCacheEntry** p = &ctx->entries; *p; p = &(*p)->next)
+    if (*p == e) {
+      *p = e->next;
+      break;
+    }
+  ctx->cache[e->slot] = nullptr;
   geoRelease(e);
 }
 
 void empty_cache(GeoIndexContext* ctx) {
   ctx->cache_used = false;
-  if (!ctx->cache) return;
-  for (std::uint32_t k = 0; k < kGeoCacheSlots; ++k) {
-    drop_entry(ctx->cache[k]);
-    ctx->cache[k] = nullptr;
+  while (GeoCacheEntry* e = ctx->entries) {
+    ctx->entries = e->next;
+    ctx->cache[e->slot] = nullptr;
+    geoRelease(e);
   }
 }
 
@@ -177,13 +199,18 @@ Fill cache_fill(GeoIndexContext* ctx, std::int32_t block, std::int32_t count, Ge
   GeoCacheEntry* e = ctx->cache[slot];
   const std::size_t want = static_cast<std::size_t>(count) * kGeoBlockSize;
   if (!e || e->capacity < want) {
-    drop_entry(e);
-    ctx->cache[slot] = nullptr;
-    void* p = geoAlloc(sizeof(GeoCacheEntry) + want);
+    if (e) drop_entry(ctx, e);
+    // A run of two blocks may be a name block: room for the offsets of its names comes with it.
+    const std::size_t names = count == kGeoCacheRun ? kMaxNames * sizeof(std::uint16_t) : 0;
+    void* p = geoAlloc(sizeof(GeoCacheEntry) + want + names);
     if (!p) return Fill::kUncached;
     e = new (p) GeoCacheEntry();
     e->capacity = want;
     e->data = static_cast<std::uint8_t*>(p) + sizeof(GeoCacheEntry);
+    if (names) e->names = reinterpret_cast<std::uint16_t*>(e->data + want);
+    e->slot = slot;
+    e->next = ctx->entries;
+    ctx->entries = e;
     ctx->cache[slot] = e;
   }
   e->block = -1;
@@ -230,7 +257,6 @@ struct NameBlock {
 constexpr std::size_t kNameBlockSize = 2 * kGeoBlockSize;
 // The zero-byte search below reads eight bytes as one little-endian word.
 static_assert(std::endian::native == std::endian::little);
-constexpr int kMaxNames = 1024;
 
 // Finds the ends of the n names from `at` on, eight bytes at a time; false when they do not all
 // end within the two blocks.
@@ -286,13 +312,10 @@ bool load_name_block(GeoIndexContext* ctx, std::int32_t r, NameBlock* nb) {
   ctx->name_count = n;
   ctx->names_read = ctx->pair.reads;
   nb->n = n;
-  if (e) {
-    if (!e->names) e->names = static_cast<std::uint16_t*>(geoAlloc(kMaxNames * sizeof(std::uint16_t)));
-    if (e->names) {
-      std::memcpy(e->names, ctx->name_at, static_cast<std::size_t>(n) * sizeof(std::uint16_t));
-      e->name_count = n;
-      nb->name_at = e->names;
-    }
+  if (e && e->names) {
+    std::memcpy(e->names, ctx->name_at, static_cast<std::size_t>(n) * sizeof(std::uint16_t));
+    e->name_count = n;
+    nb->name_at = e->names;
   }
   return true;
 }
@@ -494,12 +517,14 @@ std::int32_t geoSubtableCount(GeoIndexContext* ctx, int id) {
   return ctx->selected.count();
 }
 
-int geoReadRecord(GeoIndexContext* ctx, int id, std::int32_t n, std::uint8_t* buf, std::size_t size) {
-  if (!geoSelectSubtable(ctx, id)) return -1;
-  if (!buf || size == 0) return fail(ctx, kGeoErrNoBuffer), -1;
+namespace {
+
+// Where record n of the selected subtable lies in the header area: its fixed part and its key.
+bool record_at(GeoIndexContext* ctx, std::int32_t n, const std::uint8_t** fixed_out, const std::uint8_t** key_out,
+               std::size_t* key_len_out) {
   const GeoSubtable& d = ctx->selected;
   std::int64_t count = d.count();
-  if (n < 0 || n >= count) return fail(ctx, kGeoErrRange), -1;
+  if (n < 0 || n >= count) return fail(ctx, kGeoErrRange);
   const std::uint8_t* area = ctx->header;
   const std::size_t end = ctx->header_size;
   std::size_t data = ctx->selected_data;
@@ -507,7 +532,7 @@ int geoReadRecord(GeoIndexContext* ctx, int id, std::int32_t n, std::uint8_t* bu
   std::size_t nn = static_cast<std::size_t>(n);
   std::size_t fixed_table = (d.flags() & kGeoFlagFixedTable) ? static_cast<std::size_t>(count) * f : 0;
   auto outside = [&](std::size_t from, std::size_t len) { return from > end || len > end - from; };
-  if (outside(data, fixed_table)) return fail(ctx, kGeoErrNoSubtable), -1;
+  if (outside(data, fixed_table)) return fail(ctx, kGeoErrNoSubtable);
   const std::uint8_t* fixed = nullptr;
   const std::uint8_t* key = nullptr;
   std::size_t key_len = 0;
@@ -515,28 +540,28 @@ int geoReadRecord(GeoIndexContext* ctx, int id, std::int32_t n, std::uint8_t* bu
     std::size_t k = d.key_length();
     std::size_t rec = k + f;
     std::size_t at = data + fixed_table + nn * rec;
-    if (outside(at, rec) || d.key_offset() + k > rec) return fail(ctx, kGeoErrNoSubtable), -1;
+    if (outside(at, rec) || d.key_offset() + k > rec) return fail(ctx, kGeoErrNoSubtable);
     if (fixed_table) {
       fixed = area + data + nn * f;
     } else {
-      if (d.fixed_offset() + f > rec) return fail(ctx, kGeoErrNoSubtable), -1;
+      if (d.fixed_offset() + f > rec) return fail(ctx, kGeoErrNoSubtable);
       fixed = area + at + d.fixed_offset();
     }
     key = area + at + d.key_offset();
     key_len = k;
   } else if (d.flags() & kGeoFlagOffsetTable) {
     int w = d.key_length();
-    if (w < 1 || w > 4) return fail(ctx, kGeoErrNoSubtable), -1;
+    if (w < 1 || w > 4) return fail(ctx, kGeoErrNoSubtable);
     std::size_t table = data + fixed_table;
     std::size_t tlen = static_cast<std::size_t>(count) * static_cast<std::size_t>(w);
-    if (outside(table, tlen)) return fail(ctx, kGeoErrNoSubtable), -1;
+    if (outside(table, tlen)) return fail(ctx, kGeoErrNoSubtable);
     std::size_t body = table + tlen;
     std::size_t from = nn == 0 ? 0 : uint_le(area + table + (nn - 1) * static_cast<std::size_t>(w), w);
     std::size_t to = uint_le(area + table + nn * static_cast<std::size_t>(w), w);
-    if (to < from || outside(body + from, to - from)) return fail(ctx, kGeoErrNoSubtable), -1;
+    if (to < from || outside(body + from, to - from)) return fail(ctx, kGeoErrNoSubtable);
     std::size_t len = to - from;
     std::size_t skip = fixed_table ? d.key_offset() : f + d.key_offset();
-    if (skip > len) return fail(ctx, kGeoErrNoSubtable), -1;
+    if (skip > len) return fail(ctx, kGeoErrNoSubtable);
     fixed = fixed_table ? area + data + nn * f : area + body + from;
     key = area + body + from + skip;
     key_len = len - skip;
@@ -545,11 +570,11 @@ int geoReadRecord(GeoIndexContext* ctx, int id, std::int32_t n, std::uint8_t* bu
     std::size_t at = data + fixed_table;
     std::size_t step_fixed = fixed_table ? 0 : f;
     for (std::size_t i = 0;; ++i) {
-      if (at >= end) return fail(ctx, kGeoErrNoSubtable), -1;
+      if (at >= end) return fail(ctx, kGeoErrNoSubtable);
       const void* z = std::memchr(area + at, 0, end - at);
-      if (!z) return fail(ctx, kGeoErrNoSubtable), -1;
+      if (!z) return fail(ctx, kGeoErrNoSubtable);
       std::size_t klen = static_cast<std::size_t>(static_cast<const std::uint8_t*>(z) - (area + at));
-      if (outside(at + klen + 1, step_fixed)) return fail(ctx, kGeoErrNoSubtable), -1;
+      if (outside(at + klen + 1, step_fixed)) return fail(ctx, kGeoErrNoSubtable);
       if (i == nn) {
         key = area + at;
         key_len = klen;
@@ -559,6 +584,22 @@ int geoReadRecord(GeoIndexContext* ctx, int id, std::int32_t n, std::uint8_t* bu
       at += klen + 1 + step_fixed;
     }
   }
+  *fixed_out = fixed;
+  *key_out = key;
+  *key_len_out = key_len;
+  return true;
+}
+
+}  // namespace
+
+int geoReadRecord(GeoIndexContext* ctx, int id, std::int32_t n, std::uint8_t* buf, std::size_t size) {
+  if (!geoSelectSubtable(ctx, id)) return -1;
+  if (!buf || size == 0) return fail(ctx, kGeoErrNoBuffer), -1;
+  const std::uint8_t* fixed = nullptr;
+  const std::uint8_t* key = nullptr;
+  std::size_t key_len = 0;
+  if (!record_at(ctx, n, &fixed, &key, &key_len)) return -1;
+  const std::size_t f = ctx->selected.fixed_length();
   if (f + key_len + 1 > size) return fail(ctx, kGeoErrRecordLong), -1;
   std::memcpy(buf, fixed, f);
   std::memcpy(buf + f, key, key_len);

@@ -80,6 +80,8 @@ struct GeoCacheEntry {
   std::uint8_t* data = nullptr;      // follows the entry in its allocation
   std::uint16_t* names = nullptr;    // offsets of the names, once walked as a name block
   int name_count = 0;                // 0 while not walked
+  std::uint32_t slot = 0;
+  GeoCacheEntry* next = nullptr;     // the entries allocated, so that emptying visits only them
 };
 
 // What identifies the open file's contents: a change means it was rewritten under the handle.
@@ -144,6 +146,7 @@ struct GeoIndexContext {
   GeoCacheEntry** cache = nullptr;  // kGeoCacheSlots entries, allocated at the first cached read
   std::uint64_t loads = 0;          // stamps handed out so far
   bool cache_used = false;          // some entry holds blocks
+  GeoCacheEntry* entries = nullptr;  // every allocated entry
 };
 
 // Reads count blocks from block into buf; false with internal 1002 on a short read.
