@@ -88,6 +88,13 @@ char* trim_in_place(char* text) {
   return text;
 }
 
+// The text, cut to what the field holds.
+void copy_cut(char* field, std::size_t size, const char* text) {
+  std::size_t n = strnlen(text, size - 1);
+  std::memcpy(field, text, n);
+  field[n] = 0;
+}
+
 std::int16_t exact_code(GeoIndexContext* ctx, int table, const char* text) {
   std::int32_t r = geoKeySearch(ctx, table, text, false);
   return r < 0 || r > 0x7FFF ? std::int16_t{-1} : static_cast<std::int16_t>(r);
@@ -177,11 +184,11 @@ void set_street(GeoHandle* s, char* text, int k) {
       }
     }
     if (stop) {
-      std::snprintf(st->street[k], sizeof st->street[k], "%s", name);
+      copy_cut(st->street[k], sizeof st->street[k], name);
       return;
     }
   }
-  std::snprintf(st->street[k], sizeof st->street[k], "%s", name);
+  copy_cut(st->street[k], sizeof st->street[k], name);
   bool partial = (st->options & kGeoPartialNames) != 0;
   ctx->internal = 0;
   GeoLookup found = geoStreetLookup(ctx, st->street[k], partial, &slot);
@@ -221,18 +228,18 @@ GeoHandle* geoInit() {
   geoBindConvention(h->methods, 14);
   GeoIndexContext* c = h->index;
   c->work = static_cast<std::uint8_t*>(geoAlloc(kWorkSize));
-  c->pair.data = static_cast<std::uint8_t*>(geoAlloc(kPairSize));
+  c->pair.own = static_cast<std::uint8_t*>(geoAlloc(kPairSize));
   c->pair.size = kPairSize;
   c->coords = static_cast<std::int32_t*>(geoAlloc(4 * kGeoArrayCapacity * sizeof(std::int32_t)));
   c->ranges = static_cast<std::int16_t*>(geoAlloc(4 * kGeoArrayCapacity * sizeof(std::int16_t)));
   c->header = static_cast<std::uint8_t*>(geoAlloc(kGeoBlockSize));
   c->header_size = kGeoBlockSize;
-  if (!c->work || !c->pair.data || !c->coords || !c->ranges || !c->header) {
+  if (!c->work || !c->pair.own || !c->coords || !c->ranges || !c->header) {
     set(h, 20);
     return h;
   }
   for (int k = 0; k < 2; ++k) {
-    c->halves[k].data = c->work + kGeoHalfBuffer * static_cast<std::size_t>(k);
+    c->halves[k].own = c->work + kGeoHalfBuffer * static_cast<std::size_t>(k);
     c->halves[k].size = kGeoHalfBuffer;
   }
   c->current = &c->pair;
@@ -258,8 +265,7 @@ int geoOpenIndex(GeoHandle* h, const char* path) {
   geoIndexClose(c);
   int code = geoIndexOpen(c, path);
   if (code != 0) {
-    if (c->stream) std::fclose(c->stream);
-    c->stream = nullptr;
+    geoIndexClose(c);
     switch (code) {
       case kGeoErrOpen: set(h, 21); break;
       case 1001:
@@ -300,7 +306,8 @@ GeoHandle* geoFree(GeoHandle* h) {
   if (GeoIndexContext* c = h->index) {
     geoRelease(c->header);
     geoRelease(c->work);
-    geoRelease(c->pair.data);
+    geoCacheRelease(c);
+    geoRelease(c->pair.own);
     geoRelease(c->coords);
     geoRelease(c->ranges);
     drop(c);
@@ -313,6 +320,8 @@ GeoHandle* geoFree(GeoHandle* h) {
 GeoHandle* geoNewSearch(GeoHandle* h, int capacity) {
   if (!geocoding(h)) return h;
   set(h, 0);
+  // The index may have been rewritten since the blocks the cache holds were read.
+  if (h->index && h->index->fd >= 0) geoIndexCheckFile(h->index);
   auto* s = make<GeoHandle>();
   if (!s) {
     set(h, 20);
@@ -452,7 +461,7 @@ int geoSearch(GeoHandle* s) {
   r.farthest = -1;
   ctx->internal = 0;
   bool ok = false;
-  if (ctx->type == 1 && ctx->stream) {
+  if (ctx->type == 1 && ctx->fd >= 0) {
     bool street = st->present[0] != 0, cross = street && st->present[1] != 0;
     auto intersection = [&] {
       return (st->options & kGeoGeometric) ? geoGeometricSearch(ctx, st) : geoIntersectionSearch(ctx, st);

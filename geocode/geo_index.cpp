@@ -4,8 +4,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include <bit>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "geocode/geo_util.h"
@@ -88,7 +91,23 @@ std::size_t prepare_key(const GeoIndexContext* ctx, const char* text, char* key)
 }
 
 // Sign of record m against the prepared key; 2 when the record cannot be read.
+bool record_at(GeoIndexContext* ctx, std::int32_t n, const std::uint8_t** fixed_out, const std::uint8_t** key_out,
+               std::size_t* key_len_out);
+
 int compare_record(GeoIndexContext* ctx, int id, std::int32_t m, const char* key) {
+  if (!geoSelectSubtable(ctx, id)) return 2;
+  const std::uint16_t flags = ctx->selected.flags();
+  if ((flags & kGeoFlagShorter) && !(flags & (kGeoFlagNumeric | kGeoFlagNumberLead))) {
+    // Compared where it lies: within the shorter length the record key needs no copy.
+    const std::uint8_t* fixed = nullptr;
+    const std::uint8_t* rkey = nullptr;
+    std::size_t klen = 0;
+    if (!record_at(ctx, m, &fixed, &rkey, &klen)) return 2;
+    if (ctx->selected.fixed_length() + klen + 1 > kRecordBuffer) return fail(ctx, kGeoErrRecordLong), 2;
+    const char* rk = reinterpret_cast<const char*>(rkey);
+    std::size_t lr = strnlen(rk, klen), lk = std::strlen(key);
+    return geoCollateBounded(rk, key, lr < lk ? lr : lk, 0);
+  }
   std::uint8_t buf[kRecordBuffer];
   int len = geoReadRecord(ctx, id, m, buf, sizeof buf);
   if (len < 0) return 2;
@@ -116,6 +135,116 @@ void copy_name(char* out, const char* name) {
   out[n] = 0;
 }
 
+constexpr int kMaxNames = 1024;  // names a name block can hold
+
+// count × 2048 bytes from block into dst with positioned reads: the stream's own buffering would
+// only copy each block once more.
+bool read_exact(GeoIndexContext* ctx, std::int32_t block, std::int32_t count, std::uint8_t* dst) {
+  if (ctx->fd < 0 || block < 0 || count <= 0 || block + count > ctx->file_blocks) return false;
+  std::size_t want = static_cast<std::size_t>(count) * kGeoBlockSize;
+  off_t at = static_cast<off_t>(block) * static_cast<off_t>(kGeoBlockSize);
+  std::size_t got = 0;
+  while (got < want) {
+    ssize_t n = pread(ctx->fd, dst + got, want - got, at + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::uint32_t slot_of(std::int32_t block) { return static_cast<std::uint32_t>(block) % kGeoCacheSlots; }
+
+GeoCacheEntry* entry_at(const GeoIndexContext* ctx, std::uint32_t slot) { return ctx->cache ? ctx->cache[slot] : nullptr; }
+
+void drop_entry(GeoIndexContext* ctx, GeoCacheEntry* e) {
+  for (GeoCacheEntry** p = &ctx->entries; *p; p = &(*p)->next)
+    if (*p == e) {
+      *p = e->next;
+      break;
+    }
+  ctx->cache[e->slot] = nullptr;
+  geoRelease(e);
+}
+
+void empty_cache(GeoIndexContext* ctx) {
+  ctx->cache_used = false;
+  while (GeoCacheEntry* e = ctx->entries) {
+    ctx->entries = e->next;
+    ctx->cache[e->slot] = nullptr;
+    geoRelease(e);
+  }
+}
+
+// Every buffer forgets what it held: after the cache is emptied none of it may be trusted.
+void forget_buffers(GeoIndexContext* ctx) {
+  for (GeoBlockBuffer* b : {&ctx->pair, &ctx->halves[0], &ctx->halves[1]}) {
+    b->block = -1;
+    b->count = 0;
+    b->stamp = 0;
+  }
+}
+
+enum class Fill { kLoaded, kUncached, kFailed };
+
+// Brings count blocks from block into the cache entry of its slot; kUncached when no memory can
+// be had for it (the caller reads into its own buffer instead).
+Fill cache_fill(GeoIndexContext* ctx, std::int32_t block, std::int32_t count, GeoCacheEntry** out) {
+  if (!ctx->cache) {
+    ctx->cache = static_cast<GeoCacheEntry**>(geoAlloc(kGeoCacheSlots * sizeof(GeoCacheEntry*)));
+    if (!ctx->cache) return Fill::kUncached;
+    for (std::uint32_t k = 0; k < kGeoCacheSlots; ++k) ctx->cache[k] = nullptr;
+  }
+  const std::uint32_t slot = slot_of(block);
+  GeoCacheEntry* e = ctx->cache[slot];
+  const std::size_t want = static_cast<std::size_t>(count) * kGeoBlockSize;
+  if (!e || e->capacity < want) {
+    if (e) drop_entry(ctx, e);
+    // A run of two blocks may be a name block: room for the offsets of its names comes with it.
+    const std::size_t names = count == kGeoCacheRun ? kMaxNames * sizeof(std::uint16_t) : 0;
+    void* p = geoAlloc(sizeof(GeoCacheEntry) + want + names);
+    if (!p) return Fill::kUncached;
+    e = new (p) GeoCacheEntry();
+    e->capacity = want;
+    e->data = static_cast<std::uint8_t*>(p) + sizeof(GeoCacheEntry);
+    if (names) e->names = reinterpret_cast<std::uint16_t*>(e->data + want);
+    e->slot = slot;
+    e->next = ctx->entries;
+    ctx->entries = e;
+    ctx->cache[slot] = e;
+  }
+  e->block = -1;
+  e->count = 0;
+  e->stamp = 0;
+  e->name_count = 0;
+  if (!read_exact(ctx, block, count, e->data)) return Fill::kFailed;
+  e->block = block;
+  e->count = count;
+  e->stamp = ++ctx->loads;
+  ctx->cache_used = true;
+  *out = e;
+  return Fill::kLoaded;
+}
+
+// The cache entry the buffer's data lies in, while it still holds what the buffer took from it.
+GeoCacheEntry* held_entry(const GeoIndexContext* ctx, const GeoBlockBuffer* buf) {
+  if (buf->stamp == 0) return nullptr;
+  GeoCacheEntry* e = entry_at(ctx, buf->slot);
+  return e && e->stamp == buf->stamp ? e : nullptr;
+}
+
+GeoFileIdentity identity_of(const struct stat& st) {
+  GeoFileIdentity id;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.inode = static_cast<std::uint64_t>(st.st_ino);
+  id.size = static_cast<std::int64_t>(st.st_size);
+  id.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return id;
+}
+
+long whole_blocks(std::int64_t size) { return size > 0 ? static_cast<long>(size / static_cast<std::int64_t>(kGeoBlockSize)) : 0; }
+
 // A name block held in the pair buffer, with the offsets of its names found by walking them.
 struct NameBlock {
   int n = 0;
@@ -128,30 +257,11 @@ struct NameBlock {
 constexpr std::size_t kNameBlockSize = 2 * kGeoBlockSize;
 // The zero-byte search below reads eight bytes as one little-endian word.
 static_assert(std::endian::native == std::endian::little);
-constexpr int kMaxNames = 1024;
 
-// Loads and checks the name block of street-name record r.
-bool load_name_block(GeoIndexContext* ctx, std::int32_t r, NameBlock* nb) {
-  std::uint8_t buf[kRecordBuffer];
-  if (geoReadRecord(ctx, kGeoSubStreets, r, buf, sizeof buf) < 0) return false;
-  if (ctx->selected.fixed_length() < 2) return fail(ctx, kGeoErrNoSubtable);
-  std::int32_t block = u16(buf);
-  if (!geoReadBlocks(ctx, block, 2, &ctx->pair)) return false;
-  const std::uint8_t* d = ctx->pair.data;
-  nb->data = d;
-  nb->name_at = ctx->name_at;
-  if (ctx->names_read == ctx->pair.reads && ctx->name_count > 0) {
-    nb->n = ctx->name_count;
-    return true;
-  }
-  ctx->name_count = 0;
-  int n = u16(d);
-  std::size_t last = u16(d + 2);
-  std::size_t at = 4 + 4 * static_cast<std::size_t>(n);
-  // Counts, offsets and names must all stay within the two blocks.
-  if (n == 0 || n > kMaxNames || at >= kNameBlockSize) return fail(ctx, kGeoErrRead);
-  // The n names end at the first n zero bytes from here on, found eight bytes at a time.
-  ctx->name_at[0] = static_cast<std::uint16_t>(at);
+// Finds the ends of the n names from `at` on, eight bytes at a time; false when they do not all
+// end within the two blocks.
+bool walk_names(const std::uint8_t* d, int n, std::size_t at, std::uint16_t* name_at) {
+  name_at[0] = static_cast<std::uint16_t>(at);
   int ends = 0;
   for (std::size_t base = at; base < kNameBlockSize && ends < n; base += 8) {
     std::uint64_t v = 0;
@@ -162,15 +272,51 @@ bool load_name_block(GeoIndexContext* ctx, std::int32_t r, NameBlock* nb) {
     while (zeros != 0 && ends < n) {
       std::size_t pos = base + static_cast<std::size_t>(__builtin_ctzll(zeros) / 8);
       ++ends;
-      if (ends < n) ctx->name_at[ends] = static_cast<std::uint16_t>(pos + 1);
+      if (ends < n) name_at[ends] = static_cast<std::uint16_t>(pos + 1);
       zeros &= zeros - 1;
     }
   }
-  if (ends < n) return fail(ctx, kGeoErrRead);
+  return ends == n;
+}
+
+// Loads and checks the name block of street-name record r. The offsets of its names are kept
+// with the blocks (in the cache entry, or for the pair buffer's own memory in the context) so
+// that a block already walked is not walked again.
+bool load_name_block(GeoIndexContext* ctx, std::int32_t r, NameBlock* nb) {
+  std::uint8_t buf[kRecordBuffer];
+  if (geoReadRecord(ctx, kGeoSubStreets, r, buf, sizeof buf) < 0) return false;
+  if (ctx->selected.fixed_length() < 2) return fail(ctx, kGeoErrNoSubtable);
+  std::int32_t block = u16(buf);
+  if (!geoReadBlocks(ctx, block, 2, &ctx->pair)) return false;
+  const std::uint8_t* d = ctx->pair.data;
+  nb->data = d;
+  GeoCacheEntry* e = held_entry(ctx, &ctx->pair);
+  if (e && e->name_count > 0) {
+    nb->name_at = e->names;
+    nb->n = e->name_count;
+    return true;
+  }
+  nb->name_at = ctx->name_at;
+  if (!e && ctx->names_read == ctx->pair.reads && ctx->name_count > 0) {
+    nb->n = ctx->name_count;
+    return true;
+  }
+  ctx->name_count = 0;
+  int n = u16(d);
+  std::size_t last = u16(d + 2);
+  std::size_t at = 4 + 4 * static_cast<std::size_t>(n);
+  // Counts, offsets and names must all stay within the two blocks.
+  if (n == 0 || n > kMaxNames || at >= kNameBlockSize) return fail(ctx, kGeoErrRead);
+  if (!walk_names(d, n, at, ctx->name_at)) return fail(ctx, kGeoErrRead);
   if (last != ctx->name_at[n - 1]) return fail(ctx, kGeoErrRead);
   ctx->name_count = n;
   ctx->names_read = ctx->pair.reads;
   nb->n = n;
+  if (e && e->names) {
+    std::memcpy(e->names, ctx->name_at, static_cast<std::size_t>(n) * sizeof(std::uint16_t));
+    e->name_count = n;
+    nb->name_at = e->names;
+  }
   return true;
 }
 
@@ -247,24 +393,33 @@ Scan scan_block(GeoIndexContext* ctx, std::int32_t r, const char* key, const cha
 
 }  // namespace
 
+
 bool geoReadBlocks(GeoIndexContext* ctx, std::int32_t block, std::int32_t count, GeoBlockBuffer* buf) {
-  if (!buf || !buf->data) return fail(ctx, kGeoErrNoBuffer);
-  if (buf->block == block && buf->count == count) return true;
+  if (!buf || !buf->own) return fail(ctx, kGeoErrNoBuffer);
+  if (buf->block == block && buf->count == count && (buf->stamp == 0 || held_entry(ctx, buf))) return true;
   if (count <= 0 || static_cast<std::size_t>(count) * kGeoBlockSize > buf->size) return fail(ctx, kGeoErrNoBuffer);
   buf->block = -1;
   buf->count = 0;
-  if (!ctx->stream || block < 0 || block + count > ctx->file_blocks) return fail(ctx, kGeoErrRead);
-  std::size_t want = static_cast<std::size_t>(count) * kGeoBlockSize;
-  // One positioned read straight into the buffer: the stream's own buffering would only copy
-  // each block once more.
-  off_t at = static_cast<off_t>(block) * static_cast<off_t>(kGeoBlockSize);
-  std::size_t got = 0;
-  while (got < want) {
-    ssize_t n = pread(fileno(ctx->stream), buf->data + got, want - got, at + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(ctx, kGeoErrRead);
-    got += static_cast<std::size_t>(n);
+  buf->stamp = 0;
+  if (ctx->fd < 0 || block < 0 || block + count > ctx->file_blocks) return fail(ctx, kGeoErrRead);
+  if (count <= kGeoCacheRun) {
+    const std::uint32_t slot = slot_of(block);
+    GeoCacheEntry* e = entry_at(ctx, slot);
+    Fill f = Fill::kLoaded;
+    if (!e || e->stamp == 0 || e->block != block || e->count != count) f = cache_fill(ctx, block, count, &e);
+    if (f == Fill::kFailed) return fail(ctx, kGeoErrRead);
+    if (f == Fill::kLoaded) {
+      buf->data = e->data;
+      buf->stamp = e->stamp;
+      buf->slot = slot;
+      buf->block = block;
+      buf->count = count;
+      ++buf->reads;
+      return true;
+    }
   }
+  if (!read_exact(ctx, block, count, buf->own)) return fail(ctx, kGeoErrRead);
+  buf->data = buf->own;
   buf->block = block;
   buf->count = count;
   ++buf->reads;
@@ -275,25 +430,29 @@ int geoIndexOpen(GeoIndexContext* ctx, const char* path) {
   ctx->magic = kGeoContextMagic;
   ctx->internal = 0;
   ctx->selected_id = kGeoNoSubtable;
-  ctx->pair.block = -1;
-  ctx->halves[0].block = ctx->halves[1].block = -1;
-  ctx->stream = std::fopen(path, "rb");
-  if (!ctx->stream) return ctx->internal = kGeoErrOpen;
-  long size = 0;
-  if (std::fseek(ctx->stream, 0, SEEK_END) == 0) size = std::ftell(ctx->stream);
-  ctx->file_blocks = size > 0 ? size / static_cast<long>(kGeoBlockSize) : 0;
-  GeoBlockBuffer head{ctx->header, ctx->header_size, -1, 0};
-  if (!geoReadBlocks(ctx, 0, 1, &head)) return ctx->internal;
+  empty_cache(ctx);
+  forget_buffers(ctx);
+  ctx->fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (ctx->fd < 0) return ctx->internal = kGeoErrOpen;
+  struct stat st {};
+  if (fstat(ctx->fd, &st) != 0) return ctx->internal = kGeoErrRead;
+  ctx->identity = identity_of(st);
+  ctx->file_blocks = whole_blocks(ctx->identity.size);
+  // Block 0 tells how long the header area is; it is read once and kept.
+  if (!ctx->header || ctx->header_size < kGeoBlockSize) return ctx->internal = kGeoErrNoBuffer;
+  if (!read_exact(ctx, 0, 1, ctx->header)) return ctx->internal = kGeoErrRead;
   if (!check_header(ctx, ctx->header)) return ctx->internal = kGeoErrHeader;
   std::size_t area = static_cast<std::size_t>(ctx->header_blocks) * kGeoBlockSize;
-  auto* bigger = static_cast<std::uint8_t*>(geoAlloc(area));
-  if (!bigger) return ctx->internal = kGeoErrNoBuffer;
-  geoRelease(ctx->header);
-  ctx->header = bigger;
-  ctx->header_size = area;
-  head = GeoBlockBuffer{ctx->header, ctx->header_size, -1, 0};
-  if (!geoReadBlocks(ctx, 0, ctx->header_blocks, &head)) return ctx->internal;
-  if (!check_header(ctx, ctx->header)) return ctx->internal = kGeoErrHeader;
+  if (area != ctx->header_size) {
+    auto* bigger = static_cast<std::uint8_t*>(geoAlloc(area));
+    if (!bigger) return ctx->internal = kGeoErrNoBuffer;
+    std::memcpy(bigger, ctx->header, kGeoBlockSize);
+    geoRelease(ctx->header);
+    ctx->header = bigger;
+    ctx->header_size = area;
+  }
+  if (ctx->header_blocks > 1 && !read_exact(ctx, 1, ctx->header_blocks - 1, ctx->header + kGeoBlockSize))
+    return ctx->internal = kGeoErrRead;
   // Every index this geocoder reads has street-name entries of 4 bytes; the slot layout
   // depends on it.
   if (geoSelectSubtable(ctx, kGeoSubStreets)) {
@@ -305,11 +464,32 @@ int geoIndexOpen(GeoIndexContext* ctx, const char* path) {
 }
 
 void geoIndexClose(GeoIndexContext* ctx) {
-  if (ctx->stream) std::fclose(ctx->stream);
-  ctx->stream = nullptr;
+  if (ctx->fd >= 0) ::close(ctx->fd);
+  ctx->fd = -1;
   ctx->selected_id = kGeoNoSubtable;
-  ctx->pair.block = -1;
-  ctx->halves[0].block = ctx->halves[1].block = -1;
+  empty_cache(ctx);
+  forget_buffers(ctx);
+}
+
+bool geoIndexCheckFile(GeoIndexContext* ctx) {
+  if (ctx->fd < 0) return false;
+  if (!ctx->cache_used) return true;  // nothing held that could be out of date
+  struct stat st {};
+  if (fstat(ctx->fd, &st) != 0) return false;
+  GeoFileIdentity now = identity_of(st);
+  if (now == ctx->identity) return true;
+  ctx->identity = now;
+  ctx->file_blocks = whole_blocks(now.size);
+  empty_cache(ctx);
+  forget_buffers(ctx);
+  return true;
+}
+
+void geoCacheRelease(GeoIndexContext* ctx) {
+  empty_cache(ctx);
+  forget_buffers(ctx);
+  geoRelease(ctx->cache);
+  ctx->cache = nullptr;
 }
 
 bool geoSelectSubtable(GeoIndexContext* ctx, int id) {
@@ -337,12 +517,14 @@ std::int32_t geoSubtableCount(GeoIndexContext* ctx, int id) {
   return ctx->selected.count();
 }
 
-int geoReadRecord(GeoIndexContext* ctx, int id, std::int32_t n, std::uint8_t* buf, std::size_t size) {
-  if (!geoSelectSubtable(ctx, id)) return -1;
-  if (!buf || size == 0) return fail(ctx, kGeoErrNoBuffer), -1;
+namespace {
+
+// Where record n of the selected subtable lies in the header area: its fixed part and its key.
+bool record_at(GeoIndexContext* ctx, std::int32_t n, const std::uint8_t** fixed_out, const std::uint8_t** key_out,
+               std::size_t* key_len_out) {
   const GeoSubtable& d = ctx->selected;
   std::int64_t count = d.count();
-  if (n < 0 || n >= count) return fail(ctx, kGeoErrRange), -1;
+  if (n < 0 || n >= count) return fail(ctx, kGeoErrRange);
   const std::uint8_t* area = ctx->header;
   const std::size_t end = ctx->header_size;
   std::size_t data = ctx->selected_data;
@@ -350,7 +532,7 @@ int geoReadRecord(GeoIndexContext* ctx, int id, std::int32_t n, std::uint8_t* bu
   std::size_t nn = static_cast<std::size_t>(n);
   std::size_t fixed_table = (d.flags() & kGeoFlagFixedTable) ? static_cast<std::size_t>(count) * f : 0;
   auto outside = [&](std::size_t from, std::size_t len) { return from > end || len > end - from; };
-  if (outside(data, fixed_table)) return fail(ctx, kGeoErrNoSubtable), -1;
+  if (outside(data, fixed_table)) return fail(ctx, kGeoErrNoSubtable);
   const std::uint8_t* fixed = nullptr;
   const std::uint8_t* key = nullptr;
   std::size_t key_len = 0;
@@ -358,28 +540,28 @@ int geoReadRecord(GeoIndexContext* ctx, int id, std::int32_t n, std::uint8_t* bu
     std::size_t k = d.key_length();
     std::size_t rec = k + f;
     std::size_t at = data + fixed_table + nn * rec;
-    if (outside(at, rec) || d.key_offset() + k > rec) return fail(ctx, kGeoErrNoSubtable), -1;
+    if (outside(at, rec) || d.key_offset() + k > rec) return fail(ctx, kGeoErrNoSubtable);
     if (fixed_table) {
       fixed = area + data + nn * f;
     } else {
-      if (d.fixed_offset() + f > rec) return fail(ctx, kGeoErrNoSubtable), -1;
+      if (d.fixed_offset() + f > rec) return fail(ctx, kGeoErrNoSubtable);
       fixed = area + at + d.fixed_offset();
     }
     key = area + at + d.key_offset();
     key_len = k;
   } else if (d.flags() & kGeoFlagOffsetTable) {
     int w = d.key_length();
-    if (w < 1 || w > 4) return fail(ctx, kGeoErrNoSubtable), -1;
+    if (w < 1 || w > 4) return fail(ctx, kGeoErrNoSubtable);
     std::size_t table = data + fixed_table;
     std::size_t tlen = static_cast<std::size_t>(count) * static_cast<std::size_t>(w);
-    if (outside(table, tlen)) return fail(ctx, kGeoErrNoSubtable), -1;
+    if (outside(table, tlen)) return fail(ctx, kGeoErrNoSubtable);
     std::size_t body = table + tlen;
     std::size_t from = nn == 0 ? 0 : uint_le(area + table + (nn - 1) * static_cast<std::size_t>(w), w);
     std::size_t to = uint_le(area + table + nn * static_cast<std::size_t>(w), w);
-    if (to < from || outside(body + from, to - from)) return fail(ctx, kGeoErrNoSubtable), -1;
+    if (to < from || outside(body + from, to - from)) return fail(ctx, kGeoErrNoSubtable);
     std::size_t len = to - from;
     std::size_t skip = fixed_table ? d.key_offset() : f + d.key_offset();
-    if (skip > len) return fail(ctx, kGeoErrNoSubtable), -1;
+    if (skip > len) return fail(ctx, kGeoErrNoSubtable);
     fixed = fixed_table ? area + data + nn * f : area + body + from;
     key = area + body + from + skip;
     key_len = len - skip;
@@ -388,11 +570,11 @@ int geoReadRecord(GeoIndexContext* ctx, int id, std::int32_t n, std::uint8_t* bu
     std::size_t at = data + fixed_table;
     std::size_t step_fixed = fixed_table ? 0 : f;
     for (std::size_t i = 0;; ++i) {
-      if (at >= end) return fail(ctx, kGeoErrNoSubtable), -1;
+      if (at >= end) return fail(ctx, kGeoErrNoSubtable);
       const void* z = std::memchr(area + at, 0, end - at);
-      if (!z) return fail(ctx, kGeoErrNoSubtable), -1;
+      if (!z) return fail(ctx, kGeoErrNoSubtable);
       std::size_t klen = static_cast<std::size_t>(static_cast<const std::uint8_t*>(z) - (area + at));
-      if (outside(at + klen + 1, step_fixed)) return fail(ctx, kGeoErrNoSubtable), -1;
+      if (outside(at + klen + 1, step_fixed)) return fail(ctx, kGeoErrNoSubtable);
       if (i == nn) {
         key = area + at;
         key_len = klen;
@@ -402,6 +584,22 @@ int geoReadRecord(GeoIndexContext* ctx, int id, std::int32_t n, std::uint8_t* bu
       at += klen + 1 + step_fixed;
     }
   }
+  *fixed_out = fixed;
+  *key_out = key;
+  *key_len_out = key_len;
+  return true;
+}
+
+}  // namespace
+
+int geoReadRecord(GeoIndexContext* ctx, int id, std::int32_t n, std::uint8_t* buf, std::size_t size) {
+  if (!geoSelectSubtable(ctx, id)) return -1;
+  if (!buf || size == 0) return fail(ctx, kGeoErrNoBuffer), -1;
+  const std::uint8_t* fixed = nullptr;
+  const std::uint8_t* key = nullptr;
+  std::size_t key_len = 0;
+  if (!record_at(ctx, n, &fixed, &key, &key_len)) return -1;
+  const std::size_t f = ctx->selected.fixed_length();
   if (f + key_len + 1 > size) return fail(ctx, kGeoErrRecordLong), -1;
   std::memcpy(buf, fixed, f);
   std::memcpy(buf + f, key, key_len);

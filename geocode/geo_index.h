@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 inline constexpr std::size_t kGeoBlockSize = 2048;
 inline constexpr std::uint16_t kGeoContextMagic = 0x46C5;
@@ -53,12 +52,43 @@ enum : int {
 
 // One buffer that holds blocks read from the file; it remembers what it holds so that the same
 // blocks are not read twice, and two uses of one buffer never mistake each other's contents.
+// `data` is valid after a successful geoReadBlocks through this buffer until the next read through
+// any buffer of the same context: it points either into `own` or into an entry of the block cache.
 struct GeoBlockBuffer {
-  std::uint8_t* data = nullptr;
+  std::uint8_t* own = nullptr;  // the buffer's own memory, for blocks the cache does not hold
   std::size_t size = 0;
   std::int32_t block = -1;  // first block held, -1 none
   std::int32_t count = 0;   // blocks held
   std::uint64_t reads = 0;  // reads into this buffer so far
+  const std::uint8_t* data = nullptr;
+  std::uint64_t stamp = 0;  // load stamp of the cache entry data lies in; 0 for own memory
+  std::uint32_t slot = 0;   // that entry's cache slot
+};
+
+// The block cache of a geocoding handle: runs of one or two blocks (street data blocks, name
+// blocks), direct-mapped by first block number. Every load gets a stamp never used before in the
+// context, so a buffer can tell whether the entry it points into still holds its blocks; opening
+// or closing an index, or a change of the open file, empties the cache.
+inline constexpr std::uint32_t kGeoCacheSlots = 2048;
+inline constexpr std::int32_t kGeoCacheRun = 2;  // longest run a cache entry holds
+
+struct GeoCacheEntry {
+  std::int32_t block = -1;
+  std::int32_t count = 0;
+  std::uint64_t stamp = 0;
+  std::size_t capacity = 0;          // bytes of data
+  std::uint8_t* data = nullptr;      // follows the entry in its allocation
+  std::uint16_t* names = nullptr;    // offsets of the names, once walked as a name block
+  int name_count = 0;                // 0 while not walked
+  std::uint32_t slot = 0;
+  GeoCacheEntry* next = nullptr;     // the entries allocated, so that emptying visits only them
+};
+
+// What identifies the open file's contents: a change means it was rewritten under the handle.
+struct GeoFileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
+  bool operator==(const GeoFileIdentity&) const = default;
 };
 
 // The 13-word descriptor of a subtable.
@@ -84,7 +114,8 @@ struct GeoStreetSlot {
 static_assert(sizeof(GeoStreetSlot) == 84);
 
 struct GeoIndexContext {
-  std::FILE* stream = nullptr;
+  int fd = -1;  // the open index file
+  GeoFileIdentity identity;
   int internal = 0;  // last internal code since the index was opened
   std::uint16_t version = 0, type = 0, header_blocks = 0, dir_offset = 0, subtable_count = 0, convention = 0;
   std::uint8_t kept[10] = {};
@@ -111,6 +142,11 @@ struct GeoIndexContext {
   std::uint16_t name_at[1024] = {};
   int name_count = 0;
   std::uint64_t names_read = 0;
+  // Block cache.
+  GeoCacheEntry** cache = nullptr;  // kGeoCacheSlots entries, allocated at the first cached read
+  std::uint64_t loads = 0;          // stamps handed out so far
+  bool cache_used = false;          // some entry holds blocks
+  GeoCacheEntry* entries = nullptr;  // every allocated entry
 };
 
 // Reads count blocks from block into buf; false with internal 1002 on a short read.
@@ -119,6 +155,12 @@ bool geoReadBlocks(GeoIndexContext* ctx, std::int32_t block, std::int32_t count,
 // Opens the file and reads and checks the header area; 0 or the internal code.
 int geoIndexOpen(GeoIndexContext* ctx, const char* path);
 void geoIndexClose(GeoIndexContext* ctx);
+// Checks that the open file is still the one whose blocks the cache holds; when it changed, the
+// cache is emptied and the file's size taken again. False when the file cannot be examined.
+// Every new search makes this check, so a search never mixes blocks of an older file.
+bool geoIndexCheckFile(GeoIndexContext* ctx);
+// Frees the block cache (at close and when the handle is freed).
+void geoCacheRelease(GeoIndexContext* ctx);
 
 bool geoSelectSubtable(GeoIndexContext* ctx, int id);
 std::int32_t geoSubtableCount(GeoIndexContext* ctx, int id);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -343,6 +345,60 @@ TEST(GeoStreetCursor, NameAndDataBlocksShareTheirBufferSafely) {
     EXPECT_EQ(geoMatchCount(s), 1);
     geoFreeSearch(s);
   }
+  geoFree(g);
+}
+
+// One street ASH from (x0, 0) to (x0 + 1000, 0) with the numbers 100 to 200 on its first side.
+std::string ash_index(const TempDir& d, const char* name, std::int32_t x0) {
+  GeoIndexWriter w;
+  GeoWriterRecord a;
+  a.x = {x0, x0 + 1000};
+  a.y = {0, 0};
+  a.segments.resize(1);
+  a.passes = {GeoWriterPass{0x4000, 1, false, {100, 200}}};
+  w.add_record("ASH", a);
+  std::string path = d.file(name), error;
+  EXPECT_TRUE(w.write(path, &error)) << error;
+  return path;
+}
+
+// x of the position of "150 ASH" on an open handle, -1 when none.
+std::int32_t ash_150(GeoHandle* g) {
+  GeoHandle* s = geoNewSearch(g, 150);
+  geoSetOptions(s, 0xC000 | kGeoInterpolate);
+  geoSetNumber(s, "150");
+  char t[] = "ASH";
+  geoSetStreet(s, t);
+  std::int32_t y = 0, x = -1;
+  if (geoSearch(s) == 1 && geoMatchCount(s) == 1) geoMatchPosition(s, 0, &y, &x);
+  geoFreeSearch(s);
+  return x;
+}
+
+TEST(GeoBlockCache, BlocksAreReadOnceAndNeverOutliveTheirFile) {
+  TempDir d;
+  std::string path = ash_index(d, "A.IDX", 2000);
+  std::vector<char> other = read_all(ash_index(d, "B.IDX", 4000));
+  ASSERT_EQ(other.size(), read_all(path).size());
+  GeoHandle* g = geoInit();
+  ASSERT_EQ((geoOpenIndex(g, path.c_str()), geoStatus(g)), 0);
+  const std::int32_t first = ash_150(g);
+  ASSERT_GT(first, 0);
+  // Asked again, the name block and the data block come from the cache.
+  const std::uint64_t loads = g->index->loads;
+  EXPECT_EQ(ash_150(g), first);
+  EXPECT_EQ(g->index->loads, loads);
+  // The same file rewritten in place with the street moved: nothing of the old file is served.
+  // The modification time is set apart on purpose, as a rewrite within one clock tick keeps it.
+  {
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(other.data(), 1, other.size(), f), other.size());
+    std::fclose(f);
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  EXPECT_EQ(ash_150(g), first + 2000);
   geoFree(g);
 }
 

@@ -90,6 +90,14 @@ int collate(const char* text1, std::size_t len1, const char* text2, std::size_t 
   bool have_prev = false;
   unsigned char prev = 0;
   for (;;) {
+    // The same counted character on both sides only moves both on: most names that are compared
+    // share their first letters.
+    while (a.i < a.len && b.i < b.len && a.s[a.i] == b.s[b.i] && a.s[a.i] != 0 && kWeights[a.s[a.i]] != kGeoIgnored) {
+      prev = a.s[a.i];
+      have_prev = true;
+      ++a.i;
+      ++b.i;
+    }
     bool skipped1 = a.skip();
     bool skipped2 = b.skip();
     if (a.at_end() || b.at_end()) break;
