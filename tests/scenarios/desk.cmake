@@ -824,6 +824,16 @@ KVDESK_SCRIPT=${WORK}/run$n.txt exec ${DESK}
       message(FATAL_ERROR "router: ${id} is on ${n} routes of W2.ROU:\n${routes}\n${out}\n${err}")
     endif()
   endforeach()
+  # Timed: every route leaves at a date and time and has the drive to its first customer.
+  string(REGEX MATCHALL "key \"Z[0-9]+" made "${routes}")
+  string(REGEX MATCHALL "dispatch_date = [0-9]+" dated "${routes}")
+  string(REGEX MATCHALL "stops\\[2\\]\\.drive_minutes = [1-9]" driven "${routes}")
+  list(LENGTH made n_made)
+  list(LENGTH dated n_dated)
+  list(LENGTH driven n_driven)
+  if(n_made EQUAL 0 OR NOT n_dated EQUAL n_made OR NOT n_driven EQUAL n_made)
+    message(FATAL_ERROR "router: not every route of W2.ROU is timed:\n${routes}")
+  endif()
   expect_screen(router_note "The router builds routes for that file.")
   expect_screen(router_resumed " Env:DEMO  " "${bar_titles}")
   # The stand-in fails when asked, and without the desk's block on the stack, with a text.

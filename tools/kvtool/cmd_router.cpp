@@ -16,6 +16,7 @@
 // by the recalculation and stored with the route save. With "Save Router Statistics" (214 = 1)
 // the zone statistics record "zon" + class + zone is written. "comrtr  " goes back with the
 // message number N at 214 (0 without --message). --fail N ends with exit code N and writes nothing.
+// The routes leave at the start of the request's planning period (126, 134), else today at 08:00.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -45,11 +46,29 @@
 #include "schedule/sch_time.h"
 #include "schedule/stop_work.h"
 #include "schedule/windows_setup.h"
+#include "shell/field_format.h"
+#include "shell/field_parse.h"
 #include "platform/dos/dos_file.h"
 #include "process/app_process.h"
 #include "tools/kvtool/kvtool.h"
 
 namespace {
+
+// When the routes leave: the first date and time of the router's planning period in the request,
+// else today at 08:00, so that each route is timed against its stops' windows.
+void planning_start(const RouterRequestRecord& r, std::int16_t& day, std::int16_t& minutes) {
+  char date[8], time[5];
+  std::memcpy(date, r.period_first_date, 8);
+  std::memcpy(time, r.period_first_time, 5);
+  day = INT16_MIN;
+  if (fld_parse_date(date, &day) != 0 || day == INT16_MIN) {
+    char today[8], now[8];
+    txt_now_date_time(today, now);
+    if (fld_parse_date(today, &day) != 0) day = INT16_MIN;
+  }
+  minutes = -1;
+  if (fld_parse_hhmm(time, &minutes) != 0 || minutes < 0) minutes = 8 * 60;
+}
 
 std::string trimmed(const char* p, std::size_t n) {
   std::string s(p, strnlen(p, n));
@@ -216,6 +235,8 @@ int run(const kvtool::Args& a) {
   }
   app_status() = 0;
   const std::int32_t capacity = first_trailer_weight(env, r.route_class);
+  std::int16_t start_day = INT16_MIN, start_minutes = -1;
+  planning_start(r, start_day, start_minutes);
 
   int made = 0, failed = 0;
   std::int32_t minutes = 0, distance = 0, weight = 0, volume = 0, pieces = 0, pallets = 0;
@@ -232,8 +253,8 @@ int run(const kvtool::Args& a) {
       std::memcpy(route.id, id, 6);
       sch_blank_route(route);
       route.route_class = r.route_class >= '1' && r.route_class <= '9' ? r.route_class : '1';
-      route.dispatch_date = INT16_MIN;
-      route.dispatch_time = -1;
+      route.dispatch_date = start_day;
+      route.dispatch_time = start_minutes;
       std::uint8_t slot = 0;
       rte_insert_stop(route, 0, dom_id.data(), "S ", slot);
       rte_insert_stop(route, 1, dom_id.data(), "S ", slot);
