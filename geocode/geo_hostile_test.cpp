@@ -1,0 +1,85 @@
+// Damaged index files found by trying the geocoder on real and broken indexes: each case is a good
+// small index with a few bytes changed, and must give a status, never a crash or a read outside a
+// buffer.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "geocode/geo_api.h"
+#include "geocode/geo_index.h"
+#include "geocode/geo_test_files.h"
+#include "geocode/geo_writer.h"
+
+namespace {
+
+using geo_test::TempDir;
+
+std::string small_index(const TempDir& d) {
+  GeoIndexWriter w;
+  GeoWriterRecord r;
+  r.x = {0, 1000};
+  r.y = {0, 0};
+  GeoWriterSegment s;
+  s.prefix = "N";
+  s.suffix = "ST";
+  s.city[0] = s.city[1] = "SPRINGFIELD";
+  r.segments = {s};
+  w.add_record("MAIN", r);
+  std::string path = d.file("TOWN.IDX"), error;
+  EXPECT_TRUE(w.write(path, &error)) << error;
+  return path;
+}
+
+unsigned u16(const std::vector<char>& b, std::size_t at) {
+  return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+void put16(std::vector<char>& b, std::size_t at, unsigned v) {
+  b[at] = static_cast<char>(v);
+  b[at + 1] = static_cast<char>(v >> 8);
+}
+
+// Offset of a subtable's descriptor, from the directory of the header.
+std::size_t descriptor(const std::vector<char>& b, unsigned id) {
+  std::size_t dir = u16(b, 6), count = u16(b, 8);
+  for (std::size_t k = 0; k < count; ++k)
+    if (u16(b, dir + 8 * k + 4) == id) return u16(b, dir + 8 * k);
+  return 0;
+}
+
+int street_status(const std::string& path, const char* text) {
+  GeoHandle* g = geoInit();
+  geoOpenIndex(g, path.c_str());
+  int st = geoStatus(g);
+  if (st == 0) {
+    GeoHandle* s = geoNewSearch(g, 150);
+    geoSetOptions(s, 0xC000);
+    std::string t = text;
+    geoSetStreet(s, t.data());
+    st = geoStatus(s);
+    geoFreeSearch(s);
+  }
+  geoFree(g);
+  return st;
+}
+
+TEST(GeoHostileIndex, NumericKeyShorterThanAReference) {
+  TempDir d;
+  std::vector<char> b = geo_test::read_all(small_index(d));
+  std::size_t desc = descriptor(b, kGeoSubPrefix);
+  ASSERT_NE(desc, 0u);
+  // One walked record of numeric key whose key is empty and whose fixed part fills the whole
+  // record buffer: the number may only be read from the key bytes there are.
+  put16(b, desc + 2, 1);
+  put16(b, desc + 10, kGeoFlagVariable | kGeoFlagNumeric);
+  put16(b, desc + 14, 511);
+  ASSERT_LE(desc + 26 + 1 + 511, 2048u);
+  b[desc + 26] = 0;
+  std::string p = d.file("BAD.IDX");
+  geo_test::write_all(p, b);
+  EXPECT_EQ(street_status(p, "N MAIN ST"), 12);
+}
+
+}  // namespace
