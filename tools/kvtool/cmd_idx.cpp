@@ -158,6 +158,9 @@ int geocode(const kvtool::Args& a) {
                 out(geoMatchCrossStreet(s, n, xs, sizeof xs)).c_str(), out(geoMatchCity(s, n, c, sizeof c)).c_str(),
                 idx::to_degrees(y), idx::to_degrees(x));
   }
+  // A search left without a street because a setter refused it reports that refusal, not the
+  // search's "not enough information".
+  if (status == 28 && warning > 0) status = warning;
   if (status == 0 && warning != 0) status = warning;
   std::printf("status %d %s\n", status, geoErrorText(status, text, sizeof text));
   geoFreeSearch(s);

@@ -1,0 +1,54 @@
+# kvtool idx over a small extract: the index is built, a street is found, and a street that is
+# not in the index is reported as such.
+# Included by tests/scenarios/CMakeLists.txt at configure time; the same file is the test's
+# script when run with cmake -P.
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  if(TARGET kvtool)
+    add_test(NAME scenario.kvtool_idx
+      COMMAND ${CMAKE_COMMAND} -DKVTOOL=$<TARGET_FILE:kvtool>
+        -DWORK=${CMAKE_CURRENT_BINARY_DIR}/kvtool_idx_work -P ${CMAKE_CURRENT_LIST_FILE})
+  endif()
+  return()
+endif()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/OUT)
+include(${CMAKE_CURRENT_LIST_DIR}/support/run_kvtool.cmake)
+
+# Two streets that meet at node 2, and a village.
+file(WRITE ${WORK}/town.osm [=[<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6">
+ <node id="1" lat="42.5000" lon="1.5000"/>
+ <node id="2" lat="42.5010" lon="1.5000"/>
+ <node id="3" lat="42.5020" lon="1.5000"/>
+ <node id="4" lat="42.5010" lon="1.4990"/>
+ <node id="5" lat="42.5010" lon="1.5010"/>
+ <node id="6" lat="42.5011" lon="1.5001"><tag k="place" v="village"/><tag k="name" v="Vila"/></node>
+ <way id="10"><nd ref="1"/><nd ref="2"/><nd ref="3"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Major"/></way>
+ <way id="11"><nd ref="4"/><nd ref="2"/><nd ref="5"/><tag k="highway" v="residential"/><tag k="name" v="Carrer del Molí"/></way>
+</osm>
+]=])
+run_kvtool(rc text idx build town.osm AD OUT)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "idx build: ${rc} ${text}")
+endif()
+
+run_kvtool(rc text idx geocode OUT/AD.IDX "CARRER MAJOR @ Carrer del Molí")
+if(NOT rc EQUAL 0 OR NOT text MATCHES "intersection .* 42\\.501000 1\\.500000\nstatus 0")
+  message(FATAL_ERROR "idx geocode of the crossing: ${rc} ${text}")
+endif()
+
+# arguments | what the last line must say
+set(cases
+  "CARRER NOPE|status 14 exact match for street not found"
+  "CARRER NOPE @ CARRER MAJOR|status 14 exact match for street not found")
+foreach(case IN LISTS cases)
+  string(FIND "${case}" "|" bar)
+  string(SUBSTRING "${case}" 0 ${bar} query)
+  math(EXPR from "${bar} + 1")
+  string(SUBSTRING "${case}" ${from} -1 want)
+  run_kvtool(rc text idx geocode OUT/AD.IDX "${query}")
+  if(NOT rc EQUAL 1 OR NOT text MATCHES "${want}\n$")
+    message(FATAL_ERROR "idx geocode ${query}: exit status ${rc}, not 1, or the text does not end in \"${want}\": ${text}")
+  endif()
+endforeach()
