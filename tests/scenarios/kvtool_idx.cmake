@@ -23,7 +23,7 @@ file(WRITE ${WORK}/town.osm [=[<?xml version="1.0" encoding="UTF-8"?>
  <node id="3" lat="42.5020" lon="1.5000"/>
  <node id="4" lat="42.5010" lon="1.4990"/>
  <node id="5" lat="42.5010" lon="1.5010"/>
- <node id="6" lat="42.5011" lon="1.5001"><tag k="place" v="village"/><tag k="name" v="Vila"/></node>
+ <node id="6" lat="42.5011" lon="1.5001"><tag k="place" v="village"/><tag k="name" v="Aixàs"/></node>
  <way id="10"><nd ref="1"/><nd ref="2"/><nd ref="3"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Major"/></way>
  <way id="11"><nd ref="4"/><nd ref="2"/><nd ref="5"/><tag k="highway" v="residential"/><tag k="name" v="Carrer del Molí"/></way>
 </osm>
@@ -36,6 +36,12 @@ endif()
 run_kvtool(rc text idx geocode OUT/AD.IDX "CARRER MAJOR @ Carrer del Molí")
 if(NOT rc EQUAL 0 OR NOT text MATCHES "intersection .* 42\\.501000 1\\.500000\nstatus 0")
   message(FATAL_ERROR "idx geocode of the crossing: ${rc} ${text}")
+endif()
+
+# A city typed in small letters, accents too, finds the city the index holds in capitals.
+run_kvtool(rc text idx geocode OUT/AD.IDX "CARRER MAJOR" --city "aixàs")
+if(NOT rc EQUAL 0 OR NOT text MATCHES "street score 3 .* city \"AIXÀS\" [^\n]*\nstatus 0")
+  message(FATAL_ERROR "idx geocode with a city in small letters: ${rc} ${text}")
 endif()
 
 # arguments | what the last line must say

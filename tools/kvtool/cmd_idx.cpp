@@ -100,13 +100,21 @@ int dump(const std::string& path) {
   return 0;
 }
 
+// The index holds its city, ZIP and state names in capitals (a small à would not even collate
+// as its capital): a typed name takes the form the street text takes from its convention.
+std::string capitals(const std::string& utf8) {
+  char buf[80];
+  geoPrepareText(idx::utf8_to_latin1(utf8).c_str(), buf, sizeof buf);
+  return buf;
+}
+
 int geocode(const kvtool::Args& a) {
   std::string path = a[1], query = idx::utf8_to_latin1(a[2]);
   std::string city, zip, state;
   for (std::size_t i = 3; i + 1 < a.size(); i += 2) {
-    if (a[i] == "--city") city = idx::utf8_to_latin1(a[i + 1]);
-    else if (a[i] == "--zip") zip = idx::utf8_to_latin1(a[i + 1]);
-    else if (a[i] == "--state") state = idx::utf8_to_latin1(a[i + 1]);
+    if (a[i] == "--city") city = capitals(a[i + 1]);
+    else if (a[i] == "--zip") zip = capitals(a[i + 1]);
+    else if (a[i] == "--state") state = capitals(a[i + 1]);
     else return kvtool::fail("unknown option " + a[i]);
   }
   if ((a.size() - 3) % 2 != 0) return kvtool::fail("an option lacks its value");
