@@ -44,6 +44,16 @@ if(NOT rc EQUAL 0 OR NOT text MATCHES "street score 3 .* city \"AIXÀS\" [^\n]*\
   message(FATAL_ERROR "idx geocode with a city in small letters: ${rc} ${text}")
 endif()
 
+# A warning is told by the text of its code; a success by its status alone.
+run_kvtool(rc text idx geocode OUT/AD.IDX "CARRER MAJOR" --city NOWHERE)
+if(NOT rc EQUAL 0 OR NOT text MATCHES "city \"AIXÀS\" [^\n]*\nstatus -16 city name not found\n$")
+  message(FATAL_ERROR "idx geocode with an unknown city: ${rc} ${text}")
+endif()
+run_kvtool(rc text idx geocode OUT/AD.IDX "CARRER MAJOR")
+if(NOT rc EQUAL 0 OR NOT text MATCHES "\nstatus 0\n$")
+  message(FATAL_ERROR "idx geocode of a street: ${rc} ${text}")
+endif()
+
 # arguments | what the last line must say
 set(cases
   "CARRER NOPE|status 14 exact match for street not found"

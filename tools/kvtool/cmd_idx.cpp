@@ -170,7 +170,11 @@ int geocode(const kvtool::Args& a) {
   // search's "not enough information".
   if (status == 28 && warning > 0) status = warning;
   if (status == 0 && warning != 0) status = warning;
-  std::printf("status %d %s\n", status, geoErrorText(status, text, sizeof text));
+  // A warning carries the text of its code; a success has no text to show.
+  if (status == 0)
+    std::printf("status 0\n");
+  else
+    std::printf("status %d %s\n", status, geoErrorText(status < 0 ? -status : status, text, sizeof text));
   geoFreeSearch(s);
   return status > 0 ? 1 : 0;
 }
