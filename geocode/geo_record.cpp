@@ -435,6 +435,10 @@ void geoCursorInit(GeoStreetCursor* c, GeoIndexContext* ctx, GeoStreetSlot* slot
   c->records = records;
   c->reader.ctx = ctx;
   c->reader.buffer = blocks;
+  // A half of the work buffer that takes records here was the block buffer of another search:
+  // the block it remembers is about to be overwritten.
+  for (GeoBlockBuffer& half : ctx->halves)
+    if (half.data == records) half.block = -1;
 }
 
 namespace {

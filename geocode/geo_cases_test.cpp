@@ -1,6 +1,5 @@
-// Damaged index files found by trying the geocoder on real and broken indexes: each case is a good
-// small index with a few bytes changed, and must give a status, never a crash or a read outside a
-// buffer.
+// Cases found by trying the geocoder on real and damaged indexes. A damaged one is a good small
+// index with a few bytes changed and must give a status, never a crash or a read outside a buffer.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -80,6 +79,51 @@ TEST(GeoHostileIndex, NumericKeyShorterThanAReference) {
   std::string p = d.file("BAD.IDX");
   geo_test::write_all(p, b);
   EXPECT_EQ(street_status(p, "N MAIN ST"), 12);
+}
+
+// The second half of the work buffer is the block buffer of the address and street searches and
+// the cross street's record buffer of the intersection searches: a block it held before an
+// intersection search is gone after it.
+TEST(GeoSearch, StreetSearchAfterAnIntersectionSearchRereadsItsBlock) {
+  TempDir d;
+  GeoIndexWriter w;
+  GeoWriterSegment s;
+  s.city[0] = s.city[1] = "SPRINGFIELD";
+  GeoWriterRecord main;
+  main.x = {0, 1000};
+  main.y = {0, 0};
+  main.segments = {s};
+  GeoWriterPass p;
+  p.numbers = {100, 200};
+  main.passes = {p};
+  w.add_record("MAIN", main);
+  GeoWriterRecord oak;
+  oak.x = {7000, 8000, 9000};
+  oak.y = {5000, 6000, 7000};
+  oak.segments = {s};
+  w.add_record("OAK", oak);
+  std::string path = d.file("TOWN.IDX"), error;
+  ASSERT_TRUE(w.write(path, &error)) << error;
+  GeoHandle* g = geoInit();
+  geoOpenIndex(g, path.c_str());
+  ASSERT_EQ(geoStatus(g), 0);
+  GeoHandle* h = geoNewSearch(g, 150);
+  geoSetOptions(h, 0xC000);
+  // No range holds 5000 and the two streets never meet: the cascade ends in the street search.
+  geoSetNumber(h, "5000");
+  std::string street = "MAIN", cross = "OAK";
+  geoSetStreet(h, street.data());
+  geoSetCrossStreet(h, cross.data());
+  EXPECT_EQ(geoSearch(h), 1);
+  EXPECT_EQ(geoStatus(h), 0);
+  ASSERT_EQ(geoMatchCount(h), 1);
+  EXPECT_EQ(geoMatchType(h, 0), 3);
+  std::int32_t y = -1, x = -1;
+  geoMatchPosition(h, 0, &y, &x);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  geoFreeSearch(h);
+  geoFree(g);
 }
 
 }  // namespace
