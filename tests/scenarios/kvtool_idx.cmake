@@ -24,6 +24,9 @@ file(WRITE ${WORK}/town.osm [=[<?xml version="1.0" encoding="UTF-8"?>
  <node id="4" lat="42.5010" lon="1.4990"/>
  <node id="5" lat="42.5010" lon="1.5010"/>
  <node id="6" lat="42.5011" lon="1.5001"><tag k="place" v="village"/><tag k="name" v="Aixàs"/></node>
+ <node id="7" lat="42.5100" lon="1.5100"/>
+ <node id="8" lat="42.5110" lon="1.5100"/>
+ <way id="12"><nd ref="7"/><nd ref="8"/><tag k="highway" v="residential"/><tag k="name" v="5th Avenue"/></way>
  <way id="10"><nd ref="1"/><nd ref="2"/><nd ref="3"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Major"/></way>
  <way id="11"><nd ref="4"/><nd ref="2"/><nd ref="5"/><tag k="highway" v="residential"/><tag k="name" v="Carrer del Molí"/></way>
 </osm>
@@ -42,6 +45,12 @@ endif()
 run_kvtool(rc text idx geocode OUT/AD.IDX "CARRER MAJOR" --city "aixàs")
 if(NOT rc EQUAL 0 OR NOT text MATCHES "street score 3 .* city \"AIXÀS\" [^\n]*\nstatus 0")
   message(FATAL_ERROR "idx geocode with a city in small letters: ${rc} ${text}")
+endif()
+
+# A number is a word of its own: an ordinal street typed alone is a street, not a number.
+run_kvtool(rc text idx geocode OUT/AD.IDX "5TH AVE")
+if(NOT rc EQUAL 0 OR NOT text MATCHES "^street [^\n]* street \"5TH AV")
+  message(FATAL_ERROR "idx geocode of an ordinal street: ${rc} ${text}")
 endif()
 
 # A warning is told by the text of its code; a success by its status alone.

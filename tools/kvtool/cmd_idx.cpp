@@ -122,6 +122,8 @@ int geocode(const kvtool::Args& a) {
   while (p < query.size() && query[p] == ' ') ++p;
   std::size_t digits = p;
   while (digits < query.size() && query[digits] >= '0' && query[digits] <= '9') ++digits;
+  // The number is a word of its own: "5TH AVE" is an ordinal street typed without a number.
+  if (digits < query.size() && query[digits] != ' ' && query[digits] != '\t' && query[digits] != '@') digits = p;
   std::string number = query.substr(p, digits - p);
   std::string rest = query.substr(digits);
   std::string street = rest, cross;
