@@ -8,6 +8,7 @@
 #include "desk/startup_map.h"
 #include "desk/startup_state.h"
 #include "desk/title_bar.h"
+#include "geocode/ui/gcd_geocode.h"
 #include "locations/loc_state.h"
 #include "locations/ui/loc_edit.h"
 #include "mapview/map_edit.h"
@@ -210,6 +211,9 @@ void app_connect_location_mode() { app_click_mode_run(kConnectLocation); }
 void app_edit_hooks_install() {
   map_state().hooks.node_action = net_node_action;
   loc_state().hooks.goto_record = map_goto_record;
+  loc_state().hooks.geocode_location = gcd_geocode_location;
+  loc_state().hooks.batch_geocode = gcd_batch_geocode;
+  loc_state().hooks.geocode_parameters = gcd_parameters;
   map_edit_hooks().edit_location = edit_one_location;
   net_ui_hooks().edit_location = edit_one_location;
 }

@@ -27,8 +27,10 @@
 #include "orders/ui/order_file.h"
 #include "orders/ui/ord_classes.h"
 #include "orders/ui/ord_list.h"
+#include "routebuild/bld_define_zone.h"
 #include "routebuild/bld_order_actions.h"
 #include "routebuild/stp_map_actions.h"
+#include "shell/dlg_mouse.h"
 #include "routes/ui/route_list.h"
 #include "routes/ui/route_parameters.h"
 #include "schedule/ui/route_file.h"
@@ -303,13 +305,23 @@ void default_display_menu() {
   }
 }
 
-// Define Zone draws its polygon by mouse, which is not built yet; Display Zone Colors adds a zone
-// to the ring the locations layer colours. Choosing zones one after another keeps the ring: only
-// a change of the colouring mode clears it.
+// Define Zone draws its polygon by mouse over the shown locations; Display Zone Colors adds a
+// zone to the ring the locations layer colours. Choosing zones one after another keeps the ring:
+// only a change of the colouring mode clears it.
 void zone_menu() {
   const int r = app_menu_zone();
   if (r == 1) {
-    app_not_available();
+    if (!app_layer_shown(kLayerLocations)) {
+      desk_message_number(8504);
+      return;
+    }
+    dlg_wait_button_release();
+    const MapState& m = map_state();
+    if (bld_define_zone_by_mouse(m.device_w, m.device_h, m.view, m.thresholds) == 1) {
+      // The drawing may have switched the map to zone colours for the new zone, unstored.
+      desk_state().colour_mode = m.thresholds.location_colouring;
+      desk_map_refresh();
+    }
   } else if (r == 2) {
     if (!app_layer_shown(kLayerLocations)) {
       desk_message_number(8504);

@@ -80,7 +80,7 @@ TEST_F(desk_loop, EveryMenuItemHasARowAndNoOtherCodeDoes) {
   }
 }
 
-TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
+TEST_F(desk_loop, ItemsSayWhatTheyLackAndNoneIsLeftUnbuilt) {
   use_messages({{kMsgNotAvailable, "This function is not available in this version"},
                 {8500, "No order file"}, {8501, "No route file"}});
   const struct {
@@ -96,15 +96,24 @@ TEST_F(desk_loop, ItemsOfPartsNotBuiltShowOneMessage) {
     EXPECT_NE(seen_[0].find(c.shown), std::string::npos) << c.code << "\n" << seen_[0];
   }
   EXPECT_FALSE(app_item_not_available(74));
-  // Location > Zone > Define Zone: Enter takes the pop-up's first item, which is not built yet.
+  // Location > Zone > Define Zone (the pop-up's first item, taken with Enter) draws over the
+  // shown locations: with the layer hidden it says so, and no item of the menu is left unbuilt.
+  use_messages({{kMsgNotAvailable, "This function is not available in this version"},
+                {8504, "Locations are not shown on the map."}});
+  map_state().layers.w[kLayerLocations / 2] = 0;
   seen_.clear();
   watch_screens();
   display::push_key(key::Enter);
   display::push_key(key::Enter);
   EXPECT_TRUE(app_dispatch(57));
-  bool said = false;
-  for (const std::string& s : seen_) said = said || s.find("not available") != std::string::npos;
-  EXPECT_TRUE(said);
+  bool hidden = false, unbuilt = false;
+  for (const std::string& s : seen_) {
+    hidden = hidden || s.find("Locations are not shown") != std::string::npos;
+    unbuilt = unbuilt || s.find("not available") != std::string::npos;
+  }
+  EXPECT_TRUE(hidden);
+  EXPECT_FALSE(unbuilt);
+  for (int code = 1; code < kDispatchRows; ++code) EXPECT_FALSE(app_item_not_available(code)) << code;
   // The code-table items open their table windows.
   for (const auto& [code, title] : {std::pair{33, " Trailer Types "}, {34, " Tractor Types "}, {35, " Route Classes "},
                                     {36, " Order Classes "}, {37, " Location Zone Compatibility "}, {38, " Time Zones "},

@@ -53,6 +53,7 @@
 #include "desk/startup_map.h"
 #include "desk/startup_state.h"
 #include "desk/title_bar.h"
+#include "routebuild/bld_router_request.h"
 
 namespace {
 
@@ -217,6 +218,8 @@ void desk_install_hooks() {
   rpt_request_hooks().switch_program = [](std::int16_t next, const PstListView& list) {
     app_program_switch_saving(next, list);
   };
+  // The hand-overs of route building and of a drawn zone end in the switch to the router.
+  bld_router_hooks().switch_program = [](std::int16_t next) { app_program_switch(next); };
   app_edit_hooks_install();
   // Rename of every list; a node takes its links along.
   browse_state().hooks.rename_id = ren_rename_dialog;

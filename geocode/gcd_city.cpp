@@ -8,6 +8,11 @@
 #include "shell/base/app_path.h"
 #include "shell/base/app_process.h"
 
+std::uint32_t gcd_match_option(int part, char letter) {
+  if (part < 0 || part > 3) return 0;
+  return letter == 'W' ? kGcdMatchWild[part] : letter == 'I' ? kGcdMatchIgnore[part] : 0;
+}
+
 GeocodeState& gcd_state() {
   static GeocodeState s;
   return s;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "geocode/gcd_street_list.h"
 #include "records/record_layout.h"
 
 #pragma pack(push, 1)
@@ -40,12 +41,21 @@ struct GeocodeState {
   // The city file is looked for once per run; an empty path after the search: not there.
   bool city_searched = false;
   char city_path[kCityPathLength + 1] = {};
-  // Matching options of the Kart geocoder for prefix, suffix, city and ZIP, from "xkartp".
-  std::int16_t kart_match[4] = {4, 16, 512, 4096};
+  // Matching options of the Kart geocoder for prefix, suffix, city and ZIP, from "xkartp":
+  // option bits of the geocoder, which are 32-bit words.
+  std::uint32_t kart_match[4] = {4, 16, 512, 4096};
   bool index_searched = false;
   char index_path[kCityPathLength + 1] = {};
+  // The street Address List's cursor and mark criteria.
+  StreetListState street_list;
 };
 GeocodeState& gcd_state();
+
+// The option word of one address part (0 prefix, 1 suffix, 2 city, 3 ZIP) for the stored
+// letter of its choice: 'W' wild, 'I' ignore, anything else exact (0).
+std::uint32_t gcd_match_option(int part, char letter);
+inline constexpr std::uint32_t kGcdMatchWild[4] = {4, 16, 256, 4096};
+inline constexpr std::uint32_t kGcdMatchIgnore[4] = {8, 32, 512, 8192};
 
 // 1 one city, 2 several cities begin with the key (app_status 774), 0 none or the file missing
 // (app_status 767; a key shorter than 2 characters gives 0 and no status). On 1 and 2 the index

@@ -11,6 +11,7 @@
 #include "records/file_names.h"
 #include "records/rec_access.h"
 #include "records/rec_util.h"
+#include "shell/base/app_process.h"
 
 namespace {
 
@@ -129,12 +130,17 @@ KeyedFile* zon_open_tempzone() {
   return kf_open(path, kKfNormal);
 }
 
-std::int16_t zon_split_order(KeyedFile* tempzone, const OrderRecord& order) {
-  if (tempzone == nullptr) return kRecWriteFailed;
-  const std::int16_t copies = copies_of(order);
+std::int16_t zon_split_order(KeyedFile* file, const OrderRecord& order, RecHeldBatch* batch, bool* capped) {
+  if (file == nullptr) return kRecWriteFailed;
+  std::int16_t copies = copies_of(order);
+  if (copies > kZonMaxCopies) {
+    copies = kZonMaxCopies;
+    if (capped != nullptr) *capped = true;
+  }
   int base = 8;
   while (base > 0 && (order.id[base - 1] == ' ' || order.id[base - 1] == '\0')) --base;
   OrderRecord copy;
+  OrderRecord probe;
   for (int k = 1; k <= copies; ++k) {
     copy = order;
     if (copies > 1) {
@@ -145,14 +151,22 @@ std::int16_t zon_split_order(KeyedFile* tempzone, const OrderRecord& order) {
       std::memcpy(copy.id + keep, suffix, std::size_t(digits));
     }
     copy.frequency = 1;
-    const std::int16_t rc = rec_access('o', 'w', tempzone, &copy, 10, 0);
+    // Two orders of one ten-character prefix give the same copy IDs: the second must not
+    // replace the first.
+    std::memcpy(probe.id, copy.id, 10);
+    if (rec_access('o', 'r', file, &probe, 10, 10) > 0) return kZonCopyKeyTaken;
+    app_status() = 0;
+    if (batch != nullptr && !batch->begin()) return kRecWriteFailed;
+    const std::int16_t rc = rec_access('o', 'w', file, &copy, 10, 0);
     if (rc != 0) return rc;
+    if (batch != nullptr && !batch->done_one()) return kRecWriteFailed;
   }
   return 0;
 }
 
-std::int16_t zon_orders_in_polygon(const ZonePolygon& polygon, ZoneOrderTotals& out) {
+std::int16_t zon_orders_in_polygon(const ZonePolygon& polygon, ZoneOrderTotals& out, bool* capped) {
   KeyedFile* temp = zon_open_tempzone();
+  RecHeldBatch batch(temp);
   std::vector<char> ids;  // 8-character IDs in key order, so sorted
   zon_locations_inside(env_state().file, polygon, [&ids](const LocationIndexRecord& idx) {
     ids.insert(ids.end(), idx.id, idx.id + 8);
@@ -173,7 +187,7 @@ std::int16_t zon_orders_in_polygon(const ZonePolygon& polygon, ZoneOrderTotals& 
       out.pallets = add32(out.pallets, times_i16(o.pallets, copies));
       out.most_copies = std::max(out.most_copies, copies);
       if (temp != nullptr) {
-        const std::int16_t rc = zon_split_order(temp, o);
+        const std::int16_t rc = zon_split_order(temp, o, &batch, capped);
         if (rc != 0 && status == 0) status = rc;
       }
     }
@@ -190,6 +204,9 @@ std::int16_t zon_orders_in_polygon(const ZonePolygon& polygon, ZoneOrderTotals& 
     out.average_volume = out.volume / loads;
     out.average_pallets = out.pallets / loads;
   }
-  if (temp != nullptr) kf_close(temp);
+  if (temp != nullptr) {
+    if (!batch.commit() && status == 0) status = kRecWriteFailed;
+    kf_close(temp);
+  }
   return status;
 }

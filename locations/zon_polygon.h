@@ -11,6 +11,7 @@
 #include "records/coord_index_record.h"
 #include "records/kf.h"
 #include "records/order_record.h"
+#include "records/rec_batch.h"
 #include "records/record_layout.h"
 
 // One edge of a polygon in location coordinates (1/10000 degree, longitude positive west).
@@ -69,13 +70,25 @@ inline constexpr std::int32_t kZoneLoadWeight = 38000, kZoneLoadVolume = 1800;
 // made, or when it is the order file the desk has open.
 KeyedFile* zon_open_tempzone();
 
-// Writes the order into TEMPZONE once per delivery day (its frequency, at least 1), each copy of
-// frequency 1; with several copies copy k gets the ID's first characters (up to the last
-// non-blank among the first eight, fewer when the number needs more than one digit), "-" and k.
-// 0, or the failed write's status.
-std::int16_t zon_split_order(KeyedFile* tempzone, const OrderRecord& order);
+// Orders of a higher frequency than this are split into this many copies: beyond it the
+// numbered suffixes would leave too little of the ID to tell orders apart.
+inline constexpr std::int16_t kZonMaxCopies = 99;
+// Message: a copy's ID is the ID of an order already in the file.
+inline constexpr std::int16_t kZonCopyKeyTaken = 8524;
+// Message: an order's frequency was above kZonMaxCopies and fewer copies were made.
+inline constexpr std::int16_t kZonCopiesCapped = 8525;
+
+// Writes the order into `file` once per delivery day (its frequency, at least 1, at most
+// kZonMaxCopies; `capped` is set when it was more), each copy of frequency 1; with several copies
+// copy k gets the ID's first characters (up to the last non-blank among the first eight, fewer
+// when the number needs more than one digit), "-" and k. Each copy's ID is looked up first: one
+// already in the file is never overwritten (kZonCopyKeyTaken). With a batch the writes go into
+// its holds. 0, or the failed write's status.
+std::int16_t zon_split_order(KeyedFile* file, const OrderRecord& order, RecHeldBatch* batch = nullptr,
+                             bool* capped = nullptr);
 
 // Copies the orders of the order file whose destination lies inside the polygon into a fresh
-// TEMPZONE and fills the totals (counted even when TEMPZONE cannot be made). 0, or the status
-// of a copy that was not written.
-std::int16_t zon_orders_in_polygon(const ZonePolygon& polygon, ZoneOrderTotals& out);
+// TEMPZONE, in held batches, and fills the totals (counted even when TEMPZONE cannot be made).
+// 0, or the status of a copy that was not written; `capped` is set when an order had more
+// copies than are made.
+std::int16_t zon_orders_in_polygon(const ZonePolygon& polygon, ZoneOrderTotals& out, bool* capped = nullptr);

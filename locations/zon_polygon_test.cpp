@@ -197,6 +197,32 @@ TEST_F(ZoneOrders, SplitIdsByCopies) {
   EXPECT_EQ(zon_split_order(nullptr, order("X", 1)), kRecWriteFailed);
 }
 
+TEST_F(ZoneOrders, ACopyNeverReplacesAnOrderOfTheSameIdAndCopiesAreCapped) {
+  KeyedFile* temp = zon_open_tempzone();
+  ASSERT_NE(temp, nullptr);
+  const auto order = [](const std::string& id, std::int16_t frequency, std::int32_t weight) {
+    OrderRecord o;
+    std::memset(&o, ' ', sizeof o);
+    put(o.id, 10, id);
+    o.frequency = frequency;
+    o.weight = weight;
+    return o;
+  };
+  EXPECT_EQ(zon_split_order(temp, order("ABCDEFGH1", 2, 1)), 0);
+  EXPECT_EQ(zon_split_order(temp, order("ABCDEFGH2", 2, 2)), kZonCopyKeyTaken);
+  bool capped = false;
+  RecHeldBatch batch(temp);
+  EXPECT_EQ(zon_split_order(temp, order("BIG", 300, 3), &batch, &capped), 0);
+  EXPECT_TRUE(batch.commit());
+  EXPECT_TRUE(capped);
+  kf_close(temp);
+  int big = 0;
+  for (const auto& [id, f] : tempzone()) {
+    if (id.rfind("BIG-", 0) == 0) ++big;
+  }
+  EXPECT_EQ(big, kZonMaxCopies);
+}
+
 TEST_F(ZoneOrders, TempzoneIsMadeAfreshAndNeverOverTheOrderFile) {
   add_location("IN1", 100, 100);
   // A TEMPZONE left by an earlier polygon is emptied; a damaged one is replaced.

@@ -167,10 +167,7 @@ void map_read_kart_params(DisplayThresholds& t) {
   t.t[kThKartLineLabels] = r.line_labels;
   std::memcpy(t.mileage, r.mileage, sizeof t.mileage);
   // The Kart geocoder's matching: 'W' wild and 'I' ignore each have their bit, 'E' none.
-  static constexpr std::int16_t kWild[4] = {4, 16, 256, 4096};
-  static constexpr std::int16_t kIgnore[4] = {8, 32, 512, 8192};
-  for (int i = 0; i < 4; ++i)
-    gcd_state().kart_match[i] = r.match[i] == 'W' ? kWild[i] : r.match[i] == 'I' ? kIgnore[i] : std::int16_t{0};
+  for (int i = 0; i < 4; ++i) gcd_state().kart_match[i] = gcd_match_option(i, r.match[i]);
 }
 
 void map_set_visibility(const DisplayThresholds& t, std::int32_t s, LayerFlags& f, std::int16_t* link_kind,

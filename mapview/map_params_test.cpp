@@ -173,10 +173,10 @@ TEST_F(MapParamsTest, KartSourceReadsItsRecordAndLeavesOwnMapLabels) {
   EXPECT_EQ(t.t[kThStreetLabels], -1);
   EXPECT_EQ(t.t[kThKartLineLabels], 40);
   EXPECT_EQ(t.mileage[3], 20);
-  EXPECT_EQ(gcd_state().kart_match[0], 0);
-  EXPECT_EQ(gcd_state().kart_match[1], 32);
-  EXPECT_EQ(gcd_state().kart_match[2], 256);
-  EXPECT_EQ(gcd_state().kart_match[3], 0);
+  EXPECT_EQ(gcd_state().kart_match[0], 0u);
+  EXPECT_EQ(gcd_state().kart_match[1], 32u);
+  EXPECT_EQ(gcd_state().kart_match[2], 256u);
+  EXPECT_EQ(gcd_state().kart_match[3], 0u);
   // The own-map label rows are not evaluated with Kart data.
   t.t[kThStreetLabels] = 10;
   LayerFlags f;

@@ -1,5 +1,7 @@
 #include "routebuild/bld_order_usage.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -60,9 +62,10 @@ std::int32_t bld_rate_per_hour(std::int16_t rate, int kind, std::int32_t weight,
     case 3: q = pallets; break;
     default: return 0;
   }
-  // 32-bit arithmetic as the other programs of the suite compute it: both divisions truncate.
-  const std::int32_t num = static_cast<std::int32_t>(static_cast<std::uint32_t>(q * 60) + r / 2);
-  return num / static_cast<std::int32_t>(r);
+  // Both divisions truncate; the product is taken in 64 bits, since a weight above 35.7 million
+  // does not fit 32 bits times 60, and the minutes are held to what 32 bits keep.
+  const std::int64_t minutes = (q * 60 + std::int64_t{r / 2}) / std::int64_t{r};
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(minutes, INT32_MIN, INT32_MAX));
 }
 
 std::int32_t bld_order_service_minutes(const char* location8, const char* class3, std::int32_t weight,

@@ -392,7 +392,9 @@ void bld_remove_order(std::vector<BuildCandidate>& candidates, PlottingStatistic
   map_redraw(1, 1, 1, 1);
 }
 
-int bld_router_confirm(const char* zone3) {
+int bld_router_confirm(const char* zone3) { return bld_router_confirm_lines(zone3, 8028, 8029); }
+
+int bld_router_confirm_lines(const char* zone3, int first, int second) {
   const std::string zone = bld_zone_file_name(zone3).empty() ? std::string(zone3, 3) : bld_zone_file_name(zone3);
   std::string dir(env_state().env_dir, strnlen(env_state().env_dir, sizeof env_state().env_dir));
   char* lines[16] = {};
@@ -400,7 +402,7 @@ int bld_router_confirm(const char* zone3) {
   n = msg_add_note_line(1, 8020, {}, {}, {}, n, lines);
   for (int m : {8021, 8022, 8023}) n = msg_add_note_line(3, m, zone, {}, {}, n, lines);
   n = msg_add_note_line(3, 8024, dir, {}, {}, n, lines);
-  for (int m : {8028, 8029, 8523, 8027}) n = msg_add_note_line(1, m, {}, {}, {}, n, lines);
+  for (int m : {first, second, 8523, 8027}) n = msg_add_note_line(1, m, {}, {}, {}, n, lines);
   return dlg_note_strings(&n, lines, 0) == 1 ? 1 : 0;
 }
 

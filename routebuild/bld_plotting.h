@@ -42,5 +42,8 @@ std::int16_t bld_new_route_setup(PlottingStatistics& s, const RouteWeekNode& nod
 std::int16_t bld_new_route_stops(RouteRecord& route, const PlottingStatistics& s, int plotted);
 // The router confirmation for the zone: 1 OK, 0 Cancel.
 int bld_router_confirm(const char* zone3);
+// The same NOTE box with the two lines that say what the router is to do (messages `first`
+// and `second`) in the middle.
+int bld_router_confirm_lines(const char* zone3, int first, int second);
 // The attribute of the quantity header, derived from the scheme's normal attribute.
 std::uint8_t bld_header_attribute(std::uint8_t normal);

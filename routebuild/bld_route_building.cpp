@@ -21,8 +21,10 @@
 #include "records/order_record.h"
 #include "records/rec_access.h"
 #include "records/rec_batch.h"
+#include "records/state_stack.h"
 #include "routebuild/bld_order_usage.h"
 #include "routebuild/bld_plotting.h"
+#include "routebuild/bld_router_request.h"
 #include "routebuild/bld_state.h"
 #include "routes/ui/route_editor.h"
 #include "shell/base/app_process.h"
@@ -35,7 +37,6 @@
 namespace {
 
 constexpr int kListRowsShown = 8, kListWidth = 58;
-constexpr int kMsgNotAvailable = 8590;
 enum Column { kCLabel, kCFreq, kCDays, kCHours, kCAm, kCAmSign, kCPm, kCPmSign, kCRouted, kCTrailer, kCService };
 
 std::vector<kit::ListColumn> summary_columns() {
@@ -318,11 +319,21 @@ std::int16_t bld_build_zone_order_file(const std::vector<BuildCandidate>& candid
   return 0;
 }
 
-int bld_hand_zone_to_router(const char* /*zone3*/) {
-  // The router request and the program switch are the hand-over's own; until they are built
-  // the zone stays here.
-  dlg_message_number(kMsgNotAvailable);
-  return kBldToRouter;
+int bld_hand_zone_to_router(const char* zone3) {
+  RouterRequestRecord r;
+  bld_read_router_request(r);
+  r.show_new_groups = 1;
+  r.save_statistics = 0;
+  r.zone_handover = 1;
+  r.zone_orders_only = 'Y';
+  std::memcpy(r.zone, zone3, 3);
+  if (bld_store_router_request(r) != 0) {
+    dlg_message_number(kRecWriteFailed);
+    return kBldToRouter;
+  }
+  bld_release_building_buffers();
+  if (auto f = bld_router_hooks().switch_program) f(kProgRouter);
+  return 0;
 }
 
 void bld_zone_to_router(std::vector<BuildCandidate>& candidates, const char* zone3) {
@@ -330,6 +341,7 @@ void bld_zone_to_router(std::vector<BuildCandidate>& candidates, const char* zon
   const std::int16_t st = bld_build_zone_order_file(candidates, zone3);
   dlg_working_close();
   if (st != 0) return;
+  candidates.clear();
   bld_hand_zone_to_router(zone3);
 }
 

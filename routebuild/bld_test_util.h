@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,19 @@ namespace bld_test {
 using route_test::pad;
 
 inline constexpr std::int16_t kMonday = 14002;
+
+// The orders of an order file by ID, with their frequencies.
+inline std::map<std::string, int> orders_in(const std::string& path) {
+  std::map<std::string, int> out;
+  KeyedFile* f = kf_open(path, kKfReadOnly);
+  if (f == nullptr) return out;
+  OrderRecord o;
+  std::memset(&o, 0, sizeof o);
+  for (int got = rec_access('o', 'r', f, &o, 0, 0); got > 0; got = rec_access('o', 'n', f, &o, 0, 0))
+    out[std::string(o.id, 10)] = o.frequency;
+  kf_close(f);
+  return out;
+}
 
 struct Plotted {
   std::string order, origin, destination;

@@ -1,4 +1,5 @@
 #include "routebuild/bld_zone_summary.h"
+#include "routebuild/bld_router_request.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,7 +28,6 @@
 namespace {
 
 constexpr int kRowsShown = 8, kRowWidth = 47;
-constexpr int kMsgNotAvailable = 8590;
 
 std::int32_t add32(std::int32_t a, std::int64_t b) { return fld_sat32(std::int64_t{a} + b); }
 
@@ -123,13 +123,6 @@ void bld_edit_zone_orders(int row, const std::vector<ZoneOrderNode>& list) {
   ord_edit_order(*ids);
 }
 
-int bld_order_zone_routing_request(const std::vector<ZoneOrderNode>&) {
-  // The Order Zone Routing form belongs to the hand-over to the router; until it is built the
-  // orders stay here.
-  dlg_message_number(kMsgNotAvailable);
-  return 0;
-}
-
 int bld_zone_summary_screen(const ZoneSummaryTotals& t, std::vector<ZoneOrderNode>& list) {
   auto grid = std::make_unique<kit::ListWin>(columns(), kRowsShown, kRowWidth);
   rte_page_grid_colours(*grid);
@@ -187,7 +180,7 @@ int bld_zone_summary_screen(const ZoneSummaryTotals& t, std::vector<ZoneOrderNod
       map_highlight_order(bld_zone_order_plotted_index(row, list));
     } else if (code == kBldToRouter) {
       if (empty_note(list)) continue;
-      if (bld_order_zone_routing_request(list) == 1) {
+      if (bld_router_request(list) == 1) {
         result = 1;
         break;
       }

@@ -34,5 +34,3 @@ int bld_zone_summary_screen(const ZoneSummaryTotals& totals, std::vector<ZoneOrd
 void bld_edit_zone_orders(int row, const std::vector<ZoneOrderNode>& list);
 // The plotted index of row `row` (the last row's when the list is shorter), -1 for an empty list.
 int bld_zone_order_plotted_index(int row, const std::vector<ZoneOrderNode>& list);
-// The Order Zone Routing request over the listed orders: 1 when handed over, 0 after Cancel.
-int bld_order_zone_routing_request(const std::vector<ZoneOrderNode>& list);

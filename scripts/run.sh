@@ -24,7 +24,8 @@ extract=$root/../shared/data/osm/andorra.osm.gz
 [ -f "$extract" ] || extract=
 if [ -n "$extract" ] && [ ! -f "$build/progdata/AD.KVL" ]; then
   echo "run: building the Andorra street maps"
-  "$kvtool" kvl build "$extract" AD "$build/progdata"
+  # The extract has hardly any addresses: the demo's house numbers are made up (see README).
+  "$kvtool" kvl build "$extract" AD "$build/progdata" --made-up-numbers --zip 500
 fi
 if [ -n "$extract" ] && [ ! -f "$build/progdata/AD.IDX" ]; then
   echo "run: building the Andorra geocoding index"
@@ -46,4 +47,7 @@ fi
 
 cd "$demo"
 export KVDESK_DISPLAY=${KVDESK_DISPLAY:-sdl}
+# A hand-over to the router runs the stand-in router of kvtool (it builds plain routes, it does
+# not optimise), after which the desk resumes.
+export KVRUN_ROUTER=${KVRUN_ROUTER:-"$kvtool router run"}
 exec "$build/bin/kvrun"

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/display/display.h"
 #include "platform/display/keys.h"
 #include "records/rec_access.h"
 #include "shell/dlg_colours.h"
@@ -50,16 +52,49 @@ int hot_field(const kit::Form& f, char c) {
 std::span<const LstButton> lst_common_buttons() { return kCommon; }
 
 bool lst_add_frame(FormRecord* r, const char* heading) {
-  bool ok = frm_printf(r, heading) && frm_printf(r, "@p[21,0]@[74,\304]\n");
-  for (int i = 0; i < kListRows && ok; ++i)
-    ok = frm_printf(r, "@p[%d,0]@f[@[75,#]]", std::int16_t(kRowAt + i), nullptr, &mrk_list_row_field);
-  ok = ok &&
-       frm_printf(r, "@p[%d,%d]@f[\36]", std::int16_t(kRowAt), std::int16_t(kScrollCol), nullptr, &mrk_list_scroll_field) &&
-       frm_printf(r, "@p[%d,%d]@f[\37]", std::int16_t(kRuleRow - 1), std::int16_t(kScrollCol), nullptr,
-                  &mrk_list_scroll_field);
-  for (int i = kRowAt + 1; i < kRuleRow - 1 && ok; ++i)
-    ok = frm_printf(r, "@p[%d,%d]\262", std::int16_t(i), std::int16_t(kScrollCol));
+  return lst_add_frame(r, heading, LstFrame{kRowAt, kScrollCol, kScrollCol, kRuleRow, nullptr, nullptr});
+}
+
+bool lst_add_frame(FormRecord* r, const char* heading, const LstFrame& fr) {
+  const kit::FieldFuncs* rows = fr.rows ? fr.rows : &mrk_list_row_field;
+  const kit::FieldFuncs* scroll = fr.scroll ? fr.scroll : &mrk_list_scroll_field;
+  const int last = fr.first_row + kListRows - 1;
+  bool ok = frm_printf(r, heading);
+  if (fr.rule_row >= 0) ok = ok && frm_printf(r, "@p[%d,0]@[74,\304]\n", std::int16_t(fr.rule_row));
+  const std::string row = "@p[%d,0]@f[@[" + std::to_string(fr.width) + ",#]]";
+  for (int i = 0; i < kListRows && ok; ++i) ok = frm_printf(r, row.c_str(), std::int16_t(fr.first_row + i), nullptr, rows);
+  ok = ok && frm_printf(r, "@p[%d,%d]@f[\36]", std::int16_t(fr.first_row), std::int16_t(fr.scroll_col), nullptr, scroll) &&
+       frm_printf(r, "@p[%d,%d]@f[\37]", std::int16_t(last), std::int16_t(fr.scroll_col), nullptr, scroll);
+  for (int i = fr.first_row + 1; i < last && ok; ++i)
+    ok = frm_printf(r, "@p[%d,%d]\262", std::int16_t(i), std::int16_t(fr.scroll_col));
   return ok;
+}
+
+namespace {
+constexpr int kScrollRepeatMs = 120;
+
+std::string row_texts(const kit::Form& f) {
+  std::string t;
+  for (int i = 0; i < kListRows && i < f.field_count(); ++i) t += f.fields[std::size_t(i)]->text + '\n';
+  return t;
+}
+}  // namespace
+
+void lst_scroll_while_held(kit::Form& f, void (*page)(kit::Form&, bool down), bool down) {
+  while (display::mouse_buttons() & 1) {
+    const display::Event ev = display::wait_event(kScrollRepeatMs);
+    if (ev.kind != display::EventKind::Timeout) {
+      // The release, or anything else, is the form's to read: back in the queue, in its order.
+      std::vector<display::Event> queued{ev};
+      for (display::Event more; display::poll_event(more);) queued.push_back(more);
+      for (const display::Event& e : queued) display::push_event(e);
+      return;
+    }
+    if (!(display::mouse_buttons() & 1)) return;
+    const std::string before = row_texts(f);
+    page(f, down);
+    if (row_texts(f) == before) return;  // at the end: nothing more to scroll
+  }
 }
 
 bool lst_add_buttons(FormRecord* r, std::span<const LstButton> buttons) {

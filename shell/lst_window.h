@@ -42,6 +42,22 @@ FormRecord* lst_build_window(RecordList& list, const LstWindow& window);
 // the heading, the 19 rows, the scroll column and the rule; buttons; and the keys (the rows and
 // scroll marks take the list keys, the buttons the common ones).
 bool lst_add_frame(FormRecord* r, const char* heading);
+// The same frame in another place and size (the Address Lists: rows from line 5, 77 wide, the
+// scroll column at 77, no rule of its own), with the rows and scroll marks taking `rows` and
+// `scroll` in place of the record list's.
+struct LstFrame {
+  int first_row = 2;
+  int width = 75;
+  int scroll_col = 75;
+  int rule_row = 21;  // -1: none
+  const kit::FieldFuncs* rows = nullptr;
+  const kit::FieldFuncs* scroll = nullptr;
+};
+bool lst_add_frame(FormRecord* r, const char* heading, const LstFrame& frame);
+// After a press on a scroll mark has paged once: pages again with `page` while the left button
+// stays down and a page still moves the rows (fields 0 to 18), one page each repeat interval.
+// Input that comes meanwhile is left for the form.
+void lst_scroll_while_held(kit::Form& form, void (*page)(kit::Form&, bool down), bool down);
 bool lst_add_buttons(FormRecord* r, std::span<const LstButton> buttons);
 int lst_window_keys(kit::Form& form, std::uint16_t key);
 // An exit code of the window with the Alt keys of its buttons turned into the buttons' codes.

@@ -5,6 +5,7 @@
 #include "platform/display/keys.h"
 #include "shell/dlg_colours.h"
 #include "shell/dlg_dialogs.h"
+#include "shell/lst_window.h"
 
 namespace {
 
@@ -63,9 +64,15 @@ bool row_click(kit::Form& f, int n, bool double_click) {
   return true;
 }
 
+void page_of_form(kit::Form& f, bool down) {
+  if (RecordList* l = list_of(f)) page(f, *l, down);
+}
+
 bool scroll_click(kit::Form& f, int n, bool) {
   RecordList* l = list_of(f);
-  if (l != nullptr) page(f, *l, n == kListScrollDown);
+  if (l == nullptr) return true;
+  page(f, *l, n == kListScrollDown);
+  lst_scroll_while_held(f, page_of_form, n == kListScrollDown);
   return true;
 }
 

@@ -292,3 +292,22 @@ TEST_F(LocEditor, ZonePickerOffersTheListAndKeepsTheCodeOnCancel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LocEditor, AGeocodedPositionIsSavedWithOk) {
+  write(new_location("GEO1"));
+  loc_state().hooks.geocode_location = [](LocationRecord& r) {
+    r.latitude = 425037, r.longitude = -15141, r.plot_status = 'B';
+  };
+  keys({key::Alt('E')});
+  press_ok();
+  EXPECT_EQ(edit("GEO1", kLocPageInfo), 1);
+  loc_state().hooks.geocode_location = nullptr;
+  const LocationRecord r = read("GEO1");
+  EXPECT_EQ(r.latitude, 425037);
+  EXPECT_EQ(r.longitude, -15141);
+  EXPECT_EQ(r.plot_status, 'B');
+}
+
+}  // namespace

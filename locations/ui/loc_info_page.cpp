@@ -347,7 +347,12 @@ int loc_info_page(LocInfoState& p, LocationRecord& w, bool is_new, int& changed)
           dlg_message_number(kLocNotAvailable);
           break;
         }
-        loc_state().hooks.geocode_location(w);
+        {
+          const LocationRecord before = w;
+          loc_state().hooks.geocode_location(w);
+          // A position found is a change to save, as a plotted one is.
+          if (std::memcmp(&before, &w, sizeof w) != 0) changed = 1;
+        }
         if (app_status() != 0) {
           if (app_status() == kMsgNoState) f.current = f.find("state");
           dlg_message_number(app_status());

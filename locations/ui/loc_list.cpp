@@ -96,7 +96,8 @@ int loc_location_list_buttons(kit::Form& f, int x, RecordList& list, int& change
       }
       char text[81] = {};
       h.batch_geocode(list, text);
-      if (text[0] != '\0' && text[0] != ' ') {
+      // The summary comes centred: any character but a blank makes it worth showing.
+      if (std::strspn(text, " ") < std::strlen(text)) {
         dlg_message(text);
         changed = 1;
       }

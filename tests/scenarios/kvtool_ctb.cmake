@@ -67,8 +67,9 @@ if(NOT rc EQUAL 1)
   message(FATAL_ERROR "ctb dump of table 9 was not refused")
 endif()
 
-# loc attach: the nearer of two nodes, and nothing for a location without coordinates.
-file(WRITE ${WORK}/net.csv "N,NA,41.8800,-87.6300\nN,NB,41.9800,-87.6300\nL,NA,NB,7.0,30\n")
+# loc attach: the nearer of two nodes, and nothing for a location without coordinates, even
+# with a node in reach of 0,0.
+file(WRITE ${WORK}/net.csv "N,NA,41.8800,-87.6300\nN,NB,41.9800,-87.6300\nL,NA,NB,7.0,30\nN,NC,1.0000,1.0000\nN,ND,1.1000,1.0000\nL,NC,ND,7.0,30\n")
 must_succeed(net import T.ENV net.csv)
 file(WRITE ${WORK}/l1.txt "id=L1\nlongitude=876300\nlatitude=419700\n")
 file(WRITE ${WORK}/l2.txt "id=L2\n")

@@ -1,5 +1,8 @@
 // kvtool kvl: the program's own street map files.
-//   kvl build IN.osm[.gz] CODE OUTDIR   CODE.KVL and KVBND.LIB from an OpenStreetMap extract
+//   kvl build IN.osm[.gz] CODE OUTDIR [--made-up-numbers] [--zip N]
+//                                       CODE.KVL and KVBND.LIB from an OpenStreetMap extract;
+//                                       the options give streets without addresses made-up
+//                                       house numbers and blocks without a postcode ZIP N
 //   kvl dump FILE                       every record of a map file, group by group
 #include <cctype>
 #include <cstdio>
@@ -16,14 +19,14 @@
 
 namespace {
 
-int build(const std::string& in, const std::string& code, const std::string& out_dir) {
+int build(const std::string& in, const std::string& code, const std::string& out_dir, const kvl::AddressOptions& options) {
   std::error_code ec;
   if (!std::filesystem::is_directory(out_dir, ec)) return kvtool::fail(out_dir + " is not a directory");
   osm::Data data;
   std::string error;
   if (!osm::read(in, data, error)) return kvtool::fail(error);
   kvl::Built built;
-  if (!kvl::build(data, code, out_dir, built, error)) return kvtool::fail(error);
+  if (!kvl::build(data, code, out_dir, built, error, options)) return kvtool::fail(error);
   long streets = 0, highways = 0, borders = 0;
   for (const kvl::StoredSegment& s : built.segments) {
     if (s.layer == 'c') ++streets;
@@ -105,15 +108,29 @@ int dump(const std::string& path) {
 }
 
 int run(const kvtool::Args& args) {
-  if (args.size() == 4 && args[0] == "build") return build(args[1], args[2], args[3]);
+  if (args.size() >= 4 && args[0] == "build") {
+    kvl::AddressOptions options;
+    for (std::size_t i = 4; i < args.size(); ++i) {
+      if (args[i] == "--made-up-numbers") {
+        options.made_up_numbers = true;
+      } else if (args[i] == "--zip" && i + 1 < args.size()) {
+        options.fallback_zip = kvl::postcode_digits(args[++i]);
+        if (options.fallback_zip == 0) return kvtool::fail("--zip takes a postcode of one to five digits");
+      } else {
+        return kvtool::fail("kvl build: unknown option " + args[i]);
+      }
+    }
+    return build(args[1], args[2], args[3], options);
+  }
   if (args.size() == 2 && args[0] == "dump") return dump(args[1]);
-  return kvtool::fail("usage: kvl build IN.osm.gz CODE OUTDIR | kvl dump FILE");
+  return kvtool::fail("usage: kvl build IN.osm.gz CODE OUTDIR [--made-up-numbers] [--zip N] | kvl dump FILE");
 }
 
 }  // namespace
 
 KVTOOL_GROUP(kvl, "kvl",
              "kvl build IN.osm.gz CODE OUTDIR    own street map files CODE.KVL and KVBND.LIB from an\n"
-             "                                   OpenStreetMap extract\n"
+             "  [--made-up-numbers] [--zip N]    OpenStreetMap extract (made-up house numbers on streets\n"
+             "                                   without addresses; ZIP N where no postcode is known)\n"
              "kvl dump FILE                      every record of a map file, group by group",
              run);

@@ -1,14 +1,31 @@
 // kvtool loc: locations of an environment file.
 //   loc attach ENV [ID...]   ties every location with coordinates (or the named ones) to its
 //                            nearest node, as the desk's auto-attach does
+//   loc geocode ENV ID       places one location from its address on the street map of its
+//                            state (STATE.KVL beside ENV or along KVDESK_PATH), as the location
+//                            editor's Geocode does, and prints the grade, position and status
+//   loc geocode ENV --all    geocodes every location as the Location List's Geocode does and
+//                            prints the summary of GEOCODE.LOG, which it writes beside ENV
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "geocode/gcd_locate.h"
+#include "geocode/ui/gcd_geocode.h"
 #include "locations/loc_record.h"
+#include "platform/dos/dos_path.h"
+#include "records/edition.h"
+#include "records/env_file.h"
+#include "shell/base/app_path.h"
+#include "shell/base/app_process.h"
+#include "shell/browse_list.h"
+#include "shell/msg_library.h"
+#include "shell/report/report_output.h"
 #include "records/env_header.h"
 #include "records/kf.h"
 #include "records/rec_access.h"
@@ -27,6 +44,9 @@ struct FileCloser {
 // Attaches one location as the desk's auto-attach does; true when its node changed (and the
 // record was written).
 bool attach(KeyedFile* f, bool km, LocationRecord& loc, RecHeldBatch& batch, int& failed) {
+  // A location with no coordinates yet (an address still to be geocoded) stands nowhere: the
+  // node nearest 0,0 can lie within the search's reach of a whole region and is no answer.
+  if (loc.longitude == 0 && loc.latitude == 0) return false;
   char node[8];
   loc_nearest_node_in(f, km, loc, node);
   if (node[0] == ' ' || std::memcmp(node, loc.node, 8) == 0) return false;
@@ -87,11 +107,108 @@ int cmd_attach(const std::string& path, const std::vector<std::string>& ids) {
   return 0;
 }
 
+// The environment opened as the desk opens it, on drive C: (its directory), with the messages
+// of the definition library for the log.
+struct OpenedEnv {
+  bool ok = false;
+  OpenedEnv(const std::string& path, std::string& error) {
+    const std::filesystem::path p = std::filesystem::absolute(path);
+    if (!std::filesystem::is_regular_file(p)) {
+      error = "no environment file " + path;
+      return;
+    }
+    dos::reset_drives_from_environment();
+    if (std::getenv("KVDESK_DRIVE_C") == nullptr && !dos::set_drive('C', p.parent_path().string())) {
+      error = "cannot use " + p.parent_path().string() + " as drive C:";
+      return;
+    }
+    const std::string name = p.filename().string();
+    if (env_open("C:\\" + name) != 0) {
+      error = "cannot open " + path + " as an environment";
+      return;
+    }
+    std::strcpy(env_state().env_dir, "C:\\");
+    std::memset(env_state().env_name, ' ', 8);
+    const std::string stem = p.stem().string();
+    std::memcpy(env_state().env_name, stem.data(), std::min<std::size_t>(8, stem.size()));
+    std::string lib;
+    if (app_find_on_path("KVDEF.LIB", lib) == 1) {
+      msg_library_open_close(lib.c_str());
+      msg_read_edition_settings();
+    }
+    rpt_state().message_text = [](int number, char* out, int width) {
+      msg_text(-number, out, width);
+      return true;
+    };
+    ok = true;
+  }
+  ~OpenedEnv() {
+    if (!ok) return;
+    rpt_state().message_text = nullptr;
+    if (msg_library_is_open()) msg_library_open_close("");
+    kf_close(env_state().file);
+    env_state().file = nullptr;
+  }
+};
+
+int cmd_geocode(const kvtool::Args& a) {
+  if (a.size() != 3 && !(a.size() == 4 && a[3] == "--kart"))
+    return kvtool::fail("usage: kvtool loc geocode ENV ID [--kart] | kvtool loc geocode ENV --all");
+  if (a.size() == 4) return kvtool::fail("the Kart geocoder is not part of this desk yet");
+  std::string error;
+  OpenedEnv env(a[1], error);
+  if (!env.ok) return kvtool::fail(error);
+  KeyedFile* f = env_state().file;
+  app_status() = 0;
+  if (a[2] == "--all") {
+    auto list = app_new_record_list('l', 8, 1, f, 800);
+    LocationRecord buffer;
+    list->record = &buffer;
+    list->key = reinterpret_cast<char*>(&buffer);
+    char text[81] = {};
+    gcd_batch_geocode(*list, text);
+    if (app_status() != 0) return kvtool::fail("geocoding failed: message " + std::to_string(app_status()));
+    std::string t(text);
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    std::printf("%s\n", t.c_str());
+    return 0;
+  }
+  std::string id = a[2];
+  for (char& c : id) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (id.empty() || id.size() > 8) return kvtool::fail("a location ID has 1 to 8 characters");
+  LocationRecord loc;
+  std::memset(loc.id, ' ', 8);
+  std::memcpy(loc.id, id.data(), id.size());
+  if (rec_access('l', 'r', f, &loc, 9, 9) <= 0) return kvtool::fail("no location " + id);
+  std::int16_t e = 0;
+  if (gcd_check_location(loc, e) != 0) return kvtool::fail(id + ": " + msg_text_trimmed(e, 80));
+  StreetIndexCursor cursor;
+  gcd_open_street_map(loc.state, cursor, e);
+  if (e != 0) return kvtool::fail(id + ": " + msg_text_trimmed(e, 80));
+  std::int16_t found = 0;
+  const int grade = gcd_locate_by_street_index(loc, edition_settings().letter == 'U', cursor, found);
+  StreetRecord closing;
+  gcd_street_index(cursor, kIndexClose, closing, 'd');
+  std::printf("grade %d\n", grade);
+  if (found == 0) {
+    std::printf("not placed: the desk offers the street Address List\n");
+    return 1;
+  }
+  std::printf("latitude %d longitude %d status %c node %.8s\n", loc.latitude, loc.longitude, loc.plot_status, loc.node);
+  // The write packs the record in its buffer.
+  if (rec_access('l', 'w', f, &loc, 9, 0) != 0) return kvtool::fail("writing " + id + " failed");
+  return 0;
+}
+
 int run(const kvtool::Args& a) {
   if (a.size() >= 2 && a[0] == "attach") return cmd_attach(a[1], std::vector<std::string>(a.begin() + 2, a.end()));
-  return kvtool::fail("usage: kvtool loc attach ENV [ID...]");
+  if (!a.empty() && a[0] == "geocode") return cmd_geocode(a);
+  return kvtool::fail("usage: kvtool loc attach ENV [ID...] | kvtool loc geocode ENV ID|--all");
 }
 
 }  // namespace
 
-KVTOOL_GROUP(loc, "loc", "loc attach ENV [ID...]      tie locations to their nearest nodes", run);
+KVTOOL_GROUP(loc, "loc",
+             "loc attach ENV [ID...]      tie locations to their nearest nodes\n"
+             "  loc geocode ENV ID|--all    place locations from their addresses on the street maps",
+             run);

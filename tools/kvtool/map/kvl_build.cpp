@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "geocode/gcd_street_index.h"
 #include "geocode/street_record.h"
 #include "mapview/kvl_files.h"
 #include "records/kf.h"
@@ -82,8 +85,31 @@ void put_coordinates(Bytes& out, const StreetRecord& r, const Point& to, bool ab
 struct GroupError {
   std::string what;
 };
+// House numbers (10-character right-justified fields, blank for none) and ZIP codes of an
+// index entry.
+struct HouseNumbers {
+  std::string from_a = std::string(kHouseNumberLength, ' '), to_a = from_a, from_b = from_a, to_b = from_a;
+  std::int32_t zip_a = 0, zip_b = 0;
+};
+std::string number_field(std::int32_t v) {
+  if (v <= 0) return std::string(kHouseNumberLength, ' ');
+  char f[kHouseNumberLength + 1];
+  gcd_house_number_text(v, f);
+  return std::string(f, kHouseNumberLength);
+}
+void put_front_coded(Bytes& out, const std::string& field) {
+  std::string t = field;
+  while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+  out.push_back(static_cast<std::uint8_t>(t.size()));  // nothing kept: each text whole
+  out.insert(out.end(), t.begin(), t.end());
+}
+void put24(Bytes& out, std::int32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v >> 16));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  out.push_back(static_cast<std::uint8_t>(v));
+}
 Bytes encode_group(StreetRecord& r, bool fresh, const std::string& name20, const Klass& k, const Point* start,
-                   const Point& end) {
+                   const Point& end, const HouseNumbers* house = nullptr) {
   Bytes g;
   if (fresh || start != nullptr) {
     const Point jump = start != nullptr ? *start : Point{r.end_lat, r.end_lon};
@@ -107,6 +133,12 @@ Bytes encode_group(StreetRecord& r, bool fresh, const std::string& name20, const
     g.push_back(static_cast<std::uint8_t>(kLeadName | (with_name ? 8 : 0) | (with_class ? 4 : 0) | mode));
     g.insert(g.end(), body.begin(), body.end());
   }
+  // ZIP codes are state that later groups inherit: written whenever they change.
+  if (house != nullptr && (fresh || r.zip_a != house->zip_a || r.zip_b != house->zip_b)) {
+    g.push_back(static_cast<std::uint8_t>(kLeadAttribute | 1 | 2));
+    put24(g, house->zip_a);
+    put24(g, house->zip_b);
+  }
   StreetRecord at = r;
   if (fresh || start != nullptr) {
     at.end_lat = start != nullptr ? start->lat : r.end_lat;
@@ -115,7 +147,11 @@ Bytes encode_group(StreetRecord& r, bool fresh, const std::string& name20, const
   Bytes seg;
   int mode = 0;
   put_coordinates(seg, at, end, false, false, mode);
-  g.push_back(static_cast<std::uint8_t>(kLeadSegment | (1 << 2) | mode));
+  const bool numbered = house != nullptr && (house->from_a.find_first_not_of(' ') != std::string::npos ||
+                                             house->from_b.find_first_not_of(' ') != std::string::npos);
+  g.push_back(static_cast<std::uint8_t>(kLeadSegment | (numbered ? 0 : 1 << 2) | mode));
+  if (numbered)
+    for (const std::string* f : {&house->from_a, &house->to_a, &house->from_b, &house->to_b}) put_front_coded(g, *f);
   g.insert(g.end(), seg.begin(), seg.end());
 
   StreetRecord check = r;
@@ -123,7 +159,14 @@ Bytes encode_group(StreetRecord& r, bool fresh, const std::string& name20, const
   const Point from = start != nullptr ? *start : Point{r.end_lat, r.end_lon};
   if ((result & kGroupLengthMask) != g.size() || std::memcmp(check.name_text, name20.data(), kStreetNameLength) != 0 ||
       !same_class(check, k) || check.start_lat != from.lat || check.start_lon != from.lon || check.end_lat != end.lat ||
-      check.end_lon != end.lon || ((result & kGroupJumped) != 0) != (fresh || start != nullptr)) {
+      check.end_lon != end.lon || ((result & kGroupJumped) != 0) != (fresh || start != nullptr) ||
+      (house != nullptr &&
+       (std::string(check.from_a, kHouseNumberLength) != house->from_a ||
+        std::string(check.to_a, kHouseNumberLength) != house->to_a ||
+        std::string(check.from_b, kHouseNumberLength) != house->from_b ||
+        std::string(check.to_b, kHouseNumberLength) != house->to_b || check.zip_a != house->zip_a ||
+        check.zip_b != house->zip_b)) ||
+      (result & kGroupLengthMask) == 0) {
     throw GroupError{"the group of " + trim(name20) + " does not decode back"};
   }
   r = check;
@@ -277,6 +320,7 @@ struct IndexEntry {
   std::string name20;
   Klass k;
   Point from, to;
+  HouseNumbers house;
 };
 
 std::string name_key_of(const std::string& name20) {
@@ -303,7 +347,7 @@ void index_records(char kind, std::vector<IndexEntry>& entries, std::vector<Byte
     while (j < entries.size()) {
       const IndexEntry& e = entries[j];
       if (j > i && s.body_size() >= kIndexBlockTarget) break;
-      s.add([&](StreetRecord& r, bool fresh) { return encode_group(r, fresh, e.name20, e.k, &e.from, e.to); });
+      s.add([&](StreetRecord& r, bool fresh) { return encode_group(r, fresh, e.name20, e.k, &e.from, e.to, &e.house); });
       s.set_key(std::string(1, kind) + e.key.substr(0, 5) + static_cast<char>(block >> 8) + static_cast<char>(block));
       keys.push_back(e.key);
       ++j;
@@ -395,6 +439,362 @@ bool admin_border(const osm::Tags& t) {
   return osm::tag(t, "boundary") == "administrative" && osm::tag(t, "admin_level") == "2";
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// The street index by blocks, with house numbers and ZIP codes
+
+constexpr double kMetresPerUnit = 11.132;  // 1/10000 degree of latitude
+
+double metres_x_scale(std::int32_t lat) { return kMetresPerUnit * std::cos(lat / 10000.0 * 3.14159265358979 / 180.0); }
+
+double distance_m(const Point& a, const Point& b) {
+  const double dx = (double(a.lon) - b.lon) * metres_x_scale((a.lat + b.lat) / 2);
+  const double dy = (double(a.lat) - b.lat) * kMetresPerUnit;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// Distance from p to the segment a-b, in metres.
+double segment_distance_m(const Point& p, const Point& a, const Point& b) {
+  const double sx = metres_x_scale(p.lat);
+  const double ax = (double(a.lon) - p.lon) * sx, ay = (double(a.lat) - p.lat) * kMetresPerUnit;
+  const double bx = (double(b.lon) - p.lon) * sx, by = (double(b.lat) - p.lat) * kMetresPerUnit;
+  const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? -(ax * dx + ay * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  const double x = ax + t * dx, y = ay + t * dy;
+  return std::sqrt(x * x + y * y);
+}
+
+Point along(const Point& a, const Point& b, double t) {
+  return {static_cast<std::int32_t>(std::lround(a.lat + (double(b.lat) - a.lat) * t)),
+          static_cast<std::int32_t>(std::lround(a.lon + (double(b.lon) - a.lon) * t))};
+}
+
+struct Block {
+  std::string street;  // name20 and classification: what an address's street must equal
+  std::string name20;
+  Klass k;
+  std::vector<Point> points;
+  std::vector<std::int32_t> numbers[2];  // even, odd
+  std::map<std::int32_t, int> zips;      // ZIP of its addresses, with their counts
+  std::int32_t low[2] = {0, 0}, high[2] = {0, 0};
+};
+
+std::string street_key(const std::string& name20, const Klass& k) {
+  return name20 + static_cast<char>(k.type) + static_cast<char>(k.prefix) + static_cast<char>(k.suffix);
+}
+
+// A polyline cut into pieces of at most kMaxBlockMetres, of equal length.
+void cut_by_length(const std::vector<Point>& line, std::vector<std::vector<Point>>& out) {
+  double total = 0;
+  for (std::size_t i = 1; i < line.size(); ++i) total += distance_m(line[i - 1], line[i]);
+  const int parts = std::max(1, static_cast<int>(std::ceil(total / kMaxBlockMetres)));
+  if (parts == 1) {
+    out.push_back(line);
+    return;
+  }
+  const double piece = total / parts;
+  std::vector<Point> cur{line.front()};
+  double done = 0, next_cut = piece;
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    const Point a = line[i - 1], b = line[i];
+    const double len = distance_m(a, b);
+    while (len > 0 && done + len >= next_cut - 1e-9 && static_cast<int>(out.size()) < parts - 1) {
+      const Point c = along(a, b, (next_cut - done) / len);
+      if (c.lat != cur.back().lat || c.lon != cur.back().lon) cur.push_back(c);
+      if (cur.size() >= 2) out.push_back(cur);
+      cur = {c};
+      next_cut += piece;
+    }
+    if (b.lat != cur.back().lat || b.lon != cur.back().lon) cur.push_back(b);
+    done += len;
+  }
+  if (cur.size() >= 2) out.push_back(cur);
+}
+
+// A house number made of digits only; 0 for anything else ("12A", "1-3").
+std::int32_t house_number(const std::string& t) {
+  if (t.empty() || t.size() > 6) return 0;
+  std::int32_t v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+struct Address {
+  std::string street;  // street_key
+  std::int32_t number;
+  std::int32_t zip;
+  Point at;
+};
+
+// Postal boundaries: areas with a postal_code, tested by the even-odd rule over all the
+// segments of their ways.
+struct PostalArea {
+  std::int32_t zip;
+  std::vector<std::pair<Point, Point>> edges;
+  std::int32_t lat_min = INT32_MAX, lat_max = INT32_MIN, lon_min = INT32_MAX, lon_max = INT32_MIN;
+  double area() const { return (double(lat_max) - lat_min) * (double(lon_max) - lon_min); }
+  bool contains(const Point& p) const {
+    if (p.lat < lat_min || p.lat > lat_max || p.lon < lon_min || p.lon > lon_max) return false;
+    bool in = false;
+    for (const auto& [a, b] : edges) {
+      if ((a.lat > p.lat) == (b.lat > p.lat)) continue;
+      const double x = a.lon + (double(b.lon) - a.lon) * (double(p.lat) - a.lat) / (double(b.lat) - a.lat);
+      if (x > p.lon) in = !in;
+    }
+    return in;
+  }
+};
+
+class StreetBlocks {
+ public:
+  void add_way(const osm::Way& w, const std::string& folded) {
+    const StreetName n = index_name(folded);
+    if (n.text.empty()) return;
+    ways_.push_back({&w, pad20(n.text), Klass{n.type, n.prefix, n.suffix, ' '}});
+  }
+
+  void build(const osm::Data& d, const AddressOptions& options, std::vector<IndexEntry>& out) {
+    // Crossings: nodes that two driveable ways share, or one way passes twice.
+    std::unordered_map<std::int64_t, int> uses;
+    for (const WayRef& wr : ways_)
+      for (std::int64_t ref : wr.way->refs) ++uses[ref];
+    std::map<std::string, std::vector<std::size_t>> by_street;
+    for (const WayRef& wr : ways_) {
+      std::vector<Point> piece;
+      const std::vector<std::int64_t>& refs = wr.way->refs;
+      for (std::size_t i = 0; i < refs.size(); ++i) {
+        auto it = d.nodes.find(refs[i]);
+        if (it == d.nodes.end()) continue;
+        if (piece.empty() || piece.back().lat != it->second.lat || piece.back().lon != it->second.lon)
+          piece.push_back(it->second);
+        const bool crossing = uses[refs[i]] > 1 && i > 0 && i + 1 < refs.size();
+        if ((crossing || i + 1 == refs.size()) && piece.size() >= 2) {
+          std::vector<std::vector<Point>> cut;
+          cut_by_length(piece, cut);
+          for (auto& c : cut) {
+            by_street[street_key(wr.name20, wr.k)].push_back(blocks_.size());
+            blocks_.push_back({street_key(wr.name20, wr.k), wr.name20, wr.k, std::move(c), {}, {}, {}, {}});
+          }
+          piece = {piece.back()};
+        }
+      }
+    }
+    std::vector<Address> addresses = collect_addresses(d);
+    for (const Address& a : addresses) {
+      auto it = by_street.find(a.street);
+      if (it == by_street.end()) continue;
+      std::size_t best = 0;
+      double best_d = 1e300;
+      for (std::size_t b : it->second) {
+        const std::vector<Point>& pts = blocks_[b].points;
+        for (std::size_t i = 1; i < pts.size(); ++i) {
+          const double dd = segment_distance_m(a.at, pts[i - 1], pts[i]);
+          if (dd < best_d) best_d = dd, best = b;
+        }
+      }
+      Block& b = blocks_[best];
+      b.numbers[a.number % 2].push_back(a.number);
+      if (a.zip > 0) ++b.zips[a.zip];
+    }
+    const std::vector<PostalArea> areas = postal_areas(d);
+    for (auto& [street, list] : by_street) {
+      bool any = false;
+      for (std::size_t b : list) any = any || !blocks_[b].numbers[0].empty() || !blocks_[b].numbers[1].empty();
+      for (std::size_t b : list) {
+        Block& k = blocks_[b];
+        for (int side = 0; side < 2; ++side) {
+          if (k.numbers[side].empty()) continue;
+          k.low[side] = *std::min_element(k.numbers[side].begin(), k.numbers[side].end());
+          k.high[side] = *std::max_element(k.numbers[side].begin(), k.numbers[side].end());
+        }
+      }
+      if (!any && options.made_up_numbers) {
+        std::int32_t block_no = 0;
+        for (std::size_t b : list) {
+          ++block_no;
+          if (block_no > 99999) break;
+          blocks_[b].low[0] = 100 * block_no, blocks_[b].high[0] = 100 * block_no + 98;
+          blocks_[b].low[1] = 100 * block_no + 1, blocks_[b].high[1] = 100 * block_no + 99;
+        }
+      }
+      // Each side's ranges reach on to the number before the next block's first.
+      for (int side = 0; side < 2; ++side) {
+        std::vector<std::size_t> numbered;
+        for (std::size_t b : list)
+          if (blocks_[b].low[side] > 0) numbered.push_back(b);
+        std::sort(numbered.begin(), numbered.end(),
+                  [&](std::size_t x, std::size_t y) { return blocks_[x].low[side] < blocks_[y].low[side]; });
+        for (std::size_t i = 0; i + 1 < numbered.size(); ++i) {
+          Block& k = blocks_[numbered[i]];
+          k.high[side] = std::max(k.high[side], blocks_[numbered[i + 1]].low[side] - 2);
+        }
+      }
+    }
+    for (Block& k : blocks_) {
+      IndexEntry e{name_key_of(k.name20), k.name20, k.k, k.points.front(), k.points.back(), {}};
+      for (int side = 0; side < 2; ++side) {
+        if (k.low[side] <= 0) continue;
+        std::string& from = side == 0 ? e.house.from_a : e.house.from_b;
+        std::string& to = side == 0 ? e.house.to_a : e.house.to_b;
+        from = number_field(k.low[side]);
+        to = number_field(k.high[side]);
+      }
+      std::int32_t zip = 0;
+      int count = 0;
+      for (const auto& [z, n] : k.zips)
+        if (n > count) zip = z, count = n;
+      if (zip == 0) {
+        const Point mid = k.points[k.points.size() / 2];
+        double smallest = 1e300;
+        for (const PostalArea& a : areas)
+          if (a.area() < smallest && a.contains(mid)) zip = a.zip, smallest = a.area();
+      }
+      if (zip == 0) zip = options.fallback_zip;
+      e.house.zip_a = e.house.zip_b = zip;
+      out.push_back(std::move(e));
+    }
+  }
+
+ private:
+  struct WayRef {
+    const osm::Way* way;
+    std::string name20;
+    Klass k;
+  };
+
+  static void add_address(std::vector<Address>& out, const osm::Tags& t, const Point& at, std::int32_t number) {
+    const std::string street = osm::tag(t, "addr:street");
+    if (street.empty() || number <= 0) return;
+    const StreetName n = index_name(osm::fold_name(street));
+    if (n.text.empty()) return;
+    out.push_back({street_key(pad20(n.text), Klass{n.type, n.prefix, n.suffix, ' '}), number,
+                   postcode_digits(osm::tag(t, "addr:postcode")), at});
+  }
+
+  static std::vector<Address> collect_addresses(const osm::Data& d) {
+    std::vector<Address> out;
+    std::unordered_map<std::int64_t, const osm::TaggedNode*> tagged;
+    for (const osm::TaggedNode& n : d.tagged) {
+      tagged[n.id] = &n;
+      add_address(out, n.tags, n.at, house_number(osm::tag(n.tags, "addr:housenumber")));
+    }
+    for (const osm::Way& w : d.ways) {
+      Point at;
+      if (!osm::tag(w.tags, "addr:housenumber").empty() && osm::tag(w.tags, "addr:interpolation").empty() &&
+          centre(d, w, at))
+        add_address(out, w.tags, at, house_number(osm::tag(w.tags, "addr:housenumber")));
+      const std::string& mode = osm::tag(w.tags, "addr:interpolation");
+      if (mode.empty()) continue;
+      const int step = mode == "all" ? 1 : (mode == "odd" || mode == "even") ? 2 : 0;
+      if (step == 0) continue;
+      // Between each two numbered nodes of the way, the numbers in between along its line.
+      std::int32_t last_number = 0;
+      std::vector<Point> path;
+      for (std::int64_t ref : w.refs) {
+        auto pos = d.nodes.find(ref);
+        if (pos == d.nodes.end()) continue;
+        path.push_back(pos->second);
+        auto tn = tagged.find(ref);
+        const std::int32_t n = tn == tagged.end() ? 0 : house_number(osm::tag(tn->second->tags, "addr:housenumber"));
+        if (n == 0) continue;
+        if (last_number > 0 && n != last_number && std::abs(n - last_number) <= 2000) {
+          double total = 0;
+          for (std::size_t i = 1; i < path.size(); ++i) total += distance_m(path[i - 1], path[i]);
+          const int dir = n > last_number ? step : -step;
+          const osm::Tags& t = !osm::tag(w.tags, "addr:street").empty() ? w.tags : tn->second->tags;
+          for (std::int32_t v = last_number + dir; dir > 0 ? v < n : v > n; v += dir) {
+            const double want = total * (double(v) - last_number) / (double(n) - last_number);
+            double done = 0;
+            Point where = path.back();
+            for (std::size_t i = 1; i < path.size(); ++i) {
+              const double len = distance_m(path[i - 1], path[i]);
+              if (done + len >= want && len > 0) {
+                where = along(path[i - 1], path[i], (want - done) / len);
+                break;
+              }
+              done += len;
+            }
+            add_address(out, t, where, v);
+          }
+        }
+        last_number = n;
+        path = {pos->second};
+      }
+    }
+    return out;
+  }
+
+  static std::vector<PostalArea> postal_areas(const osm::Data& d) {
+    std::unordered_map<std::int64_t, const osm::Way*> ways;
+    for (const osm::Way& w : d.ways) ways[w.id] = &w;
+    std::vector<PostalArea> out;
+    auto add_way = [&](PostalArea& a, const osm::Way& w) {
+      const Point* prev = nullptr;
+      for (std::int64_t ref : w.refs) {
+        auto it = d.nodes.find(ref);
+        if (it == d.nodes.end()) continue;
+        const Point& p = it->second;
+        a.lat_min = std::min(a.lat_min, p.lat), a.lat_max = std::max(a.lat_max, p.lat);
+        a.lon_min = std::min(a.lon_min, p.lon), a.lon_max = std::max(a.lon_max, p.lon);
+        if (prev != nullptr) a.edges.emplace_back(*prev, p);
+        prev = &p;
+      }
+    };
+    for (const osm::Way& w : d.ways) {
+      const std::int32_t zip = postcode_digits(osm::tag(w.tags, "postal_code"));
+      if (zip == 0 || w.refs.size() < 4 || w.refs.front() != w.refs.back()) continue;
+      PostalArea a{zip, {}};
+      add_way(a, w);
+      out.push_back(std::move(a));
+    }
+    for (const osm::Relation& r : d.relations) {
+      const std::int32_t zip = postcode_digits(osm::tag(r.tags, "postal_code"));
+      if (zip == 0) continue;
+      PostalArea a{zip, {}};
+      for (const osm::Member& m : r.members)
+        if (m.type == 'w')
+          if (auto it = ways.find(m.ref); it != ways.end()) add_way(a, *it->second);
+      if (!a.edges.empty()) out.push_back(std::move(a));
+    }
+    return out;
+  }
+
+  std::vector<WayRef> ways_;
+  std::vector<Block> blocks_;
+};
+
+}  // namespace
+
+StreetName index_name(const std::string& folded) {
+  // As an address line holds it: a house number first, so that a name beginning with a
+  // number keeps it.
+  const std::string line = "1 " + folded;
+  StreetRecord r;
+  gcd_tokenize_address(line.data(), static_cast<int>(std::min<std::size_t>(line.size(), 32)), r);
+  StreetName n;
+  n.text = trim(std::string(r.name_text, kStreetNameLength));
+  n.type = r.street_type;
+  n.prefix = r.prefix_dir;
+  n.suffix = r.suffix_dir;
+  return n;
+}
+
+std::int32_t postcode_digits(const std::string& postcode) {
+  std::int32_t v = 0;
+  int digits = 0;
+  for (char c : postcode) {
+    if (c < '0' || c > '9') continue;
+    if (++digits > 5) return 0;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+namespace {
 }  // namespace
 
 bool driveable(const std::string& highway) { return is_street(highway) || is_highway(highway); }
@@ -455,7 +855,8 @@ std::string shield_name(const std::string& highway, const std::string& ref) {
   return "ST " + digits;
 }
 
-bool build(const osm::Data& d, const std::string& code, const std::string& out_dir, Built& built, std::string& error) {
+bool build(const osm::Data& d, const std::string& code, const std::string& out_dir, Built& built, std::string& error,
+           const AddressOptions& options) {
   built = Built{};
   if (code.size() != 2 || !std::isalpha(static_cast<unsigned char>(code[0])) ||
       !std::isalpha(static_cast<unsigned char>(code[1]))) {
@@ -464,6 +865,7 @@ bool build(const osm::Data& d, const std::string& code, const std::string& out_d
   }
   Layer streets(kCellStreet, 'c'), highways(kCellHighway, 'a'), borders(kCellHighway, 'B');
   std::vector<IndexEntry> street_index, city_index;
+  StreetBlocks blocks;
   std::vector<Bytes> map_records, boundary_records;
   try {
     // Ways of the borders: tagged themselves or members of a border relation.
@@ -492,9 +894,9 @@ bool build(const osm::Data& d, const std::string& code, const std::string& out_d
         if (name.text == kUnknown) continue;  // a highway known only by its number
       }
       streets.add_way(pts, pad20(name.text), k, built);
-      if (name.text != kUnknown)
-        street_index.push_back({name_key_of(pad20(name.text)), pad20(name.text), k, pts.front(), pts.back()});
+      if (name.text != kUnknown) blocks.add_way(w, folded);
     }
+    blocks.build(d, options, street_index);
     streets.records(map_records);
     highways.records(map_records);
     borders.records(boundary_records);

@@ -46,10 +46,39 @@ struct Built {
   long map_bytes = 0, boundary_bytes = 0;
 };
 
+// How the street index gets its house numbers and ZIP codes.
+struct AddressOptions {
+  // Streets without a single addressed point get made-up numbers: along each street, in the
+  // order its ways come in the extract, its k-th block (k from 1) holds the hundred block
+  // 100k: the even numbers 100k to 100k+98 on one side, the odd 100k+1 to 100k+99 on the other.
+  bool made_up_numbers = false;
+  // The ZIP of a block that neither its addresses nor an enclosing postal boundary give one.
+  std::int32_t fallback_zip = 0;
+};
+
 // Writes CODE.KVL and KVBND.LIB into the host directory `out_dir` (replacing them). `code` is
 // the two-letter area code. false with `error` set when nothing sound could be written.
+//
+// The street index holds one entry per block, from one crossing to the next and at most
+// kMaxBlockMetres long, so that a block's midpoint lies near every address along it. Its house
+// numbers come from the extract's addressed nodes and buildings (addr:housenumber with
+// addr:street) and addr:interpolation ways, each number given to the nearest block of its
+// street, even numbers to side A and odd to side B; a side's range reaches on to the number
+// before the next block's first, so a number between two known ones is in a range. The ZIP is
+// the digits of the block's addr:postcode (AD500 gives 500) or of the enclosing postal_code.
 bool build(const osm::Data& data, const std::string& code, const std::string& out_dir, Built& built,
-           std::string& error);
+           std::string& error, const AddressOptions& options = {});
+
+inline constexpr double kMaxBlockMetres = 200.0;
+
+struct StreetName;
+// A street's name and classification as the address parser makes them of an address line
+// with that street: the form the street index is keyed by.
+StreetName index_name(const std::string& folded);
+
+// The digits of a postcode as a ZIP ("AD500" 500, "09220" 9220); 0 when it has none or more
+// than five.
+std::int32_t postcode_digits(const std::string& postcode);
 
 // Street-name classification as the address parser reads a name: a leading direction word
 // becomes the prefix, a trailing direction or street-type word the suffix or type, as long as a

@@ -197,7 +197,9 @@ TEST(KvlBuildTest, SyntheticExtractRoundTrip) {
   EXPECT_EQ(names[1], std::set<std::string>{"ST 2                "});
   EXPECT_EQ(names[2], std::set<std::string>{"BORDER              "});
   EXPECT_GT(built.map_records, 3);  // the long street took more than one record
-  EXPECT_EQ(built.street_keys.size(), 2u);  // UNKNOWN is not indexed
+  // Two streets, UNKNOWN not indexed; the long street is cut into blocks.
+  EXPECT_EQ(std::set<std::string>(built.street_keys.begin(), built.street_keys.end()).size(), 2u);
+  EXPECT_GT(built.street_keys.size(), 2u);
   EXPECT_EQ(built.city_keys.size(), 2u);
   EXPECT_EQ(built.points.size(), 3u);
   EXPECT_FALSE(kvl::build(data, "A1", dir.path(), built, error));

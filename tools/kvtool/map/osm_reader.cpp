@@ -14,7 +14,8 @@ namespace {
 // The tags any builder reads; the others are dropped as they are parsed.
 constexpr const char* kKeptTags[] = {"name", "ref", "highway", "oneway", "junction", "place", "boundary",
                                      "admin_level", "leisure", "amenity", "aeroway", "iata",
-                                     "aerodrome:type", "type", "maxspeed"};
+                                     "aerodrome:type", "type", "maxspeed", "addr:housenumber", "addr:street",
+                                     "addr:postcode", "addr:interpolation", "postal_code"};
 
 bool kept(const char* key) {
   for (const char* k : kKeptTags)
