@@ -36,44 +36,23 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "idx build: ${rc} ${text}")
 endif()
 
-run_kvtool(rc text idx geocode OUT/AD.IDX "CARRER MAJOR @ Carrer del Molí")
-if(NOT rc EQUAL 0 OR NOT text MATCHES "intersection .* 42\\.501000 1\\.500000\nstatus 0")
-  message(FATAL_ERROR "idx geocode of the crossing: ${rc} ${text}")
-endif()
-
-# A city typed in small letters, accents too, finds the city the index holds in capitals.
-run_kvtool(rc text idx geocode OUT/AD.IDX "CARRER MAJOR" --city "aixàs")
-if(NOT rc EQUAL 0 OR NOT text MATCHES "street score 3 .* city \"AIXÀS\" [^\n]*\nstatus 0")
-  message(FATAL_ERROR "idx geocode with a city in small letters: ${rc} ${text}")
-endif()
-
-# A number is a word of its own: an ordinal street typed alone is a street, not a number.
-run_kvtool(rc text idx geocode OUT/AD.IDX "5TH AVE")
-if(NOT rc EQUAL 0 OR NOT text MATCHES "^street [^\n]* street \"5TH AV")
-  message(FATAL_ERROR "idx geocode of an ordinal street: ${rc} ${text}")
-endif()
-
-# A warning is told by the text of its code; a success by its status alone.
-run_kvtool(rc text idx geocode OUT/AD.IDX "CARRER MAJOR" --city NOWHERE)
-if(NOT rc EQUAL 0 OR NOT text MATCHES "city \"AIXÀS\" [^\n]*\nstatus -16 city name not found\n$")
-  message(FATAL_ERROR "idx geocode with an unknown city: ${rc} ${text}")
-endif()
-run_kvtool(rc text idx geocode OUT/AD.IDX "CARRER MAJOR")
-if(NOT rc EQUAL 0 OR NOT text MATCHES "\nstatus 0\n$")
-  message(FATAL_ERROR "idx geocode of a street: ${rc} ${text}")
-endif()
-
-# arguments | what the last line must say
-set(cases
-  "CARRER NOPE|status 14 exact match for street not found"
-  "CARRER NOPE @ CARRER MAJOR|status 14 exact match for street not found")
-foreach(case IN LISTS cases)
-  string(FIND "${case}" "|" bar)
-  string(SUBSTRING "${case}" 0 ${bar} query)
-  math(EXPR from "${bar} + 1")
-  string(SUBSTRING "${case}" ${from} -1 want)
-  run_kvtool(rc text idx geocode OUT/AD.IDX "${query}")
-  if(NOT rc EQUAL 1 OR NOT text MATCHES "${want}\n$")
-    message(FATAL_ERROR "idx geocode ${query}: exit status ${rc}, not 1, or the text does not end in \"${want}\": ${text}")
+# Runs idx geocode on the index with the arguments after the two expectations: the exit status
+# and a pattern the whole output must match.
+function(expect_geocode want_rc pattern)
+  run_kvtool(rc text idx geocode OUT/AD.IDX ${ARGN})
+  if(NOT rc EQUAL want_rc OR NOT text MATCHES "${pattern}")
+    message(FATAL_ERROR "idx geocode ${ARGN}: exit status ${rc}, not ${want_rc}, or no \"${pattern}\" in: ${text}")
   endif()
-endforeach()
+endfunction()
+
+expect_geocode(0 "intersection .* 42\\.501000 1\\.500000\nstatus 0\n$" "CARRER MAJOR @ Carrer del Molí")
+# A city typed in small letters, accents too, finds the city the index holds in capitals.
+expect_geocode(0 "street score 3 .* city \"AIXÀS\" [^\n]*\nstatus 0\n$" "CARRER MAJOR" --city "aixàs")
+# A number is a word of its own: an ordinal street typed alone is a street, not a number.
+expect_geocode(0 "^street [^\n]* street \"5TH AV" "5TH AVE")
+# A warning is told by the text of its code; a success by its status alone.
+expect_geocode(0 "city \"AIXÀS\" [^\n]*\nstatus -16 city name not found\n$" "CARRER MAJOR" --city NOWHERE)
+expect_geocode(0 "\nstatus 0\n$" "CARRER MAJOR")
+# A street the index does not hold is told as such, not as too little to search with.
+expect_geocode(1 "^status 14 exact match for street not found\n$" "CARRER NOPE")
+expect_geocode(1 "^status 14 exact match for street not found\n$" "CARRER NOPE @ CARRER MAJOR")
