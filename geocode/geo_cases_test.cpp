@@ -126,4 +126,27 @@ TEST(GeoSearch, StreetSearchAfterAnIntersectionSearchRereadsItsBlock) {
   geoFree(g);
 }
 
+// A city, state or ZIP field of blanks only is an empty one: it names no city, so an EXACT city
+// does not hold the candidates to the table's empty record.
+TEST(GeoSetCity, BlanksOnlyNameNoCity) {
+  TempDir d;
+  std::string path = small_index(d);
+  GeoHandle* g = geoInit();
+  geoOpenIndex(g, path.c_str());
+  ASSERT_EQ(geoStatus(g), 0);
+  GeoHandle* h = geoNewSearch(g, 150);
+  geoSetOptions(h, 0xC000);
+  std::string blanks = "   ", street = "N MAIN ST";
+  geoSetCity(h, blanks.data());
+  EXPECT_EQ(geoStatus(h), 0);
+  std::string state = "  ", zip = " ";
+  geoSetState(h, state.data());
+  geoSetZip(h, zip.data());
+  geoSetStreet(h, street.data());
+  EXPECT_EQ(geoSearch(h), 1);
+  EXPECT_EQ(geoMatchCount(h), 1);
+  geoFreeSearch(h);
+  geoFree(g);
+}
+
 }  // namespace
