@@ -17,12 +17,12 @@
 #include "geocode/ui/gcd_geocode.h"
 #include "locations/loc_record.h"
 #include "platform/dos/dos_path.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
 #include "records/rec_batch.h"
-#include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 
 namespace {

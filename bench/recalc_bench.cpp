@@ -23,12 +23,12 @@
 #include "network/net_state.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
 #include "routes/route_services.h"
 #include "schedule/recalc.h"
 #include "schedule/sch_state.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/display/display.h"
 #include "platform/display/keys.h"
 #include "platform/kit/list.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/location_record.h"
@@ -21,7 +22,6 @@
 #include "routes/ui/stop_summary.h"
 #include "schedule/route_save.h"
 #include "schedule/sch_state.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/bench_route.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
@@ -16,7 +17,6 @@
 #include "schedule/sch_state.h"
 #include "schedule/stop_work.h"
 #include "schedule/windows_setup.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

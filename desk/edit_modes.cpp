@@ -19,9 +19,9 @@
 #include "network/ui/mtx_path_dialog.h"
 #include "network/ui/net_map_actions.h"
 #include "platform/display/display.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_mouse.h"
 
 #include <cstring>

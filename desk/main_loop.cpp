@@ -39,7 +39,7 @@
 #include "records/edition.h"
 #include "records/env_file.h"
 #include "records/state_stack.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/file_manager.h"
 #include "shell/fil_view.h"

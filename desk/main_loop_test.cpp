@@ -12,7 +12,7 @@
 #include "records/rec_access.h"
 #include "mapview/view.h"
 #include "platform/display/keys.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 #include "desk/menu_dialogs.h"
 #include "desk/menu_table.h"
 #include "desk/startup_state.h"

@@ -13,7 +13,7 @@
 #include "orders/ui/bld_map_actions.h"
 #include "platform/display/display.h"
 #include "records/env_file.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 #include "routebuild/bld_route_building.h"
 #include "routebuild/bld_zone_summary.h"
 #include "routes/route_check.h"

@@ -35,8 +35,8 @@
 #include "routes/route_services.h"
 #include "schedule/sch_state.h"
 #include "schedule/windows_setup.h"
-#include "shell/base/app_path.h"
-#include "shell/base/app_process.h"
+#include "process/app_path.h"
+#include "process/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
@@ -207,7 +207,7 @@ void desk_install_hooks() {
   p.close_files = app_close_files;
   p.leave_graphics = leave_display;
   // Keys typed ahead belong to no one once the desk hands over.
-  p.drain_keyboard = rec_drain_keyboard;
+  p.drain_keyboard = rec_flush_keyboard;
   // Messages written into a report come from the definition library, left-aligned (the
   // negative number asks for that).
   rpt_state().message_text = [](int number, char* out, int width) {

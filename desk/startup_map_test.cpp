@@ -21,7 +21,7 @@
 #include "records/route_record.h"
 #include "records/report_request.h"
 #include "records/state_stack.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_colours.h"
 #include "shell/field_format.h"

@@ -10,10 +10,10 @@
 #include "geocode/gcd_city.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
+#include "process/app_process.h"
 #include "records/kf.h"
 #include "records/node_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

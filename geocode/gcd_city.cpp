@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "geocode/gcd_address.h"
+#include "process/app_path.h"
+#include "process/app_process.h"
 #include "records/kf.h"
-#include "shell/base/app_path.h"
-#include "shell/base/app_process.h"
 
 std::uint32_t gcd_match_option(int part, char letter) {
   if (part < 0 || part > 3) return 0;

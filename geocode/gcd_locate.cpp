@@ -6,14 +6,14 @@
 
 #include "locations/loc_record.h"
 #include "locations/site_analysis.h"
+#include "process/app_path.h"
+#include "process/app_process.h"
+#include "process/fixed_point.h"
 #include "records/edition.h"
 #include "records/env_file.h"
 #include "records/file_names.h"
 #include "records/location_record.h"
 #include "records/rec_util.h"
-#include "shell/base/app_path.h"
-#include "shell/base/app_process.h"
-#include "shell/base/fixed_point.h"
 #include "shell/msg_library.h"
 #include "shell/report/report_output.h"
 

@@ -11,9 +11,9 @@
 #include "geocode/gcd_test_map.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
+#include "process/app_process.h"
 #include "records/kf.h"
 #include "records/location_record.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

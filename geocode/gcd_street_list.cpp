@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "geocode/gcd_city.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 
 StreetListState& gcd_street_list_state() { return gcd_state().street_list; }
 

@@ -56,6 +56,7 @@ void load(CodeTableSlot& s, int t, KeyedFile* env, bool update) {
   const int len = int(stored.size());
   if (update || t == 0) s.buffer.assign(kCtbRecordMax, ' ');
   else s.buffer.assign(std::size_t(std::max(len, kCtbHeader)), ' ');
+  s.check = ctb_check_record(digit, stored.data(), len);
   std::int16_t n = 0;
   if (len > kCtbHeader) {
     std::memcpy(s.buffer.data(), stored.data(), std::size_t(std::min<int>(len, int(s.buffer.size()))));
@@ -71,6 +72,7 @@ void load(CodeTableSlot& s, int t, KeyedFile* env, bool update) {
 }
 
 void release(CodeTableSlot& s) {
+  s.check = CtbCheck{};
   s.buffer.clear();
   s.buffer.shrink_to_fit();
   s.state = 'x';
@@ -179,6 +181,55 @@ std::int16_t ctb_table(char op, KeyedFile* env, char digit, void* entry_ptr, std
   if (position) *position = pos;
   if (count) *count = s.state == 'x' ? 0 : count_of(s);
   return result;
+}
+
+CtbCheck ctb_check_record(char digit, const std::uint8_t* rec, int len) {
+  CtbCheck c;
+  const int t = table_index(digit);
+  if (t < 0 || rec == nullptr || len < kCtbHeader) return c;
+  const int es = kEntrySize[t], kl = kKeyLength[t];
+  const int room = std::min(len, kCtbRecordMax) - kCtbHeader;
+  std::int16_t count;
+  std::memcpy(&count, rec + 2, 2);
+  const int held = std::clamp<int>(count, 0, room / es);
+  c.stored = std::int16_t(held);
+  if (count < 0 || count > room / es) {
+    c.fault = CtbFault::CountBeyond;
+    c.entry = count;
+    return c;
+  }
+  for (int i = 0; i < held; ++i) {
+    const std::uint8_t* key = rec + kCtbHeader + std::ptrdiff_t(i) * es;
+    if (key[0] == ' ') {
+      c.fault = CtbFault::BlankKey, c.entry = std::int16_t(i);
+      return c;
+    }
+    if (i == 0) continue;
+    const int order = std::memcmp(key - es, key, std::size_t(kl));
+    if (order == 0) c.fault = CtbFault::Duplicate;
+    else if (order > 0) c.fault = CtbFault::OutOfOrder;
+    if (!c.sound()) {
+      c.entry = std::int16_t(i);
+      return c;
+    }
+  }
+  return c;
+}
+
+CtbCheck ctb_table_check(char digit) {
+  const int t = table_index(digit);
+  return t < 0 ? CtbCheck{} : loc_state().tables[t].check;
+}
+
+int ctb_check_message(const CtbCheck& check) {
+  switch (check.fault) {
+    case CtbFault::CountBeyond: return kCtbMsgCountBeyond;
+    case CtbFault::BlankKey: return kCtbMsgBlankKey;
+    case CtbFault::Duplicate: return kCtbMsgDuplicate;
+    case CtbFault::OutOfOrder: return kCtbMsgOutOfOrder;
+    case CtbFault::None: break;
+  }
+  return 0;
 }
 
 char ctb_table_state(char digit) {

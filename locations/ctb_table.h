@@ -142,6 +142,25 @@ bool ctb_table_layout(char digit, int* key_len, int* entry_size);
 std::int16_t ctb_table(char operation, KeyedFile* env, char digit, void* entry,
                        std::int16_t* position, std::int16_t* count);
 
+// What a load found wrong with a stored table. The entries stay as they are stored (the other
+// programs of the suite read the same record); the fault is only told, the first one found.
+enum class CtbFault : std::uint8_t { None, CountBeyond, BlankKey, Duplicate, OutOfOrder };
+struct CtbCheck {
+  CtbFault fault = CtbFault::None;
+  std::int16_t entry = 0;   // the entry it was found at (0-based); the count for CountBeyond
+  std::int16_t stored = 0;  // entries the record holds
+  bool sound() const { return fault == CtbFault::None; }
+};
+// Checks a stored table record (`len` bytes, key and count included): a count beyond the
+// entries the record holds, a blank key, a key stored twice, keys out of order.
+CtbCheck ctb_check_record(char digit, const std::uint8_t* record, int len);
+// The check of a table as its last load found it (sound when it is not loaded).
+CtbCheck ctb_table_check(char digit);
+// Messages of a damaged table: the table's digit and the entry (or count) as arguments.
+inline constexpr int kCtbMsgCountBeyond = 1971, kCtbMsgBlankKey = 1972, kCtbMsgDuplicate = 1973,
+                     kCtbMsgOutOfOrder = 1974;
+int ctb_check_message(const CtbCheck& check);
+
 // The state letter of a table: 'x' not loaded, 'r' read-only copy, 'u' held for update.
 char ctb_table_state(char digit);
 // Releases a table (the environment's hook when it closes or opens).

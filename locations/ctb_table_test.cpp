@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -189,6 +190,54 @@ TEST_F(CtbTable, DamagedCountsAreHeldToTheRecord) {
     ASSERT_EQ(ctb_table('u', env(), '1', &z, nullptr, &count), 0);
     EXPECT_EQ(count, c.want + 1);
   }
+}
+
+// The load checks what it read: the count, blank keys, repeats and key order; the entries stay
+// as stored and the first fault is told with its entry.
+TEST_F(CtbTable, LoadSaysWhatIsWrongWithTheStoredTable) {
+  const auto entries = [&](std::initializer_list<const char*> list) {
+    std::vector<std::uint8_t> out;
+    for (const char* code : list) {
+      const TimeZoneEntry e = zone(code);
+      const auto* p = reinterpret_cast<const std::uint8_t*>(&e);
+      out.insert(out.end(), p, p + sizeof e);
+    }
+    return out;
+  };
+  struct Case {
+    std::int16_t count;
+    std::vector<std::uint8_t> entries;
+    CtbFault fault;
+    std::int16_t entry;
+  } cases[] = {
+      {3, entries({"AAA", "BBB", "CCC"}), CtbFault::None, 0},
+      {0, {}, CtbFault::None, 0},
+      {3, entries({"AAA", "CCC", "BBB"}), CtbFault::OutOfOrder, 2},
+      {3, entries({"AAA", "BBB", "BBB"}), CtbFault::Duplicate, 2},
+      {2, entries({"", "BBB"}), CtbFault::BlankKey, 0},
+      {5, entries({"AAA", "BBB"}), CtbFault::CountBeyond, 5},
+      {-1, entries({"AAA"}), CtbFault::CountBeyond, -1},
+  };
+  for (const Case& c : cases) {
+    ctb_free_table('1');
+    store_raw('1', c.count, c.entries);
+    ASSERT_EQ(ctb_table('a', env(), '1', nullptr, nullptr, nullptr), 0);
+    const CtbCheck got = ctb_table_check('1');
+    EXPECT_EQ(got.fault, c.fault) << c.count;
+    if (c.fault != CtbFault::None) {
+      EXPECT_EQ(got.entry, c.entry) << c.count;
+    }
+    // The entries the load keeps: the count held to what the record holds.
+    EXPECT_EQ(got.stored, std::clamp<int>(c.count, 0, int(c.entries.size() / sizeof(TimeZoneEntry))));
+    // A table held for update checks the same; a release forgets it.
+    ctb_free_table('1');
+    ASSERT_EQ(ctb_table('l', env(), '1', nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(ctb_table_check('1').fault, c.fault);
+    ctb_free_table('1');
+    EXPECT_TRUE(ctb_table_check('1').sound());
+  }
+  EXPECT_EQ(ctb_check_message(CtbCheck{CtbFault::Duplicate, 1, 2}), kCtbMsgDuplicate);
+  EXPECT_EQ(ctb_check_message(CtbCheck{}), 0);
 }
 
 TEST_F(CtbTable, WriteFailureOnReadOnlyFile) {

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "locations/loc_record.h"
+#include "process/app_process.h"
 #include "records/edition.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 
 void rte_route_class_clear_section(RouteClassSection& s) {
   auto* b = reinterpret_cast<std::uint8_t*>(&s);
@@ -86,6 +86,7 @@ std::int16_t rte_route_class_copy_all(RecordList& list, int from, int to, int cl
   int written = 0;
   std::int16_t result = 0;
   auto& loc = *static_cast<LocationRecord*>(list.record);
+  rec_take_skipped();
   for (bool first = true; result == 0; first = false) {
     app_poll_break();
     if (app_status() == 900) {
@@ -95,6 +96,8 @@ std::int16_t rte_route_class_copy_all(RecordList& list, int from, int to, int cl
     if (!loc_walk(list.file, loc, first)) break;
     result = write_one(list, from, to, clear, written, cb);
   }
+  // The others are copied; the records the walk could not read are the caller's to tell.
+  if (result == 0 && rec_state().skipped.count > 0) result = kRecPassedOver;
   if (count) *count = written;
   return result;
 }

@@ -164,7 +164,10 @@ std::int16_t loc_set_all(RecordList& list, const char* name, const char value[8]
   if (field < 0) return finish(batch, kLocSetNoField, changed);
   auto& loc = *static_cast<LocationRecord*>(list.record);
   std::int16_t result = 0;
+  rec_take_skipped();
   for (bool first = true; result == 0 && loc_walk(list.file, loc, first); first = false)
     result = change_one(list, batch, field, value, rc, zc);
+  // The others are changed; the records the walk could not read are the caller's to tell.
+  if (result == 0 && rec_state().skipped.count > 0) result = kRecPassedOver;
   return finish(batch, result, changed);
 }

@@ -66,6 +66,23 @@ TEST_F(Bulk, SetOnMarkedChangesOnlyThoseAndTheChosenClass) {
   EXPECT_EQ(text(read("C").type, 3), "   ");
 }
 
+// A location record that does not unpack ends no walk: Set over all and the route-class copy
+// change every other location and report 746, the damaged record counted and named.
+TEST_F(Bulk, WalksOverAllGoPastADamagedRecordAndSaySo) {
+  for (const char* id : {"A", "C"}) write(new_location(id));
+  ASSERT_EQ(kf_write(env(), "lB       !", 9, 10), 0);
+  ASSERT_EQ(kf_write(env(), "l0FIRST  !", 9, 10), 0);
+  int changed = 0;
+  EXPECT_EQ(set("Type", "XYZ", 0, 0, &changed), kRecPassedOver);
+  EXPECT_EQ(changed, 2);
+  for (const char* id : {"A", "C"}) EXPECT_EQ(text(read(id).type, 3), "XYZ") << id;
+  const RecSkipped s = rec_take_skipped();
+  EXPECT_EQ(s.count, 2);
+  EXPECT_EQ(s.first_id, "0FIRST");
+  EXPECT_EQ(rte_route_class_copy_all(*list_, 0, 1, 0, &changed, RteCopyCallbacks{}), kRecPassedOver);
+  EXPECT_EQ(rec_take_skipped().count, 2);
+}
+
 TEST_F(Bulk, SoftWindowsMallTownAndAllLocations) {
   LocationRecord a = new_location("A");
   a.route_class[0].windows[0].open = 480, a.route_class[0].windows[0].close = 720;

@@ -14,6 +14,7 @@ struct CodeTableSlot {
   std::int16_t entry_size = 0;  // set the first time a call names the table
   char state = 'x';             // 'x' not loaded, 'r' read-only copy, 'u' held for update
   std::vector<std::uint8_t> buffer;  // record image: 't', digit, count, entries
+  CtbCheck check;               // what the load found wrong with the stored record
 };
 
 // The locations drawn on the map: filled by the map display, read by the zone tools. An entry

@@ -22,7 +22,7 @@
 #include "records/node_record.h"
 #include "records/order_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 
 namespace loc_test {
 

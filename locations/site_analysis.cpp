@@ -13,13 +13,13 @@
 #include "network/net_formulas.h"
 #include "network/net_state.h"
 #include "platform/dos/dos_path.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/file_names.h"
 #include "records/kf.h"
 #include "records/location_record.h"
 #include "records/order_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 #include "shell/field_format.h"
 #include "shell/field_parse.h"
 #include "shell/report/report_output.h"
@@ -205,6 +205,7 @@ std::int16_t sit_read_orders(const SitOrderNames names, std::vector<SiteDestinat
     KeyedFile* f = open_order_file(names[k]);
     if (f == nullptr) return kSitOrderFileUnread;
     std::memset(order.get(), 0, sizeof *order);
+    rec_take_skipped();
     std::int16_t got = rec_access('o', 'r', f, order.get(), 0, 10);
     for (; got > 0; got = rec_access('o', 'n', f, order.get(), 0, 0)) {
       const OrderRecord& o = *order;
@@ -238,8 +239,9 @@ std::int16_t sit_read_orders(const SitOrderNames names, std::vector<SiteDestinat
       }
     }
     kf_close(f);
-    // A file that breaks off in the middle is not taken as its first part.
-    if (got < 0) return kSitOrderReadError;
+    // A file that breaks off in the middle is not taken as its first part, nor one with an
+    // order that could not be read taken without it.
+    if (got < 0 || rec_take_skipped().count > 0) return kSitOrderReadError;
   }
   return 0;
 }

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "platform/dos/dos_file.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/file_names.h"
 #include "records/rec_access.h"
 #include "records/rec_util.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

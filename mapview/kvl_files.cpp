@@ -6,10 +6,10 @@
 
 #include "geocode/gcd_city.h"
 #include "mapview/map_graphics.h"
+#include "process/app_path.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/kf.h"
-#include "shell/base/app_path.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_process.h"
 #include "platform/dos/dos_test_util.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/kf.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

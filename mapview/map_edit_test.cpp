@@ -22,13 +22,13 @@
 #include "platform/dos/dos_test_util.h"
 #include "platform/gk/gk.h"
 #include "platform/kit/form.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "records/map_label_list.h"
 #include "records/node_record.h"
 #include "records/rec_access.h"
 #include "records/route_record.h"
-#include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 
 namespace {

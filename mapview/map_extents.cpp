@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "process/app_process.h"
 #include "records/coord_index_record.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

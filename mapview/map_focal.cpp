@@ -16,6 +16,7 @@
 #include "platform/display/display.h"
 #include "platform/display/keys.h"
 #include "platform/kit/fields.h"
+#include "process/app_process.h"
 #include "records/coord_index_record.h"
 #include "records/env_file.h"
 #include "records/kf.h"
@@ -24,7 +25,6 @@
 #include "records/rec_access.h"
 #include "records/rec_param.h"
 #include "records/route_record.h"
-#include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/frm_language.h"
@@ -78,7 +78,7 @@ std::string city_key(const char* name29) {
 }
 
 // The label a focal object gets when its layer shows.
-void focal_label(char kind, const char* name29, std::int32_t lat, std::int32_t lon) {
+void map_focal_label(char kind, const char* name29, std::int32_t lat, std::int32_t lon) {
   const LayerFlags& f = map_state().layers;
   std::int16_t value = kLabelId;
   char key[20];
@@ -105,6 +105,53 @@ void focal_label(char kind, const char* name29, std::int32_t lat, std::int32_t l
   const char type = city ? 'c' : 'p';
   map_label_list('d', type, key, nullptr);
   map_label_list('a', type, key, &value);
+}
+
+struct Radio {
+  int row, col;
+  const char* text;
+  char kind;
+};
+// In the order the group numbers its buttons.
+constexpr Radio kRadios[] = {
+    {3, 1, "State,City", kFocalCity}, {3, 15, "Location", kFocalLocation}, {3, 28, "Route", kFocalRoute},
+    {4, 1, "Node", kFocalNode},       {4, 15, "School", kFocalSchool},     {5, 1, "Park", kFocalPark},
+    {5, 15, "Airport", kFocalAirport},
+};
+
+// The " Goto " dialog over the scale, the name and the kind chosen; null when it cannot be built.
+FormPtr map_focal_point_form(std::int16_t& scale, char* name, std::int16_t& choice) {
+  FormPtr f(frm_menu_new());
+  if (!f) return f;
+  FormRecord* r = f.get();
+  bool ok = frm_printf(r, " Scale:@p[1,0] Enter Name:") &&
+            frm_printf(r, "@p[0,13]@fd2[####]", &scale, &kit::number16_field, "Enter a number between 0 and 3200",
+                       nullptr) &&
+            frm_printf(r, "@p[1,13]@f{name}d3[@[29,#]]", name, &kit::string_field, nullptr, nullptr, "U");
+  if (ok) {
+    kit::Field& s = r->field(r->field_count() - 2);
+    s.lo = 0, s.hi = 3200;
+  }
+  for (const Radio& b : kRadios) {
+    if (!ok) break;
+    ok = frm_printf(r, "@p[%d,%d][@p[%d,%d]@fd[#]@p[%d,%d]] %s", std::int16_t(b.row), std::int16_t(b.col),
+                    std::int16_t(b.row), std::int16_t(b.col + 1), &choice, &kit::radio_field, "Space bar toggles",
+                    std::int16_t(b.row), std::int16_t(b.col + 2), b.text);
+  }
+  ok = ok && frm_printf(r, "@p[8,2]@fd2[  OK  ]", nullptr, &dlg_button_class, "Save Changes and Exit", "1") &&
+       frm_printf(r, "@p[8,19]@fd2[F4-Save]", nullptr, &dlg_button_class, "Save as the focal point", "2") &&
+       frm_printf(r, "@p[8,37]@fd2[Cancel]", nullptr, &dlg_button_class, "Exit Without Saving", "0");
+  if (!ok) return nullptr;
+  frm_menu_end(r);
+  dlg_setup_popup(*r, " Goto ", 10, 45, kFocalHelp);
+  r->special_keys = [](kit::Form& form, std::uint16_t k) -> int {
+    if (k == key::F(4)) {
+      kit::form_end(form, 2);
+      return 1;
+    }
+    return dlg_common_keys(form, k);
+  };
+  return f;
 }
 
 }  // namespace
@@ -227,7 +274,7 @@ void map_focal_set_view(std::int32_t latitude, std::int32_t longitude, std::int3
   map_apply_visibility();
 }
 
-char map_focal_saved(char* name29, std::int32_t& scale) {
+char map_saved_focal_object(char* name29, std::int32_t& scale) {
   const std::uint8_t* g = env_state().grenv;
   std::memset(name29, ' ', kFocalNameLength);
   scale = grenv::dword(g, grenv::kScale);
@@ -244,11 +291,26 @@ char map_focal_saved(char* name29, std::int32_t& scale) {
   return kFocalNone;
 }
 
+bool map_focal_object_point(char kind, const char* name29, std::int32_t& latitude, std::int32_t& longitude,
+                            std::int32_t& scale) {
+  latitude = longitude = 0;
+  if (kind == kFocalCity) {
+    char city[20], state[2];
+    std::memcpy(state, name29, 2);
+    std::memcpy(city, name29 + 2, 20);
+    return map_city_position(city, state, latitude, longitude) == 1;
+  }
+  if (kind == kFocalNone) return true;
+  std::int32_t span = 0;
+  if (map_focal_point_check(kind, name29, latitude, longitude, span) != 0) return false;
+  if (kind == kFocalRoute) scale = span;
+  return true;
+}
+
 bool map_focal_point_map() {
   char name[kFocalNameLength];
   std::int32_t range = 0;
-  char kind = map_focal_saved(name, range);
-  std::int32_t lat = 0, lon = 0, span = 0;
+  char kind = map_saved_focal_object(name, range);
   if (kind == kFocalOrder) {
     // An order stands for its destination location.
     KeyedFile* orders = env_state().order_file;
@@ -260,17 +322,10 @@ bool map_focal_point_map() {
     std::memcpy(name, reinterpret_cast<const char*>(&o) + 24, 8);
     kind = kFocalLocation;
   }
-  if (kind == kFocalCity) {
-    char city[20], state[2];
-    std::memcpy(state, name, 2);
-    std::memcpy(city, name + 2, 20);
-    if (map_city_position(city, state, lat, lon) != 1) return false;
-  } else if (kind != kFocalNone) {
-    if (map_focal_point_check(kind, name, lat, lon, span) != 0) return false;
-    if (kind == kFocalRoute) range = span;
-  }
+  std::int32_t lat = 0, lon = 0;
+  if (!map_focal_object_point(kind, name, lat, lon, range)) return false;
   map_focal_set_view(lat, lon, range);
-  focal_label(kind, name, lat, lon);
+  map_focal_label(kind, name, lat, lon);
   MapState& m = map_state();
   display::mouse_move_to(m.device_w / 2, m.device_h / 2);
   map_redraw(1, 1, 1, 1);
@@ -284,47 +339,9 @@ int map_focal_point() {
   std::memset(name, ' ', sizeof name);
   std::int16_t choice = -1;
 
-  FormPtr f(frm_menu_new());
+  FormPtr f = map_focal_point_form(scale, name, choice);
   if (!f) return 0;
   FormRecord* r = f.get();
-  struct Radio {
-    int row, col;
-    const char* text;
-    char kind;
-  };
-  // In the order the group numbers its buttons.
-  static constexpr Radio kRadios[] = {
-      {3, 1, "State,City", kFocalCity}, {3, 15, "Location", kFocalLocation}, {3, 28, "Route", kFocalRoute},
-      {4, 1, "Node", kFocalNode},       {4, 15, "School", kFocalSchool},     {5, 1, "Park", kFocalPark},
-      {5, 15, "Airport", kFocalAirport},
-  };
-  bool ok = frm_printf(r, " Scale:@p[1,0] Enter Name:") &&
-            frm_printf(r, "@p[0,13]@fd2[####]", &scale, &kit::number16_field, "Enter a number between 0 and 3200",
-                       nullptr) &&
-            frm_printf(r, "@p[1,13]@f{name}d3[@[29,#]]", name, &kit::string_field, nullptr, nullptr, "U");
-  if (ok) {
-    kit::Field& s = r->field(r->field_count() - 2);
-    s.lo = 0, s.hi = 3200;
-  }
-  for (const Radio& b : kRadios) {
-    if (!ok) break;
-    ok = frm_printf(r, "@p[%d,%d][@p[%d,%d]@fd[#]@p[%d,%d]] %s", std::int16_t(b.row), std::int16_t(b.col),
-                    std::int16_t(b.row), std::int16_t(b.col + 1), &choice, &kit::radio_field, "Space bar toggles",
-                    std::int16_t(b.row), std::int16_t(b.col + 2), b.text);
-  }
-  ok = ok && frm_printf(r, "@p[8,2]@fd2[  OK  ]", nullptr, &dlg_button_class, "Save Changes and Exit", "1") &&
-       frm_printf(r, "@p[8,19]@fd2[F4-Save]", nullptr, &dlg_button_class, "Save as the focal point", "2") &&
-       frm_printf(r, "@p[8,37]@fd2[Cancel]", nullptr, &dlg_button_class, "Exit Without Saving", "0");
-  if (!ok) return 0;
-  frm_menu_end(r);
-  dlg_setup_popup(*r, " Goto ", 10, 45, kFocalHelp);
-  r->special_keys = [](kit::Form& form, std::uint16_t k) -> int {
-    if (k == key::F(4)) {
-      kit::form_end(form, 2);
-      return 1;
-    }
-    return dlg_common_keys(form, k);
-  };
 
   int result = 0;
   char kind = kFocalNone;
@@ -349,7 +366,7 @@ int map_focal_point() {
   std::int32_t range = std::int32_t{scale} * 10;
   if (scale == 0) range = kind == kFocalRoute ? span : m.view_scale;
   map_focal_set_view(lat, lon, range);
-  focal_label(kind, name, lat, lon);
+  map_focal_label(kind, name, lat, lon);
   if (result != 2) return result;
 
   std::uint8_t* g = env_state().grenv;

@@ -54,4 +54,9 @@ int map_focal_point();
 // (the view is left as it was).
 bool map_focal_point_map();
 // The saved focal object: its kind and name (29 characters), and the saved scale.
-char map_focal_saved(char* name29, std::int32_t& scale);
+char map_saved_focal_object(char* name29, std::int32_t& scale);
+// The point of a saved focal object of a kind that can be saved: none (both 0, the centre of the
+// view), a city, a location, a node or a route, whose span replaces the scale. False when the
+// object cannot be placed.
+bool map_focal_object_point(char kind, const char* name29, std::int32_t& latitude, std::int32_t& longitude,
+                            std::int32_t& scale);

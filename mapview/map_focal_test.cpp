@@ -22,6 +22,7 @@
 #include "platform/dos/dos_process.h"
 #include "platform/dos/dos_test_util.h"
 #include "platform/gk/gk.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/location_record.h"
@@ -30,7 +31,6 @@
 #include "records/rec_access.h"
 #include "records/route_record.h"
 #include "shell/browse_list.h"
-#include "shell/base/app_process.h"
 
 namespace {
 
@@ -227,7 +227,7 @@ TEST_F(MapFocal, SavedCityIsTheParsedKeyAndComesBack) {
   EXPECT_EQ(grenv::word(g, grenv::kFocalSaved), 1);
   char saved[kFocalNameLength];
   std::int32_t scale = 0;
-  EXPECT_EQ(map_focal_saved(saved, scale), kFocalCity);
+  EXPECT_EQ(map_saved_focal_object(saved, scale), kFocalCity);
   EXPECT_GT(scale, 0);
   // Centred on Dallas, within a view of the saved scale.
   const ViewExtent& v = map_state().view;

@@ -11,7 +11,7 @@
 #include "records/kf.h"
 #include "records/map_label_list.h"
 #include "records/rec_param.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 
 MapState& map_state() {
   static MapState state;

@@ -11,11 +11,11 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
 #include "platform/kit/screen.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/map_label_list.h"
 #include "records/rec_param.h"
 #include "records/rec_state.h"
-#include "shell/base/app_process.h"
 #include "shell/msg_library.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_params.h"
 #include "mapview/map_state.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/kf.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
 

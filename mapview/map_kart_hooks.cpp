@@ -8,7 +8,7 @@
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_kart.h"
 #include "mapview/map_state.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 #include "shell/field_format.h"
 
 namespace {

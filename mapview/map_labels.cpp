@@ -11,7 +11,7 @@
 #include "mapview/map_markers.h"
 #include "mapview/map_picks.h"
 #include "mapview/map_state.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 
 void map_label_zones_set(LabelZones& z, std::int16_t width, std::int16_t height) {
   z.width = width;

@@ -21,6 +21,7 @@
 #include "mapview/map_state.h"
 #include "network/net_label.h"
 #include "platform/gk/gk.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "records/map_label_list.h"
@@ -28,7 +29,6 @@
 #include "records/order_record.h"
 #include "records/rec_access.h"
 #include "records/route_record.h"
-#include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_mouse.h"
 

@@ -20,11 +20,11 @@
 #include "mapview/map_markers.h"
 #include "mapview/map_state.h"
 #include "network/net_label.h"
+#include "process/app_process.h"
 #include "records/map_label_list.h"
 #include "records/rec_state.h"
 #include "records/rec_util.h"
 #include "routes/route_travel_path.h"
-#include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_mouse.h"
 

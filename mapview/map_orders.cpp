@@ -13,6 +13,7 @@
 #include "mapview/map_labels.h"
 #include "mapview/map_markers.h"
 #include "mapview/map_state.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "records/map_label_list.h"
@@ -20,7 +21,6 @@
 #include "records/rec_access.h"
 #include "records/route_record.h"
 #include "routes/route_services.h"
-#include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_mouse.h"
 

@@ -306,22 +306,23 @@ int map_road_name_class(const char* n) {
   return cls;
 }
 
-char map_road_class_at_pixel(std::int16_t x, std::int16_t y) {
+int map_road_kind_at_pixels(int x1, int y1, int x2, int y2, char& kind) {
   const MapColors& c = map_state().colors;
-  auto at = [&c](int px, int py) -> char {
-    gk_word colour = -1;
-    gk_read_pixel(static_cast<gk_word>(px), static_cast<gk_word>(py), colour);
-    if (colour == c.street) return 's';
-    if (colour == c.highway) return 'h';
-    if (colour == c.freeway) return 'i';
-    return 0;
-  };
-  if (const char k = at(x, y)) return k;
-  for (int r = 1; r <= 2; ++r) {
-    for (int dx = -r; dx <= r; ++dx)
-      for (int dy = -r; dy <= r; ++dy)
-        if (const char k = at(x + dx, y + dy)) return k;
-  }
+  for (int x = x1; x <= x2; ++x)
+    for (int y = y1; y <= y2; ++y) {
+      gk_word colour = -1;
+      gk_read_pixel(static_cast<gk_word>(x), static_cast<gk_word>(y), colour);
+      kind = colour == c.street ? 's' : colour == c.highway ? 'h' : colour == c.freeway ? 'i' : 0;
+      if (kind != 0) return 1;
+    }
+  kind = 0;
+  return 0;
+}
+
+char map_road_class_at_pixel(std::int16_t x, std::int16_t y) {
+  char k = 0;
+  for (int r = 0; r <= 2; ++r)
+    if (map_road_kind_at_pixels(x - r, y - r, x + r, y + r, k)) return k;
   return 0;
 }
 

@@ -76,6 +76,9 @@ int map_road_name_class(const char* name);
 // first pixel of that colour in the 3 x 3 and then the 5 x 5 square around it (columns left to
 // right, each top down); 0 for none.
 char map_road_class_at_pixel(std::int16_t x, std::int16_t y);
+// Scans the screen rectangle column by column, each top down, for the first pixel of the
+// street, highway or freeway colour: 1 with its kind ('s', 'h', 'i'), else 0 with kind 0.
+int map_road_kind_at_pixels(int x1, int y1, int x2, int y2, char& kind);
 // The street or highway segment of the own map files under the point, of the class its pixel
 // shows: 1 with its decoded record.
 int map_road_at(std::int16_t x, std::int16_t y, const ViewExtent& view, std::int16_t w, std::int16_t h,

@@ -9,10 +9,10 @@
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_search.h"
 #include "mapview/map_state.h"
+#include "process/app_path.h"
 #include "records/env_file.h"
 #include "records/file_names.h"
 #include "records/kf.h"
-#include "shell/base/app_path.h"
 #include "shell/report/report_output.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "mapview/map_orders.h"
 #include "mapview/map_state.h"
 #include "platform/kit/screen.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/map_label_list.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

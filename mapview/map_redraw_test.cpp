@@ -26,12 +26,12 @@
 #include "platform/dos/dos_process.h"
 #include "platform/dos/dos_test_util.h"
 #include "platform/gk/gk.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/map_label_list.h"
 #include "records/node_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 #include "shell/msg_library.h"
 
 namespace {

@@ -7,12 +7,12 @@
 
 #include "mapview/map_extents.h"
 #include "mapview/map_state.h"
+#include "process/app_process.h"
 #include "records/coord_index_record.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
 #include "records/rec_util.h"
 #include "records/route_record.h"
-#include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "mapview/map_extents.h"
 #include "mapview/map_state.h"
 #include "mapview/map_test_util.h"
+#include "process/app_process.h"
 #include "records/kf.h"
-#include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 
 namespace {

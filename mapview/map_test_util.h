@@ -24,7 +24,7 @@
 #include "records/location_record.h"
 #include "records/node_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 
 namespace maptest {
 

@@ -15,7 +15,7 @@
 #include "network/mtx_load.h"
 #include "network/mtx_test_util.h"
 #include "network/net_bytes.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 
 namespace {
 

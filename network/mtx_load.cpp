@@ -6,7 +6,7 @@
 #include "network/mtx_rows.h"
 #include "network/net_break.h"
 #include "network/net_formulas.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 
 namespace {
 

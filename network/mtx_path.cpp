@@ -7,9 +7,9 @@
 #include "network/net_bytes.h"
 #include "network/net_formulas.h"
 #include "network/net_node.h"
+#include "process/app_process.h"
 #include "records/rec_access.h"
 #include "records/rec_util.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "network/net_formulas.h"
 #include "network/net_node.h"
 #include "network/net_state.h"
+#include "process/app_process.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 
 namespace {
 
@@ -136,6 +136,18 @@ TEST_F(mtx_path, NodeToNodeAndStateLines) {
   v = legs("B", "A", true);
   ASSERT_EQ(ids(v), "Bn,,Xn,An");
   EXPECT_EQ(v[1].distance, 60);
+}
+
+// A node record that cannot be read is no node the network may leave out without a word: the
+// load is a read error, as a walk that stopped at it always gave.
+TEST_F(mtx_path, ANodeRecordThatCannotBeReadFailsTheLoad) {
+  node("A", 1000000);
+  node("B", 998000);
+  link("A", "B", 100);
+  load();
+  ASSERT_EQ(kf_write(env_, "nAB      !", 9, 10), 0);
+  EXPECT_EQ(net_env_load_in_memory(env_, s_), 571);
+  app_status() = 0;
 }
 
 TEST_F(mtx_path, LocationsOnOneNodeByMode) {

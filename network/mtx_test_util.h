@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "network/mtx_load.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 
 namespace mtx_test {
 

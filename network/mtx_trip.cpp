@@ -5,7 +5,7 @@
 #include "network/net_bytes.h"
 #include "network/net_formulas.h"
 #include "network/net_geometry.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 
 namespace {
 

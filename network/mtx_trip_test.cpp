@@ -7,7 +7,7 @@
 
 #include "network/mtx_test_util.h"
 #include "network/net_formulas.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 
 namespace {
 

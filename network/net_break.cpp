@@ -1,7 +1,7 @@
 #include "network/net_break.h"
 
 #include "network/mtx_file.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 
 bool net_user_break(const std::function<bool()>& cancelled) {
   app_poll_break();

@@ -5,10 +5,10 @@
 
 #include "network/net_break.h"
 #include "network/net_state.h"
+#include "process/app_process.h"
 #include "records/env_header.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 
 namespace {
 
@@ -41,10 +41,14 @@ MtxNodeReader net_env_node_reader(KeyedFile* env) {
       *started = true;
       std::memset(&n, ' ', sizeof n);
       n.kind = 'n';
+      rec_take_skipped();
       rc = rec_access('n', 'r', env, &n, 1, 1);
     } else {
       rc = rec_access('n', 'n', env, &n, 1, 0);
     }
+    // A network built without a node it could not read would be wrong without a word: it is
+    // a read error, as it always was.
+    if (rec_state().skipped.count > 0) return -1;
     return rc > 0 ? 1 : rc == 0 ? 0 : -1;
   };
 }
@@ -57,10 +61,12 @@ MtxLocationReader net_env_location_reader(KeyedFile* env) {
     if (!*started) {
       *started = true;
       std::memset(loc.get(), ' ', sizeof *loc);
+      rec_take_skipped();
       rc = rec_access('l', 'r', env, loc.get(), 1, 1);
     } else {
       rc = rec_access('l', 'n', env, loc.get(), 1, 0);
     }
+    if (rec_state().skipped.count > 0) return -1;  // as for the nodes
     if (rc <= 0) return rc == 0 ? 0 : -1;
     std::memcpy(id8, loc->node, 8);
     return 1;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "process/app_process.h"
+#include "process/fixed_point.h"
 #include "records/map_label_list.h"
-#include "shell/base/app_process.h"
-#include "shell/base/fixed_point.h"
 
 void net_link_label_text(const NodeRecord& n, int slot, std::int16_t kind, char out[21]) {
   std::memset(out, ' ', 21);

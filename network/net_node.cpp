@@ -7,9 +7,9 @@
 
 #include "network/mtx_file.h"
 #include "network/net_break.h"
+#include "process/app_process.h"
 #include "records/rec_access.h"
 #include "records/rec_util.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "network/mtx_file.h"
 #include "network/net_state.h"
+#include "process/app_process.h"
 #include "records/edition.h"
 #include "records/net_invalidate.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "network/net_env.h"
 #include "platform/dos/dos_path.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/rec_state.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

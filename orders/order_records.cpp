@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/file_names.h"
 #include "records/kf.h"
 #include "records/rec_param.h"
 #include "records/state_stack.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/state_stack.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_process.h"
+#include "process/app_process.h"
 #include "records/net_invalidate.h"
 #include "records/rec_param.h"
 #include "records/rec_util.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
+#include "process/app_process.h"
 #include "records/display_params.h"
 #include "records/net_invalidate.h"
 #include "records/node_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

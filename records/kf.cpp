@@ -419,7 +419,7 @@ bool matches(const KeyedFile* f, const void* key, int n) {
 
 // ---- page allocation --------------------------------------------------------------------------
 
-bool grow(KeyedFile* f) {
+bool kf_grow(KeyedFile* f) {
   u8* h = f->header_buffer;
   int n = stack_size(f), count = page_count(f), g = f->growth;
   if (root_used(f) + 2 * (n + g) + 6 > P(f)) {
@@ -566,7 +566,7 @@ int take_page(KeyedFile* f) {
   }
   if (page == 0) {
     const int first = page_count(f);
-    if (!grow(f)) return -1;
+    if (!kf_grow(f)) return -1;
     page = first;
   }
   file->taken.push_back(static_cast<std::int16_t>(page));

@@ -11,6 +11,7 @@
 #include "records/node_record.h"
 #include "records/order_record.h"
 #include "records/rec_pack.h"
+#include "records/rec_state.h"
 #include "records/route_record.h"
 
 namespace {
@@ -57,6 +58,27 @@ bool unpack_stored(const RecordKind& kind, std::uint8_t* st, int len) {
   return rec_unpack_words(st + off, static_cast<std::size_t>(kind.size - off)) == 0;
 }
 
+// Bytes of a kind's whole key: the kind letter and an 8-character ID, or a bare order (10) or
+// route (6) ID, or the member record's letter and route ID.
+int key_length(const RecordKind& kind) {
+  switch (kind.letter) {
+    case 'o': return 10;
+    case 'r': return 6;
+    case 'm': return 7;
+    default: return 9;
+  }
+}
+
+void note_skipped(const RecordKind& kind, const std::uint8_t* stored, int len) {
+  RecSkipped& s = rec_state().skipped;
+  if (s.count++ > 0) return;
+  const int from = kind.stamp ? 1 : 0;
+  const int to = std::min(len, key_length(kind));
+  s.kind = kind.letter;
+  s.first_id.assign(reinterpret_cast<const char*>(stored) + from, std::size_t(std::max(to - from, 0)));
+  while (!s.first_id.empty() && (s.first_id.back() == ' ' || s.first_id.back() == '\0')) s.first_id.pop_back();
+}
+
 std::int16_t read_op(const RecordKind& kind, char op, KeyedFile* f, std::uint8_t* record, int n,
                      int k) {
   Staging st{};
@@ -69,11 +91,18 @@ std::int16_t read_op(const RecordKind& kind, char op, KeyedFile* f, std::uint8_t
     case 'p': res = kf_previous(f, st.data(), cap, n); break;
     default: return -1;
   }
+  const auto step = [&] { return op == 'p' ? kf_previous(f, st.data(), cap, n) : kf_next(f, st.data(), cap, n); };
   // Member records share the route file and sort among the routes; route reads pass over them.
-  while (kind.letter == 'r' && res > 0 && st[0] == 'm')
-    res = op == 'p' ? kf_previous(f, st.data(), cap, n) : kf_next(f, st.data(), cap, n);
+  while (kind.letter == 'r' && res > 0 && st[0] == 'm') res = step();
   if (res <= 0) return res;
-  if (!unpack_stored(kind, st.data(), res)) return -1;
+  const bool walking = op != 'r' || n < key_length(kind);
+  while (!unpack_stored(kind, st.data(), res)) {
+    if (!walking) return -1;
+    note_skipped(kind, st.data(), res);
+    res = step();
+    while (kind.letter == 'r' && res > 0 && st[0] == 'm') res = step();
+    if (res <= 0) return res;
+  }
   std::memcpy(record, st.data(), static_cast<std::size_t>(kind.size));
   return res;
 }
@@ -199,6 +228,12 @@ const RecordKind* rec_kind(char letter) {
   for (const RecordKind& k : kKinds)
     if (k.letter == letter) return &k;
   return nullptr;
+}
+
+RecSkipped rec_take_skipped() {
+  RecSkipped taken = rec_state().skipped;
+  rec_state().skipped = RecSkipped{};
+  return taken;
 }
 
 std::int16_t rec_access(char kind_letter, char operation, KeyedFile* f, void* record_ptr, int n,

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "records/kf.h"
+#include "records/rec_state.h"
 
 struct RecordKind {
   char letter;
@@ -30,6 +31,8 @@ inline constexpr std::size_t kRecStoredMax = kRouteStoredMax;
 inline constexpr std::int16_t kRecWriteFailed = 572;
 inline constexpr std::int16_t kRecEraseFailed = 573;
 inline constexpr std::int16_t kRecReadOnly = 699;
+// A walk that did the rest passed over records that do not unpack ("Read error.").
+inline constexpr std::int16_t kRecPassedOver = 746;
 
 // Checks a record as stored (`length` bytes in `buffer`, which holds `capacity` bytes) and
 // expands it in place into the kind's full size. false for a stored form that does not
@@ -40,4 +43,13 @@ bool rec_unpack_stored(const RecordKind& kind, void* buffer, std::size_t capacit
 // 'w' write (key length n), 'e' erase (key length n). `record` holds the kind's full size.
 // Reads: the stored length, 0 when nothing matches, -1 on failure (also for a stored record that
 // does not unpack to exactly the kind's size). Write: 0, 572, 699. Erase: 0, 573, 699.
+// A walk steps over a stored record that does not unpack: 'n', 'p' and a read whose match is
+// shorter than the kind's key (one that finds the first record at or after a key) go on to the
+// record beyond it (the keyed file's cursor stands on it) and note it for rec_take_skipped. A
+// read of one whole key still fails on it with -1.
 std::int16_t rec_access(char kind, char operation, KeyedFile* f, void* record, int n, int k);
+
+// The records walks passed over since the last call (count, kind, first ID); the tally starts
+// again. A walk takes it before it starts and after it ends, so that it can tell what it
+// passed over and does not report success over it.
+RecSkipped rec_take_skipped();

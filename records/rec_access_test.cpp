@@ -278,6 +278,43 @@ TEST_F(RecAccess, DamagedStoredRecordsAreReadErrors) {
   }
 }
 
+// A walk over a kind steps over a stored record that does not unpack, whichever way it goes and
+// wherever the record stands (first, between, last), and notes the first one's ID; a read of
+// that record's whole key is still a read error.
+TEST_F(RecAccess, WalksStepOverDamagedRecordsAndNoteThem) {
+  for (const char* id : {"A       ", "C       "}) {
+    LocationRecord r = location(id, 100, 200);
+    ASSERT_EQ(rec_access('l', 'w', f_, &r, 9, 0), 0);
+  }
+  const auto damage = [&](const char* key9) { ASSERT_EQ(kf_write(f_, key9, 9, 10), 0); };
+  damage("l0FIRST  ");
+  damage("lB       ");
+  damage("lZLAST   ");
+  rec_take_skipped();
+  std::string ids;
+  LocationRecord r;
+  std::memset(&r, 0, sizeof r);
+  for (std::int16_t got = rec_access('l', 'r', f_, &r, 1, 1); got > 0; got = rec_access('l', 'n', f_, &r, 1, 0))
+    ids += std::string(r.id, 1);
+  EXPECT_EQ(ids, "AC");
+  RecSkipped s = rec_take_skipped();
+  EXPECT_EQ(s.count, 3);
+  EXPECT_EQ(s.kind, 'l');
+  EXPECT_EQ(s.first_id, "0FIRST");
+  EXPECT_EQ(rec_take_skipped().count, 0);  // taken: the tally starts again
+  LocationRecord b = location("B       ", 0, 0);
+  EXPECT_EQ(rec_access('l', 'r', f_, &b, 9, 9), -1);
+  EXPECT_EQ(rec_take_skipped().count, 0);
+  // Backwards from C: past B to A.
+  LocationRecord c = location("C       ", 0, 0);
+  ASSERT_GT(rec_access('l', 'r', f_, &c, 9, 9), 0);
+  ASSERT_GT(rec_access('l', 'p', f_, &c, 1, 0), 0);
+  EXPECT_EQ(std::string(c.id, 1), "A");
+  s = rec_take_skipped();
+  EXPECT_EQ(s.count, 1);
+  EXPECT_EQ(s.first_id, "B");
+}
+
 TEST_F(RecAccess, NodeWritesDropTheDerivedFile) {
   // The environment base is a DOS path; the fixture's directory serves as drive C:.
   ASSERT_TRUE(dos::set_drive('C', dir_));

@@ -192,4 +192,4 @@ void rec_free_block_table(void** table, int entries) {
   for (int i = 0; i < entries; ++i) table[i] = nullptr;
 }
 
-void rec_drain_keyboard() { display::flush_keys(); }
+void rec_flush_keyboard() { display::flush_keys(); }

@@ -42,4 +42,4 @@ inline constexpr int kRouteDisplayTableEntries = 1500;
 void rec_free_block_table(void** table, int entries = kRouteDisplayTableEntries);
 
 // Throws away the keys waiting in the keyboard buffer.
-void rec_drain_keyboard();
+void rec_flush_keyboard();

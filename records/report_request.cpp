@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/rec_param.h"
-#include "shell/base/app_process.h"
 
 ReportRequestHooks& rpt_request_hooks() {
   static ReportRequestHooks hooks;

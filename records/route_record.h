@@ -3,6 +3,8 @@
 // and written by the suite's other programs, so they are fixed to the byte.
 #pragma once
 
+#include <cstring>
+
 #include "records/record_layout.h"
 
 #pragma pack(push, 1)
@@ -246,3 +248,11 @@ KV_FIELD_AT(RouteMemberRecord, trailer, 148);
 KV_FIELD_AT(RouteMemberRecord, zeros154, 154);
 KV_FIELD_AT(RouteMemberRecord, blank159, 159);
 KV_FIELD_AT(RouteMemberRecord, totals, 184);
+
+// The alternate route ID when it is in use, else the route ID (6 characters, no terminator). A
+// blank route's alternate ID is 0xFF-filled; a blank or zero first byte is not in use either.
+inline void rte_display_id(const RouteRecord& route, char* out6) {
+  const auto first = static_cast<unsigned char>(route.alternate_id[0]);
+  const bool alternate = first != 0xFF && first != ' ' && first != 0;
+  std::memcpy(out6, alternate ? route.alternate_id : route.id, 6);
+}

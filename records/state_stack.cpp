@@ -8,7 +8,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_process.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 
 namespace {
 

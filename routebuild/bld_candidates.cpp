@@ -7,12 +7,12 @@
 
 #include "locations/loc_record.h"
 #include "mapview/map_state.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/order_record.h"
 #include "records/rec_access.h"
 #include "routebuild/bld_order_usage.h"
 #include "routebuild/rte_route_select.h"
-#include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/field_format.h"
 

@@ -10,6 +10,7 @@
 #include "mapview/map_state.h"
 #include "platform/display/display.h"
 #include "platform/dos/dos_file.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/file_names.h"
 #include "records/kf.h"
@@ -22,7 +23,6 @@
 #include "routebuild/bld_route_building.h"
 #include "routebuild/bld_router_request.h"
 #include "routebuild/rte_zone_input.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/dlg_mouse.h"
 

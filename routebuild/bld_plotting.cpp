@@ -14,6 +14,8 @@
 #include "platform/kit/font.h"
 #include "platform/kit/list.h"
 #include "platform/kit/menu.h"
+#include "process/app_process.h"
+#include "process/fixed_point.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "records/order_record.h"
@@ -33,8 +35,6 @@
 #include "schedule/sch_state.h"
 #include "schedule/sch_time.h"
 #include "schedule/windows_setup.h"
-#include "shell/base/app_process.h"
-#include "shell/base/fixed_point.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_colours.h"
 #include "shell/dlg_dialogs.h"
@@ -352,10 +352,9 @@ void bld_plot_order(std::vector<BuildCandidate>& candidates, PlottingStatistics&
   }
   map_state().routes_changed = true;
   map_redraw(1, 1, 1, 1);
+  // The order's usage count went up with the accepted move itself.
   for (BuildCandidate& c : candidates)
     if (c.plotted == plotted) ++c.routed;
-  auto& usage = map_state().orders.usage;
-  if (std::size_t(plotted) < usage.size()) ++usage[std::size_t(plotted)];
 }
 
 void bld_remove_order(std::vector<BuildCandidate>& candidates, PlottingStatistics& s) {

@@ -8,6 +8,7 @@
 
 #include "locations/ctb_table.h"
 #include "mapview/map_state.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/rec_param.h"
 #include "routebuild/bld_state.h"
@@ -18,7 +19,6 @@
 #include "schedule/sch_time.h"
 #include "schedule/stop_work.h"
 #include "schedule/windows_setup.h"
-#include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/field_format.h"
 #include "shell/field_parse.h"

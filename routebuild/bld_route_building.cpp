@@ -14,6 +14,7 @@
 #include "orders/ui/bld_map_actions.h"
 #include "platform/display/keys.h"
 #include "mapview/binding/gk_binding.h"
+#include "platform/dos/dos_file.h"
 #include "platform/kit/list.h"
 #include "platform/kit/menu.h"
 #include "records/env_file.h"
@@ -27,8 +28,8 @@
 #include "routebuild/bld_router_request.h"
 #include "routebuild/bld_state.h"
 #include "routes/ui/route_editor.h"
-#include "shell/base/app_process.h"
-#include "shell/base/fixed_point.h"
+#include "process/app_process.h"
+#include "process/fixed_point.h"
 #include "shell/browse_list.h"
 #include "shell/dlg_colours.h"
 #include "shell/dlg_dialogs.h"
@@ -272,9 +273,9 @@ std::int16_t bld_build_zone_order_file(const std::vector<BuildCandidate>& candid
     dlg_message_number(kMsgZoneFileNotCreated);
     return kMsgZoneFileNotCreated;
   }
-  if (KeyedFile* old = kf_open(path, kKfReadOnly)) {
-    kf_close(old);
-    // An order file of that name is the dispatcher's data: replaced only when asked to.
+  if (dos::file_exists(path)) {
+    // A file of that name is the dispatcher's data, an order file or not: replaced only when
+    // asked to.
     if (dlg_yes_no((std::string(path) + " exists. Replace it with the zone's orders?").c_str()) != 1) return -1;
     if (fil_delete_file(path) != 1) return -1;
   }

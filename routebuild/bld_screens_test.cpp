@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "locations/ui/ui_test_util.h"
@@ -9,6 +11,7 @@
 #include "routebuild/bld_route_building.h"
 #include "routebuild/bld_test_util.h"
 #include "routebuild/bld_zone_summary.h"
+#include "routes/route_services.h"
 #include "routes/ui/multiple_rename.h"
 #include "routes/ui/route_detail.h"
 #include "routes/ui/route_totals.h"
@@ -35,6 +38,22 @@ class BuildScreens : public bld_test::World<ui_test::Screen> {
   }
   int listed_count() const { return list_->ids_used / 6; }
   static bool exists(const std::string& path) { return dos::file_info(path).has_value(); }
+  // R1 (D, B, D) with no order marked, order O1 to A plotted, and the plotting step's choice:
+  // R1's row, the morning of the second day, an empty cell; the map shows pending orders.
+  std::unique_ptr<PlottingStatistics> plotting_onto_r1(std::int16_t frequency) {
+    save(route_test::RouteBuilder("R1", kMonday, 480).stop("D").stop("B", 30).stop("D", 30).r);
+    mark({"R1"});
+    plot({{"O1", "D", "A", frequency, "***", 100}});
+    bld_state().candidates = bld_build_candidates();
+    EXPECT_EQ(bld_state().candidates.size(), 1u);
+    auto s = bld_plotting_statistics(-1, 0, -1);
+    s->route_row = 0;
+    s->day_offset = 1;
+    s->half = 1;
+    s->cell_empty = 1;
+    grenv::set_word(env_state().grenv, grenv::kDisplayToggle, 1);
+    return s;
+  }
 };
 
 TEST_F(BuildScreens, TheSummaryListsTheCandidatesWithTheirWindows) {
@@ -124,22 +143,35 @@ TEST_F(BuildScreens, TheZoneFileNeedsAPlainNameAndKeepsAnOrderFileUnlessAsked) {
   EXPECT_TRUE(exists("C:\\WEE.ORD"));
 }
 
+TEST_F(BuildScreens, AFileOfTheZonesNameThatIsNoOrderFileIsAlsoKeptUnlessAsked) {
+  plot({{"O1", "D", "A", 1, "N01", 100}});
+  const auto c = bld_build_candidates();
+  const std::string mine = "the dispatcher's own notes, not a keyed file";
+  {
+    std::FILE* f = dos::open_file("C:\\N01.ORD", "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(mine.data(), 1, mine.size(), f), mine.size());
+    dos::close_file(f);
+  }
+  auto held = [] {
+    std::FILE* f = dos::open_file("C:\\N01.ORD", "rb");
+    std::string s(200, '\0');
+    const std::size_t n = f != nullptr ? std::fread(s.data(), 1, s.size(), f) : 0;
+    if (f != nullptr) dos::close_file(f);
+    s.resize(n);
+    return s;
+  };
+  click("  No   ");
+  EXPECT_EQ(bld_build_zone_order_file(c, "N01"), -1);
+  EXPECT_EQ(held(), mine);
+}
+
 TEST_F(BuildScreens, ARejectedPlotLeavesARouteWithoutQuantitiesAsItWas) {
   // R1 holds no order: the plot uses it as it stands, and Reject puts nothing of it back wrong.
-  RouteRecord r1 = route_test::RouteBuilder("R1", kMonday, 480).stop("D").stop("B", 30).stop("D", 30).r;
-  save(r1);
-  mark({"R1"});
+  auto s = plotting_onto_r1(1);
+  ASSERT_EQ(bld_state().candidates.size(), 1u);
   RouteRecord before;
   ASSERT_TRUE(rte_read_route_id(env_state().route_file, "R1    ", before));
-  plot({{"O1", "D", "A", 1, "***", 100}});
-  bld_state().candidates = bld_build_candidates();
-  ASSERT_EQ(bld_state().candidates.size(), 1u);
-  auto s = bld_plotting_statistics(-1, 0, -1);
-  s->route_row = 0;
-  s->day_offset = 1;
-  s->half = 1;
-  s->cell_empty = 1;
-  grenv::set_word(env_state().grenv, grenv::kDisplayToggle, 1);  // pending orders
   // The warnings (these locations have no coordinates), then Reject in the net change.
   keys({key::Enter, key::Alt('R')});
   bld_plot_order(bld_state().candidates, *s);
@@ -149,6 +181,21 @@ TEST_F(BuildScreens, ARejectedPlotLeavesARouteWithoutQuantitiesAsItWas) {
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
   EXPECT_EQ(bld_state().candidates[0].routed, 0);
   EXPECT_EQ(listed_count(), 1);
+}
+
+TEST_F(BuildScreens, AnAcceptedPlotCountsTheOrderOnceMore) {
+  auto s = plotting_onto_r1(2);
+  ASSERT_EQ(bld_state().candidates.size(), 1u);
+  keys({key::Enter, key::Alt('A')});
+  bld_plot_order(bld_state().candidates, *s);
+  RouteRecord after;
+  ASSERT_TRUE(rte_read_route_id(env_state().route_file, "R1    ", after));
+  EXPECT_GE(rte_find_order_entry(pad("O1", 10).data(), after), 0);
+  EXPECT_EQ(bld_state().candidates[0].routed, 1);
+  // One route holds the order: it is on one route, not two, and a second plot of this
+  // frequency-2 order is no repeat.
+  ASSERT_EQ(map_state().orders.usage.size(), 1u);
+  EXPECT_EQ(map_state().orders.usage[0], 1);
 }
 
 TEST_F(BuildScreens, NewIdAsksForAnIdNotOnFile) {

@@ -10,6 +10,7 @@
 #include "mapview/map_state.h"
 #include "network/net_node.h"
 #include "orders/order_records.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "records/node_record.h"
@@ -29,7 +30,6 @@
 #include "shell/browse_list.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
-#include "shell/base/app_process.h"
 
 BldPickState::BldPickState() { clear(); }
 

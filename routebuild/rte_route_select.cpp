@@ -114,7 +114,9 @@ int rte_move_orders_to_selected_route(const std::int16_t* picked) {
     for (int i = 0; i < kBldPicked && picked[i] >= 0; ++i)
       if (picked[i] < kPlottedOrdersMax) std::memcpy(t.route_ids[picked[i]], p.picked_route, 6);
     result = 1;
-  } else if (result == kMoveRejected && p.picked_route[6] != ' ') {
+  } else if (p.picked_route[6] != ' ') {
+    // Not only a rejection: a refused or cancelled move leaves the orders on the route they
+    // came from too, and the next target click must take them from there.
     std::memcpy(p.picked_route, p.picked_route + 6, 6);
     std::memset(p.picked_route + 6, ' ', 6);
   }

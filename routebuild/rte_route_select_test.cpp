@@ -26,10 +26,13 @@ TEST(RouteSelect, MinutesBetweenTwoPoints) {
 
 #include "platform/display/keys.h"
 #include "records/kf.h"
+#include "routebuild/rte_move_orders.h"
+#include "routes/route_services.h"
 #include "routebuild/routebuild_test_util.h"
 
 namespace {
 
+using bld_test::pad;
 using bld_test::RouteBuilder;
 using ui_test::keys;
 
@@ -75,6 +78,33 @@ TEST_F(RouteChooser, ALegTwoRoutesShareOffersBoth) {
   EXPECT_FALSE(any_screen_has(" Select Route "));
   rte_pick_route_at(5, 470, route, leg);
   EXPECT_EQ(route, -1);
+}
+
+TEST_F(RouteChooser, AMoveCancelledInTheNoteLeavesTheOrdersOnTheirRouteForTheNextTarget) {
+  save(RouteBuilder("R1").stop("D").stop("A").stop("D").order("O1", 0, 1, 300).r);
+  save(RouteBuilder("R2").stop("D").stop("B").stop("D").r);
+  save(RouteBuilder("R3").stop("D").stop("C").stop("D").r);
+  draw({"R1", "R2", "R3"});
+  set_pending(false);
+  plot("O1", "A", "R1");
+  const std::int16_t picked[kBldPicked + 1] = {0, -1};
+  std::memcpy(bld_pick_state().picked_route, "R1    ", 6);
+  const std::string r2 = raw("R2");
+  // R2 clicked, its warnings cancelled: nothing moves, and R1 is still where the orders are.
+  auto at = between("D", "B");
+  map_state().mouse_x = std::int16_t(at.first), map_state().mouse_y = std::int16_t(at.second);
+  keys({key::Enter, key::Esc});
+  EXPECT_EQ(rte_move_orders_to_selected_route(picked), 0);
+  EXPECT_TRUE(any_screen_has(" NOTE "));
+  EXPECT_EQ(raw("R2"), r2);
+  EXPECT_EQ(std::string(bld_pick_state().picked_route, 6), "R1    ");
+  // R3 clicked next and accepted: the order comes off R1, not off the route tried before.
+  at = between("D", "C");
+  map_state().mouse_x = std::int16_t(at.first), map_state().mouse_y = std::int16_t(at.second);
+  keys({key::Enter, key::Enter, key::Alt('A')});
+  EXPECT_EQ(rte_move_orders_to_selected_route(picked), 1);
+  EXPECT_EQ(stops(stored("R1")), "DD");
+  EXPECT_GE(rte_find_order_entry(pad("O1", 10).data(), stored("R3")), 0);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "process/app_process.h"
 #include "schedule/sch_time.h"
-#include "shell/base/app_process.h"
 #include "shell/field_format.h"
 
 StopEvent stp_new_window_line(const char* text, std::int16_t open, std::int16_t close) {

@@ -32,6 +32,16 @@ int position_of_location(const RouteRecord& r, const char* location8) {
 
 }  // namespace
 
+int rte_find_or_insert_stop(bool& stops_changed, RouteRecord& work, int& insert_at, int known, const char* location8) {
+  if (known >= 0) return rte_slot_at(work, known);
+  std::uint8_t slot = kRteFree;
+  if (rte_insert_stop(work, insert_at, location8, "S ", slot) != 0) return -1;
+  // A second new stop goes right after this one, so the pick-up comes first.
+  ++insert_at;
+  stops_changed = true;
+  return slot;
+}
+
 int rte_position_of_summary_row(const RouteRecord& r, int row) {
   const int n = stops_of(r);
   if (n <= 1) return n == 0 ? 0 : 0;
@@ -72,14 +82,8 @@ std::int16_t rte_add_order_to_route(RouteRecord& route, const char* id, char kin
   // come before it.
   if (pick_drop && at_pickup >= 0 && at_delivery < 0 && at_pickup >= insert_at) return kRtePickupAfterDelivery;
   if (pick_drop && at_pickup < 0 && at_delivery >= 0 && insert_at > at_delivery) return kRtePickupAfterDelivery;
-  auto stop_for = [&](const char* loc, int known) -> int {
-    if (known >= 0) return rte_slot_at(work, known);
-    std::uint8_t slot = kRteFree;
-    if (rte_insert_stop(work, insert_at, loc, "S ", slot) != 0) return -1;
-    // A second new stop goes right after this one, so the pick-up comes first.
-    ++insert_at;
-    added.stops_changed = true;
-    return slot;
+  auto stop_for = [&](const char* loc, int known) {
+    return rte_find_or_insert_stop(added.stops_changed, work, insert_at, known, loc);
   };
   int pickup = -1, delivery = -1;
   if (pick_drop) {

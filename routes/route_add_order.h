@@ -18,6 +18,12 @@ inline constexpr std::int16_t kRtePickupAfterDelivery = 645;
 // past the end belong to the last stop. Row 0 is the first stop.
 int rte_position_of_summary_row(const RouteRecord& route, int row);
 
+// The stop slot of a location for a new order: the stop at sequence position `known` when the
+// location is on the route (known >= 0), else a new regular stop inserted at `insert_at`, which
+// then moves on one place so that a second new stop follows it, and `stops_changed` is set. -1
+// when no slot is free.
+int rte_find_or_insert_stop(bool& stops_changed, RouteRecord& route, int& insert_at, int known, const char* location8);
+
 struct RteAddedOrder {
   int entry = -1;               // index of the new entry
   bool stops_changed = false;   // a stop was inserted

@@ -1,8 +1,8 @@
 #include "routes/route_check.h"
 
+#include "process/app_process.h"
 #include "records/rec_access.h"
 #include "routes/route_services.h"
-#include "shell/base/app_process.h"
 
 const char* rte_route_fault(const RouteRecord& r) {
   if (r.stop_count < 0 || r.stop_count > kRouteStops) return "stop count outside 0..72";

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "process/app_process.h"
 #include "routes/route_services.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "process/app_process.h"
 #include "routes/route_check.h"
 #include "routes/route_services.h"
 #include "routes/route_test_util.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

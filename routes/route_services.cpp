@@ -4,11 +4,11 @@
 
 #include "locations/loc_record.h"
 #include "orders/order_records.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "routes/route_check.h"
 #include "routes/route_time.h"
-#include "shell/base/app_process.h"
 
 namespace {
 
@@ -191,11 +191,6 @@ void rte_time_totals(const RouteRecord& r, std::int32_t& time_total, std::int32_
   distance_total = distance;
 }
 
-void rte_display_id(const RouteRecord& r, char* out6) {
-  const auto first = std::uint8_t(r.alternate_id[0]);
-  std::memcpy(out6, first != kRteFree && first != kBlank ? r.alternate_id : r.id, 6);
-}
-
 void stp_index_in_sequence(const RouteRecord& r, std::int16_t& k) {
   if (k <= 0) return;
   int regular = 0, others = 0;
@@ -207,15 +202,11 @@ void stp_index_in_sequence(const RouteRecord& r, std::int16_t& k) {
   k = std::int16_t(k + others);
 }
 
-std::int16_t rte_insert_stop(RouteRecord& r, int position, const char* location_id, const char* type2,
-                             std::uint8_t& slot) {
-  const int n = stop_count(r);
+int rte_new_stop_slot(RouteRecord& r, const char* location_id, const char* type2) {
   int free_slot = -1;
   for (int s = 0; s < kRouteStops && free_slot < 0; ++s)
     if (!rte_slot_in_use(std::uint8_t(r.stops[s].location[0]))) free_slot = s;
-  if (free_slot < 0 || n >= kRouteStops) return app_status() = kRteStopsFull;
-  if (position < 0) position = 0;
-  if (position > n) position = n;
+  if (free_slot < 0) return kRouteStops;
   StopSlot& s = r.stops[free_slot];
   std::memset(&s, 0xFF, sizeof s);
   std::memcpy(s.location, location_id, 8);
@@ -227,6 +218,17 @@ std::int16_t rte_insert_stop(RouteRecord& r, int position, const char* location_
   s.actual_delivered = s.actual_picked_up = s.actual_odometer = 0;
   s.reserved38 = 0;
   std::memset(s.reserved40, ' ', sizeof s.reserved40);
+  return free_slot;
+}
+
+std::int16_t rte_insert_stop(RouteRecord& r, int position, const char* location_id, const char* type2,
+                             std::uint8_t& slot) {
+  const int n = stop_count(r);
+  if (n >= kRouteStops) return app_status() = kRteStopsFull;
+  const int free_slot = rte_new_stop_slot(r, location_id, type2);
+  if (free_slot == kRouteStops) return app_status() = kRteStopsFull;
+  if (position < 0) position = 0;
+  if (position > n) position = n;
   std::memmove(r.sequence + position + 1, r.sequence + position, std::size_t(n - position));
   r.sequence[position] = std::uint8_t(free_slot);
   r.stop_count = std::int16_t(n + 1);

@@ -73,12 +73,12 @@ void rte_split_stop_time(const StopSlot& slot, std::int32_t& stop_minutes, std::
 // count on duty) and distance total (tenths), in 32 bits.
 void rte_time_totals(const RouteRecord& route, std::int32_t& time_total, std::int32_t& distance_total);
 
-// The alternate route ID when it is in use, else the route ID (6 characters, no terminator).
-void rte_display_id(const RouteRecord& route, char* out6);
-
 // A stop number counted over "S " and "LU" stops into a sequence position; 0 or less unchanged.
 void stp_index_in_sequence(const RouteRecord& route, std::int16_t& stop_number);
 
+// Sets up the first free stop slot as a new stop of the location and type given: its number, or
+// kRouteStops when every slot is in use.
+int rte_new_stop_slot(RouteRecord& route, const char* location_id, const char* type2);
 // Adds a stop at `position` (0..stop count) in the first free slot, blank-filled as a new slot
 // with the location and type given: 0 with the slot number in `slot`, or 554 when every slot is
 // in use (app_status 554).

@@ -18,7 +18,7 @@
 #include "records/rec_access.h"
 #include "records/route_record.h"
 #include "routes/route_services.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 #include "shell/browse_list.h"
 
 namespace route_test {

@@ -9,11 +9,11 @@
 #include "network/net_node.h"
 #include "network/net_settings.h"
 #include "network/net_state.h"
+#include "process/app_process.h"
 #include "records/coord_index_record.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
 #include "routes/route_services.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

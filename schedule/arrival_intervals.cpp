@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "routes/route_services.h"
 #include "routes/route_time.h"
 #include "schedule/sch_time.h"
 #include "schedule/stop_work.h"
 #include "schedule/windows_setup.h"
-#include "shell/base/app_process.h"
 #include "shell/field_format.h"
 
 namespace {

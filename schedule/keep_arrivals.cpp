@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "locations/loc_record.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/rec_param.h"
@@ -14,7 +15,6 @@
 #include "schedule/sch_time.h"
 #include "schedule/stop_work.h"
 #include "schedule/windows_setup.h"
-#include "shell/base/app_process.h"
 #include "shell/field_format.h"
 
 namespace {

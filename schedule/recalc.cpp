@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
 #include "routes/route_check.h"
@@ -13,7 +14,6 @@
 #include "schedule/reroute_driver.h"
 #include "schedule/stop_work.h"
 #include "schedule/windows_setup.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
 #include "routes/route_check.h"
@@ -12,7 +13,6 @@
 #include "schedule/recalc.h"
 #include "schedule/route_save.h"
 #include "schedule/sch_test_util.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

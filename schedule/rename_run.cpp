@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
 #include "routes/route_check.h"
@@ -13,7 +14,6 @@
 #include "schedule/member_update.h"
 #include "schedule/route_save.h"
 #include "schedule/sch_state.h"
-#include "shell/base/app_process.h"
 #include "shell/field_parse.h"
 #include "shell/ren_rename.h"
 

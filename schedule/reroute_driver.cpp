@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "routes/route_services.h"
 #include "schedule/arrival_intervals.h"
@@ -14,7 +15,6 @@
 #include "schedule/stop_service.h"
 #include "schedule/stop_work.h"
 #include "schedule/windows_setup.h"
-#include "shell/base/app_process.h"
 #include "shell/field_format.h"
 
 namespace {

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "process/app_process.h"
 #include "records/env_file.h"
+#include "schedule/recalc.h"
 #include "schedule/reroute_driver.h"
 #include "schedule/reroute_timing.h"
 #include "schedule/reroute_writeback.h"
 #include "schedule/sch_test_util.h"
 #include "schedule/stop_service.h"
 #include "schedule/stop_work.h"
-#include "shell/base/app_process.h"
 
 namespace {
 
@@ -89,6 +90,34 @@ TEST_F(RerouteTest, WorkedCaseWaitsForTheWindows) {
   customer("B", 15, 480, 600, "X      ");
   RouteRecord late = RouteBuilder("R1", kMonday, 480).stop("D").stop("A").stop("B").stop("D").r;
   EXPECT_EQ(reroute(late), kSchNoAllowedArrival);
+}
+
+// A route that runs past 14 days has wrong times whatever else it breaks: the overflow is told
+// even where the duty total is too long as well (the clock started again at 0 on the way).
+TEST_F(RerouteTest, ARoutePastFourteenDaysIsNeverASuccess) {
+  put(domicile());
+  struct Case {
+    int leg;
+    const char* days;
+    int open, close;
+  } cases[] = {
+      {19500, "  X    ", 480, 600},  // Monday 16:40 + 19,500: Wednesday 08:00 of a third week
+      {25000, "XXXXXXX", -1, -1},    // one leg longer than two weeks, no windows
+  };
+  for (const Case& c : cases) {
+    customer("A", 20, c.open, c.close, c.days);
+    legs({{{"D", "A"}, {c.leg, 100}}, {{"A", "D"}, {30, 100}}});
+    RouteRecord r = RouteBuilder("R1", kMonday, 1000).stop("D").stop("A").stop("D").r;
+    EXPECT_EQ(reroute(r), kSchNoAllowedArrival) << c.leg;
+    // The recalculation by re-route shows it as a stop outside its windows.
+    env_state().header.recalc_standard = 1;
+    RouteRecord again = RouteBuilder("R1", kMonday, 1000).stop("D").stop("A").stop("D").r;
+    for (RecalcStopRecord& s : stops_) sch_blank_stop_work(s);
+    RecalcContext ctx{&again, &location_, stops_};
+    sch_recalc_route(again, stops_, ctx);
+    EXPECT_EQ(app_status(), 755) << c.leg;
+    env_state().header.recalc_standard = 0;
+  }
 }
 
 // The second worked case: a layover before B absorbs B's wait up to its longest length.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "process/app_process.h"
 #include "records/env_file.h"
-#include "shell/base/app_process.h"
 #include "shell/field_format.h"
 
 namespace {
@@ -263,7 +263,9 @@ void sch_windows_reroute(std::int16_t dispatch_time, char route_type, SequenceBl
   seq.route_type = w.route_type;
   if (app_status() == 0 && w.wait_total > max_wait_route) app_status() = kWaitOverRoute;
   if (app_status() == 0 && duty > max_on_duty) app_status() = kTooLongOnDuty;
-  if (app_status() == 0 && w.overflow) app_status() = kSchNoAllowedArrival;
+  // Past two weeks the clock started again at 0, so every later time is wrong: a duty total too
+  // long (which the recalculation lets through) must not hide that.
+  if ((app_status() == 0 || app_status() == kTooLongOnDuty) && w.overflow) app_status() = kSchNoAllowedArrival;
   // Layover faults are never shown; they must not hide a window fault met later in the walk.
   if (app_status() == 0 && layover_fault) app_status() = kTooManyLayovers;
 }

@@ -5,12 +5,12 @@
 
 #include "locations/loc_record.h"
 #include "network/net_node.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
 #include "records/rec_state.h"
 #include "routes/route_services.h"
 #include "schedule/network_trip.h"
-#include "shell/base/app_process.h"
 #include "shell/field_format.h"
 
 namespace {

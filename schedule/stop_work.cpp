@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "locations/loc_record.h"
+#include "process/app_process.h"
 #include "routes/route_services.h"
 #include "schedule/network_trip.h"
 #include "schedule/sch_time.h"
-#include "shell/base/app_process.h"
 #include "shell/field_format.h"
 
 void rte_fill_stop_work(RecalcContext& c, int slot) {

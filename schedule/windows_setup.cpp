@@ -4,11 +4,11 @@
 
 #include "locations/ctb_table.h"
 #include "locations/loc_record.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
 #include "routes/route_services.h"
 #include "routes/route_time.h"
-#include "shell/base/app_process.h"
 #include "shell/field_format.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
 #include "shell/frm_language.h"
+#include "shell/msg_library.h"
 
 BrowseState& browse_state() {
   static BrowseState state;
@@ -72,9 +73,19 @@ bool step(RecordList& l, bool forward) {
 
 void blank_key(RecordList& l) { std::memset(l.key, ' ', std::size_t(l.key_len)); }
 
+// What the reads passed over since `rec_take_skipped` was last called (the list's own, and the
+// reads that set the list up), told once for the list: a page filled again over the same
+// damaged record says nothing new.
+void tell_skipped(RecordList& l) {
+  const RecSkipped s = rec_take_skipped();
+  if (s.count == 0 || s.first_id == l.told_skipped) return;
+  l.told_skipped = s.first_id;
+  dlg_tell_skipped_records(s);
+}
+
 void discard_input() {
   if (auto f = browse_state().hooks.discard_input) f();
-  else rec_drain_keyboard();
+  else rec_flush_keyboard();
 }
 
 void show_number(int n) { dlg_message_number(n); }
@@ -119,7 +130,10 @@ std::string row_id(const RecordList& l, const kit::Form& f, int row) {
   return t;
 }
 
-bool is_marked(const RecordList& l, const char* id) { return dlg_list_index_of(l, id, id_count(l)) >= 0; }
+// In browse mode the array is no list of marks (the map keeps the routes it plots there).
+bool is_marked(const RecordList& l, const char* id) {
+  return l.mode != kListBrowse && dlg_list_index_of(l, id, id_count(l)) >= 0;
+}
 
 void put(char* row, int col, const char* text, int width) {
   for (int i = 0; i < width && col + i < kListRowWidth; ++i) {
@@ -190,10 +204,9 @@ void format_order(OrderRecord& r, char* row) {
 
 void format_route(const RouteRecord& r, char* row, char* real_id) {
   const BrowseHooks& h = browse_state().hooks;
-  // A blank route's alternate ID is 0xFF-filled: not in use, as a blank or a zero byte.
-  const auto alt = static_cast<unsigned char>(r.alternate_id[0]);
-  const bool alternate = alt != ' ' && alt != 0 && alt != 0xFF;
-  put(row, 0, alternate ? r.alternate_id : r.id, 6);
+  char shown[6];
+  rte_display_id(r, shown);
+  put(row, 0, shown, 6);
   if (real_id) std::memcpy(real_id, r.id, 6);
   row[11] = r.route_class;
   row[13] = r.route_type;
@@ -416,6 +429,7 @@ void dlg_list_fill_page(RecordList& l, kit::Form& f, char direction) {
   }
   for (int i = filled; i < kListRows; ++i) blank_row(f, forward ? i : kListRows - 1 - i);
   if (!forward && filled < kListRows) blank_key(l);
+  tell_skipped(l);
 }
 
 void dlg_list_page_down(RecordList& l, kit::Form& f) {
@@ -486,10 +500,26 @@ std::int16_t step_file(RecordList& l, bool forward) {
   return kListCurrentGone;
 }
 
+std::int16_t step_and_tell(RecordList& l, bool forward) {
+  const std::int16_t st = step_file(l, forward);
+  tell_skipped(l);
+  return st;
+}
+
 }  // namespace
 
-std::int16_t dlg_list_next(RecordList& list) { return step_file(list, true); }
-std::int16_t dlg_list_previous(RecordList& list) { return step_file(list, false); }
+bool dlg_tell_skipped_records(const RecSkipped& s) {
+  if (s.count <= 0) return false;
+  std::string text = msg_text_trimmed(kListCurrentGone, 80);
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  text += ": " + (s.first_id.empty() ? std::string("(no ID)") : s.first_id);
+  if (s.count > 1) text += " (+" + std::to_string(s.count - 1) + ")";
+  dlg_message(text.c_str());
+  return true;
+}
+
+std::int16_t dlg_list_next(RecordList& list) { return step_and_tell(list, true); }
+std::int16_t dlg_list_previous(RecordList& list) { return step_and_tell(list, false); }
 std::int16_t dlg_list_next_sorted(RecordList& list) {
   return step_marked(list, true, kListAtStart, kListReadFailed);
 }

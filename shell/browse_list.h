@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/kit/form.h"
 #include "records/kf.h"
+#include "records/rec_state.h"
 #include "records/state_stack.h"
 
 struct OrderRecord;
@@ -57,8 +59,10 @@ struct RecordList {
   KeyedFile* file = nullptr;
   char kind = 0;                   // 'l', 'n', 'o', 'r', 'd', 'k', 'i'
   std::int16_t rename_row = 0;     // the page row a Rename works on (routes)
+  std::int16_t entry_index = 0;    // the route's order entry a route list opens in the order editor
   char* page_ids = nullptr;        // real IDs of the rows of a route page (19 x ID length)
 
+  std::string told_skipped;        // the damaged record the list told of last (told once)
   std::vector<char> id_storage;    // what `ids` points into
   std::vector<char> page_storage;  // what `page_ids` points into, when the list owns it
 };
@@ -134,6 +138,10 @@ int dlg_list_rename_id(kit::Form& form, RecordList& list);
 // go (-1 absent and full), 'v' 1 when marked, 'm' mark (0, or 575 when full; mode 0 becomes 1),
 // 'u' unmark (0; the mode goes back to 0 when no mark is left).
 int mrk_id_list(RecordList& list, char operation);
+
+// A walk over records passed over records that do not unpack (rec_take_skipped): message 746
+// with the first one's ID and how many more, shown once; false when there were none.
+bool dlg_tell_skipped_records(const RecSkipped& skipped);
 
 // Offset of a program's saved IDs in the state block.
 int app_saved_list_offset(std::int16_t program);

@@ -252,6 +252,22 @@ TEST_F(BrowseList, NextAndPreviousThroughTheFile) {
   EXPECT_EQ(current_id(), pad(loc_id(2), 8));
 }
 
+// Next and Previous (the editors' too) step over a record that does not unpack to the one
+// beyond it, and the list says once which record it passed over.
+TEST_F(BrowseList, NextAndPreviousStepOverADamagedRecord) {
+  add_range(1, 3);
+  const std::string damaged = "l" + pad(loc_id(2), 8);
+  erase(loc_id(2));
+  ASSERT_EQ(kf_write(env, damaged.data(), 9, 10), 0);
+  rec_take_skipped();
+  go(loc_id(1));
+  EXPECT_EQ(dlg_list_next(*list), 0);
+  EXPECT_EQ(current_id(), pad(loc_id(3), 8));
+  EXPECT_EQ(dlg_list_previous(*list), 0);
+  EXPECT_EQ(current_id(), pad(loc_id(1), 8));
+  EXPECT_EQ(list->told_skipped, loc_id(2));  // told once, not again on the way back
+}
+
 TEST_F(BrowseList, MarksStepAndShow) {
   add_range(1, 30);
   for (int i : {3, 7, 12, 25}) mark(loc_id(i));
@@ -293,6 +309,12 @@ TEST_F(BrowseList, MarksStepAndShow) {
   EXPECT_EQ(form.field(1).colour, 0x1E);
   EXPECT_EQ(form.field(1).colour_current, 0x4F);
   EXPECT_EQ(form.field(2).colour, kListMarkedColour);
+  // Mode 0: the array holds no marks (the map keeps its plotted routes there), no row is marked.
+  list->mode = kListBrowse;
+  go(loc_id(1));
+  dlg_list_fill_page(*list, form, 'f');
+  EXPECT_EQ(form.field(2).colour, 0x1E);
+  list->mode = kListMarked;
   // Mode 2: only the marked IDs.
   list->mode = kListOnlyMarked;
   go(loc_id(3));

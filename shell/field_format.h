@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "shell/base/fixed_point.h"
+#include "process/fixed_point.h"
 
 // ---- Value conventions and the 16/32-bit helpers every field routine uses --------------------
 
@@ -90,7 +90,7 @@ void fld_format_hhmm(std::int16_t minutes, char* out5);
 void fld_format_minutes_hm(std::int32_t minutes, char* out, std::int16_t width);
 // Signed hours ':' minutes, right-aligned; blank for 0; all '*' when hours and sign do not fit.
 void fld_format_signed_hm(std::int16_t minutes, char* out, std::int16_t width);
-// fld_format_fixed (shell/base/fixed_point.h): right-aligned fixed-point numbers.
+// fld_format_fixed (process/fixed_point.h): right-aligned fixed-point numbers.
 // Exactly `digits` digits of the absolute value, zero-padded; excess high digits are lost.
 void fld_format_zero_padded(std::int16_t value, char* out, std::int16_t digits);
 // Degrees with 4 decimals, longitude shown east positive; in the 'U' edition an 8-character

@@ -7,6 +7,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/kit/fields.h"
+#include "process/app_process.h"
 #include "records/edition.h"
 #include "records/env_file.h"
 #include "records/file_names.h"
@@ -15,7 +16,6 @@
 #include "records/rec_shared.h"
 #include "records/rec_util.h"
 #include "records/route_record.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
 #include "shell/field_parse.h"
@@ -170,6 +170,7 @@ class Copier {
       }
     } else {
       Walk walk{l_, rec_, {}};
+      rec_take_skipped();
       for (bool first = true; result == 0; first = false) {
         app_poll_break();
         if (app_status() == kMsgBreak) {
@@ -184,6 +185,8 @@ class Copier {
     if (result == 0 || result == kMsgBreak || result == kFilShiftBelow || result == kFilShiftAbove) {
       const std::int16_t c = commit();
       if (result == 0) result = c;
+      // The others are copied; records the walk could not read are no success.
+      if (result == 0 && rec_state().skipped.count > 0) result = kRecPassedOver;
     } else {
       batch_.discard();
       pending_.clear();
@@ -350,7 +353,8 @@ int fil_copy_routes_dialog(RecordList& l) {
     int copied = 0;
     const std::int16_t st = fil_copy_listed_records(l, rq, &copied);
     v.copied = std::int16_t(std::min(copied, 32767));
-    if (st != 0) {
+    if (st == kRecPassedOver) dlg_tell_skipped_records(rec_take_skipped());
+    else if (st != 0) {
       dlg_message_number(st);
       app_status() = 0;
       continue;
@@ -386,9 +390,9 @@ std::int16_t erase_one(RecordList& l, const char* id, std::vector<std::uint8_t>&
 
 std::string display_id(RecordList& l, const std::vector<std::uint8_t>& rec) {
   if (l.kind == 'r') {
-    const auto& r = *reinterpret_cast<const RouteRecord*>(rec.data());
-    const bool alternate = r.alternate_id[0] != ' ' && r.alternate_id[0] != '\0';
-    return trimmed(alternate ? r.alternate_id : r.id, 6);
+    char shown[6];
+    rte_display_id(*reinterpret_cast<const RouteRecord*>(rec.data()), shown);
+    return trimmed(shown, 6);
   }
   return trimmed(reinterpret_cast<const char*>(rec.data()) + l.prefix_len, l.id_len);
 }
@@ -402,7 +406,8 @@ int fil_delete_listed_ids(kit::Form& form, RecordList& l) {
     return 0;
   }
   std::vector<std::uint8_t> rec(kRecStoredMax, 0);
-  const int marked = l.id_len > 0 ? l.ids_used / l.id_len : 0;
+  // In browse mode the array holds no marks (the map keeps the routes it plots there).
+  const int marked = l.mode != kListBrowse && l.id_len > 0 ? l.ids_used / l.id_len : 0;
   std::int16_t problem = 0;
   int deleted = 0;
   if (marked > 1) {

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "platform/kit/fields.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/file_names.h"
 #include "records/rec_access.h"
 #include "records/rec_batch.h"
 #include "records/rec_util.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_parse.h"
 #include "shell/fil_copy.h"
@@ -102,6 +102,7 @@ class OrderCopier {
       }
     } else {
       std::string last;
+      rec_take_skipped();
       for (bool first = true; result == 0; first = false) {
         if ((result = poll()) != 0) break;
         // The next route after the last one copied, by its key, whatever the copy changed.
@@ -128,6 +129,8 @@ class OrderCopier {
     if (result == 0 || result == kMsgBreak) {
       const std::int16_t c = flush();
       if (result == 0) result = c;
+      // The other routes' orders are copied; routes the walk could not read are no success.
+      if (result == 0 && rec_state().skipped.count > 0) result = kRecPassedOver;
     } else {
       discard();
     }
@@ -488,7 +491,9 @@ int fil_copy_orders_dialog(RecordList& l) {
     repaint(counter);
     repaint(dcounter);
     app_status() = 0;
-    if (st != 0) {
+    if (st == kRecPassedOver) {
+      dlg_tell_skipped_records(rec_take_skipped());
+    } else if (st != 0) {
       dlg_message_number(st);
       continue;
     }

@@ -166,6 +166,18 @@ TEST_F(CopyOrder, AnOrderOfTheSecondSourceWithTheRoutesQuantitiesIsCopiedUnchang
   EXPECT_EQ(built, 0);
 }
 
+// A route record that cannot be read ends the copy of every route's orders no more: the other
+// routes' orders are copied and the run reports 746, not success.
+TEST_F(CopyOrder, ARouteThatCannotBeReadIsPassedOverAndReported) {
+  write("C:\\SRC2.ORD", order("A1", 100));
+  route("R1", {entry("A1", 100)});
+  ASSERT_EQ(kf_write(routes_file_, "R0BAD !", 6, 7), 0);
+  rec_take_skipped();
+  EXPECT_EQ(run(false), kRecPassedOver);
+  EXPECT_EQ(copied_, 1);
+  EXPECT_EQ(rec_take_skipped().first_id, "R0BAD");
+}
+
 TEST_F(CopyOrder, APartOfAnOrderIsWrittenAndTheRestStaysInTheSource) {
   write("C:\\SRC1.ORD", order("A2", 300, 30, 6, 15));
   route("R1", {entry("A2", 100, 10, 2, 5)});

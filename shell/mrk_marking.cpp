@@ -173,6 +173,7 @@ std::int16_t mark_walk(RecordList& l, bool subset, bool display_only, bool id_on
   } else {
     if (l.prefix_len > 0) rec[0] = l.kind;
     std::memset(rec_id, 0, std::size_t(l.id_len));
+    rec_take_skipped();
     for (std::int16_t got = rec_access(l.kind, 'r', l.file, rec, l.prefix_len, l.key_len); got > 0;
          got = rec_access(l.kind, 'n', l.file, rec, l.prefix_len, 0)) {
       if (!passes()) continue;
@@ -183,6 +184,8 @@ std::int16_t mark_walk(RecordList& l, bool subset, bool display_only, bool id_on
       }
       ++passed;
     }
+    // Marks made over records that could not be read say so.
+    dlg_tell_skipped_records(rec_take_skipped());
   }
   if (problem == 0 && passed == 0) problem = kMrkNonePassed;
   if (problem == 0 && display_only && l.ids_used > 0) l.mode = kListOnlyMarked;

@@ -167,6 +167,23 @@ TEST_F(ListEnv, CopyMarkedLocationsWithDeleteAndAllWithout) {
   EXPECT_EQ(copied, 2);  // B and D are left in the source
 }
 
+// A record that does not unpack ends neither the copy of every record nor the marking: the
+// others are copied and marked, and the copy reports 746 instead of success.
+TEST_F(ListEnv, CopyAndMarkGoPastADamagedRecord) {
+  for (const char* id : {"A", "C"}) write(location(id));
+  ASSERT_EQ(kf_write(env_state().file, "lB       !", 9, 10), 0);
+  ASSERT_EQ(env_create_data_file("C:\\NEW.env"), 0);
+  FilCopyRequest rq;
+  rq.output_path = "C:\\NEW.ENV";
+  int copied = 0;
+  rec_take_skipped();
+  EXPECT_EQ(fil_copy_listed_records(*list_, rq, &copied), kRecPassedOver);
+  EXPECT_EQ(copied, 2);
+  EXPECT_EQ(rec_take_skipped().first_id, "B");
+  EXPECT_EQ(match("Location ID", "Z", true, false, 0, false), 0);  // every ID but Z
+  EXPECT_EQ(marked(), (std::vector<std::string>{id8("A"), id8("C")}));
+}
+
 TEST_F(ListEnv, CopyRoutesShiftsDatesAndBringsMemberRecords) {
   ASSERT_EQ(env_create_data_file("C:\\WEEK.rou"), 0);
   ASSERT_EQ(env_create_data_file("C:\\NEXT.rou"), 0);

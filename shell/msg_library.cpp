@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "process/app_process.h"
 #include "records/edition.h"
 #include "records/kf.h"
 #include "records/rec_util.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 #include "shell/msg_library.h"
 
 namespace {

@@ -112,6 +112,26 @@ int ren_rename_in_file(RecordList& l, const char* old_id, const char* new_id) {
   return 0;
 }
 
+namespace {
+
+// The new ID of the rename dialog, upper-cased in its field: 0 when it can be taken, else 1
+// with its message shown.
+int ren_new_id_check(kit::Form& form, int new_field, const char* old_id, int w) {
+  kit::Field& fl = form.field(new_field);
+  std::string t = fl.value();
+  t.resize(std::size_t(kIdField), ' ');
+  int msg = fld_check_id(t.data(), std::int16_t(w));
+  if (msg == 0 && std::memcmp(t.data(), old_id, std::size_t(kIdField)) == 0) msg = kMsgRenameSame;
+  fl.set_value(t.substr(0, std::size_t(w)));
+  kit::form_paint_field(form, new_field);
+  if (msg == 0) return 0;
+  kit::tone(1500, 1);
+  dlg_field_message(form, msg);
+  return 1;
+}
+
+}  // namespace
+
 int ren_rename_record(kit::Form&, RecordList& l, const char* old_id, const char* new_id) {
   return ren_rename_in_file(l, old_id, new_id);
 }
@@ -142,29 +162,16 @@ int ren_rename_dialog(kit::Form& list_form, RecordList& l) {
   const int cancel = r->field_count() - 1;
 
   // The new ID is checked whenever the field is left (but not for Cancel).
-  auto check = [&](kit::Form& form) -> int {
-    kit::Field& fl = form.field(new_field);
-    std::string t = fl.value();
-    t.resize(std::size_t(kIdField), ' ');
-    int msg = fld_check_id(t.data(), std::int16_t(w));
-    if (msg == 0 && std::memcmp(t.data(), old_id, std::size_t(kIdField)) == 0) msg = kMsgRenameSame;
-    fl.set_value(t.substr(0, std::size_t(w)));
-    kit::form_paint_field(form, new_field);
-    if (msg == 0) return 0;
-    kit::tone(1500, 1);
-    dlg_field_message(form, msg);
-    return 1;
-  };
   r->before_field_leave = [&](kit::Form& form, int n) -> int {
     if (n != new_field) return 0;
     if (form.leaving_by_mouse &&
         kit::form_field_at(form, display::mouse_x() / 8, display::mouse_y() / 16) == cancel)
       return 0;
-    return check(form);
+    return ren_new_id_check(form, new_field, old_id, w);
   };
   r->leave_check = [&](kit::Form& form, int code) -> int {
     if (code == 0 || form.current != new_field) return 0;
-    return check(form);
+    return ren_new_id_check(form, new_field, old_id, w);
   };
   r->current = new_field;
 
@@ -173,7 +180,7 @@ int ren_rename_dialog(kit::Form& list_form, RecordList& l) {
     const int code = kit::form_run(*r);
     if (code != 1) break;
     kit::form_store_all(*r);
-    if (check(*r) != 0) {
+    if (ren_new_id_check(*r, new_field, old_id, w) != 0) {
       r->current = new_field;
       continue;
     }

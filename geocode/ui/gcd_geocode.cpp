@@ -8,11 +8,11 @@
 #include "locations/loc_record.h"
 #include "locations/ui/loc_edit.h"
 #include "mapview/map_state.h"
+#include "process/app_process.h"
 #include "records/edition.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 
 namespace {

@@ -56,11 +56,18 @@ int first_bad(CtbWindow& w, int message, bool (*bad)(const TrailerTypeEntry&)) {
 }
 
 bool without_capacity(const TrailerTypeEntry& t) { return t.weight <= 0 && t.volume <= 0 && t.pallets <= 0; }
+
+// A trailer type that carries nothing cannot be assigned, so the table is not saved with one.
+int ctb_trailer_capacity_required(CtbWindow& w) { return first_bad(w, kMsgNoCapacity, without_capacity); }
+
 bool rising(const TrailerTypeEntry& t) {
   for (int k = 1; k < 8; ++k)
     if (t.load_percent[k] > t.load_percent[k - 1]) return true;
   return false;
 }
+
+// The load percentages of a trailer type never rise from one slot to the next.
+int ctb_trailer_capacity_order(CtbWindow& w) { return first_bad(w, kMsgRising, rising); }
 
 // A tractor type that pulls this trailer type: it exists, and a reload tractor only pulls the
 // trailer type of its own code.
@@ -147,7 +154,7 @@ int ctb_trailer_capacity(void*, std::int16_t*, std::int16_t*) {
     else if (col >= kPercentCol) t.load_percent[col - kPercentCol] = std::int16_t(cell_number(text, 0));
     return 0;
   };
-  d.before_write = [](CtbWindow& w) { return first_bad(w, kMsgRising, rising); };
+  d.before_write = ctb_trailer_capacity_order;
   return ctb_run_window(d) == 1 ? 1 : 0;
 }
 
@@ -236,11 +243,11 @@ int ctb_trailer_types() {
     for (auto& p : t.load_percent) p = 0;
   };
   d.on_open = repair_tractors;
-  d.before_write = [](CtbWindow& w) { return first_bad(w, kMsgNoCapacity, without_capacity); };
+  d.before_write = ctb_trailer_capacity_required;
   d.extra = [](CtbWindow& w, int code) {
     if (code != kCtbCapacity && code != 0x2E00) return false;
     w.form->current = w.list_field;
-    w.status = first_bad(w, kMsgNoCapacity, without_capacity);
+    w.status = ctb_trailer_capacity_required(w);
     if (w.status != 0) return true;
     if (writable() && ctb_table('w', env_state().file, '2', nullptr, nullptr, nullptr) != 0) {
       w.status = kCtbWriteFailed;

@@ -17,6 +17,7 @@
 #include "shell/fld_pick_list.h"
 #include "shell/frm_language.h"
 #include "shell/msg_library.h"
+#include "shell/msg_note.h"
 
 namespace {
 
@@ -158,7 +159,11 @@ int CtbWindow::fetch(int row) {
   std::memset(entry.data(), ' ', entry.size());
   if (!list || row < 0 || row >= list->row_count()) return kCtbNotFound;
   put_fitted(entry.data(), list->cell(row, 0), key_len);
-  return ctb_table('g', env_state().file, def->digit, entry.data(), nullptr, nullptr);
+  // The rows stand in the table's order: an entry found anywhere but at its row's place is
+  // another one under the same key (a damaged table's repeat), not the row's.
+  std::int16_t pos = 0;
+  const std::int16_t got = ctb_table('g', env_state().file, def->digit, entry.data(), &pos, nullptr);
+  return got == 0 && pos != row ? kCtbNotFound : got;
 }
 
 int CtbWindow::store() { return ctb_table('u', env_state().file, def->digit, entry.data(), nullptr, nullptr); }
@@ -192,7 +197,11 @@ kit::ListRow row_for(CtbWindow& w, const std::uint8_t* e) {
 int check_cell(CtbWindow& w, int row, int col) {
   kit::form_prompt(*w.form, "");
   if (col == 0 || !w.def->convert) return 0;
-  if (w.fetch(row) != 0) return 0;
+  // An entry the table cannot give back (a damaged table) takes no edit: said, not dropped.
+  if (const int missing = w.fetch(row); missing != 0) {
+    show_in_border(*w.form, missing);
+    return 1;
+  }
   std::string text = w.list->cell(row, col);
   const int problem = w.def->convert(w, w.entry.data(), col, text);
   if (problem != 0) {
@@ -325,6 +334,11 @@ int ctb_run_window(const CtbWindowDef& d) {
   const std::int16_t held = ctb_table('l', env_state().file, d.digit, nullptr, nullptr, &count);
   if (held != 0) dlg_message_number(held);
   else w.refill();
+  if (const CtbCheck check = ctb_table_check(d.digit); !check.sound()) {
+    const MsgArg args[] = {int(d.digit - '0'), check.fault == CtbFault::CountBeyond ? int(check.entry) : check.entry + 1,
+                           int(check.stored)};
+    dlg_message(msg_format(msg_text_trimmed(ctb_check_message(check), kMsgTextMax), args, 3).c_str());
+  }
   if (d.on_open) d.on_open(w);
   r->current = w.list_field;
   int first_col = 1;
@@ -583,8 +597,11 @@ void set_zone_choices(CtbWindow& w) {
   for (int k = 0; k < kZoneCols; ++k) w.list->columns[std::size_t(kZoneFirstCol + k)].choices = codes;
 }
 
-// Takes a zone out of every entry's compatible zones, the later slots moving up.
-void remove_everywhere(CtbWindow& w, const char* code) {
+// Takes a zone out of every entry's compatible zones, the later slots moving up. A blank code
+// names no compatible zone (blank slots are empty ones), so nothing moves for it; each removal
+// shortens the slots still to look at, as the freed last slot is blank.
+void ctb_zone_remove_everywhere(CtbWindow& w, const char* code) {
+  if (code == nullptr || std::memcmp(code, "   ", 3) == 0) return;
   ZoneCompatibilityEntry z;
   std::int16_t count = 0, pos = 0;
   ctb_table('a', env_state().file, '5', &z, &pos, &count);
@@ -592,12 +609,15 @@ void remove_everywhere(CtbWindow& w, const char* code) {
     pos = i;
     ctb_table('s', env_state().file, '5', &z, &pos, nullptr);
     bool changed = false;
-    for (int k = 0; k < kZoneCols; ++k) {
-      if (std::memcmp(z.zones[k], code, 3) != 0) continue;
+    for (int k = 0, end = kZoneCols; k < end;) {
+      if (std::memcmp(z.zones[k], code, 3) != 0) {
+        ++k;
+        continue;
+      }
       std::memmove(z.zones[k], z.zones[k + 1], std::size_t(kZoneCols - 1 - k) * 3);
       std::memset(z.zones[kZoneCols - 1], ' ', 3);
       changed = true;
-      --k;
+      --end;
     }
     if (changed) ctb_table('u', env_state().file, '5', &z, nullptr, nullptr);
   }
@@ -679,7 +699,7 @@ int ctb_zone_compatibility() {
     z.layover = 'N';
   };
   d.after_change = set_zone_choices;
-  d.before_delete = remove_everywhere;
+  d.before_delete = ctb_zone_remove_everywhere;
   d.on_open = set_zone_choices;
   return ctb_run_window(d);
 }

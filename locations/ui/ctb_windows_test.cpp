@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "locations/ctb_table.h"
 #include "locations/ui/ui_test_util.h"
@@ -33,6 +34,13 @@ class TableWindows : public ui_test::Screen {
     ctb_table('a', env(), digit, nullptr, nullptr, &n);
     ctb_free_table(digit);
     return n;
+  }
+  // A table record written as it stands, entries and count unchecked.
+  void store_raw(char digit, const void* entries, std::size_t size, std::int16_t count) {
+    std::vector<std::uint8_t> r = {'t', std::uint8_t(digit), 0, 0};
+    std::memcpy(r.data() + 2, &count, 2);
+    r.insert(r.end(), static_cast<const std::uint8_t*>(entries), static_cast<const std::uint8_t*>(entries) + size);
+    ASSERT_EQ(kf_write(env(), r.data(), 2, int(r.size())), 0);
   }
   void put_table(char digit, const void* e) {
     ctb_table('u', env(), digit, const_cast<void*>(e), nullptr, nullptr);
@@ -175,6 +183,49 @@ TEST_F(TableWindows, ZoneCompatibilityChecksPackingAndDelete) {
   EXPECT_EQ(ctb_zone_compatibility(), 1);
   EXPECT_EQ(text(entry<ZoneCompatibilityEntry>('5', "AAA").zones[0], 12), "CCCDDD      ");
   EXPECT_EQ(count('5'), 3);
+}
+
+// A zone stored under a blank code (a damaged table, told as the window opens) is deleted
+// without looping over the blank slots, which name no zone.
+TEST_F(TableWindows, ZoneWithABlankCodeIsDeletedAndTheLoadSaysSo) {
+  ZoneCompatibilityEntry z[2];
+  std::memset(z, ' ', sizeof z);
+  std::memcpy(z[1].code, "AAA", 3);
+  std::memcpy(z[0].description, "BLANK", 5);
+  std::memcpy(z[1].description, "ZONE A", 6);
+  std::memcpy(z[1].zones[0], "BBB", 3);
+  z[0].mix_limit = z[1].mix_limit = 0;
+  z[0].layover = z[1].layover = 'N';
+  store_raw('5', z, sizeof z, 2);
+  // The note about the blank key, then Delete on the first row, Yes, and OK.
+  keys({key::Enter, key::Alt('D'), key::Enter});
+  for (int i = 0; i < 13; ++i) keys({key::Tab});
+  keys({key::Enter});
+  EXPECT_EQ(ctb_zone_compatibility(), 1);
+  EXPECT_TRUE(any_screen_has("Code table 5 is damaged: entry 1 has a blank key."));
+  EXPECT_EQ(count('5'), 1);
+  EXPECT_EQ(text(entry<ZoneCompatibilityEntry>('5', "AAA").zones[0], 6), "BBB   ");
+}
+
+// In a table holding a key twice, the second row is another entry under the same key: an edit
+// of it is refused with 606, never stored into the first one nor dropped without a word.
+TEST_F(TableWindows, EditOfARepeatedKeyIsRefusedWith606) {
+  TimeZoneEntry e[2];
+  std::memset(e, ' ', sizeof e);
+  std::memcpy(e[0].code, "EST", 3);
+  std::memcpy(e[1].code, "EST", 3);
+  std::memcpy(e[0].description, "FIRST", 5);
+  std::memcpy(e[1].description, "SECOND", 6);
+  e[0].minutes = -300, e[1].minutes = -300;
+  store_raw('1', e, sizeof e, 2);
+  // The note, the second row's description typed over, Tab to leave the cell; then Esc.
+  keys({key::Enter, key::Down});
+  type("CHANGED");
+  keys({key::Tab, key::Esc, key::Esc, key::Esc});
+  ctb_time_zones();
+  EXPECT_TRUE(any_screen_has("Code table 1 is damaged: entry 2 repeats the key before it."));
+  EXPECT_TRUE(any_screen_has(message(606)));
+  EXPECT_EQ(text(entry<TimeZoneEntry>('1', "EST").description, 6), "FIRST ");
 }
 
 TEST_F(TableWindows, TrailerTypesCapacityChecks) {

@@ -94,7 +94,7 @@ void set_word(LocationRecord& w, int at, std::int16_t v) { std::memcpy(reinterpr
 std::uint8_t byte(const LocationRecord& w, int at) { return reinterpret_cast<const std::uint8_t*>(&w)[at]; }
 void set_byte(LocationRecord& w, int at, std::uint8_t v) { reinterpret_cast<std::uint8_t*>(&w)[at] = v; }
 
-void load(LocDomicileState& p, const LocationRecord& w) {
+void loc_domicile_load(LocDomicileState& p, const LocationRecord& w) {
   auto& t = p.text;
   std::memset(t.times, ' ', sizeof t.times);
   for (int i = 0; i < 21; ++i) {
@@ -126,7 +126,7 @@ struct Failure {
   int time = -1;  // index of the failing time field
 };
 
-Failure store(const LocDomicileState::Text& t, const LocDomicileState::Numbers& nums, LocationRecord& w) {
+Failure loc_domicile_store(const LocDomicileState::Text& t, const LocDomicileState::Numbers& nums, LocationRecord& w) {
   Failure bad;
   std::int16_t minutes[21] = {};
   for (int i = 0; i < 21 && !bad.message; ++i) {
@@ -164,7 +164,7 @@ Failure store(const LocDomicileState::Text& t, const LocDomicileState::Numbers& 
 // basis, the two yes/no flags of the right block, the maximum layovers and the buttons.
 constexpr int kFirstTime = 3, kFirstNumber = kFirstTime + 21;
 
-FormRecord* build(LocDomicileState& p) {
+FormRecord* loc_domicile_form(LocDomicileState& p) {
   FormRecord* r = frm_menu_new();
   if (!r) return nullptr;
   auto& t = p.text;
@@ -251,16 +251,35 @@ constexpr YesNo kYesNoFields[] = {{1, &LocDomicileState::Text::relay},
                                   {kFirstNumber + kNumberCount + 1, &LocDomicileState::Text::pickup_empty},
                                   {kFirstNumber + kNumberCount + 2, &LocDomicileState::Text::team_layovers}};
 
+// The codes that leave the page, and whether its form goes with it.
+bool loc_domicile_page_ends(int x, bool& destroy) {
+  switch (x) {
+    case 0:
+    case 1:
+    case kLocToInfo:
+    case kLocToWindows:
+    case kLocToZones:
+      destroy = true;
+      return true;
+    case kLocNewId:
+    case 0x1F00:  // Alt-S
+      destroy = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 int loc_domicile_page(LocDomicileState& p, LocationRecord& w) {
-  if (!p.form) p.form.reset(build(p));
+  if (!p.form) p.form.reset(loc_domicile_form(p));
   if (!p.form) return 0;
   kit::Form& f = *p.form;
   f.field(0).var = w.id;  // the ID shown is the working record's
   p.store_error = false;
   for (;;) {
-    if (!p.store_error) load(p, w);
+    if (!p.store_error) loc_domicile_load(p, w);
     kit::form_load_all(f);
     if (!p.store_error)
       for (const YesNo& y : kYesNoFields) f.field(y.field).set_value(p.text.*y.value ? "Yes" : "No ");
@@ -271,7 +290,7 @@ int loc_domicile_page(LocDomicileState& p, LocationRecord& w) {
       kit::form_store_all(f);
       for (const YesNo& y : kYesNoFields) p.text.*y.value = f.field(y.field).value()[0] == 'Y' ? 1 : 0;
       const LocDomicileState::Text copy = p.text;
-      const Failure bad = store(copy, p.numbers, w);
+      const Failure bad = loc_domicile_store(copy, p.numbers, w);
       if (bad.message != 0) {
         dlg_message_number(bad.message);
         f.current = kFirstTime + bad.time;
@@ -279,19 +298,10 @@ int loc_domicile_page(LocDomicileState& p, LocationRecord& w) {
         continue;
       }
     }
-    switch (x) {
-      case 0:
-      case 1:
-      case kLocToInfo:
-      case kLocToWindows:
-      case kLocToZones:
-        p.form.reset();
-        return x;
-      case kLocNewId:
-      case 0x1F00:  // Alt-S
-        return x;
-      default:
-        break;
+    bool destroy = false;
+    if (loc_domicile_page_ends(x, destroy)) {
+      if (destroy) p.form.reset();
+      return x;
     }
   }
 }

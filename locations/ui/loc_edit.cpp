@@ -10,10 +10,10 @@
 #include "mapview/map_state.h"
 #include "mapview/view.h"
 #include "platform/display/keys.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/mem_text.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/dlg_mouse.h"
 

@@ -11,11 +11,11 @@
 #include "locations/ui/loc_pages.h"
 #include "locations/ui/ui_text.h"
 #include "platform/kit/fields.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/net_invalidate.h"
 #include "records/node_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_parse.h"
 #include "shell/fld_pick_list.h"
@@ -92,7 +92,7 @@ void shape_id(kit::Form& f, bool editable) {
   f.field(kId).data[0] = editable ? "" : "Click to Select a new ID";
 }
 
-void load(kit::Form& f, LocInfoState& p, const LocationRecord& w) {
+void loc_info_load(kit::Form& f, LocInfoState& p, const LocationRecord& w) {
   auto& b = p.buf;
   std::memset(&b, ' ', sizeof b);
   std::memcpy(b.id, w.id, 8);
@@ -117,7 +117,7 @@ void load(kit::Form& f, LocInfoState& p, const LocationRecord& w) {
 }
 
 // The form's values into the record: true when the coordinates or the node changed.
-bool store(const LocInfoState& p, LocationRecord& w) {
+bool loc_info_store(const LocInfoState& p, LocationRecord& w) {
   const auto& b = p.buf;
   std::memcpy(w.type, b.type, 3);
   std::memcpy(w.time_zone, b.tz, 3);
@@ -161,7 +161,7 @@ int refuse(kit::Form& f, int number) {
 }
 
 // The check of a field being left (not when the form is left with Esc or Cancel).
-int check(kit::Form& f, LocInfoState& p, int n) {
+int loc_info_field_check(kit::Form& f, LocInfoState& p, int n) {
   // Every text on the page ends up left-justified and in upper case.
   if (n != kLatitude && n != kLongitude && f.field(n).has_editable()) {
     std::string t = text_of(f, n);
@@ -293,11 +293,11 @@ FormRecord* build(LocInfoState& p) {
   }
   dlg_setup_popup(*r, " Location Information ", 25, 74, kHelp);
   r->special_keys = dlg_common_keys;
-  r->before_field_leave = [&p](kit::Form& f, int n) { return check(f, p, n); };
+  r->before_field_leave = [&p](kit::Form& f, int n) { return loc_info_field_check(f, p, n); };
   // A form left by a key or button other than Esc and Cancel checks the field it leaves.
   r->leave_check = [&p](kit::Form& f, int code) {
     if (code == 0 || f.current < 0 || f.current > kLastText) return 0;
-    return check(f, p, f.current);
+    return loc_info_field_check(f, p, f.current);
   };
   return r;
 }
@@ -315,13 +315,13 @@ int loc_info_page(LocInfoState& p, LocationRecord& w, bool is_new, int& changed)
     const bool open_id = is_new && blank(w.id, 8);
     shape_id(f, open_id);
     if (open_id) f.current = kId;
-    load(f, p, w);
+    loc_info_load(f, p, w);
     const int x = loc_page_code(kit::form_run(f));
     kit::form_close(f);
     if (x != 0) {
       kit::form_store_all(f);
       if (!blank(p.buf.id, 8)) std::memcpy(w.id, p.buf.id, 8);
-      if (store(p, w)) changed = 1;
+      if (loc_info_store(p, w)) changed = 1;
     }
     switch (x) {
       case 0:

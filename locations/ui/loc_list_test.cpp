@@ -94,6 +94,35 @@ TEST_F(LocList, TotalsCountTheMarkedOrAllAndTemplatesAsDef) {
   EXPECT_TRUE(any_screen_has("Total Locations    0"));
 }
 
+// A location record that does not unpack, first in the file: the list shows the locations after
+// it and says once which one it passed over; Totals count the others and say it too.
+TEST_F(LocList, ADamagedRecordIsPassedOverAndToldOnce) {
+  located("A", "CUS", "IL");
+  located("C", "CUS", "WI");
+  ASSERT_EQ(kf_write(env(), "l0BROKEN !", 9, 10), 0);
+  keys({key::Enter, key::Down, key::F(12), key::Up, key::F(12), key::Esc});
+  loc_location_list(*list_);
+  EXPECT_TRUE(any_screen_has("Read error: 0BROKEN"));
+  const std::string list = last_screen_with(" Location List ");
+  EXPECT_NE(list.find("A       "), std::string::npos);
+  EXPECT_NE(list.find("C       "), std::string::npos);
+  EXPECT_FALSE(any_screen_has(message(103)));
+  forget_screens();
+  LocTotals t;
+  keys({key::Enter});
+  EXPECT_EQ(loc_totals_count(*list_, t), 2);
+  EXPECT_TRUE(any_screen_has("Read error: 0BROKEN"));
+  // Type Colors takes the types of the others and says it too.
+  forget_screens();
+  LocationTypeRecord rec;
+  std::memset(&rec, 0, sizeof rec);
+  EXPECT_EQ(loc_type_colors_load(rec), 1);
+  EXPECT_EQ(std::string(rec.codes[0], 3), "CUS");
+  keys({key::Enter, key::Esc});
+  loc_type_colors();
+  EXPECT_TRUE(any_screen_has("Read error: 0BROKEN"));
+}
+
 // A list of 15 rows or more fills the 20-row popup: the total on row 17, OK on row 19.
 TEST_F(LocList, TotalsOfFifteenRowsOrMoreKeepTheirPlaces) {
   int made = 0;

@@ -12,12 +12,12 @@
 #include "mapview/map_state.h"
 #include "platform/kit/fields.h"
 #include "platform/kit/list.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
 #include "records/rec_param.h"
 #include "records/rec_util.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_colours.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
@@ -115,9 +115,12 @@ std::int32_t loc_totals_count(RecordList& list, LocTotals& t) {
       count_one(t, r);
     }
   } else {
+    rec_take_skipped();
     for (bool first = true; loc_walk(list.file, r, first); first = false) count_one(t, r);
   }
   dlg_working_close();
+  // The totals leave out what could not be read, and say so.
+  dlg_tell_skipped_records(rec_take_skipped());
   return t.counted;
 }
 
@@ -188,6 +191,7 @@ int loc_type_colors_load(LocationTypeRecord& rec) {
   for (auto& c : rec.marker) c = 16;
   int n = 0;
   LocationRecord r;
+  rec_take_skipped();
   for (bool first = true; n < 30 && loc_walk(env_state().file, r, first); first = false) {
     if (r.type[0] == ' ' && r.type[1] == ' ' && r.type[2] == ' ') continue;
     bool known = false;
@@ -210,6 +214,7 @@ int loc_type_colors() {
     for (auto& c : rec.marker) c = 16;
   }
   const int n = loc_type_colors_load(rec);
+  dlg_tell_skipped_records(rec_take_skipped());
   if (n == 0) {
     dlg_message_number(kMsgNoTypes);
     return 0;
@@ -319,6 +324,10 @@ void loc_set_dialog(kit::Form& list_form, RecordList& list) {
     const std::int16_t e = list.ids_used > 0 ? loc_set_marked(list, name.c_str(), v, rc[0] - '1', zc[0] - '1')
                                              : loc_set_all(list, name.c_str(), v, rc[0] - '1', zc[0] - '1');
     std::memcpy(list.key, key.data(), key.size());
+    if (e == kRecPassedOver) {
+      dlg_tell_skipped_records(rec_take_skipped());
+      break;
+    }
     if (e != 0) {
       dlg_message_number(e);
       continue;
@@ -332,6 +341,37 @@ void loc_set_dialog(kit::Form& list_form, RecordList& list) {
 }
 
 // ---- The route-class copy ------------------------------------------------------------------
+
+namespace {
+
+// The choices checked, then the copy over the marked locations or, with none marked, over all,
+// the dialog's counter following it: 0 or the message. `ran` is set once the choices pass.
+std::int16_t rte_route_class_copy_run(FormRecord& r, RecordList& list, char from, char to, char clear,
+                                      std::int16_t& count, bool& ran) {
+  const int fi = loc_route_class_index(from), ti = loc_route_class_index(to), ci = loc_route_class_index(clear);
+  const std::int16_t bad = rte_route_class_copy_check(fi, ti, ci);
+  if (bad != 0) return bad;
+  ran = true;
+  const int locs = r.find("locs");
+  RteCopyCallbacks cb;
+  cb.progress = [&](int n) {
+    count = std::int16_t(std::min(n, 9999));
+    r.field(locs).funcs->load(r, locs);
+    kit::form_paint_field(r, locs);
+  };
+  cb.message = [](std::int16_t m) { dlg_message_number(m); };
+  app_install_break_handler();
+  int changed = 0;
+  const std::string key(list.key, std::size_t(list.key_len));
+  const std::int16_t st = list.ids_used > 0 ? rte_route_class_copy_marked(list, fi, ti, ci, &changed, cb)
+                                            : rte_route_class_copy_all(list, fi, ti, ci, &changed, cb);
+  std::memcpy(list.key, key.data(), key.size());
+  count = std::int16_t(std::min(changed, 9999));
+  r.field(locs).funcs->load(r, locs);
+  return st;
+}
+
+}  // namespace
 
 void rte_route_class_copy(RecordList& list) {
   char from[1] = {' '}, to[1] = {' '}, clear[1] = {' '};
@@ -352,7 +392,6 @@ void rte_route_class_copy(RecordList& list) {
   frm_menu_end(r);
   dlg_setup_popup(*r, " Route Class Copy ", 11, 32, 104);
   r->special_keys = dlg_common_keys;
-  const int locs = r->find("locs");
   bool ran = false;
   for (;;) {
     const int x = kit::form_run(*r);
@@ -363,30 +402,10 @@ void rte_route_class_copy(RecordList& list) {
       dlg_message_number(kMsgRunAlready);
       continue;
     }
-    const int fi = loc_route_class_index(from[0]), ti = loc_route_class_index(to[0]), ci = loc_route_class_index(clear[0]);
-    const std::int16_t bad = rte_route_class_copy_check(fi, ti, ci);
-    if (bad != 0) {
-      dlg_message_number(bad);
-      continue;
-    }
-    ran = true;
-    RteCopyCallbacks cb;
-    cb.progress = [&](int n) {
-      count = std::int16_t(std::min(n, 9999));
-      r->field(locs).funcs->load(*r, locs);
-      kit::form_paint_field(*r, locs);
-    };
-    cb.message = [](std::int16_t m) { dlg_message_number(m); };
-    app_install_break_handler();
-    int changed = 0;
-    const std::string key(list.key, std::size_t(list.key_len));
-    const std::int16_t st = list.ids_used > 0 ? rte_route_class_copy_marked(list, fi, ti, ci, &changed, cb)
-                                              : rte_route_class_copy_all(list, fi, ti, ci, &changed, cb);
-    std::memcpy(list.key, key.data(), key.size());
-    count = std::int16_t(std::min(changed, 9999));
-    r->field(locs).funcs->load(*r, locs);
-    if (st != 0) dlg_message_number(st);
-    app_status() = 0;
+    const std::int16_t st = rte_route_class_copy_run(*r, list, from[0], to[0], clear[0], count, ran);
+    if (st == kRecPassedOver) dlg_tell_skipped_records(rec_take_skipped());
+    else if (st != 0) dlg_message_number(st);
+    if (ran) app_status() = 0;
   }
   kit::form_close(*r);
 }

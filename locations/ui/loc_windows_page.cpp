@@ -120,7 +120,7 @@ void set_protection(kit::Form& f, bool defaults) {
     f.field(n).protect = n == kSplitBy || (defaults && n != kClass && n != kShowDefaults);
 }
 
-void load(kit::Form& f, LocWindowsState& p, LocationRecord& w) {
+void loc_windows_load(kit::Form& f, LocWindowsState& p, LocationRecord& w) {
   auto& b = p.buf;
   const int cls = p.current_class;
   const bool defaults = show_defaults() != 0;
@@ -230,7 +230,7 @@ Failure window_rules(const LocationWindow& w, int open_field, int close_field, i
   return {};
 }
 
-Failure store(LocWindowsState& p, LocationRecord& w) {
+Failure loc_windows_store(LocWindowsState& p, LocationRecord& w) {
   auto& b = p.buf;
   RouteClassSection& s = w.route_class[p.current_class];
   s.priority = b.priority[0] == ' ' ? ' ' : b.priority[0];
@@ -445,7 +445,7 @@ int loc_windows_page(LocWindowsState& p, LocationRecord& w, std::int16_t& route_
   p.store_error = false;
   int x = 0;
   for (;;) {
-    if (!p.store_error) load(f, p, w);
+    if (!p.store_error) loc_windows_load(f, p, w);
     else kit::form_load_all(f);
     p.store_error = false;
     x = loc_page_code(kit::form_run(f));
@@ -453,7 +453,7 @@ int loc_windows_page(LocWindowsState& p, LocationRecord& w, std::int16_t& route_
     kit::form_store_all(f);
     const bool defaults = show_defaults() != 0;
     if ((x != 0 && x != kLocShowDefaults && !defaults) || (x == kLocShowDefaults && defaults)) {
-      const Failure bad = store(p, w);
+      const Failure bad = loc_windows_store(p, w);
       if (bad.message != 0) {
         dlg_message_number(bad.message);
         if (x == kLocShowDefaults) show_defaults() = 0, std::memcpy(p.buf.show_defaults, "No ", 3);

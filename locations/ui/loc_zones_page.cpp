@@ -26,7 +26,7 @@ int rush_field(int w, int k) { return kRush0 + 12 * w + k; }  // k: 0 from, 1 to
 
 bool unset(const char* p) { return static_cast<unsigned char>(p[0]) == kUnset; }
 
-void load(kit::Form& f, LocZonesState& p, const LocationRecord& w) {
+void loc_zones_load(kit::Form& f, LocZonesState& p, const LocationRecord& w) {
   auto& b = p.buf;
   std::memset(&b, ' ', sizeof b);
   std::memcpy(b.id, w.id, 8);
@@ -64,7 +64,7 @@ int parse_time(const char* digits, std::int16_t* minutes) {
   return fld_parse_hhmm(t.data(), minutes);
 }
 
-Failure store(LocZonesState& p, LocationRecord& w) {
+Failure loc_zones_store(LocZonesState& p, LocationRecord& w) {
   auto& b = p.buf;
   for (int i = 0; i < 5; ++i) {
     ZoneClassSection& z = w.zone_class[i];
@@ -198,14 +198,14 @@ int loc_zones_page(LocZonesState& p, LocationRecord& w) {
   kit::Form& f = *p.form;
   p.store_error = false;
   for (;;) {
-    if (!p.store_error) load(f, p, w);
+    if (!p.store_error) loc_zones_load(f, p, w);
     else kit::form_load_all(f);
     p.store_error = false;
     const int x = loc_page_code(kit::form_run(f));
     kit::form_close(f);
     if (x != 0) {
       kit::form_store_all(f);
-      const Failure bad = store(p, w);
+      const Failure bad = loc_zones_store(p, w);
       if (bad.message != 0) {
         dlg_message_number(bad.message);
         if (bad.field >= 0 && bad.field < f.field_count()) f.current = bad.field;

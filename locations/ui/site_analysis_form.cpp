@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/kit/fields.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/frm_language.h"
 

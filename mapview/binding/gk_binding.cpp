@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "platform/dos/dos_path.h"
-#include "shell/base/app_path.h"
+#include "process/app_path.h"
 
 namespace {
 

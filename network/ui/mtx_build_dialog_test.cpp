@@ -9,10 +9,10 @@
 #include "network/net_state.h"
 #include "network/ui/mtx_notice.h"
 #include "platform/display/keys.h"
+#include "process/app_process.h"
 #include "records/location_record.h"
 #include "records/node_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 #include "shell/param_form_test_util.h"
 
 namespace {

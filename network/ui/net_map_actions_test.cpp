@@ -16,9 +16,9 @@
 #include "platform/display/display.h"
 #include "platform/display/keys.h"
 #include "platform/gk/gk.h"
+#include "process/app_process.h"
 #include "records/node_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/param_form_test_util.h"
 

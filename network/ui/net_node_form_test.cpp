@@ -7,9 +7,9 @@
 
 #include "network/net_node.h"
 #include "platform/display/keys.h"
+#include "process/app_process.h"
 #include "records/node_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 #include "shell/param_form_test_util.h"
 
 namespace {

@@ -33,6 +33,8 @@ int bld_map_action_mode(KeyedFile* order_file, KeyedFile* route_file, bool plot_
       // The plot follows the source before its count is judged.
       m.orders.mode = '0';
       m.orders.rebuild = 1;
+      // The usage counts went by the old plot's indexes; the next order move counts them again.
+      m.orders.usage.clear();
       map_plot_orders_for_redraw(m.view);
     }
   }
@@ -58,6 +60,7 @@ void bld_map_action_finish(int route_index, bool rebuild_plot, bool keep_cache) 
   if (rebuild_plot) {
     m.orders.rebuild = 1;
     m.orders.mode = '0';
+    m.orders.usage.clear();
   }
   dlg_mouse_hide();
   map_redraw(1, 1, keep_cache ? 0 : 1, 1);

@@ -51,4 +51,23 @@ TEST_F(MapActionMode, RefusesWithTheFirstMissingPieceAndSwitchesAWantedSource) {
   }
 }
 
+// The usage counts are kept by plot index: a plot of the other source, or one rebuilt, drops
+// them, so that the next order move counts them over the orders now plotted.
+TEST_F(MapActionMode, APlotOfTheOtherSourceOrARebuiltOneDropsTheOrderUsageCounts) {
+  MapState& m = map_state();
+  set_pending(true);
+  m.layers[kLyOrders] = 1;
+  m.orders.count = 2;
+  m.orders.usage = {3, 1};
+  ui_test::keys({key::Enter});
+  bld_map_action_mode(orders(), nullptr, false, kWantRouted);
+  EXPECT_FALSE(pending());
+  EXPECT_TRUE(m.orders.usage.empty());
+  m.orders.usage = {3, 1};
+  bld_map_action_finish(-1, false, false);
+  EXPECT_EQ(m.orders.usage.size(), 2u);  // a redraw alone keeps them
+  bld_map_action_finish(-1, true, false);
+  EXPECT_TRUE(m.orders.usage.empty());
+}
+
 }  // namespace

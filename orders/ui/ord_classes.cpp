@@ -66,6 +66,52 @@ void drop_gone_trailers(CtbWindow& w) {
   w.refill();
 }
 
+// A cell of an order class left: stored into its entry, or the message that keeps the cursor
+// in it. The trailer types of a class stay packed to the left, each at most once.
+int ord_order_class_field_check(CtbWindow& w, std::uint8_t* e, int col, std::string& text) {
+  auto& c = *reinterpret_cast<OrderClassEntry*>(e);
+  switch (col) {
+    case 1:
+      if (trimmed(text).empty()) return int(kMsgBlankDescription);
+      put_fitted(c.description, trimmed(text), 20);
+      text = bytes(c.description, 20);
+      return 0;
+    case kSplitCol: {
+      const std::string t = trimmed(text);
+      c.split = t.empty() ? 'Y' : t[0];
+      text = std::string(1, c.split);
+      return 0;
+    }
+    case kCompartmentCol: {
+      const char ch = char(std::toupper(static_cast<unsigned char>(text.empty() ? ' ' : text[0])));
+      if (ch != ' ' && !(ch >= 'A' && ch <= 'Z')) return int(kMsgNotLetter);
+      c.compartment = ch;
+      text = std::string(1, ch);
+      return 0;
+    }
+    case kLoadSeqCol: {
+      const char ch = text.empty() ? ' ' : text[0];
+      if (ch != ' ' && !(ch >= '0' && ch <= '9')) return int(kFldErrNotDigit);
+      c.load_sequence = ch;
+      return 0;
+    }
+    default:
+      break;
+  }
+  const int k = col - kFirstTrailerCol;
+  if (k < 0 || k >= kTrailerCols) return 0;
+  const std::string code = fitted(text, 3);
+  const int row = w.list->cur;
+  if (!blank3(code.data()))
+    for (int other = 0; other < kTrailerCols; ++other)
+      if (other != k && fitted(w.list->cell(row, kFirstTrailerCol + other), 3) == code) return int(kMsgTrailerTwice);
+  std::memcpy(c.trailers[k], code.data(), 3);
+  pack_trailers(c);
+  for (int s = 0; s < kTrailerCols; ++s) w.list->cell(row, kFirstTrailerCol + s) = bytes(c.trailers[s], 3);
+  text = bytes(c.trailers[k], 3);
+  return 0;
+}
+
 }  // namespace
 
 std::string ord_trailer_type_pick_list(char* buffer) {
@@ -141,49 +187,7 @@ int ord_order_classes_window() {
                  std::string(1, c.compartment), std::string(1, c.load_sequence)};
     for (const auto& t : c.trailers) row.cells.push_back(bytes(t, 3));
   };
-  d.convert = [](CtbWindow& w, std::uint8_t* e, int col, std::string& text) {
-    auto& c = *reinterpret_cast<OrderClassEntry*>(e);
-    switch (col) {
-      case 1:
-        if (trimmed(text).empty()) return int(kMsgBlankDescription);
-        put_fitted(c.description, trimmed(text), 20);
-        text = bytes(c.description, 20);
-        return 0;
-      case kSplitCol: {
-        const std::string t = trimmed(text);
-        c.split = t.empty() ? 'Y' : t[0];
-        text = std::string(1, c.split);
-        return 0;
-      }
-      case kCompartmentCol: {
-        const char ch = char(std::toupper(static_cast<unsigned char>(text.empty() ? ' ' : text[0])));
-        if (ch != ' ' && !(ch >= 'A' && ch <= 'Z')) return int(kMsgNotLetter);
-        c.compartment = ch;
-        text = std::string(1, ch);
-        return 0;
-      }
-      case kLoadSeqCol: {
-        const char ch = text.empty() ? ' ' : text[0];
-        if (ch != ' ' && !(ch >= '0' && ch <= '9')) return int(kFldErrNotDigit);
-        c.load_sequence = ch;
-        return 0;
-      }
-      default:
-        break;
-    }
-    const int k = col - kFirstTrailerCol;
-    if (k < 0 || k >= kTrailerCols) return 0;
-    const std::string code = fitted(text, 3);
-    const int row = w.list->cur;
-    if (!blank3(code.data()))
-      for (int other = 0; other < kTrailerCols; ++other)
-        if (other != k && fitted(w.list->cell(row, kFirstTrailerCol + other), 3) == code) return int(kMsgTrailerTwice);
-    std::memcpy(c.trailers[k], code.data(), 3);
-    pack_trailers(c);
-    for (int s = 0; s < kTrailerCols; ++s) w.list->cell(row, kFirstTrailerCol + s) = bytes(c.trailers[s], 3);
-    text = bytes(c.trailers[k], 3);
-    return 0;
-  };
+  d.convert = ord_order_class_field_check;
   d.fresh = [](std::uint8_t* e) { reinterpret_cast<OrderClassEntry*>(e)->split = 'Y'; };
   d.on_open = drop_gone_trailers;
   return ctb_run_window(d);

@@ -218,7 +218,7 @@ int parse_spacing(const char* digits5, std::int16_t* minutes) {
 }
 
 // The check of one field as the cursor leaves it: 0, or the message.
-int field_check(OrdForm& of, kit::Form& form, int n) {
+int ord_order_form_field_check(OrdForm& of, kit::Form& form, int n) {
   Values& v = of.v;
   kit::form_store_all(form);
   for (int f : {kId, kStatus, kOrigin, kDest, kReference, kComments, kDomicile}) {
@@ -268,7 +268,11 @@ int field_check(OrdForm& of, kit::Form& form, int n) {
   return msg;
 }
 
-bool is_kept(int code) {
+// Whether a run of the form ends on `code`, and whether the form goes with it; the others keep
+// it for the caller to show again.
+bool ord_order_form_done(int code, bool& destroy) {
+  destroy = code == 0 || code == 1;
+  if (destroy) return true;
   switch (code) {
     case kOrdIncrement: case kOrdNext: case kOrdPrev: case kOrdSelectId: case kOrdViewOrigin:
     case kOrdViewDestination: case kOrdAltIncrement: case kOrdAltNext: case kOrdAltPrev:
@@ -353,12 +357,12 @@ OrdFormPtr ord_order_form_build(const OrderRecord& order, bool route_mode) {
   OrdForm* self = of.get();
   r->before_field_leave = [self](kit::Form& form, int n) -> int {
     if (n < 0 || n >= kFieldCount) return 0;
-    return field_check(*self, form, n);
+    return ord_order_form_field_check(*self, form, n);
   };
   // A key that ends the form (Alt letters, F2) leaves a new ID without the check above.
   r->leave_check = [self](kit::Form& form, int code) -> int {
     if (code == 0 || form.current != kId || form.name_of(kId) != "write") return 0;
-    return field_check(*self, form, kId);
+    return ord_order_form_field_check(*self, form, kId);
   };
   set_mode(*of, route_mode);
   return of;
@@ -523,7 +527,7 @@ OrdFormPtr ord_order_form(OrdFormPtr of, OrderRecord& order, int& exit_code, int
   ord_order_class_list(of->class_list);
   kit::Form& f = *of->form;
   f.field(kClass).data[1] = of->class_list;
-  bool failed = false;
+  bool failed = false, destroy = false;
   int code = 0;
   for (;;) {
     if (!failed) {
@@ -545,10 +549,10 @@ OrdFormPtr ord_order_form(OrdFormPtr of, OrderRecord& order, int& exit_code, int
       }
       if (dest_changed) changed = 1;
     }
-    if (code == 0 || code == 1 || is_kept(code)) break;
+    if (ord_order_form_done(code, destroy)) break;
   }
   exit_code = code;
-  if (code == 0 || code == 1) {
+  if (destroy) {
     kit::form_close(f);
     return nullptr;
   }

@@ -10,11 +10,11 @@
 #include "orders/order_records.h"
 #include "orders/ui/ord_form.h"
 #include "platform/kit/fields.h"
+#include "process/app_process.h"
 #include "records/edition.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/frm_language.h"
 #include "shell/lst_window.h"
@@ -26,6 +26,7 @@ namespace {
 constexpr int kMarkedCapacity = 2400;  // IDs of the program's marked-order list
 constexpr int kLocationMarks = 800;
 constexpr std::int16_t kMsgNotAvailable = 8590, kMsgBadId = 526, kMsgRouteOrder = 7602;
+constexpr int kOrdRefused = 999;  // an exit of a route's order that is not carried out
 constexpr std::int64_t kTotalMax = 999999999;  // nine digits
 
 // Below the row of the buttons every list has.
@@ -74,10 +75,18 @@ int ord_edit_order(RecordList& list) {
   KeyedFile* file = list.file;
   OrderRecord working, saved;
   std::memset(&working, ' ', sizeof working);
-  std::memcpy(working.id, list.key, 10);
   bool is_new = false;
   int changed = 0;
-  if (blank_id(working.id)) {
+  // Route mode: the list holds a route, and the order is one of its entries, edited alone.
+  RouteRecord* route = nullptr;
+  RouteOrderEntry* entry = nullptr;
+  if (list.kind == 'r') {
+    route = static_cast<RouteRecord*>(list.record);
+    if (route == nullptr || list.entry_index < 0 || list.entry_index >= kRouteOrders) return 0;
+    entry = &route->orders[list.entry_index];
+    std::memcpy(working.id, entry->order_id, 10);
+    fil_order_from_route_entry(*route, *entry, working);
+  } else if (std::memcpy(working.id, list.key, 10); blank_id(working.id)) {
     new_order(working, working.id, is_new);
   } else {
     const std::int16_t got = rec_access('o', 'r', file, &working, 10, 10);
@@ -96,20 +105,33 @@ int ord_edit_order(RecordList& list) {
   do {
     saved = working;
     int dest_changed = 0;
-    form = ord_order_form(std::move(form), working, code, dest_changed, false);
-    if (dest_changed) changed = 1;
+    form = ord_order_form(std::move(form), working, code, dest_changed, route != nullptr);
     std::int16_t msg = 0;
-    if (code != 0) {
-      if (blank_id(working.id)) {
-        // An order never given an ID has nothing to be written under.
-        msg = kMsgBadId;
-      } else if (is_new || std::memcmp(&working, &saved, sizeof working) != 0) {
-        if (is_new) changed = 1;
-        OrderRecord out = working;  // the write packs its buffer
-        msg = rec_access('o', 'w', file, &out, 10, 0);
-        if (msg == 0) {
-          if (rec_access('o', 'r', file, &working, 10, 10) <= 0) msg = kOrdUnreadable;
-          else is_new = false;
+    if (route != nullptr) {
+      if (code == 1) {
+        // The entry takes the form's values on OK only; the route is the caller's to save.
+        const RouteOrderEntry before = *entry;
+        rte_update_entry_from_order(*route, *entry, working);
+        if (std::memcmp(&before, entry, sizeof before) != 0) changed = 1;
+      } else if (code != 0 && code != kOrdViewOrigin && code != kOrdViewDestination) {
+        // No stepping to other orders from a route's order.
+        msg = kMsgRouteOrder;
+        code = kOrdRefused;
+      }
+    } else {
+      if (dest_changed) changed = 1;
+      if (code != 0) {
+        if (blank_id(working.id)) {
+          // An order never given an ID has nothing to be written under.
+          msg = kMsgBadId;
+        } else if (is_new || std::memcmp(&working, &saved, sizeof working) != 0) {
+          if (is_new) changed = 1;
+          OrderRecord out = working;  // the write packs its buffer
+          msg = rec_access('o', 'w', file, &out, 10, 0);
+          if (msg == 0) {
+            if (rec_access('o', 'r', file, &working, 10, 10) <= 0) msg = kOrdUnreadable;
+            else is_new = false;
+          }
         }
       }
     }
@@ -163,40 +185,7 @@ int ord_edit_order(RecordList& list) {
         break;
     }
   } while (code != 0 && code != 1);
-  if (!blank_id(working.id)) std::memcpy(list.key, working.id, 10);
-  return changed;
-}
-
-int ord_edit_route_order(RouteRecord& route, int index) {
-  if (index < 0 || index >= kRouteOrders) return 0;
-  RouteOrderEntry& entry = route.orders[index];
-  OrderRecord working;
-  std::memcpy(working.id, entry.order_id, 10);
-  fil_order_from_route_entry(route, entry, working);
-  int changed = 0, code = 0;
-  OrdFormPtr form;
-  do {
-    int dest_changed = 0;
-    form = ord_order_form(std::move(form), working, code, dest_changed, true);
-    switch (code) {
-      case 0:
-        break;
-      case 1: {
-        const RouteOrderEntry before = entry;
-        rte_update_entry_from_order(route, entry, working);
-        if (std::memcmp(&before, &entry, sizeof entry) != 0) changed = 1;
-        break;
-      }
-      case kOrdViewOrigin:
-      case kOrdViewDestination:
-        if (view_location(code == kOrdViewOrigin ? working.origin : working.destination) != 0) changed = 1;
-        break;
-      default:
-        // An order of a route is edited alone: no stepping to other orders from here.
-        dlg_message_number(kMsgRouteOrder);
-        break;
-    }
-  } while (code != 0 && code != 1);
+  if (route == nullptr && !blank_id(working.id)) std::memcpy(list.key, working.id, 10);
   return changed;
 }
 
@@ -246,6 +235,12 @@ int ord_order_list_buttons(kit::Form& f, int x, RecordList& list, int& changed) 
   }
 }
 
+int ord_order_list_window(RecordList& list, int& changed) {
+  FormPtr f(lst_build_window(list, kWindow));
+  if (!f) return -1;
+  return lst_run_window(*f, list, kWindow, ord_order_list_buttons, changed);
+}
+
 int ord_order_list(RecordList& marked, const OrdPlot& plot) {
   if (plot.rebuild) *plot.rebuild = 1;
   // The window's marks are a copy of the program's.
@@ -255,10 +250,8 @@ int ord_order_list(RecordList& marked, const OrdPlot& plot) {
   const std::int16_t none = ord_order_list_init(*list, buffer, plot.routed_source);
   if (none != 0) dlg_message_number(none);
   int changed = 0;
-  FormPtr f(lst_build_window(*list, kWindow));
-  if (!f) return 0;
-  const int x = lst_run_window(*f, *list, kWindow, ord_order_list_buttons, changed);
-  f.reset();
+  const int x = ord_order_list_window(*list, changed);
+  if (x < 0) return 0;
   if (lst_marks_back(marked, *list, x)) changed = 1;
   // The plot follows the window's marks, after Cancel too.
   if (plot.mode) *plot.mode = list->mode != kListBrowse ? '2' : '0';

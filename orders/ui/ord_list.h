@@ -29,18 +29,19 @@ int ord_order_list(RecordList& marked, const OrdPlot& plot);
 std::int16_t ord_order_list_init(RecordList& list, OrderRecord& buffer, bool routed_source);
 // The buttons of the window: 1 when it is to end; `changed` set by Add, Copy, Delete and edits.
 int ord_order_list_buttons(kit::Form& list_form, int exit_code, RecordList& list, int& changed);
+// The " Order List " window over the list: its exit code, or -1 when it cannot be built.
+int ord_order_list_window(RecordList& list, int& changed);
 
 // Edits the order of the list's current key (blank: a new order) and steps with Next, Prev,
 // Increment and a chosen ID; every exit but Cancel writes a new or changed order. 1 when a new
 // order was saved, a destination changed or the location editor opened from the form says so.
+// A list of kind 'r' holds a route in its record and names one of its order entries (0..99) by
+// its entry index: that order is edited in the form with its origin and destination fixed, and
+// the entry takes the form's values only after OK (Esc and Cancel leave it as it was);
+// Increment, Next, Prev and a new ID are refused with 7602; the origin and destination still
+// open the location editor. The route record itself is the caller's to save; 1 when the entry
+// changed or the location editor says the map must be redrawn.
 int ord_edit_order(RecordList& list);
-
-// The order an entry (0..99) of a route stands for, edited in the order form with its origin
-// and destination fixed: the entry takes the form's values only after OK (Esc and Cancel leave
-// it as it was); Increment, Next, Prev and a new ID are refused with 7602; the origin and
-// destination still open the location editor. The route record itself is the caller's to save.
-// 1 when the entry changed or the location editor says the map must be redrawn.
-int ord_edit_route_order(RouteRecord& route, int entry_index);
 
 // The six totals: orders, weight, volume, pieces, pallets (tenths) and frequency, 64-bit.
 struct OrdTotals {

@@ -158,18 +158,22 @@ TEST_F(OrderList, AnOrderOfARouteChangesItsEntryOnlyWithOk) {
   rte_update_entry_from_order(r, e, o);
   e.split_mark = 'P';
   const RouteRecord before = r;
+  RecordList list;
+  list.kind = 'r';
+  list.record = &r;
+  list.entry_index = 0;
   // Next is refused (7602); a weight typed and Esc: the entry stays as it was.
   keys({key::Alt('N'), key::Enter, key::Tab, key::Tab, key::Tab, key::Tab, key::Tab});
   type("25");
   keys({key::Esc});
-  EXPECT_EQ(ord_edit_route_order(r, 0), 0);
+  EXPECT_EQ(ord_edit_order(list), 0);
   EXPECT_TRUE(any_screen_has(message(7602)));
   EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
   // The same with OK: the entry takes the weight and keeps its split mark and slots.
   keys({key::Tab, key::Tab, key::Tab, key::Tab, key::Tab});
   type("25");
   to_ok();
-  EXPECT_EQ(ord_edit_route_order(r, 0), 1);
+  EXPECT_EQ(ord_edit_order(list), 1);
   EXPECT_EQ(r.orders[0].weight, 25);
   EXPECT_EQ(r.orders[0].split_mark, 'P');
   EXPECT_EQ(r.orders[0].delivery_slot, 1);

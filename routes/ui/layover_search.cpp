@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "locations/loc_record.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
 #include "routes/route_services.h"
 #include "schedule/sch_time.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "platform/display/keys.h"
 #include "platform/kit/fields.h"
 #include "platform/kit/list.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
 #include "records/rec_param.h"
 #include "records/rec_util.h"
 #include "schedule/rename_run.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_colours.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
@@ -37,7 +37,7 @@ std::int32_t from_of(const RenameRow& r) { return std::int32_t{r.from_date} * 14
 std::int32_t to_of(const RenameRow& r) { return std::int32_t{r.to_date} * 1440 + r.to_time; }
 bool empty(const RenameRow& r) { return r.from_date == 0; }
 
-RenameRow new_row() {
+RenameRow rte_multiple_rename_new_row() {
   RenameRow r;
   std::memset(&r, 0, sizeof r);
   r.increment = 1;
@@ -93,7 +93,7 @@ kit::ListRow row_cells(const kit::ListWin& list, const RenameRow& r) {
 }
 
 // A cell left by the user into its row: 0, or the message that keeps the cursor in it.
-int store_cell(RenameRow& r, int col, std::string& text) {
+int rte_multiple_rename_field_check(RenameRow& r, int col, std::string& text) {
   char buf[16];
   std::memset(buf, ' ', sizeof buf);
   std::memcpy(buf, text.data(), std::min<std::size_t>(text.size(), sizeof buf));
@@ -151,6 +151,17 @@ int prefix_length(const RenameRow& r) {
   return n;
 }
 
+
+// Alt-A and Alt-D add and delete rows from within the table too, once its field is stored.
+bool rte_multiple_rename_list_keys(kit::Form& form, kit::ListWin& l, std::uint16_t k) {
+  if (k == key::Alt('A') || k == key::Alt('D')) {
+    if (l.edited() && !l.check_current(form)) return true;
+    kit::form_end(form, k == key::Alt('A') ? kAddRow : kDeleteRow);
+    return true;
+  }
+  return ctb_list_key(form, l, k);
+}
+
 }  // namespace
 
 int rte_rename_choice() {
@@ -163,7 +174,7 @@ int rte_rename_choice() {
   }
 }
 
-void rte_multiple_rename_load(RenameRowsRecord& rec) {
+void rte_multiple_rename_load_rows(RenameRowsRecord& rec) {
   std::memset(&rec, ' ', sizeof rec);
   std::memcpy(rec.key, kRenameRowsKey, 8);
   rec_command_defaults(&rec, env_state().header);
@@ -173,7 +184,7 @@ void rte_multiple_rename_load(RenameRowsRecord& rec) {
     std::memcpy(rec.key, kRenameRowsKey, 8);
     rec_command_defaults(&rec, env_state().header);
   }
-  if (empty(rec.rows[0]) || !rec_rename_row_valid(rec.rows[0])) rec.rows[0] = new_row();
+  if (empty(rec.rows[0]) || !rec_rename_row_valid(rec.rows[0])) rec.rows[0] = rte_multiple_rename_new_row();
   bool ended = false;
   for (RenameRow& r : rec.rows) {
     if (!ended && &r != &rec.rows[0] && (empty(r) || !rec_rename_row_valid(r))) ended = true;
@@ -181,16 +192,20 @@ void rte_multiple_rename_load(RenameRowsRecord& rec) {
   }
 }
 
-int rte_multiple_rename_compact_sort(RenameRowsRecord& rec) {
+int rte_multiple_rename_compact(RenameRowsRecord& rec) {
   int n = 0;
   for (int i = 0; i < kRenameRows; ++i)
     if (!empty(rec.rows[i])) rec.rows[n++] = rec.rows[i];
   for (int i = n; i < kRenameRows; ++i) std::memset(&rec.rows[i], 0, sizeof rec.rows[i]);
-  std::stable_sort(rec.rows, rec.rows + n, [](const RenameRow& a, const RenameRow& b) { return from_of(a) < from_of(b); });
   return n;
 }
 
-int rte_multiple_rename_check(const RenameRowsRecord& rec, int count, int& row) {
+void rte_multiple_rename_sort(RenameRowsRecord& rec, int count) {
+  const int n = std::clamp(count, 0, kRenameRows);
+  std::stable_sort(rec.rows, rec.rows + n, [](const RenameRow& a, const RenameRow& b) { return from_of(a) < from_of(b); });
+}
+
+int rte_multiple_rename_form_check(const RenameRowsRecord& rec, int count, int& row) {
   for (int i = 0; i < std::min(count, kRenameRows); ++i) {
     const RenameRow& r = rec.rows[i];
     row = i;
@@ -211,7 +226,12 @@ int rte_multiple_rename_overlap(const RenameRowsRecord& rec, int count, int& row
 
 int rte_multiple_rename_entry(RecordList& routes) {
   auto rec = std::make_unique<RenameRowsRecord>();
-  rte_multiple_rename_load(*rec);
+  rte_multiple_rename_load_rows(*rec);
+  return rte_multiple_rename_dialog(*rec, routes);
+}
+
+int rte_multiple_rename_dialog(RenameRowsRecord& rows_record, RecordList& routes) {
+  RenameRowsRecord* rec = &rows_record;
   int count = 0;
   while (count < kRenameRows && (count == 0 || !empty(rec->rows[count]))) ++count;
 
@@ -253,18 +273,11 @@ int rte_multiple_rename_entry(RecordList& routes) {
     if (k == key::Alt('D')) return kit::form_end(form, kDeleteRow), 1;
     return dlg_common_keys(form, k);
   };
-  list->on_key = [](kit::Form& form, kit::ListWin& l, std::uint16_t k) -> bool {
-    if (k == key::Alt('A') || k == key::Alt('D')) {
-      if (l.edited() && !l.check_current(form)) return true;
-      kit::form_end(form, k == key::Alt('A') ? kAddRow : kDeleteRow);
-      return true;
-    }
-    return ctb_list_key(form, l, k);
-  };
-  RenameRowsRecord* rows = rec.get();
+  list->on_key = rte_multiple_rename_list_keys;
+  RenameRowsRecord* rows = rec;
   list->cell_check = [rows, r](kit::ListWin& l, int row, int col) -> int {
     if (row < 0 || row >= kRenameRows) return 0;
-    const int st = store_cell(rows->rows[row], col, l.cell(row, col));
+    const int st = rte_multiple_rename_field_check(rows->rows[row], col, l.cell(row, col));
     if (st != 0) dlg_field_message(*r, st);
     return st;
   };
@@ -285,7 +298,7 @@ int rte_multiple_rename_entry(RecordList& routes) {
     }
     if (x != 1 && x != kAddRow && x != kDeleteRow) continue;
     int bad = 0;
-    if (const int st = rte_multiple_rename_check(*rec, count, bad); st != 0) {
+    if (const int st = rte_multiple_rename_form_check(*rec, count, bad); st != 0) {
       dlg_field_message(*r, st);
       list->set_current(bad, 0);
       r->current = table;
@@ -295,7 +308,7 @@ int rte_multiple_rename_entry(RecordList& routes) {
       if (count >= kRenameRows) {
         dlg_message("Maximum number of rows reached\n");
       } else {
-        rec->rows[count] = new_row();
+        rec->rows[count] = rte_multiple_rename_new_row();
         list->insert_row(count, row_cells(*list, rec->rows[count]));
         ++count;
         list->set_current(count - 1, 0);
@@ -312,7 +325,8 @@ int rte_multiple_rename_entry(RecordList& routes) {
       continue;
     }
     // OK: the rows in order of their From, tested against each other, saved, then carried out.
-    count = std::max(rte_multiple_rename_compact_sort(*rec), 0);
+    count = std::max(rte_multiple_rename_compact(*rec), 0);
+    rte_multiple_rename_sort(*rec, count);
     refill();
     if (const int st = rte_multiple_rename_overlap(*rec, count, bad); st != 0) {
       dlg_field_message(*r, st);
@@ -320,7 +334,7 @@ int rte_multiple_rename_entry(RecordList& routes) {
       r->current = table;
       continue;
     }
-    if (env_state().file == nullptr || kf_write(env_state().file, rec.get(), 8, int(sizeof *rec)) != 0) {
+    if (env_state().file == nullptr || kf_write(env_state().file, rec, 8, int(sizeof *rec)) != 0) {
       dlg_message_number(kMsgWriteFailed);
       continue;
     }
@@ -351,6 +365,18 @@ int rte_multiple_rename_entry(RecordList& routes) {
   return result;
 }
 
+namespace {
+
+// The date typed into the popup: 0 with its day number, else the message that keeps it open.
+int rte_date_input_check(const char* digits6, std::int16_t& chosen) {
+  char text[8] = {digits6[0], digits6[1], '/', digits6[2], digits6[3], '/', digits6[4], digits6[5]};
+  int rc = fld_parse_date(text, &chosen);
+  if (rc == 0 && chosen < 0) rc = kRteMsgDateBeforeFirst;
+  return rc;
+}
+
+}  // namespace
+
 std::int32_t rte_date_input(std::int32_t day) {
   char digits[6];
   std::memset(digits, ' ', sizeof digits);
@@ -377,9 +403,7 @@ std::int32_t rte_date_input(std::int32_t day) {
     result = kit::form_run(*r);
     if (result != 1) break;
     kit::form_store_all(*r);
-    char text[8] = {digits[0], digits[1], '/', digits[2], digits[3], '/', digits[4], digits[5]};
-    int rc = fld_parse_date(text, &chosen);
-    if (rc == 0 && chosen < 0) rc = kRteMsgDateBeforeFirst;
+    const int rc = rte_date_input_check(digits, chosen);
     if (rc == 0) break;
     dlg_message_number(rc);
   }

@@ -16,15 +16,19 @@ int rte_rename_choice();
 // The dialog over the stored rows: 1 when routes were renamed (the list's key then holds the
 // lowest new ID), else 0.
 int rte_multiple_rename_entry(RecordList& route_list);
+// The dialog over the rows loaded: 1 when routes were renamed, else 0.
+int rte_multiple_rename_dialog(RenameRowsRecord& record, RecordList& route_list);
 
 // The stored rows, or their defaults; a stored row whose numbers lie outside their ranges ends
 // the rows there, as an empty row does.
-void rte_multiple_rename_load(RenameRowsRecord& record);
-// The filled rows moved up over empty ones and sorted by From; the number of filled rows.
-int rte_multiple_rename_compact_sort(RenameRowsRecord& record);
+void rte_multiple_rename_load_rows(RenameRowsRecord& record);
+// The filled rows moved up over empty ones; the number of filled rows.
+int rte_multiple_rename_compact(RenameRowsRecord& record);
+// The first `count` rows sorted by From.
+void rte_multiple_rename_sort(RenameRowsRecord& record, int count);
 // The checks before the dialog ends (749, 712, 845) and the overlap check of OK (750) over the
 // first `count` rows: 0 or the message, with the row it names.
-int rte_multiple_rename_check(const RenameRowsRecord& record, int count, int& row);
+int rte_multiple_rename_form_check(const RenameRowsRecord& record, int count, int& row);
 int rte_multiple_rename_overlap(const RenameRowsRecord& record, int count, int& row);
 
 inline constexpr int kRteDateInputHelp = 50;

@@ -73,7 +73,7 @@ class MultipleRename : public ui_test::Screen {
 
 TEST_F(MultipleRename, NewEnvironmentShowsOneRowWithIncrementAndLengthOne) {
   RenameRowsRecord rec;
-  rte_multiple_rename_load(rec);
+  rte_multiple_rename_load_rows(rec);
   EXPECT_EQ(rec.rows[0].from_date, 0);
   EXPECT_EQ(rec.rows[0].increment, 1);
   EXPECT_EQ(rec.rows[0].length, 1);
@@ -82,7 +82,7 @@ TEST_F(MultipleRename, NewEnvironmentShowsOneRowWithIncrementAndLengthOne) {
 
 TEST_F(MultipleRename, RowChecksAndTheOrderOfTheRows) {
   RenameRowsRecord rec;
-  rte_multiple_rename_load(rec);
+  rte_multiple_rename_load_rows(rec);
   auto set = [&](int i, std::int16_t from, std::int16_t to, const char* prefix, std::int32_t start, std::int16_t len) {
     RenameRow& r = rec.rows[i];
     r.from_date = from, r.from_time = 0, r.to_date = to, r.to_time = 0;
@@ -91,16 +91,17 @@ TEST_F(MultipleRename, RowChecksAndTheOrderOfTheRows) {
   };
   int row = -1;
   set(0, kMonday, 0, "AB", 1, 6);
-  EXPECT_EQ(rte_multiple_rename_check(rec, 1, row), 749);  // a From date without a To date
+  EXPECT_EQ(rte_multiple_rename_form_check(rec, 1, row), 749);  // a From date without a To date
   set(0, kMonday + 1, kMonday, "AB", 1, 6);
-  EXPECT_EQ(rte_multiple_rename_check(rec, 1, row), 712);
+  EXPECT_EQ(rte_multiple_rename_form_check(rec, 1, row), 712);
   set(0, kMonday, kMonday, "AB", 1000, 5);
-  EXPECT_EQ(rte_multiple_rename_check(rec, 1, row), 845);  // 2 + 4 digits > 5
+  EXPECT_EQ(rte_multiple_rename_form_check(rec, 1, row), 845);  // 2 + 4 digits > 5
   set(0, kMonday, kMonday, "AB", 100, 5);
-  EXPECT_EQ(rte_multiple_rename_check(rec, 1, row), 0);
+  EXPECT_EQ(rte_multiple_rename_form_check(rec, 1, row), 0);
   // Entered out of order, saved in order of From; two rows with one From overlap.
   set(1, kMonday - 7, kMonday - 6, "CD", 1, 6);
-  EXPECT_EQ(rte_multiple_rename_compact_sort(rec), 2);
+  EXPECT_EQ(rte_multiple_rename_compact(rec), 2);
+  rte_multiple_rename_sort(rec, 2);
   EXPECT_EQ(std::string(rec.rows[0].prefix, 2), "CD");
   EXPECT_EQ(rte_multiple_rename_overlap(rec, 2, row), 0);
   set(1, kMonday - 7, kMonday - 7, "EF", 1, 6);  // the From of the row before it
@@ -123,7 +124,7 @@ TEST_F(MultipleRename, OkSavesTheRowsAndRenamesTheRoutes) {
   EXPECT_EQ(std::string(list_->key, 6), "AB0001");
   // The rows are found again at the next opening.
   RenameRowsRecord rec;
-  rte_multiple_rename_load(rec);
+  rte_multiple_rename_load_rows(rec);
   EXPECT_EQ(rec.rows[0].from_date, kMonday);
   EXPECT_EQ(rec.rows[0].to_time, 23 * 60 + 59);
   EXPECT_EQ(std::string(rec.rows[0].prefix, 5), "AB   ");
@@ -137,7 +138,7 @@ TEST_F(MultipleRename, CancelKeepsTheStoredRowsAndRoutes) {
   EXPECT_EQ(rte_multiple_rename_entry(*list_), 0);
   EXPECT_TRUE(has("R1"));
   RenameRowsRecord rec;
-  rte_multiple_rename_load(rec);
+  rte_multiple_rename_load_rows(rec);
   EXPECT_EQ(rec.rows[0].from_date, 0);
 }
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/kit/fields.h"
+#include "process/app_process.h"
+#include "process/fixed_point.h"
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "routes/ui/route_editor.h"
 #include "schedule/route_save.h"
-#include "shell/base/app_process.h"
-#include "shell/base/fixed_point.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
 #include "shell/frm_language.h"

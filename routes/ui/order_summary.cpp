@@ -14,6 +14,8 @@
 #include "platform/display/keys.h"
 #include "platform/kit/fields.h"
 #include "platform/kit/screen.h"
+#include "process/app_process.h"
+#include "process/fixed_point.h"
 #include "records/edition.h"
 #include "records/rec_shared.h"
 #include "routes/route_add_order.h"
@@ -24,8 +26,6 @@
 #include "routes/ui/rte_add_order_dialog.h"
 #include "routes/ui/rte_order_move.h"
 #include "routes/ui/rte_order_split.h"
-#include "shell/base/app_process.h"
-#include "shell/base/fixed_point.h"
 #include "shell/dlg_colours.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_parse.h"
@@ -385,6 +385,15 @@ int row_entry_of(const RteOrderSummaryPage& p, int row) {
   return row >= 0 && row < int(p.row_entry.size()) ? p.row_entry[std::size_t(row)] : -1;
 }
 
+// Landing on a row without an order in a quantity column takes the cursor to its order ID.
+void fld_order_grid_row_check(RteOrderSummaryPage& p, kit::ListWin& l, int row) {
+  select_row(p, row);
+  if (l.cur_col >= kOcClass && rte_order_summary_stop_row(row_code(p, row))) {
+    l.set_current(row, kOcOrder);
+    dlg_field_message(*p.form, kMsgRowToOrder);
+  }
+}
+
 bool build(RteOrderSummaryPage& p) {
   p.class_list.assign(kOrdClassListSize + 1, ' ');
   p.class_list = ord_order_class_list(p.class_list.data());
@@ -463,14 +472,7 @@ bool build(RteOrderSummaryPage& p) {
     }
     return ctb_list_key(form, l, k);
   };
-  // Landing on a row without an order in a quantity column takes the cursor to its order ID.
-  p.list->on_row = [page](kit::ListWin& l, int row) {
-    select_row(*page, row);
-    if (l.cur_col >= kOcClass && rte_order_summary_stop_row(row_code(*page, row))) {
-      l.set_current(row, kOcOrder);
-      dlg_field_message(*page->form, kMsgRowToOrder);
-    }
-  };
+  p.list->on_row = [page](kit::ListWin& l, int row) { fld_order_grid_row_check(*page, l, row); };
   p.list->on_cell = [page](kit::ListWin&, int row, int) { select_row(*page, row); };
   p.list->cell_check = [page](kit::ListWin& l, int row, int col) -> int {
     if (page->route == nullptr) return 0;
@@ -496,7 +498,11 @@ void view_order(RteOrderSummaryPage& p, RouteRecord& route) {
     return;
   }
   kit::form_hide(*p.form);
-  ord_edit_route_order(route, entry);
+  RecordList list;
+  list.kind = 'r';
+  list.record = &route;
+  list.entry_index = std::int16_t(entry);
+  ord_edit_order(list);
 }
 
 // Add: the Add Order dialog, then the order goes into the route before the selected row's stop.
@@ -541,8 +547,8 @@ bool split_order(RteOrderSummaryPage& p, RteEditor& ed) {
     return false;
   }
   kit::form_hide(*p.form);
-  // Cancel of the editor puts back both routes the split writes.
-  return rte_routed_order_split(entry, ed.work, [&ed](const char* id6) { rte_editor_before_write(ed, id6); }) == 1;
+  // A split is written at once: Cancel of the editor puts neither route back.
+  return rte_routed_order_split(entry, ed.work, [&ed](const char* id6) { rte_editor_written_for_good(ed, id6); }) == 1;
 }
 
 bool move_orders(RteOrderSummaryPage& p, RteEditor& ed) {
@@ -552,8 +558,8 @@ bool move_orders(RteOrderSummaryPage& p, RteEditor& ed) {
     return false;
   }
   kit::form_hide(*p.form);
-  // Cancel of the editor puts back both routes the move writes.
-  return rte_routed_order_move(flags, ed.work, [&ed](const char* id6) { rte_editor_before_write(ed, id6); }) == 1;
+  // A move is written at once: Cancel of the editor puts neither route back.
+  return rte_routed_order_move(flags, ed.work, [&ed](const char* id6) { rte_editor_written_for_good(ed, id6); }) == 1;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/display/keys.h"
 #include "platform/kit/fields.h"
 #include "platform/kit/list.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/mem_text.h"
 #include "records/rec_access.h"
@@ -19,7 +20,6 @@
 #include "routes/ui/stop_summary.h"
 #include "routes/ui/trip_actuals.h"
 #include "schedule/route_save.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_colours.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
@@ -63,8 +63,8 @@ int run_page(RteEditor& ed, int page) {
   }
 }
 
-// Puts back every route the run wrote, each with its member record as it was; the editor's
-// own new route stays as its pages saved it.
+// Puts back every route remembered for Cancel, each with its member record as it was; the
+// editor's own new route stays as its pages saved it.
 void restore_written(RteEditor& ed, bool keep_current) {
   KeyedFile* f = route_file();
   for (const auto& s : ed.written) {
@@ -178,6 +178,10 @@ void rte_page_date_time(const RouteRecord& r, char date6[6], char time4[4]) {
   std::memcpy(time4, t4, 4);
 }
 
+void rte_editor_written_for_good(RteEditor& ed, const char* id6) {
+  std::erase_if(ed.written, [id6](const std::unique_ptr<RteEditor::Stored>& s) { return std::memcmp(s->route.id, id6, 6) == 0; });
+}
+
 void rte_editor_before_write(RteEditor& ed, const char* id6) {
   for (const auto& s : ed.written)
     if (std::memcmp(s->route.id, id6, 6) == 0) return;
@@ -236,9 +240,12 @@ int rte_edit_route(RecordList& list, int first_page) {
         ed->saved = ed->work;
       }
     }
+    // A saving exit is where Cancel stops: what the pages wrote before it stays written.
+    if (saving_exit(x)) ed->written.clear();
     switch (x) {
       case kRteExitCancel:
-        // The new route a page saved stays; every other route the run wrote is put back.
+        // What the current route's pages wrote since its last saving exit is put back; the new
+        // route a page saved stays.
         restore_written(*ed, ed->is_new);
         break;
       case kRteToStops: page = kRtePageStops; break;

@@ -42,8 +42,9 @@ struct RteEditor {
   bool map_mode = false;
   int result = 0;
   std::int16_t pending = 0;  // a message shown after the page
-  // What Cancel puts back: each route the pages wrote (this one included), as it was stored
-  // before the first write of this run, with its member record when it had one.
+  // What Cancel puts back: the current route as it was stored before its pages first wrote it
+  // after its last saving exit, with its member record when it had one. A move or split writes
+  // its routes for good and leaves nothing here.
   struct Stored {
     RouteRecord route;
     RouteMemberRecord member;
@@ -66,9 +67,12 @@ struct RteEditor {
 // the result a page left.
 int rte_edit_route(RecordList& list, int first_page);
 
-// A page is about to write route `id` (6 characters): remember it as stored now, once per run,
-// so that Cancel can put it back.
+// A page is about to write route `id` (6 characters): remember it as stored now, once until
+// the next saving exit, so that Cancel can put it back.
 void rte_editor_before_write(RteEditor& editor, const char* id6);
+// A page writes route `id` for good (a move or split of orders, written at once): Cancel no
+// longer puts it back, so a moved order never stands in both routes.
+void rte_editor_written_for_good(RteEditor& editor, const char* id6);
 // Saves the editor's working copy through the route save and reads it back: 0 or the status.
 std::int16_t rte_editor_save_work(RteEditor& editor);
 

@@ -19,6 +19,7 @@
 #include "routes/ui/route_totals.h"
 #include "routes/ui/stop_summary.h"
 #include "schedule/route_save.h"
+#include "shell/fil_copy.h"
 #include "schedule/sch_state.h"
 #include "schedule/sch_test_util.h"
 
@@ -141,6 +142,14 @@ class RouteScreens : public ui_test::Screen {
   static RouteRecord d_a_d(const std::string& id = "R1") {
     return RouteBuilder(id, kMonday, 510).stop("D").stop("A", 15, 0, 20, "S ", 123).stop("D", 25, 0, 0, "S ", 150).r;
   }
+  // The program's route list as the desk holds it, over its own route buffer.
+  static std::unique_ptr<RecordList> program_route_list(RouteRecord& work) {
+    auto global = app_new_record_list('r', 6, 0, file(), 1500);
+    std::memset(&work, ' ', sizeof work);
+    global->record = &work;
+    global->key = reinterpret_cast<char*>(&work);
+    return global;
+  }
   int edit(const std::string& id) {
     std::memset(&buffer_, ' ', sizeof buffer_);
     std::memcpy(buffer_.id, pad(id, 6).data(), 6);
@@ -206,7 +215,7 @@ TEST_F(RouteScreens, GridCheckStoresAllowedValuesAndRefusesTheOthers) {
       {1, 6, "1:00", 0},
       {2, 7, "9:00", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(rte_stop_grid_check(r, c.row, c.col, c.text, t), c.result) << c.row << "," << c.col << " " << c.text;
+  for (const Case& c : cases) EXPECT_EQ(fld_order_grid11_exit_check(r, c.row, c.col, c.text, t), c.result) << c.row << "," << c.col << " " << c.text;
   const StopSlot& a = r.stops[r.sequence[1]];
   EXPECT_EQ(a.wait_minutes, 5);
   EXPECT_EQ(a.drive_minutes, 60);
@@ -230,7 +239,7 @@ TEST_F(RouteScreens, LayoverAtALocationSplitsIntoServiceAndOffDuty) {
   EXPECT_EQ(t.service, fixed);
   EXPECT_EQ(t.off_duty, excess);
   // Off-duty typed on the row keeps the fixed part and takes the typed excess.
-  EXPECT_EQ(rte_stop_grid_check(r, 1, 7, "2:00", t), 0);
+  EXPECT_EQ(fld_order_grid11_exit_check(r, 1, 7, "2:00", t), 0);
   EXPECT_EQ(r.stops[r.sequence[1]].stop_minutes, fixed + 120);
   EXPECT_EQ(t.service + t.off_duty, fixed + 120);
 }
@@ -265,6 +274,49 @@ TEST_F(RouteScreens, CancelPutsBackWhatTheHeaderWroteAndOkWithoutChangesWritesNo
   EXPECT_EQ(after.member.route_class, '3');
 }
 
+// Cancel undoes only what the current route's pages wrote since its last saving exit: a route
+// left with Next stays as it was saved.
+TEST_F(RouteScreens, CancelAfterNextLeavesTheRouteSavedBeforeIt) {
+  save(d_a_d("R1"));
+  save(d_a_d("R2"));
+  // R1's class changed, then Next (a saving exit) to R2, whose class is changed and written at
+  // once by Net Change, then Cancel.
+  keys({key::ShiftTab, key::ShiftTab, key::ShiftTab});
+  type("2");
+  keys({key::Alt('N'), key::F(12), key::ShiftTab, key::ShiftTab, key::ShiftTab});
+  type("4");
+  click(" Net Change ");
+  keys({key::Enter});
+  click(" Cancel ");
+  EXPECT_EQ(edit("R1"), 0);
+  EXPECT_TRUE(any_screen_has("Net Change Information for Route:  R2"));
+  EXPECT_EQ(stored("R1").route.route_class, '2');
+  EXPECT_EQ(stored("R2").route.route_class, d_a_d("R2").route_class);
+}
+
+// A move of orders is written at once: Cancel afterwards puts neither route back, so the order
+// moved into a new route never stands in both.
+TEST_F(RouteScreens, CancelAfterAMoveIntoANewRouteLeavesTheOrderInOneRoute) {
+  save(RouteBuilder("R1", kMonday, 510).stop("D").stop("A", 15, 0, 20).stop("D", 25).order("O1", 0, 1).r);
+  // The Order Summary, O1's row marked, Move to the new R9: Execute, the dialog left; then
+  // Cancel.
+  keys({key::Alt('O'), key::F(12), key::Down, key::Space, key::Alt('M'), key::F(12)});
+  type("r9");
+  keys({key::Alt('X'), key::F(12), key::Esc, key::F(12)});
+  click(" Cancel ");
+  edit("R1");
+  EXPECT_TRUE(any_screen_has("Number of Records Moved   1"));
+  const auto route = [](const char* id) {
+    RouteRecord r;
+    std::memset(&r, ' ', sizeof r);
+    std::memcpy(r.id, pad(id, 6).data(), 6);
+    EXPECT_GT(rec_access('r', 'r', file(), &r, 6, 6), 0) << id;
+    return r;
+  };
+  EXPECT_EQ(rte_find_order_entry(pad("O1", 10).data(), route("R9")), 0);
+  EXPECT_EQ(rte_find_order_entry(pad("O1", 10).data(), route("R1")), -1);
+}
+
 TEST_F(RouteScreens, RecalcAfterAChangedMinuteSavesWhatTheRecalculationGives) {
   save(d_a_d("R1"));
   // The list opens on the first row's Drive cell: go to A's row and type a new drive time.
@@ -297,11 +349,8 @@ TEST_F(RouteScreens, RecalcAfterAChangedMinuteSavesWhatTheRecalculationGives) {
 TEST_F(RouteScreens, RouteListOpensTheEditorOnTheRowAndCopiesMarksBack) {
   save(d_a_d("R1"));
   save(d_a_d("R2"));
-  auto global = app_new_record_list('r', 6, 0, file(), 1500);
   RouteRecord work;
-  std::memset(&work, ' ', sizeof work);
-  global->record = &work;
-  global->key = reinterpret_cast<char*>(&work);
+  auto global = program_route_list(work);
   // F12 (taken by no form) lets the editor show before its Cancel is looked for.
   keys({key::Down, key::Enter, key::F(12)});
   click(" Cancel ");
@@ -315,14 +364,39 @@ TEST_F(RouteScreens, RouteListOpensTheEditorOnTheRowAndCopiesMarksBack) {
   EXPECT_EQ(std::string(global->ids, 6), "R1    ");  // the list comes back on its first row
 }
 
+// Browsing the file, the global array holds the routes the map plots (its all-routes build):
+// they are no marks. Delete asks about the row under the cursor by its display ID (a route with
+// no alternate ID by its own), and the map's array is left as it was.
+TEST_F(RouteScreens, RouteListDeleteWithoutMarksAsksAboutTheRowOnly) {
+  save(d_a_d("R1"));
+  save(d_a_d("R2"));
+  save(d_a_d("R3"));
+  RouteRecord work;
+  auto global = program_route_list(work);
+  std::memcpy(global->ids, "R1    R2    R3    ", 18);
+  global->ids_used = 18;
+  ASSERT_EQ(global->mode, kListBrowse);
+  keys({key::Down, key::Alt('D'), key::Enter, key::Esc});  // R2, Yes
+  EXPECT_EQ(rte_route_list(*global), 1);
+  EXPECT_TRUE(any_screen_has("Delete ID #R2?"));
+  EXPECT_FALSE(any_screen_has(message(kFilDeleteAll)));
+  RouteRecord r;
+  std::memset(&r, ' ', sizeof r);
+  std::memcpy(r.id, "R1    ", 6);
+  EXPECT_GT(rec_access('r', 'r', file(), &r, 6, 6), 0);
+  std::memcpy(r.id, "R2    ", 6);
+  EXPECT_EQ(rec_access('r', 'r', file(), &r, 6, 6), 0);
+  std::memcpy(r.id, "R3    ", 6);
+  EXPECT_GT(rec_access('r', 'r', file(), &r, 6, 6), 0);
+  EXPECT_EQ(global->mode, kListBrowse);
+  EXPECT_EQ(std::string(global->ids, std::size_t(global->ids_used)), "R1    R2    R3    ");
+}
+
 // Every button of the list shows the letter of the Alt key that presses it.
 TEST_F(RouteScreens, RouteListButtonsLightTheLettersOfTheirAltKeys) {
   save(d_a_d("R1"));
-  auto global = app_new_record_list('r', 6, 0, file(), 1500);
   RouteRecord work;
-  std::memset(&work, ' ', sizeof work);
-  global->record = &work;
-  global->key = reinterpret_cast<char*>(&work);
+  auto global = program_route_list(work);
   const std::pair<std::string, std::string> buttons[] = {
       {"  Add   ", "A"}, {"  Copy  ", "C"}, {" Delete ", "D"}, {"  Find  ", "F"}, {"  Mark  ", "M"},
       {" Rename ", "n"}, {" Totals ", "T"}, {" Copy Order ", "O"}, {" Reports ", "p"}};

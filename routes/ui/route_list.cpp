@@ -5,6 +5,7 @@
 
 #include "mapview/map_state.h"
 #include "platform/kit/fields.h"
+#include "process/app_process.h"
 #include "records/edition.h"
 #include "records/env_file.h"
 #include "records/rec_access.h"
@@ -13,7 +14,6 @@
 #include "routes/route_check.h"
 #include "routes/ui/multiple_rename.h"
 #include "routes/ui/route_editor.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/fil_copy_orders.h"
 #include "shell/frm_language.h"
@@ -119,6 +119,10 @@ int rte_route_list(RecordList& global) {
   list->record = &buffer;
   list->key = reinterpret_cast<char*>(&buffer);
   lst_copy_marks(*list, global);
+  // Browsing the file, the global array holds the routes the map plots, not marks: the window
+  // starts with none and leaves that array alone unless marks were made.
+  const bool browsing = global.mode == kListBrowse;
+  if (browsing) list->ids_used = 0;
   if (global.key != nullptr) std::memcpy(list->key, global.key, 6);
   RouteRecord first;
   std::memset(&first, ' ', sizeof first);
@@ -141,7 +145,7 @@ int rte_route_list(RecordList& global) {
     m.routes_changed = m.routes_changed || changed != 0;
     m.orders.rebuild = 1;
   }
-  if (lst_marks_back(global, *list, x)) changed = 1;
+  if (!(browsing && list->mode == kListBrowse) && lst_marks_back(global, *list, x)) changed = 1;
   if (global.key != nullptr && global.record != nullptr) std::memcpy(global.key, list->key, 6);
   if (x == 214) {
     const std::int16_t st = rpt_request_route_report(lst_report_view(*list));

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "locations/ctb_table.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/rec_shared.h"
 #include "routes/route_check.h"
@@ -15,7 +16,6 @@
 #include "schedule/route_costs.h"
 #include "schedule/route_save.h"
 #include "schedule/sch_time.h"
-#include "shell/base/app_process.h"
 #include "shell/field_format.h"
 
 namespace {

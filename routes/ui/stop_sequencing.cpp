@@ -11,6 +11,7 @@
 #include "platform/display/keys.h"
 #include "platform/kit/fields.h"
 #include "platform/kit/list.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/location_record.h"
@@ -20,7 +21,6 @@
 #include "routes/stop_sequence.h"
 #include "routes/ui/route_editor.h"
 #include "routes/ui/route_totals.h"
-#include "shell/base/app_process.h"
 #include "shell/dlg_colours.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
@@ -69,7 +69,7 @@ std::string label_of(const StopSlot& s) {
 }
 
 // One row per position: the stop code and the location's label.
-std::vector<std::string> sequence_rows(const RouteRecord& r) {
+std::vector<std::string> stp_fill_sequence_list(const RouteRecord& r) {
   std::vector<std::string> rows;
   int c = -1;
   for (int i = 0; i < stops_of(r); ++i) {
@@ -93,6 +93,17 @@ std::vector<std::string> sequence_rows(const RouteRecord& r) {
   return rows;
 }
 
+// The rows are chosen, not typed into.
+bool stp_sequence_list_keys(kit::Form& f, kit::ListWin&, std::uint16_t k) {
+  const std::uint8_t ch = key::char_of(k);
+  if (k == key::Backspace || k == key::Del || (ch >= 0x20 && ch != 0x7F && key::scan_of(k) != 0x0F && ch != ' '))
+    return true;
+  if (k == key::Tab || k == key::ShiftTab || k == key::Esc || (ch == 0 && key::scan_of(k) >= 0x10 &&
+                                                                key::scan_of(k) <= 0x32))
+    return dlg_common_keys(f, k) != 0;
+  return false;
+}
+
 std::unique_ptr<kit::ListWin> text_list(const std::vector<std::string>& rows, int shown, int width) {
   kit::ListColumn c;
   c.col = 0, c.width = width, c.editable = true;
@@ -107,17 +118,24 @@ std::unique_ptr<kit::ListWin> text_list(const std::vector<std::string>& rows, in
     row.cells[0].resize(std::size_t(width), ' ');
     list->data.push_back(std::move(row));
   }
-  // The rows are chosen, not typed into.
-  list->on_key = [](kit::Form& f, kit::ListWin&, std::uint16_t k) -> bool {
-    const std::uint8_t ch = key::char_of(k);
-    if (k == key::Backspace || k == key::Del || (ch >= 0x20 && ch != 0x7F && key::scan_of(k) != 0x0F && ch != ' '))
-      return true;
-    if (k == key::Tab || k == key::ShiftTab || k == key::Esc || (ch == 0 && key::scan_of(k) >= 0x10 &&
-                                                                  key::scan_of(k) <= 0x32))
-      return dlg_common_keys(f, k) != 0;
-    return false;
-  };
+  list->on_key = stp_sequence_list_keys;
   return list;
+}
+
+// Space marks the current row, and only that one.
+bool stp_mark_list_row(kit::Form& form, kit::ListWin& l, std::uint16_t k) {
+  if (k == key::Space) {
+    for (kit::ListRow& row : l.data) row.marked = false;
+    if (l.cur < l.row_count()) l.data[std::size_t(l.cur)].marked = true;
+    kit::form_paint_field(form, form.current);
+    return true;
+  }
+  const std::uint8_t ch = key::char_of(k);
+  if (k == key::Backspace || k == key::Del || (ch > 0x20 && ch != 0x7F)) return true;
+  if (k == key::Tab || k == key::ShiftTab || k == key::Esc || (ch == 0 && key::scan_of(k) >= 0x10 &&
+                                                                key::scan_of(k) <= 0x32))
+    return dlg_common_keys(form, k) != 0;
+  return false;
 }
 
 // A list of rows with OK, one more button and Cancel, Space or a click marking one row: the
@@ -129,20 +147,7 @@ int pick_row(const char* title, const std::string& heading, const std::vector<st
   FormRecord* r = f.get();
   auto list = text_list(rows, 5, width);
   kit::ListWin* lw = list.get();
-  lw->on_key = [](kit::Form& form, kit::ListWin& l, std::uint16_t k) -> bool {
-    if (k == key::Space) {
-      for (kit::ListRow& row : l.data) row.marked = false;
-      if (l.cur < l.row_count()) l.data[std::size_t(l.cur)].marked = true;
-      kit::form_paint_field(form, form.current);
-      return true;
-    }
-    const std::uint8_t ch = key::char_of(k);
-    if (k == key::Backspace || k == key::Del || (ch > 0x20 && ch != 0x7F)) return true;
-    if (k == key::Tab || k == key::ShiftTab || k == key::Esc || (ch == 0 && key::scan_of(k) >= 0x10 &&
-                                                                  key::scan_of(k) <= 0x32))
-      return dlg_common_keys(form, k) != 0;
-    return false;
-  };
+  lw->on_key = stp_mark_list_row;
   const std::string other_code = std::to_string(-10);
   bool ok = frm_printf(r, "%s", heading) && frm_printf(r, "@p[2,0]@f{StopList}b[]", nullptr, nullptr, std::move(list)) &&
             rte_page_button(r, 8, 1, "   OK   ", -1, ok_prompt, "-2") &&
@@ -244,27 +249,36 @@ std::string minutes_digits(std::int16_t m) {
   return s;
 }
 
-void hotel(RouteRecord& route, int s) {
-  auto table = std::make_unique<LayoverCandidate[]>(kLayoverCandidates);
-  const int found = rte_layover_candidates(table.get(), route, s);
-  if (found == 0) return dlg_message_number(kMsgNoLayoverLocation);
+// The candidates to choose from: the chosen row, -2 for Reset to LO, -1 for Cancel or Esc.
+int stp_layover_locations(const LayoverCandidate* table, int found) {
   std::vector<std::string> rows;
   for (int i = 0; i < found; ++i) {
-    const LayoverCandidate& c = table[std::size_t(i)];
+    const LayoverCandidate& c = table[i];
     char detour[8];
     fld_format_fixed(c.detour, 1, detour, 5);
     rows.push_back(" " + std::string(c.label, 23) + "  " + minutes_digits(c.drive) + " " + minutes_digits(c.duty) + " " +
                    std::string(detour, 5));
   }
   const std::string heading = "@p[0,26]Drive Shift Miles@p[1,0]\304\304Location Identifier@[5,\304]to LU\304to LU\304Added@[2,\304]";
-  const int row = pick_row(" Layover Locations ", heading, rows, 44, "Change LO to selected LU", " Reset to LO ", 1,
-                           "Reset LU to standard LO", -2);
+  return pick_row(" Layover Locations ", heading, rows, 44, "Change LO to selected LU", " Reset to LO ", 1,
+                  "Reset LU to standard LO", -2);
+}
+
+void hotel(RouteRecord& route, int s) {
+  auto table = std::make_unique<LayoverCandidate[]>(kLayoverCandidates);
+  const int found = rte_layover_candidates(table.get(), route, s);
+  if (found == 0) return dlg_message_number(kMsgNoLayoverLocation);
+  const int row = stp_layover_locations(table.get(), found);
   if (row >= 0) stp_set_layover_location(route, table.get(), s, row, false);
   else if (row == -2) stp_set_layover_location(route, table.get(), s, -2, true);
 }
 
-void relay(RouteRecord& route) {
-  if (stops_of(route) == 0) return dlg_message_number(kSeqNoStops);
+// 1 after OK, 0 after Cancel or Esc.
+int stp_relay_locations(RouteRecord& route) {
+  if (stops_of(route) == 0) {
+    dlg_message_number(kSeqNoStops);
+    return 0;
+  }
   std::vector<std::string> rows, ids;
   LocationRecord l;
   std::memset(&l, ' ', sizeof l);
@@ -276,10 +290,15 @@ void relay(RouteRecord& route) {
     rows.push_back(std::string(l.id, 8) + " " + std::string(l.identifier, 24) + "         " + std::string(l.city, 16));
   }
   app_status() = 0;
-  if (rows.empty()) return dlg_message_number(kSeqNoDomicile);
+  if (rows.empty()) {
+    dlg_message_number(kSeqNoDomicile);
+    return 0;
+  }
   const int row = pick_row(" Relay ", "\n Loc Id   Name@[29, ]City", rows, 58, "Save Changes and Exit", nullptr, -1,
                            nullptr, -3);
-  if (row >= 0) stp_relay_to(route, ids[std::size_t(row)].c_str());
+  if (row < 0) return 0;
+  stp_relay_to(route, ids[std::size_t(row)].c_str());
+  return 1;
 }
 
 struct Run {
@@ -288,14 +307,63 @@ struct Run {
   int from = -1;  // a move waiting for its target, -1 none
 };
 
+// The form's leave check: whether the exit code `x` (Move's second step taking the place of
+// what ended the form) may end the run; Hotel and Relay are carried out here.
+bool stp_sequencing_check(Run& run, kit::Form& form, int n, int& x) {
+  const int s = run.selected;
+  if (run.from != -1) {
+    // The second step of Move takes the place of whatever ended the form.
+    if (s <= 0 || s == run.from || s == run.from + 1) {
+      dlg_field_message(form, s <= 0 ? kMsgFirst : kMsgSamePlace);
+      run.from = -1;
+      return false;
+    }
+    x = kSeqMove;
+  } else if (x == kSeqAdd) {
+    if (n == 0) run.selected = 0;
+    else if (n > 1) {
+      const int st = s < 0 || s >= n ? kMsgNoSelection : s == 0 ? kMsgFirst : n > 71 ? kMsgFull : 0;
+      if (st != 0) {
+        dlg_message_number(st);
+        return false;
+      }
+    }
+  } else if (x == kSeqDelete) {
+    if (s < 0 || s >= n) {
+      dlg_message_number(kMsgDeleteWhich);
+      return false;
+    }
+  } else if (x == kSeqMove) {
+    const int st = s < 0 || s >= n ? kMsgMoveWhich : (s == 0 || s == n - 1) ? kMsgEnds : 0;
+    if (st != 0) {
+      dlg_message_number(st);
+      return false;
+    }
+    run.from = s;
+    dlg_field_message(form, kMsgMovePending);
+    return false;
+  } else if (x == kSeqHotel) {
+    const std::uint8_t slot = rte_slot_at(run.route, s);
+    if (s < 0 || s >= n || slot == kRteFree ||
+        !(rte_stop_is(run.route.stops[slot], "LO") || rte_stop_is(run.route.stops[slot], "LU"))) {
+      dlg_message_number(kMsgNotLayover);
+      return false;
+    }
+    hotel(run.route, s);
+  } else if (x == kSeqRelay) {
+    stp_relay_locations(run.route);
+  }
+  return true;
+}
+
 // Builds and runs the form once; the accepted exit code.
-int sequencing_form(Run& run) {
+int stp_sequencing_form(Run& run) {
   const int n = stops_of(run.route);
   const int v = std::max(1, std::min(n, 20));
   FormPtr f(frm_menu_new());
   if (!f) return 0;
   FormRecord* r = f.get();
-  auto list = text_list(sequence_rows(run.route), v, 33);
+  auto list = text_list(stp_fill_sequence_list(run.route), v, 33);
   kit::ListWin* lw = list.get();
   if (run.selected >= 0 && run.selected < lw->row_count()) lw->set_current(run.selected, 0);
   const bool ok = frm_printf(r, "@p[0,0]@[3,\304]SN\304Location Identifier@[20,\304]") &&
@@ -322,49 +390,7 @@ int sequencing_form(Run& run) {
   for (;;) {
     int x = code_of(kit::form_run(*r));
     if (n > 0 && lw->row_count() > 0) run.selected = lw->cur;
-    const int s = run.selected;
-    if (run.from != -1) {
-      // The second step of Move takes the place of whatever ended the form.
-      if (s <= 0 || s == run.from || s == run.from + 1) {
-        dlg_field_message(*r, s <= 0 ? kMsgFirst : kMsgSamePlace);
-        run.from = -1;
-        continue;
-      }
-      x = kSeqMove;
-    } else if (x == kSeqAdd) {
-      if (n == 0) run.selected = 0;
-      else if (n > 1) {
-        const int st = s < 0 || s >= n ? kMsgNoSelection : s == 0 ? kMsgFirst : n > 71 ? kMsgFull : 0;
-        if (st != 0) {
-          dlg_message_number(st);
-          continue;
-        }
-      }
-    } else if (x == kSeqDelete) {
-      if (s < 0 || s >= n) {
-        dlg_message_number(kMsgDeleteWhich);
-        continue;
-      }
-    } else if (x == kSeqMove) {
-      const int st = s < 0 || s >= n ? kMsgMoveWhich : (s == 0 || s == n - 1) ? kMsgEnds : 0;
-      if (st != 0) {
-        dlg_message_number(st);
-        continue;
-      }
-      run.from = s;
-      dlg_field_message(*r, kMsgMovePending);
-      continue;
-    } else if (x == kSeqHotel) {
-      const std::uint8_t slot = rte_slot_at(run.route, s);
-      if (s < 0 || s >= n || slot == kRteFree ||
-          !(rte_stop_is(run.route.stops[slot], "LO") || rte_stop_is(run.route.stops[slot], "LU"))) {
-        dlg_message_number(kMsgNotLayover);
-        continue;
-      }
-      hotel(run.route, s);
-    } else if (x == kSeqRelay) {
-      relay(run.route);
-    }
+    if (!stp_sequencing_check(run, *r, n, x)) continue;
     kit::form_close(*r);
     return x;
   }
@@ -437,7 +463,7 @@ int stp_sequence_stops(RouteRecord& route) {
   Run run{route};
   int x = 0;
   do {
-    x = sequencing_form(run);
+    x = stp_sequencing_form(run);
     std::int16_t st = 0;
     switch (x) {
       case 0:

@@ -23,8 +23,8 @@
 #include "schedule/sch_time.h"
 #include "schedule/ui/recalc_options.h"
 #include "schedule/windows_setup.h"
-#include "shell/base/app_process.h"
-#include "shell/base/fixed_point.h"
+#include "process/app_process.h"
+#include "process/fixed_point.h"
 #include "shell/dlg_colours.h"
 #include "shell/dlg_dialogs.h"
 #include "shell/field_format.h"
@@ -173,7 +173,7 @@ void rte_fill_stop_rows(RouteRecord& route, kit::ListWin& list) {
   }
 }
 
-int rte_stop_grid_check(RouteRecord& route, int row, int col, const char* text, RouteSummaryTotals& totals) {
+int fld_order_grid11_exit_check(RouteRecord& route, int row, int col, const char* text, RouteSummaryTotals& totals) {
   if (col < cDrive || col > cDistance) return 0;
   const std::uint8_t slot = rte_slot_at(route, row);
   if (row < 0 || row >= stops_of(route) || slot == kRteFree) return 0;
@@ -388,7 +388,7 @@ bool build(RteStopSummaryPage& p, RteEditor& ed) {
   p.list->cell_check = [page](kit::ListWin& l, int row, int col) -> int {
     if (page->route == nullptr || col < cDrive) return 0;
     const std::string text = l.cell(row, col);
-    const int st = rte_stop_grid_check(*page->route, row, col, text.c_str(), page->current);
+    const int st = fld_order_grid11_exit_check(*page->route, row, col, text.c_str(), page->current);
     if (st != 0) {
       page->message = st;
       dlg_field_message(*page->form, st);

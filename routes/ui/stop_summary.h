@@ -45,7 +45,7 @@ int rte_stop_summary(RteEditor& editor);
 
 // The grid check of a stop row's cell (column 6..10) with the typed text: 0 stored (or nothing
 // to store), else the message that refuses it. Totals follow the store.
-int rte_stop_grid_check(RouteRecord& route, int row, int column, const char* text, RouteSummaryTotals& totals);
+int fld_order_grid11_exit_check(RouteRecord& route, int row, int column, const char* text, RouteSummaryTotals& totals);
 // The texts of one stop row as the page shows them (11 cells), `clock` running on from the
 // previous row; used by the page and its tests.
 void rte_fill_stop_rows(RouteRecord& route, kit::ListWin& list);

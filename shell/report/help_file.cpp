@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/dos/dos_path.h"
-#include "shell/base/app_path.h"
+#include "process/app_path.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "platform/dos/dos_clock.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_printer.h"
+#include "process/app_process.h"
+#include "process/fixed_point.h"
 #include "records/edition.h"
 #include "records/env_file.h"
 #include "records/rec_util.h"
-#include "shell/base/app_process.h"
-#include "shell/base/fixed_point.h"
 
 namespace {
 

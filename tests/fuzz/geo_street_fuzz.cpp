@@ -23,10 +23,9 @@ GeoHandle* index_handle() {
     GeoWriterRecord r;
     r.x = {0, 500, 1000};
     r.y = {0, 0, 0};
-    GeoWriterSegment s;
-    s.prefix = "N";
-    s.suffix = "ST";
-    r.segments = {s};
+    // Built in place: GCC 12 at -O3 takes an assignment into a fresh segment's short strings for
+    // a read of uninitialized bytes.
+    r.segments = {GeoWriterSegment{.prefix = "N", .suffix = "ST"}};
     r.passes = {GeoWriterPass{0xC000, 6, false, {1, 101, 201}}};
     for (const char* name : {"MAIN", "21ST", "DE LA VINA", "101", "AVENUE OF THE AMERICAS"}) w.add_record(name, r);
     std::string error;

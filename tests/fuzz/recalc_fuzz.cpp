@@ -16,6 +16,7 @@
 #include "locations/loc_record.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/rec_access.h"
@@ -25,7 +26,6 @@
 #include "schedule/recalc.h"
 #include "schedule/route_costs.h"
 #include "schedule/sch_state.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "routes/route_services.h"
 #include "routes/ui/route_editor.h"
 #include "schedule/route_save.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 
 namespace {
 

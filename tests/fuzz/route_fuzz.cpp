@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/rec_state.h"
 #include "routes/route_check.h"
@@ -18,7 +19,6 @@
 #include "schedule/sch_state.h"
 #include "schedule/stop_work.h"
 #include "schedule/windows_setup.h"
-#include "shell/base/app_process.h"
 
 namespace {
 

@@ -21,17 +21,18 @@ sched_route("5;5;5;5" "stops[0].drive_minutes=1\nstops[1].drive_minutes=1\nstops
 
 run_kvtool(rc text sched recalc plan.env week.rou R1 --legs legs.csv --option 5)
 expect("${rc}" "${text}"
-  "  1 S    A         [0-9/]+ 08:30    30       20  [0-9/]+ 09:20\n  2 S    B         [0-9/]+ 10:05    25       15  [0-9/]+ 10:45\n  3 S    D         [0-9/]+ 11:45     0        0  [0-9/]+ 11:45\nstatus 0"
+  "  1 S    A         [0-9/]+ 08:30    30       20  [0-9/]+ 09:20  :30E\n  2 S    B         [0-9/]+ 10:05    25       15  [0-9/]+ 10:45  :25E\n  3 S    D         [0-9/]+ 11:45     0        0  [0-9/]+ 11:45  on time\nstatus 0"
   "re-route")
 
 # Arrivals only: the route as stored.
 run_kvtool(rc text sched recalc plan.env week.rou R1 --legs legs.csv --option 1)
-expect("${rc}" "${text}" "  1 S    A         [0-9/]+ 08:06     0        5  [0-9/]+ 08:11\n.*status 0" "arrivals only")
+expect("${rc}" "${text}" "  1 S    A         [0-9/]+ 08:06     0        5  [0-9/]+ 08:11  :54E\n.*status 0" "arrivals only")
 
-# B closing at 10:00: it is missed (755); --write stores the re-routed route.
+# B closing at 10:00: it is missed (755), reached 20 minutes after the last arrival its 15
+# minutes of service allow; --write stores the re-routed route.
 put(plan.env l "id=B\ntype=CUS\nnode=N3\nroute_class[0].windows[0].open=480\nroute_class[0].windows[0].close=600\n${monday}route_class[0].base_time=15\n")
 run_kvtool(rc text sched recalc plan.env week.rou R1 --legs legs.csv --write)
-expect("${rc}" "${text}" "written\nstatus 755" "missed window")
+expect("${rc}" "${text}" "  2 S    B         [0-9/]+ 10:05 [^\n]* :20L\n.*written\nstatus 755" "missed window")
 run_kvtool(rc text sched times plan.env week.rou R1)
 expect("${rc}" "${text}" "  1 S    A         [0-9/]+ [0-9:]+   [0-9/]+ 09:20" "written route")
 

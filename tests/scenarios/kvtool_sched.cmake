@@ -56,3 +56,23 @@ run_kvtool(rc text sched windows plan.env week.rou NONE)
 if(rc EQUAL 0 OR NOT text MATCHES "no route NONE")
   message(FATAL_ERROR "missing route: rc ${rc}\n${text}")
 endif()
+
+# The environment header's soft-window word (152) and strict-window byte (87) are set from
+# outside; a later change of another field keeps them.
+put(plan.env g "recalc_soft_windows=1\nwindow_engine_flag=1\n")
+put(plan.env g "company=ACME\n")
+run_kvtool(rc text rec dump plan.env)
+expect("${rc}" "${text}" "environment header\n[^\n]*company = \"ACME[^\n]*\n(.*\n)?  window_engine_flag = 1\n(.*\n)?  recalc_soft_windows = 1\n" "header words")
+
+# A location record too short for its kind is shown as a damaged location (exit 1), and a trip
+# from it is a read error, never "no such node".
+run_kvtool(rc text kf put plan.env 6C42524F4B454E2020 00 --hex)
+expect("${rc}" "${text}" "" "kf put")
+run_kvtool(rc text rec dump plan.env)
+if(NOT rc EQUAL 1 OR NOT text MATCHES "10 bytes, key \"lBROKEN  \", kind 'l': damaged" OR NOT text MATCHES "1 damaged record")
+  message(FATAL_ERROR "rec dump of a short location: rc ${rc}\n${text}")
+endif()
+run_kvtool(rc text trip plan.env BROKEN A)
+if(NOT rc EQUAL 1 OR NOT text MATCHES "read error: location BROKEN cannot be read")
+  message(FATAL_ERROR "trip from a damaged location: rc ${rc}\n${text}")
+endif()

@@ -1,6 +1,8 @@
 // kvtool ctb: the code tables of an environment, one entry a line, through the desk's own
 // code-table engine.
-//   ctb dump ENV [TABLE]   the entries of one table (digit 0..7) or of all, fields split by '|'
+//   ctb dump ENV [TABLE]   the entries of one table (digit 0..7) or of all, fields split by '|';
+//                          a damaged table (count, blank, repeated or unordered keys) is warned
+//                          of on stderr and the status is 1
 //   ctb put ENV TABLE [IN] replaces a table by the entries of the lines (stdin or IN); fields left
 //                          off at the end of a line take the values a table window gives a new entry
 #include <algorithm>
@@ -211,8 +213,22 @@ int dump_one(KeyedFile* f, const Table& t) {
     for (std::size_t k = 0; k < t.cols.size(); ++k) std::printf("%s%s", k ? "|" : "", show(t.cols[k], e.data()).c_str());
     std::printf("\n");
   }
+  const CtbCheck check = ctb_table_check(t.digit);
   ctb_table('f', f, t.digit, nullptr, nullptr, nullptr);
-  return 0;
+  if (check.sound()) return 0;
+  std::string what;
+  switch (check.fault) {
+    case CtbFault::CountBeyond:
+      what = "its count " + std::to_string(check.entry) + " is more than the " + std::to_string(check.stored) +
+             " entries it holds (only those are shown)";
+      break;
+    case CtbFault::BlankKey: what = "entry " + std::to_string(check.entry + 1) + " has a blank key"; break;
+    case CtbFault::Duplicate: what = "entry " + std::to_string(check.entry + 1) + " repeats the key before it"; break;
+    case CtbFault::OutOfOrder: what = "entry " + std::to_string(check.entry + 1) + " is out of key order"; break;
+    case CtbFault::None: break;
+  }
+  std::fprintf(stderr, "kvtool: warning: table %c is damaged: %s\n", t.digit, what.c_str());
+  return 1;
 }
 
 int cmd_dump(const std::string& path, const std::string& which) {
@@ -221,9 +237,11 @@ int cmd_dump(const std::string& path, const std::string& which) {
   if (!std::filesystem::is_regular_file(path)) return kvtool::fail("no environment file " + path);
   FileCloser fc{kf_open_host(path.c_str(), kKfReadOnly)};
   if (fc.f == nullptr) return kvtool::fail("cannot open " + path);
+  // Every table is shown; the status says whether any of them is damaged.
+  int damaged = 0;
   for (const Table& t : tables())
-    if (only == nullptr || only == &t) dump_one(fc.f, t);
-  return 0;
+    if (only == nullptr || only == &t) damaged |= dump_one(fc.f, t);
+  return damaged;
 }
 
 std::vector<std::string> split(const std::string& line) {

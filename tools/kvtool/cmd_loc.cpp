@@ -21,8 +21,8 @@
 #include "platform/dos/dos_path.h"
 #include "records/edition.h"
 #include "records/env_file.h"
-#include "shell/base/app_path.h"
-#include "shell/base/app_process.h"
+#include "process/app_path.h"
+#include "process/app_process.h"
 #include "shell/browse_list.h"
 #include "shell/msg_library.h"
 #include "shell/report/report_output.h"
@@ -71,6 +71,7 @@ int cmd_attach(const std::string& path, const std::vector<std::string>& ids) {
   const LocNearestNodeIndex index(fc.f, km);
   if (index.size() == 0) return kvtool::fail(path + " has no nodes with coordinates");
   int changed = 0, failed = 0;
+  rec_take_skipped();
   {
     RecHeldBatch batch(fc.f);
     LocationRecord loc;
@@ -104,6 +105,10 @@ int cmd_attach(const std::string& path, const std::vector<std::string>& ids) {
     }
   }
   std::printf("%d location%s attached\n", changed, changed == 1 ? "" : "s");
+  // The walk went on past records it could not read; they keep whatever node they had.
+  if (const RecSkipped s = rec_take_skipped(); s.count > 0)
+    return kvtool::fail(std::to_string(s.count) + " unreadable location record" + (s.count == 1 ? "" : "s") +
+                        " passed over, the first " + s.first_id);
   return 0;
 }
 

@@ -2,7 +2,8 @@
 //   rec dump FILE [--all]     every record of a keyed file, unpacked, fields by name (those
 //                             that differ from a new record of the kind, or all)
 //   rec put FILE KIND [INPUT] writes one record of a kind from field=value lines (stdin or INPUT);
-//                             fields not given keep the kind's new-record values
+//                             fields not given keep the kind's new-record values; kind g changes
+//                             the environment header's fields given and keeps the others
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -684,9 +685,20 @@ char kind_of_stored(const std::uint8_t* r, int len) {
   return 0;
 }
 
-void show_companion(KeyedFile* f, char kind, const std::uint8_t* rec) {
+// The kind a record's key letter names when the record is not a sound one of it (too short,
+// a packing header that does not fit): 0 when the letter names no typed kind. Parameter and
+// command records have keys of their own letters; orders and routes upper-case IDs.
+char damaged_kind_of(const std::uint8_t* r, int len) {
+  if (len <= 0) return 0;
+  for (char k : {'l', 'n', 'm', 'd', 'k', 'i', 'a', 'b', 'g'})
+    if (r[0] == std::uint8_t(k)) return k;
+  return 0;
+}
+
+// Shows the companion record; false when it is damaged.
+bool show_companion(KeyedFile* f, char kind, const std::uint8_t* rec) {
   KeyedFile* dup = kf_duplicate(f);
-  if (dup == nullptr) return;
+  if (dup == nullptr) return true;
   std::uint8_t key[kKfMaxRecord];
   int key_len = 9;
   const char companion = kind == 'l' ? 'a' : kind == 'n' ? 'b' : 'm';
@@ -698,7 +710,11 @@ void show_companion(KeyedFile* f, char kind, const std::uint8_t* rec) {
     std::memcpy(key + 1, rec + 1, 8);
   }
   const std::int16_t len = kf_read(dup, key, sizeof key, key_len, key_len);
-  if (len <= 0) {
+  bool sound = true;
+  if (len < 0) {
+    std::printf("  companion '%c': read error\n", companion);
+    sound = false;
+  } else if (len == 0) {
     std::printf("  companion '%c': none\n", companion);
   } else if (companion == 'm') {
     std::printf("  companion 'm': member record, %d bytes stored (shown in its own place)\n", len);
@@ -707,8 +723,10 @@ void show_companion(KeyedFile* f, char kind, const std::uint8_t* rec) {
     std::printf("  companion '%c': longitude %d latitude %d\n", companion, x.longitude, x.latitude);
   } else {
     std::printf("  companion '%c': damaged, %d bytes\n", companion, len);
+    sound = false;
   }
   kf_free_duplicate(dup);
+  return sound;
 }
 
 int cmd_dump(const std::string& path, bool all) {
@@ -717,16 +735,23 @@ int cmd_dump(const std::string& path, bool all) {
   std::vector<std::uint8_t> buf(kKfMaxRecord + 16, 0);
   std::vector<std::uint8_t> work(kKfMaxRecord + 16, 0);
   std::int16_t len = kf_read(fc.f, buf.data(), kKfMaxRecord, 0, 0);
-  int count = 0;
+  int count = 0, damaged = 0;
   while (len > 0) {
     ++count;
     const char kind = kind_of_stored(buf.data(), len);
+    const char broken = kind == 0 ? damaged_kind_of(buf.data(), len) : 0;
     std::printf("record %d: %d bytes, key ", count, len);
     const int key_show = std::min<int>(len, kind == 'o' ? 10 : kind == 'r' ? 6 : 9);
     std::printf("%s", show_bytes(buf.data(), key_show, true).c_str());
     const RecordKind* rk = kind ? rec_kind(kind) : nullptr;
     const Layout* L = kind ? layout_of(kind) : nullptr;
-    if (kind == 'g') {
+    if (broken != 0) {
+      const RecordKind* bk = rec_kind(broken);
+      const int want = broken == 'g' ? int(sizeof(EnvHeader)) : broken == 'a' || broken == 'b' ? 18 : bk ? bk->size : 0;
+      std::printf(", kind '%c': damaged (%d bytes stored, not a record of %d bytes)\n  bytes = %s\n", broken, len,
+                  want, show_bytes(buf.data(), len, true).c_str());
+      ++damaged;
+    } else if (kind == 'g') {
       std::printf(", environment header\n");
       const std::vector<std::uint8_t> d = all ? std::vector<std::uint8_t>() : defaults_for(kind, *L, buf.data());
       print_record(*L, buf.data(), kind, d.empty() ? nullptr : d.data());
@@ -734,6 +759,7 @@ int cmd_dump(const std::string& path, bool all) {
       std::copy(buf.begin(), buf.begin() + len, work.begin());
       if (!rec_unpack_stored(*rk, work.data(), work.size(), len)) {
         std::printf(", kind '%c': damaged (does not unpack to %d bytes)\n", kind, rk->size);
+        ++damaged;
       } else if (L == nullptr) {
         std::printf(", kind '%c', %d bytes unpacked\n  bytes = %s\n", kind, rk->size,
                     show_bytes(work.data(), rk->size, true).c_str());
@@ -741,7 +767,7 @@ int cmd_dump(const std::string& path, bool all) {
         std::printf(", kind '%c'\n", kind);
         const std::vector<std::uint8_t> d = all ? std::vector<std::uint8_t>() : defaults_for(kind, *L, work.data());
         print_record(*L, work.data(), kind, d.empty() ? nullptr : d.data());
-        if (kind == 'l' || kind == 'n' || kind == 'r') show_companion(fc.f, kind, work.data());
+        if ((kind == 'l' || kind == 'n' || kind == 'r') && !show_companion(fc.f, kind, work.data())) ++damaged;
       }
     } else {
       std::printf(", parameter or other record\n  bytes = %s\n", show_bytes(buf.data(), len, true).c_str());
@@ -749,6 +775,7 @@ int cmd_dump(const std::string& path, bool all) {
     len = kf_next(fc.f, buf.data(), kKfMaxRecord, 0);
   }
   if (len < 0) return kvtool::fail("read error in " + path + " after record " + std::to_string(count));
+  if (damaged > 0) return kvtool::fail(std::to_string(damaged) + " damaged record" + (damaged == 1 ? "" : "s") + " in " + path);
   return 0;
 }
 
@@ -757,11 +784,25 @@ int cmd_put(const std::string& path, const std::string& kind_arg, const std::str
   const char kind = kind_arg[0];
   const RecordKind* rk = rec_kind(kind);
   const Layout* L = layout_of(kind);
-  if (rk == nullptr || L == nullptr || kind == 'g')
-    return kvtool::fail(std::string("no field layout for kind '") + kind + "'; kinds: l a n b o r m");
+  if (L == nullptr || (rk == nullptr && kind != 'g'))
+    return kvtool::fail(std::string("no field layout for kind '") + kind + "'; kinds: l a n b o r m g");
 
   std::vector<std::uint8_t> rec(kRecStoredMax + 16, 0);
   new_record(kind, rec.data());
+  // The environment header is changed in place: the fields not given keep their stored values
+  // (its soft-window word, its strict-window byte), so the other settings are not reset.
+  if (kind == 'g') {
+    if (!std::filesystem::is_regular_file(path)) return kvtool::fail("no environment file " + path);
+    FileCloser rd{kf_open_host(path.c_str(), kKfReadOnly)};
+    if (rd.f == nullptr) return kvtool::fail("cannot open keyed file " + path);
+    std::vector<std::uint8_t> stored(kKfMaxRecord, 0);
+    stored[0] = 'g';
+    std::int16_t n = kf_read(rd.f, stored.data(), kKfMaxRecord, 1, 1);
+    if (n > 0 && stored[0] != 'g') n = 0;  // a read at the key may land on the next record
+    if (n < 0) return kvtool::fail("read error in " + path);
+    if (n > 0 && n != int(sizeof(EnvHeader))) return kvtool::fail("the environment header of " + path + " is damaged");
+    if (n > 0) std::memcpy(rec.data(), stored.data(), sizeof(EnvHeader));
+  }
 
   std::ifstream file;
   if (!input.empty() && input != "-") {
@@ -810,7 +851,8 @@ int cmd_put(const std::string& path, const std::string& kind_arg, const std::str
   FileCloser fc{kf_open_host(path.c_str(), kKfNormal)};
   if (fc.f == nullptr) return kvtool::fail("cannot open keyed file " + path + " for writing");
   const int key_len = kind == 'o' ? 10 : kind == 'r' ? 6 : kind == 'm' ? 7 : 9;
-  const std::int16_t r = rec_access(kind, 'w', fc.f, rec.data(), key_len, 0);
+  const std::int16_t r = kind == 'g' ? kf_write(fc.f, rec.data(), 1, int(sizeof(EnvHeader)))
+                                     : rec_access(kind, 'w', fc.f, rec.data(), key_len, 0);
   if (r == kRecReadOnly) return kvtool::fail("records of kind '" + kind_arg + "' are read-only in this edition");
   if (r != 0) return kvtool::fail("writing the record failed (" + std::to_string(r) + ")");
   const std::int16_t c = kf_close(fc.f);
@@ -832,5 +874,7 @@ int run(const kvtool::Args& a) {
 KVTOOL_GROUP(rec, "rec",
              "rec dump FILE [--all]       records of a data file, decoded by kind: the fields that\n"
              "                            differ from a new record of the kind, or all of them\n"
-             "rec put FILE KIND [INPUT]   write a record of kind l a n b o r m from field=value lines",
+             "rec put FILE KIND [INPUT]   write a record of kind l a n b o r m from field=value lines;\n"
+             "                            kind g sets fields of the environment header, such as\n"
+             "                            recalc_soft_windows (word 152) and window_engine_flag (87)",
              run);

@@ -46,7 +46,7 @@
 #include "schedule/stop_work.h"
 #include "schedule/windows_setup.h"
 #include "platform/dos/dos_file.h"
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 #include "tools/kvtool/kvtool.h"
 
 namespace {
@@ -226,8 +226,9 @@ int run(const kvtool::Args& a) {
     while (i < stops.size()) {
       RouteRecord route;
       std::memset(&route, ' ', sizeof route);
-      char id[8];
-      std::snprintf(id, sizeof id, "Z%05d", ++made);
+      // A route file holds far fewer than 100,000 routes, so five digits name every one.
+      char id[16];
+      std::snprintf(id, sizeof id, "Z%05d", ++made % 100000);
       std::memcpy(route.id, id, 6);
       sch_blank_route(route);
       route.route_class = r.route_class >= '1' && r.route_class <= '9' ? r.route_class : '1';

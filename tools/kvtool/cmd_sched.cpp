@@ -23,18 +23,19 @@
 #include "locations/ctb_table.h"
 #include "network/mtx_file.h"
 #include "network/net_state.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/kf.h"
 #include "records/route_record.h"
 #include "routes/route_check.h"
 #include "routes/route_services.h"
 #include "routes/route_time.h"
+#include "routes/ui/route_totals.h"
 #include "schedule/arrival_intervals.h"
 #include "schedule/recalc.h"
 #include "schedule/route_save.h"
 #include "schedule/sch_state.h"
 #include "schedule/stop_work.h"
-#include "shell/base/app_process.h"
 #include "shell/field_format.h"
 #include "tools/kvtool/kvtool.h"
 
@@ -130,8 +131,13 @@ std::int16_t EnvHeader::*const kMethods[] = {&EnvHeader::recalc_adjust_arrivals,
                                              &EnvHeader::recalc_first_am_pm, &EnvHeader::recalc_reroute_breaks,
                                              &EnvHeader::recalc_standard};
 
-void recalc_lines(const RouteRecord& route) {
-  std::printf("pos type location  arrival          wait  minutes  departure\n");
+// Each stop's times and, for a customer stop of a timed route, how early or late it is reached
+// against its windows (the Stop Summary's E/L text: "on time" inside a window).
+void recalc_lines(RouteRecord& route) {
+  RecalcStopRecord stops[kRouteStops];
+  LocationRecord buffer;
+  rte_schedule_windows(route, stops, buffer);
+  std::printf("pos type location  arrival          wait  minutes  departure         early/late\n");
   const bool timed = route.dispatch_date != kSchNoDate && route.dispatch_time >= 0;
   std::int32_t t = route.dispatch_time;
   for (int p = 0; p < route.stop_count; ++p) {
@@ -144,9 +150,17 @@ void recalc_lines(const RouteRecord& route) {
       const std::int32_t day = route.dispatch_date + m / kMinutesPerDay;
       return day_text(std::int16_t(day)) + " " + hhmm(std::int16_t(m % kMinutesPerDay));
     };
-    std::printf("%3d %.2s   %-8s  %s  %4d  %7d  %s\n", p, s.stop_type, text(s.location, 8).c_str(),
-                when(arrival).c_str(), s.wait_minutes, s.stop_minutes, when(t).c_str());
+    std::string late;
+    if (timed && rte_stop_is(s, "S ")) {
+      char el[7];
+      stp_early_late_text(sch_state().entries[route.sequence[p]].intervals, arrival, el);
+      late = trim(el);
+      if (late.empty()) late = "on time";
+    }
+    std::printf("%3d %.2s   %-8s  %s  %4d  %7d  %s  %s\n", p, s.stop_type, text(s.location, 8).c_str(),
+                when(arrival).c_str(), s.wait_minutes, s.stop_minutes, when(t).c_str(), late.c_str());
   }
+  sch_work_reset();
 }
 
 int run(const kvtool::Args& all) {

@@ -10,10 +10,10 @@
 #include "network/mtx_trip.h"
 #include "network/net_env.h"
 #include "network/net_state.h"
+#include "process/app_process.h"
 #include "records/kf.h"
 #include "records/location_record.h"
 #include "records/rec_access.h"
-#include "shell/base/app_process.h"
 #include "tools/kvtool/kvtool.h"
 
 namespace {
@@ -24,13 +24,18 @@ struct End {
   bool location = false;
 };
 
-bool resolve(KeyedFile* env, const MatrixHandle& h, std::string id, End& e) {
+enum class Found { Yes, No, ReadError };
+
+Found resolve(KeyedFile* env, const MatrixHandle& h, std::string id, End& e) {
   for (auto& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   id.resize(8, ' ');
   auto loc = std::make_unique<LocationRecord>();
   std::memset(loc.get(), ' ', sizeof *loc);
   std::memcpy(reinterpret_cast<char*>(loc.get()) + 1, id.data(), 8);
-  if (rec_access('l', 'r', env, loc.get(), 9, 9) > 0) {
+  const std::int16_t got = rec_access('l', 'r', env, loc.get(), 9, 9);
+  // A location that is there but cannot be read is no node of the same name.
+  if (got < 0) return Found::ReadError;
+  if (got > 0) {
     e.location = true;
     e.node = h.find(loc->node);
     e.offset = static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(loc->north_offset)) << 16) |
@@ -40,7 +45,7 @@ bool resolve(KeyedFile* env, const MatrixHandle& h, std::string id, End& e) {
   } else {
     e.node = h.find(id.data());
   }
-  return e.node >= 0;
+  return e.node >= 0 ? Found::Yes : Found::No;
 }
 
 int run(const kvtool::Args& a) {
@@ -64,9 +69,18 @@ int run(const kvtool::Args& a) {
   }
   const MatrixHandle& h = *net_state().matrix;
   End from, to;
-  bool ok = resolve(env, h, a[1], from) && resolve(env, h, a[2], to);
+  Found found = resolve(env, h, a[1], from);
+  const std::string& which = found == Found::Yes ? a[2] : a[1];
+  if (found == Found::Yes) found = resolve(env, h, a[2], to);
   kf_close(env);
-  if (!ok) return kvtool::fail("no such node or location, or its node is not in the matrix");
+  if (found == Found::ReadError) {
+    mtx_free();
+    return kvtool::fail("read error: location " + which + " cannot be read");
+  }
+  if (found == Found::No) {
+    mtx_free();
+    return kvtool::fail("no such node or location, or its node is not in the matrix");
+  }
   std::vector<std::uint8_t> row(static_cast<std::size_t>(h.row_bytes));
   // The row is the origin's (paths leave from it); the origin is then end B of the trip.
   int status = 0;

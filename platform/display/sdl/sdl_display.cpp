@@ -1,6 +1,7 @@
 // The screen in an SDL window: the picture scaled to the window's size (opened at a whole
 // factor), the pointer drawn over it, keyboard and mouse turned into the codes the desk reads.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -71,6 +72,23 @@ class QuietStderr {
   int saved_ = -1;
 };
 
+// An X protocol error arrives long after the request that caused it, and Xlib's own handler
+// (which SDL's chains to) ends the program with exit status 1. The errors the desk can meet are
+// of that kind: a request SDL queued for a window that is already gone (at shut-down, or taken
+// away by another client). None of them is worth the dispatcher's unsaved work, so every one is
+// passed over. The handler goes in before SDL opens its display, so SDL's handler chains to it
+// and puts it back when it closes. Xlib is reached through the loader, as SDL reaches it: the
+// desk needs no X headers or library of its own, and without Xlib there is nothing to handle.
+int pass_over_x_error(void*, void*) { return 0; }
+
+void keep_x_errors_from_ending_the_desk() {
+  using Handler = int (*)(void*, void*);
+  using SetHandler = Handler (*)(Handler);
+  static void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);  // held for the process's life
+  if (xlib == nullptr) return;
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetErrorHandler"))) set(pass_over_x_error);
+}
+
 class SdlDriver final : public detail::Driver {
  public:
   ~SdlDriver() override {
@@ -87,6 +105,7 @@ class SdlDriver final : public detail::Driver {
     // The picture is made in software already; copying it through OpenGL would only add a
     // driver and its threads.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    keep_x_errors_from_ending_the_desk();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -187,6 +188,34 @@ TEST_F(display_sdl_window, ClosingTheWindowAsksTheDeskToClose) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   EXPECT_EQ(display::wait_event(2000).kind, display::EventKind::Close);
+}
+
+// An X error on the window's own connection (a request for a window that no longer exists, as
+// SDL can leave one queued at shut-down) ends nothing: the display goes on taking events and
+// showing the screen.
+TEST_F(display_sdl_window, AnXErrorDoesNotEndTheProgram) {
+  // Xlib has one error handler for the process, whichever connection the error comes on.
+  using OpenDisplay = void* (*)(const char*);
+  using MapWindow = int (*)(void*, unsigned long);
+  using Sync = int (*)(void*, int);
+  using CloseDisplay = int (*)(void*);
+  const auto open_display = reinterpret_cast<OpenDisplay>(dlsym(RTLD_DEFAULT, "XOpenDisplay"));
+  const auto map_window = reinterpret_cast<MapWindow>(dlsym(RTLD_DEFAULT, "XMapWindow"));
+  const auto sync = reinterpret_cast<Sync>(dlsym(RTLD_DEFAULT, "XSync"));
+  const auto close_display = reinterpret_cast<CloseDisplay>(dlsym(RTLD_DEFAULT, "XCloseDisplay"));
+  ASSERT_TRUE(open_display && map_window && sync && close_display);
+  void* x = open_display(nullptr);
+  ASSERT_NE(x, nullptr);
+  // No client holds this window ID: the server answers BadWindow, and the sync hands the error
+  // to the handler before it returns.
+  map_window(x, 0x1FFFFFFFUL);
+  sync(x, 0);
+  close_display(x);
+  display::present();
+  ASSERT_EQ(display::xtest::xdotool({"mousemove", "--window", window_, "20", "20", "click", "1"}), 0);
+  bool clicked = false;
+  for (const display::Event& ev : display::xtest::collect(2)) clicked = clicked || ev.kind == display::EventKind::MouseDown;
+  EXPECT_TRUE(clicked);
 }
 
 }  // namespace

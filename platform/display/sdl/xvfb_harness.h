@@ -104,6 +104,9 @@ class Xvfb {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
+    // The server holds none of the test's output streams: a test that ends without stopping it
+    // (a crash) must not leave the test runner waiting for their end.
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     const int rc = posix_spawnp(&pid_, "Xvfb", &fa, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&fa);

@@ -1,4 +1,4 @@
-#include "shell/base/app_path.h"
+#include "process/app_path.h"
 
 #include <cstring>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "shell/base/app_process.h"
+#include "process/app_process.h"
 
 #include <gtest/gtest.h>
 

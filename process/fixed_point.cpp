@@ -1,4 +1,4 @@
-#include "shell/base/fixed_point.h"
+#include "process/fixed_point.h"
 
 #include <cstring>
 
