@@ -900,6 +900,19 @@ elseif(CASE STREQUAL "define_zone")
   if(NOT at171 STREQUAL "01" OR NOT at208 STREQUAL "4E3031" OR NOT at212 STREQUAL "00000100")
     message(FATAL_ERROR "define_zone: the request does not hold 171=1, 208=N01, 212=0, 214=1:\n${request}")
   endif()
+  # A request whose zone is no plain file name ("..\") is refused: the router writes nothing
+  # outside the environment's directory. Then the desk's request goes back.
+  string(SUBSTRING "${request}" 16 400 head)
+  string(SUBSTRING "${request}" 422 -1 tail)
+  execute_process(COMMAND ${KVTOOL} kf put ${WORK}/c/DEMO.ENV 636f6d7274722020 ${head}2E2E5C${tail} --hex
+    RESULT_VARIABLE got ERROR_VARIABLE e)
+  execute_process(COMMAND ${KVTOOL} router run WORKING_DIRECTORY ${WORK}/c RESULT_VARIABLE bad ERROR_VARIABLE why)
+  string(SUBSTRING "${request}" 16 -1 body)
+  execute_process(COMMAND ${KVTOOL} kf put ${WORK}/c/DEMO.ENV 636f6d7274722020 ${body} --hex
+    RESULT_VARIABLE back ERROR_VARIABLE e2)
+  if(NOT got EQUAL 0 OR bad EQUAL 0 OR NOT why MATCHES "no plain" OR NOT back EQUAL 0)
+    message(FATAL_ERROR "define_zone: a request naming ..\\ was not refused (${got} ${bad} ${back}): ${why}${e}${e2}")
+  endif()
   # The router's side, then the desk again.
   execute_process(COMMAND ${KVTOOL} router run --message 8026 WORKING_DIRECTORY ${WORK}/c
     RESULT_VARIABLE got OUTPUT_VARIABLE o ERROR_VARIABLE e)

@@ -109,7 +109,19 @@ bool read_desk_state(ProgramStateRecord& state, std::string& why) {
   return true;
 }
 
+// A name read from the state stack or the request is a plain DOS file name or none: either file
+// could be damaged or written by anyone, and a separator, a drive, a dot or a wildcard in it would
+// put the router's files outside the directories the desk chose.
+bool plain_file_name(const std::string& name) {
+  if (name.empty() || name.size() > 8) return false;
+  for (unsigned char c : name)
+    if (c <= ' ' || std::strchr("\\/:.*?\"<>|+=;,[]", c) != nullptr) return false;
+  return true;
+}
+
+// The path of `name` in a directory of the desk's state; empty when the name is not plain.
 std::string path_in(const char* dir80, const std::string& name, char type) {
+  if (!plain_file_name(name)) return {};
   char dir[81] = {};
   std::memcpy(dir, dir80, 80);
   char path[kFilPathSize];
@@ -154,6 +166,7 @@ int run(const kvtool::Args& a) {
   std::string why;
   if (!read_desk_state(state, why)) return kvtool::fail("router: " + why);
   const std::string env_path = path_in(state.env_dir, trimmed(state.env_name, 8), 'e');
+  if (env_path.empty()) return kvtool::fail("router: the desk's state names no plain environment file");
   KeyedFile* env = kf_open(env_path, kKfNormal);
   if (env == nullptr) return kvtool::fail("router: cannot open the environment " + env_path);
   EnvState& e = env_state();
@@ -191,7 +204,11 @@ int run(const kvtool::Args& a) {
     route_path = path_in(state.route_dir, trimmed(state.route_name, 8), 'r');
   else
     route_path = order_path.substr(0, order_path.size() < 4 ? 0 : order_path.size() - 4) + ".ROU";
-  KeyedFile* orders = order_path.empty() ? nullptr : kf_open(order_path, kKfReadOnly);
+  if (order_path.empty() || route_path.empty()) {
+    kf_close(env);
+    return kvtool::fail("router: the request names no plain order or route file name");
+  }
+  KeyedFile* orders = kf_open(order_path, kKfReadOnly);
   if (orders == nullptr) {
     kf_close(env);
     return kvtool::fail("router: cannot open the order file " + order_path);
