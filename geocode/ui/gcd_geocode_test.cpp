@@ -6,8 +6,10 @@
 #include <string>
 
 #include "geocode/gcd_city.h"
+#include "geocode/gcd_kart.h"
 #include "geocode/gcd_locate.h"
 #include "geocode/gcd_street_list.h"
+#include "geocode/gcd_test_kart.h"
 #include "geocode/gcd_test_map.h"
 #include "geocode/ui/gcd_view.h"
 #include "mapview/binding/gk_binding.h"
@@ -372,6 +374,103 @@ TEST_F(Geocode, KartParametersStoreTheLettersAndTheOptionWords) {
   std::memcpy(k.key, "xkartp", 6);
   ASSERT_GT(rec_param_access('x', 'r', env(), &k, 6, 6), 0);
   EXPECT_EQ(std::string(k.match, 4), "WIIE");
+}
+
+}  // namespace
+
+namespace {
+
+// The Kart geocoder on a test-written index "TOWN.IDX" named by CITYINDX.IOX for IL SPRINGFIELD.
+class KartGeocode : public Geocode {
+ protected:
+  void SetUp() override {
+    Geocode::SetUp();
+    gcd_testing::write_kart_town(dir_.path() + "/TOWN.IDX");
+    CityIndexRecord c{};
+    std::strcpy(c.key, "ILSPRINGFIELD");
+    std::memcpy(c.index_file, "TOWN    ", 8);
+    ASSERT_EQ(kf_create("C:\\CITYINDX.IOX", 1024, 4), 0);
+    KeyedFile* f = kf_open("C:\\CITYINDX.IOX", kKfNormal);
+    ASSERT_EQ(kf_write(f, &c, kKfMaxKey, static_cast<int>(sizeof c)), 0);
+    kf_close(f);
+    grenv::set_word(env_state().grenv, grenv::kDataSource, 1);
+  }
+  void TearDown() override {
+    grenv::set_word(env_state().grenv, grenv::kDataSource, 0);
+    Geocode::TearDown();
+  }
+  LocationRecord kart_at(const std::string& id, const std::string& line, const std::string& zip,
+                         const std::string& second = "") const {
+    LocationRecord r = at(id, line, zip, "SPRINGFIELD", "IL");
+    put(r.address[2], 32, second);
+    r.plot_status = ' ';
+    return r;
+  }
+};
+
+TEST_F(KartGeocode, SingleMatchesArePlacedEastOfGreenwichWithTheirSign) {
+  const struct {
+    const char* line;
+    const char* second;
+    std::int32_t lat, lon_low, lon_high;
+  } cases[] = {{"1250 N MAIN ST", "", 425000, -20000, -10000},
+               {"N MAIN ST", "@WASHINGTONIAN ST", 425000, -15001, -14999}};
+  for (const auto& c : cases) {
+    LocationRecord r = kart_at("K1", c.line, "12345", c.second);
+    app_status() = 0;
+    gcd_geocode_location(r);
+    EXPECT_EQ(app_status(), 0) << c.line;
+    EXPECT_EQ(r.plot_status, 'B') << c.line;
+    EXPECT_NEAR(r.latitude, c.lat, 1) << c.line;
+    EXPECT_GE(r.longitude, c.lon_low) << c.line;  // east: negative in the desk's convention
+    EXPECT_LE(r.longitude, c.lon_high) << c.line;
+  }
+}
+
+TEST_F(KartGeocode, AnotherZipOpensTheAddressListAndOkTakesTheRow) {
+  LocationRecord r = kart_at("K1", "1250 N MAIN ST", "54321");
+  ui_test::keys({key::Enter});
+  gcd_geocode_location(r);
+  EXPECT_EQ(app_status(), 0);
+  const std::string list = last_screen_with("Address List");
+  EXPECT_NE(list.find("N MAIN ST"), std::string::npos) << list;
+  EXPECT_EQ(r.plot_status, 'B');
+  EXPECT_NEAR(r.latitude, 425000, 1);
+  EXPECT_LT(r.longitude, -10000);
+}
+
+TEST_F(KartGeocode, CityWithoutCoordinatesLeavesTheLocation) {
+  LocationRecord r = kart_at("K1", "1250 N MAIN ST", "54321");
+  ui_test::keys({key::Alt('C')});
+  gcd_geocode_location(r);
+  EXPECT_EQ(app_status(), kMsgCityNoCoordinates);
+  EXPECT_EQ(r.latitude, 0);
+  EXPECT_EQ(r.longitude, 0);
+  EXPECT_EQ(r.plot_status, ' ');
+  app_status() = 0;
+}
+
+TEST_F(KartGeocode, BatchPlacesSingleMatchesAndCountsTheRest) {
+  write(kart_at("K1", "1250 N MAIN ST", "12345"));
+  write(kart_at("K2", "1251 N MAIN ST", "12345"));
+  write(kart_at("K3", "9 NOWHERE ST", "12345"));
+  std::memcpy(env_state().env_name, "TEST    ", 8);
+  std::strcpy(env_state().env_dir, "C:\\");
+  auto list = app_new_record_list('l', 8, 1, env(), 800);
+  LocationRecord buffer;
+  list->record = &buffer;
+  list->key = reinterpret_cast<char*>(&buffer);
+  char text[81] = {};
+  gcd_batch_geocode(*list, text);
+  EXPECT_EQ(read("K1").plot_status, 'B');
+  EXPECT_LT(read("K1").longitude, -10000);
+  EXPECT_EQ(read("K2").plot_status, 'B');
+  EXPECT_EQ(read("K3").plot_status, ' ');
+  std::string t(text);
+  while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  EXPECT_EQ(t, "Block 2 Cities 0 No match:  1");
+  EXPECT_FALSE(gcd_geocoder_open());
 }
 
 }  // namespace
