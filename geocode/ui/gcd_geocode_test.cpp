@@ -474,3 +474,64 @@ TEST_F(KartGeocode, BatchPlacesSingleMatchesAndCountsTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KartGeocode, BatchFallsBackToTheCityUnderItsKeyWithBlanks) {
+  CityIndexRecord ci{};
+  std::strcpy(ci.key, "ILNEWTOWN");
+  std::memcpy(ci.index_file, "TOWN    ", 8);
+  KeyedFile* f = kf_open("C:\\CITYINDX.IOX", kKfNormal);
+  ASSERT_EQ(kf_write(f, &ci, kKfMaxKey, static_cast<int>(sizeof ci)), 0);
+  kf_close(f);
+  CityRecord c{};
+  std::strcpy(c.key, "ILNEW TOWN");
+  std::strcpy(c.index_file, "TOWN");
+  c.longitude = 1.25f;  // east of Greenwich
+  c.latitude = 42.75f;
+  ASSERT_EQ(kf_create("C:\\CITY.IOX", 1024, 4), 0);
+  f = kf_open("C:\\CITY.IOX", kKfNormal);
+  ASSERT_EQ(kf_write(f, &c, kKfMaxKey, static_cast<int>(sizeof c)), 0);
+  kf_close(f);
+  LocationRecord r = kart_at("K1", "9 NOWHERE ST", "12345");
+  put(r.city, 16, "NEW TOWN");
+  write(r);
+  std::memcpy(env_state().env_name, "TEST    ", 8);
+  std::strcpy(env_state().env_dir, "C:\\");
+  auto list = app_new_record_list('l', 8, 1, env(), 800);
+  LocationRecord buffer;
+  list->record = &buffer;
+  list->key = reinterpret_cast<char*>(&buffer);
+  char text[81] = {};
+  gcd_batch_geocode(*list, text);
+  const LocationRecord got = read("K1");
+  EXPECT_EQ(got.plot_status, 'C');
+  EXPECT_EQ(got.longitude, -12500);
+  EXPECT_EQ(got.latitude, 427500);
+}
+
+TEST_F(KartGeocode, GotoShowsTheMatchAndLeavesTheLocation) {
+  write(kart_at("K1", "1250 N MAIN ST", "54321"));
+  LocationRecord r = kart_at("K1", "1250 N MAIN ST", "54321");
+  dir_.write("AHDPLML.KRN", std::string("\x41\x48\x36\x01\0\0\x01\x88\0\0\0\0\0\0", 14));
+  gk_binding_reset();
+  gk::terminate();
+  ASSERT_EQ(gk_load_kernel("C:\\AHDPLML.KRN"), 0);
+  const gk_word mode = 3;
+  gk_set_mode(mode);
+  map_set_palette('l');
+  const KfChangeStamp before = kf_change_stamp(env());
+  ui_test::keys({key::Alt('G'), key::Esc, key::Esc});
+  gcd_geocode_location(r);
+  EXPECT_EQ(r.latitude, 0);
+  EXPECT_EQ(r.longitude, 0);
+  EXPECT_EQ(r.plot_status, ' ');
+  EXPECT_TRUE(kf_change_stamp(env()) == before);
+  bool map_shown = false;
+  for (const std::string& sc : screens_) map_shown = map_shown || sc.find("Street Address") == std::string::npos;
+  EXPECT_TRUE(map_shown);
+  map_state() = MapState{};
+  gk_binding_reset();
+}
+
+}  // namespace
