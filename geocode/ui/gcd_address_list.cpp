@@ -74,8 +74,6 @@ bool scroll_click(kit::Form& f, int n, bool) {
 const kit::FieldFuncs kRowField = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, row_click, false};
 const kit::FieldFuncs kScrollField = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, scroll_click, false};
 
-int last_row(const AddressList& a) { return a.shown > 0 ? a.shown - 1 : 0; }
-
 // The selected match's position into the location; false when no row is selected.
 bool take_match(const AddressList& a, LocationRecord& loc) {
   const int n = a.page * kRows + a.selected;
@@ -118,18 +116,17 @@ void gcd_fill_address_rows(kit::Form& f) {
   }
 }
 
-int gcd_address_list_keys(kit::Form& f, std::uint16_t k) {
-  AddressList* a = of(f);
+int gcd_list_row_keys(kit::Form& f, std::uint16_t k, int shown, void (*page)(kit::Form&, bool down)) {
   const bool on_row = f.current >= 0 && f.current < kRows;
   const bool on_list = on_row || f.current == kListScrollUp || f.current == kListScrollDown;
-  if (a != nullptr && on_row) a->selected = f.current;
+  const int last = shown > 0 ? shown - 1 : 0;
   switch (k) {
     case key::Tab:
       if (!on_list) break;
       kit::form_end(f, kTab);
       return 1;
     case key::Enter:
-      if (!on_row || a == nullptr || f.current >= a->shown) break;
+      if (!on_row || f.current >= shown) break;
       kit::form_end(f, kRowOpen);
       return 1;
     case key::PgUp:
@@ -138,13 +135,13 @@ int gcd_address_list_keys(kit::Form& f, std::uint16_t k) {
       page(f, k == key::PgDn);
       return 1;
     case key::Up:
-      if (on_row && a != nullptr && f.current == 0) {
-        kit::form_goto(f, last_row(*a));
+      if (on_row && f.current == 0) {
+        kit::form_goto(f, last);
         return 1;
       }
       return 0;
     case key::Down:
-      if (on_row && a != nullptr && f.current == last_row(*a)) {
+      if (on_row && f.current == last) {
         kit::form_goto(f, 0);
         return 1;
       }
@@ -152,6 +149,12 @@ int gcd_address_list_keys(kit::Form& f, std::uint16_t k) {
     default: break;
   }
   return dlg_common_keys(f, k);
+}
+
+int gcd_address_list_keys(kit::Form& f, std::uint16_t k) {
+  AddressList* a = of(f);
+  if (a != nullptr && f.current >= 0 && f.current < kRows) a->selected = f.current;
+  return gcd_list_row_keys(f, k, a != nullptr ? a->shown : 0, page);
 }
 
 void gcd_city_coordinates(const LocationRecord& loc, std::int32_t& latitude, std::int32_t& longitude) {

@@ -16,5 +16,9 @@ int gcd_address_list(LocationRecord& location, const AddressMatch* matches, int 
 void gcd_city_coordinates(const LocationRecord& location, std::int32_t& latitude, std::int32_t& longitude);
 void gcd_fill_address_rows(kit::Form& list);
 int gcd_address_list_keys(kit::Form& list, std::uint16_t key);
+// The row keys of both Address Lists over the rows shown: Tab leaves the list (300), Enter on a
+// shown row ends it (304), PgUp and PgDn page, Up and Down wrap round; the rest are the
+// dialogs' common keys.
+int gcd_list_row_keys(kit::Form& list, std::uint16_t key, int shown, void (*page)(kit::Form&, bool down));
 // One match's row (80 characters): street, city, ZIP, latitude and longitude.
 void gcd_address_row_text(const AddressMatch& match, char* row80);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "geocode/gcd_city.h"
@@ -11,6 +13,7 @@
 #include "geocode/gcd_street_list.h"
 #include "geocode/gcd_test_kart.h"
 #include "geocode/gcd_test_map.h"
+#include "geocode/ui/gcd_address_list.h"
 #include "geocode/ui/gcd_view.h"
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_graphics.h"
@@ -532,6 +535,32 @@ TEST_F(KartGeocode, GotoShowsTheMatchAndLeavesTheLocation) {
   EXPECT_TRUE(map_shown);
   map_state() = MapState{};
   gk_binding_reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KartGeocode, AddressListPagesToTheTwentiethMatchAndReopensOnTheFirstPage) {
+  constexpr int kCount = 20;
+  std::vector<AddressMatch> matches(kCount + 1, AddressMatch{});
+  for (int n = 0; n < kCount; ++n) {
+    AddressMatch& m = matches[static_cast<std::size_t>(n)];
+    std::snprintf(m.street, kMatchStreetLength + 1, "STREET %02d", n);
+    m.latitude = 42.0f + 0.01f * static_cast<float>(n);
+    m.longitude = -1.5f;  // positive west: east of Greenwich
+  }
+  // PgDn reaches the page of the twentieth match; the next opening starts on the first page.
+  for (const int taken : {19, 0}) {
+    LocationRecord r = kart_at("K1", "1 STREET", "12345");
+    if (taken == 19) ui_test::keys({key::PgDn, key::Enter});
+    else ui_test::keys({key::Enter});
+    EXPECT_EQ(gcd_address_list(r, matches.data(), kCount), 0);
+    EXPECT_EQ(r.plot_status, 'B') << taken;
+    EXPECT_EQ(r.latitude, gcd_degrees_units(matches[static_cast<std::size_t>(taken)].latitude)) << taken;
+    EXPECT_EQ(r.longitude, -15000) << taken;
+  }
+  EXPECT_NE(last_screen_with("Address List").find("STREET 00"), std::string::npos);
 }
 
 }  // namespace
