@@ -402,6 +402,21 @@ class KartGeocode : public Geocode {
     grenv::set_word(env_state().grenv, grenv::kDataSource, 0);
     Geocode::TearDown();
   }
+  // The batch over the whole environment; its summary without the blanks round it.
+  std::string batch() {
+    std::memcpy(env_state().env_name, "TEST    ", 8);
+    std::strcpy(env_state().env_dir, "C:\\");
+    auto list = app_new_record_list('l', 8, 1, env(), 800);
+    LocationRecord buffer;
+    list->record = &buffer;
+    list->key = reinterpret_cast<char*>(&buffer);
+    char text[81] = {};
+    gcd_batch_geocode(*list, text);
+    std::string t(text);
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+  }
   LocationRecord kart_at(const std::string& id, const std::string& line, const std::string& zip,
                          const std::string& second = "") const {
     LocationRecord r = at(id, line, zip, "SPRINGFIELD", "IL");
@@ -457,22 +472,12 @@ TEST_F(KartGeocode, BatchPlacesSingleMatchesAndCountsTheRest) {
   write(kart_at("K1", "1250 N MAIN ST", "12345"));
   write(kart_at("K2", "1251 N MAIN ST", "12345"));
   write(kart_at("K3", "9 NOWHERE ST", "12345"));
-  std::memcpy(env_state().env_name, "TEST    ", 8);
-  std::strcpy(env_state().env_dir, "C:\\");
-  auto list = app_new_record_list('l', 8, 1, env(), 800);
-  LocationRecord buffer;
-  list->record = &buffer;
-  list->key = reinterpret_cast<char*>(&buffer);
-  char text[81] = {};
-  gcd_batch_geocode(*list, text);
+  const std::string summary = batch();
   EXPECT_EQ(read("K1").plot_status, 'B');
   EXPECT_LT(read("K1").longitude, -10000);
   EXPECT_EQ(read("K2").plot_status, 'B');
   EXPECT_EQ(read("K3").plot_status, ' ');
-  std::string t(text);
-  while (!t.empty() && t.front() == ' ') t.erase(t.begin());
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  EXPECT_EQ(t, "Block 2 Cities 0 No match:  1");
+  EXPECT_EQ(summary, "Block 2 Cities 0 No match:  1");
   EXPECT_FALSE(gcd_geocoder_open());
 }
 
@@ -499,14 +504,7 @@ TEST_F(KartGeocode, BatchFallsBackToTheCityUnderItsKeyWithBlanks) {
   LocationRecord r = kart_at("K1", "9 NOWHERE ST", "12345");
   put(r.city, 16, "NEW TOWN");
   write(r);
-  std::memcpy(env_state().env_name, "TEST    ", 8);
-  std::strcpy(env_state().env_dir, "C:\\");
-  auto list = app_new_record_list('l', 8, 1, env(), 800);
-  LocationRecord buffer;
-  list->record = &buffer;
-  list->key = reinterpret_cast<char*>(&buffer);
-  char text[81] = {};
-  gcd_batch_geocode(*list, text);
+  batch();
   const LocationRecord got = read("K1");
   EXPECT_EQ(got.plot_status, 'C');
   EXPECT_EQ(got.longitude, -12500);
