@@ -242,9 +242,10 @@ int bld_switch_to_router(RouterFormBlock& b, std::vector<ZoneOrderNode>& list) {
   if (msg == 0) msg = bld_write_router_request(b.order_name, b.route_name, b.save_statistics, b.show_new_groups, b.violate);
   dlg_working_close();
   if (msg != 0) {
-    // A zoned file the router would read short is no zoned file; the current file still holds
-    // every order unless the erase itself failed.
-    if (st != kRecEraseFailed) fil_delete_file(path.c_str());
+    // A zoned file the router would read short is no zoned file; but once orders have left the
+    // current file, the zoned file is the only place that still holds them.
+    const bool erased = b.delete_orders != 0 && (st == 0 || st == kRecEraseFailed);
+    if (!erased) fil_delete_file(path.c_str());
     dlg_message_number(msg);
     return 1;
   }

@@ -239,3 +239,26 @@ TEST_F(RouterRequest, TheHeaderByteFollowsTheRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+// Orders already erased from the current file must still be somewhere when the request fails.
+TEST_F(RouterRequest, AFailedRequestAfterTheEraseKeepsTheZonedOrders) {
+  plot({{"A100", "D", "A", 2}, {"B7", "D", "A", 1}});
+  auto list = list_of({"A100", "B7"});
+  RouterFormBlock b = form("Z1", "");
+  b.separate = b.delete_orders = 1;
+  kf_close(env_state().file);
+  env_state().file = kf_open("C:\\TEST.ENV", kKfReadOnly);
+  ASSERT_NE(env_state().file, nullptr);
+  EXPECT_EQ(bld_switch_to_router(b, list), 1);
+  EXPECT_EQ(g_switched, 0);
+  kf_close(env_state().file);
+  env_state().file = kf_open("C:\\TEST.ENV", kKfNormal);
+  auto all = bld_test::orders_in("C:\\WEEK.ORD");
+  if (exists("C:\\Z1.ORD"))
+    for (const auto& [id, f] : bld_test::orders_in("C:\\Z1.ORD")) all[id] = f;
+  EXPECT_EQ(all, (std::map<std::string, int>{{"A100-1    ", 1}, {"A100-2    ", 1}, {"B7        ", 1}}));
+}
+
+}  // namespace

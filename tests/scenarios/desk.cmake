@@ -774,6 +774,15 @@ elseif(CASE STREQUAL "router")
   if(made OR no_request EQUAL 0)
     message(FATAL_ERROR "router: the refused or cancelled request left files or a request: ${made}")
   endif()
+  # A route the output file already holds under a name the router would pick stays as it is.
+  string(REPLACE "id=R1\ndispatch_date=14002\ndispatch_time=480" "id=Z00001\ndispatch_date=14002\ndispatch_time=123"
+    kept "${route}")
+  file(WRITE ${WORK}/Z00001.txt "${kept}")
+  execute_process(COMMAND ${KVTOOL} kf create ${WORK}/c/W2.ROU --page-size 1536 RESULT_VARIABLE got ERROR_VARIABLE e)
+  execute_process(COMMAND ${KVTOOL} rec put ${WORK}/c/W2.ROU r ${WORK}/Z00001.txt RESULT_VARIABLE got2 ERROR_VARIABLE e2)
+  if(NOT got EQUAL 0 OR NOT got2 EQUAL 0)
+    message(FATAL_ERROR "router: W2.ROU was not prepared: ${e}${e2}")
+  endif()
   configure_file(${SCRIPTS}/router_request.txt ${WORK}/run1.txt @ONLY)
   configure_file(${SCRIPTS}/router_back.txt ${WORK}/run2.txt @ONLY)
   file(WRITE ${WORK}/desk.sh "#!/bin/sh
@@ -824,6 +833,9 @@ KVDESK_SCRIPT=${WORK}/run$n.txt exec ${DESK}
       message(FATAL_ERROR "router: ${id} is on ${n} routes of W2.ROU:\n${routes}\n${out}\n${err}")
     endif()
   endforeach()
+  if(NOT routes MATCHES "dispatch_time = 123[^0-9]")
+    message(FATAL_ERROR "router: the route W2.ROU held before the run was overwritten:\n${routes}")
+  endif()
   # Timed: every route leaves at a date and time and has the drive to its first customer.
   string(REGEX MATCHALL "key \"Z[0-9]+" made "${routes}")
   string(REGEX MATCHALL "dispatch_date = [0-9]+" dated "${routes}")

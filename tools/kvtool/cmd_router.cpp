@@ -238,7 +238,7 @@ int run(const kvtool::Args& a) {
   std::int16_t start_day = INT16_MIN, start_minutes = -1;
   planning_start(r, start_day, start_minutes);
 
-  int made = 0, failed = 0;
+  int made = 0, failed = 0, name_seq = 0;
   std::int32_t minutes = 0, distance = 0, weight = 0, volume = 0, pieces = 0, pallets = 0;
   RecalcStopRecord work[kRouteStops];
   for (auto& [dom_id, stops] : by_domicile) {
@@ -247,9 +247,13 @@ int run(const kvtool::Args& a) {
     while (i < stops.size()) {
       RouteRecord route;
       std::memset(&route, ' ', sizeof route);
-      // A route file holds far fewer than 100,000 routes, so five digits name every one.
+      // A route file holds far fewer than 100,000 routes, so five digits name every one; a name
+      // the file already holds (an earlier run's or the dispatcher's route) is passed over.
       char id[16];
-      std::snprintf(id, sizeof id, "Z%05d", ++made % 100000);
+      ++made;
+      do std::snprintf(id, sizeof id, "Z%05d", ++name_seq % 100000);
+      while (kf_seek(routes, id, 6, 6) > 0 && name_seq < 100000);
+      app_status() = 0;
       std::memcpy(route.id, id, 6);
       sch_blank_route(route);
       route.route_class = r.route_class >= '1' && r.route_class <= '9' ? r.route_class : '1';
