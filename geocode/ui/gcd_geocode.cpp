@@ -2,11 +2,17 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "geocode/gcd_city.h"
+#include "geocode/gcd_kart.h"
 #include "geocode/gcd_locate.h"
 #include "geocode/gcd_street_index.h"
 #include "locations/loc_record.h"
+#include "geocode/ui/gcd_address_list.h"
 #include "locations/ui/loc_edit.h"
+#include "mapview/map_kart.h"
 #include "mapview/map_state.h"
 #include "process/app_process.h"
 #include "records/edition.h"
@@ -25,6 +31,69 @@ void close_map(StreetIndexCursor& c) {
   gcd_street_index(c, kIndexClose, r, 'd');
 }
 
+// The location's city key: state and city, right-trimmed.
+void city_key(const LocationRecord& loc, char* key19) {
+  std::memset(key19, 0, 19);
+  std::memcpy(key19, loc.state, 2);
+  std::memcpy(key19 + 2, loc.city, 16);
+  for (int n = 17; n >= 0 && key19[n] == ' '; --n) key19[n] = '\0';
+}
+
+// The geocoding index file in the directory the Kart map files were found in.
+std::string kart_index_path(const std::string& file) {
+  const KartRecord& r = map_kart_state().record;
+  return std::string(r.directory, strnlen(r.directory, sizeof r.directory)) + file;
+}
+
+// A single match placed as it is: its degrees as the desk's units, longitude positive west.
+void take_single(LocationRecord& loc, const AddressMatch& m) {
+  loc.longitude = -gcd_degrees_units(m.longitude);
+  loc.latitude = gcd_degrees_units(m.latitude);
+  loc.plot_status = 'B';
+}
+
+bool single_match(int count, std::int16_t kind) { return count == 1 && (kind == 1 || kind == 2); }
+
+void kart_geocode_location(LocationRecord& location) {
+  char key[19];
+  city_key(location, key);
+  std::string file;
+  const int found = gcd_city_index_lookup(file, key);
+  if (found == 0) {
+    app_status() = kMsgGeocoderOpen;
+    return;
+  }
+  if (found == 2) {
+    app_status() = kMsgCityAmbiguous;
+    return;
+  }
+  if (gcd_open_geocoder(kart_index_path(file)) == 0) {
+    app_status() = kMsgGeocoderOpen;
+    return;
+  }
+  AddressWorkRecord work;
+  gcd_build_work_record(location, work);
+  std::int16_t kind = 0, error = 0;
+  std::vector<AddressMatch> matches;
+  const int count = gcd_search(work, kind, error, matches);
+  if (count == 0) {
+    app_status() = error;
+    gcd_close_geocoder();
+    return;
+  }
+  if (single_match(count, kind)) {
+    take_single(location, matches[0]);
+    matches.clear();
+    gcd_close_geocoder();
+    loc_attach_node(location, env_state().auto_attach);
+    return;
+  }
+  // The list shows and takes longitudes positive west, as the desk keeps them.
+  for (int n = 0; n < count; ++n) matches[static_cast<std::size_t>(n)].longitude = -matches[static_cast<std::size_t>(n)].longitude;
+  app_status() = static_cast<std::int16_t>(gcd_address_list(location, matches.data(), count));
+  gcd_close_geocoder();
+}
+
 }  // namespace
 
 void gcd_geocode_location(LocationRecord& location) {
@@ -33,8 +102,8 @@ void gcd_geocode_location(LocationRecord& location) {
     app_status() = error;
     return;
   }
-  if (kart_source()) {  // the Kart geocoder is not part of this desk yet
-    app_status() = kLocNotAvailable;
+  if (kart_source()) {
+    kart_geocode_location(location);
     return;
   }
   auto cursor = std::make_unique<StreetIndexCursor>();
@@ -80,18 +149,65 @@ struct BatchWalk {
 
 }  // namespace
 
-void gcd_batch_geocode(RecordList& list, char* text80) {
-  text80[0] = '\0';
-  if (kart_source()) {
-    app_status() = kLocNotAvailable;
+namespace {
+
+// One location of a batch on the Kart geocoder: 'B' from a single match, else 'C' from its city.
+// The index file open is kept in open_file from one location to the next.
+void kart_batch_one(LocationRecord& loc, std::string& open_file, BatchCounts& counts, KeyedFile* env) {
+  char key[19];
+  city_key(loc, key);
+  // The city lookup below needs the key as it stands; the index lookup takes its blanks out.
+  char stripped[19];
+  std::memcpy(stripped, key, sizeof stripped);
+  std::string file;
+  const int found = gcd_city_index_lookup(file, stripped);
+  if (found != 0 && file != open_file) {
+    gcd_close_geocoder();
+    open_file.clear();
+    if (gcd_open_geocoder(kart_index_path(file)) != 0) open_file = file;
+    else app_status() = kMsgGeocoderOpen;
+  }
+  if (found == 0 || !gcd_geocoder_open()) {
+    ++counts.none;
     return;
   }
+  AddressWorkRecord work;
+  gcd_build_work_record(loc, work);
+  std::int16_t kind = 0, error = 0;
+  std::vector<AddressMatch> matches;
+  const int count = gcd_search(work, kind, error, matches);
+  if (single_match(count, kind)) {
+    take_single(loc, matches[0]);
+    ++counts.block;
+    loc_attach_node(loc, env_state().auto_attach);
+    rec_access('l', 'w', env, &loc, 9, 0);
+    return;
+  }
+  std::string city_file;
+  float lon = 0, lat = 0;
+  if (gcd_city_lookup(city_file, key, lon, lat) == 1) {
+    loc.longitude = -gcd_degrees_units(lon);
+    loc.latitude = gcd_degrees_units(lat);
+    loc.plot_status = 'C';
+    ++counts.city;
+    rec_access('l', 'w', env, &loc, 9, 0);
+    return;
+  }
+  ++counts.none;
+}
+
+}  // namespace
+
+void gcd_batch_geocode(RecordList& list, char* text80) {
+  text80[0] = '\0';
+  const bool kart = kart_source();
   KeyedFile* env = env_state().file;
   if (gcd_log_open() != 0) return;
   BatchCounts counts;
   auto location = std::make_unique<LocationRecord>();
   auto cursor = std::make_unique<StreetIndexCursor>();
   char open_state[2] = {' ', ' '};
+  std::string open_file;
   BatchWalk walk{list, env};
   while (walk.next(*location)) {
     LocationRecord& loc = *location;
@@ -103,6 +219,10 @@ void gcd_batch_geocode(RecordList& list, char* text80) {
     }
     if (error == kMsgGeocodedAlready) {
       ++counts.already;
+      continue;
+    }
+    if (kart) {
+      kart_batch_one(loc, open_file, counts, env);
       continue;
     }
     if (cursor->file == nullptr || std::memcmp(open_state, loc.state, 2) != 0) {
@@ -126,6 +246,7 @@ void gcd_batch_geocode(RecordList& list, char* text80) {
     ++(loc.plot_status == 'B' ? counts.block : counts.city);
     rec_access('l', 'w', env, &loc, 9, 0);
   }
+  if (kart) gcd_close_geocoder();
   close_map(*cursor);
   gcd_log_summary(counts);
   gcd_batch_summary_text(counts.block, counts.city, counts.none, text80);

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "geocode/gcd_city.h"
+#include "geocode/gcd_kart.h"
 #include "geocode/gcd_locate.h"
 #include "geocode/gcd_street_list.h"
+#include "geocode/gcd_test_kart.h"
 #include "geocode/gcd_test_map.h"
+#include "geocode/ui/gcd_address_list.h"
 #include "geocode/ui/gcd_view.h"
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_graphics.h"
@@ -372,6 +377,188 @@ TEST_F(Geocode, KartParametersStoreTheLettersAndTheOptionWords) {
   std::memcpy(k.key, "xkartp", 6);
   ASSERT_GT(rec_param_access('x', 'r', env(), &k, 6, 6), 0);
   EXPECT_EQ(std::string(k.match, 4), "WIIE");
+}
+
+}  // namespace
+
+namespace {
+
+// The Kart geocoder on a test-written index "TOWN.IDX" named by CITYINDX.IOX for IL SPRINGFIELD.
+class KartGeocode : public Geocode {
+ protected:
+  void SetUp() override {
+    Geocode::SetUp();
+    gcd_testing::write_kart_town(dir_.path() + "/TOWN.IDX");
+    CityIndexRecord c{};
+    std::strcpy(c.key, "ILSPRINGFIELD");
+    std::memcpy(c.index_file, "TOWN    ", 8);
+    ASSERT_EQ(kf_create("C:\\CITYINDX.IOX", 1024, 4), 0);
+    KeyedFile* f = kf_open("C:\\CITYINDX.IOX", kKfNormal);
+    ASSERT_EQ(kf_write(f, &c, kKfMaxKey, static_cast<int>(sizeof c)), 0);
+    kf_close(f);
+    grenv::set_word(env_state().grenv, grenv::kDataSource, 1);
+  }
+  void TearDown() override {
+    grenv::set_word(env_state().grenv, grenv::kDataSource, 0);
+    Geocode::TearDown();
+  }
+  // The batch over the whole environment; its summary without the blanks round it.
+  std::string batch() {
+    std::memcpy(env_state().env_name, "TEST    ", 8);
+    std::strcpy(env_state().env_dir, "C:\\");
+    auto list = app_new_record_list('l', 8, 1, env(), 800);
+    LocationRecord buffer;
+    list->record = &buffer;
+    list->key = reinterpret_cast<char*>(&buffer);
+    char text[81] = {};
+    gcd_batch_geocode(*list, text);
+    std::string t(text);
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+  }
+  LocationRecord kart_at(const std::string& id, const std::string& line, const std::string& zip,
+                         const std::string& second = "") const {
+    LocationRecord r = at(id, line, zip, "SPRINGFIELD", "IL");
+    put(r.address[2], 32, second);
+    r.plot_status = ' ';
+    return r;
+  }
+};
+
+TEST_F(KartGeocode, SingleMatchesArePlacedEastOfGreenwichWithTheirSign) {
+  const struct {
+    const char* line;
+    const char* second;
+    std::int32_t lat, lon_low, lon_high;
+  } cases[] = {{"1250 N MAIN ST", "", 425000, -20000, -10000},
+               {"N MAIN ST", "@WASHINGTONIAN ST", 425000, -15001, -14999}};
+  for (const auto& c : cases) {
+    LocationRecord r = kart_at("K1", c.line, "12345", c.second);
+    app_status() = 0;
+    gcd_geocode_location(r);
+    EXPECT_EQ(app_status(), 0) << c.line;
+    EXPECT_EQ(r.plot_status, 'B') << c.line;
+    EXPECT_NEAR(r.latitude, c.lat, 1) << c.line;
+    EXPECT_GE(r.longitude, c.lon_low) << c.line;  // east: negative in the desk's convention
+    EXPECT_LE(r.longitude, c.lon_high) << c.line;
+  }
+}
+
+TEST_F(KartGeocode, AnotherZipOpensTheAddressListAndOkTakesTheRow) {
+  LocationRecord r = kart_at("K1", "1250 N MAIN ST", "54321");
+  ui_test::keys({key::Enter});
+  gcd_geocode_location(r);
+  EXPECT_EQ(app_status(), 0);
+  const std::string list = last_screen_with("Address List");
+  EXPECT_NE(list.find("N MAIN ST"), std::string::npos) << list;
+  EXPECT_EQ(r.plot_status, 'B');
+  EXPECT_NEAR(r.latitude, 425000, 1);
+  EXPECT_LT(r.longitude, -10000);
+}
+
+TEST_F(KartGeocode, CityWithoutCoordinatesLeavesTheLocation) {
+  LocationRecord r = kart_at("K1", "1250 N MAIN ST", "54321");
+  ui_test::keys({key::Alt('C')});
+  gcd_geocode_location(r);
+  EXPECT_EQ(app_status(), kMsgCityNoCoordinates);
+  EXPECT_EQ(r.latitude, 0);
+  EXPECT_EQ(r.longitude, 0);
+  EXPECT_EQ(r.plot_status, ' ');
+  app_status() = 0;
+}
+
+TEST_F(KartGeocode, BatchPlacesSingleMatchesAndCountsTheRest) {
+  write(kart_at("K1", "1250 N MAIN ST", "12345"));
+  write(kart_at("K2", "1251 N MAIN ST", "12345"));
+  write(kart_at("K3", "9 NOWHERE ST", "12345"));
+  const std::string summary = batch();
+  EXPECT_EQ(read("K1").plot_status, 'B');
+  EXPECT_LT(read("K1").longitude, -10000);
+  EXPECT_EQ(read("K2").plot_status, 'B');
+  EXPECT_EQ(read("K3").plot_status, ' ');
+  EXPECT_EQ(summary, "Block 2 Cities 0 No match:  1");
+  EXPECT_FALSE(gcd_geocoder_open());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KartGeocode, BatchFallsBackToTheCityUnderItsKeyWithBlanks) {
+  CityIndexRecord ci{};
+  std::strcpy(ci.key, "ILNEWTOWN");
+  std::memcpy(ci.index_file, "TOWN    ", 8);
+  KeyedFile* f = kf_open("C:\\CITYINDX.IOX", kKfNormal);
+  ASSERT_EQ(kf_write(f, &ci, kKfMaxKey, static_cast<int>(sizeof ci)), 0);
+  kf_close(f);
+  CityRecord c{};
+  std::strcpy(c.key, "ILNEW TOWN");
+  std::strcpy(c.index_file, "TOWN");
+  c.longitude = 1.25f;  // east of Greenwich
+  c.latitude = 42.75f;
+  ASSERT_EQ(kf_create("C:\\CITY.IOX", 1024, 4), 0);
+  f = kf_open("C:\\CITY.IOX", kKfNormal);
+  ASSERT_EQ(kf_write(f, &c, kKfMaxKey, static_cast<int>(sizeof c)), 0);
+  kf_close(f);
+  LocationRecord r = kart_at("K1", "9 NOWHERE ST", "12345");
+  put(r.city, 16, "NEW TOWN");
+  write(r);
+  batch();
+  const LocationRecord got = read("K1");
+  EXPECT_EQ(got.plot_status, 'C');
+  EXPECT_EQ(got.longitude, -12500);
+  EXPECT_EQ(got.latitude, 427500);
+}
+
+TEST_F(KartGeocode, GotoShowsTheMatchAndLeavesTheLocation) {
+  write(kart_at("K1", "1250 N MAIN ST", "54321"));
+  LocationRecord r = kart_at("K1", "1250 N MAIN ST", "54321");
+  dir_.write("AHDPLML.KRN", std::string("\x41\x48\x36\x01\0\0\x01\x88\0\0\0\0\0\0", 14));
+  gk_binding_reset();
+  gk::terminate();
+  ASSERT_EQ(gk_load_kernel("C:\\AHDPLML.KRN"), 0);
+  const gk_word mode = 3;
+  gk_set_mode(mode);
+  map_set_palette('l');
+  const KfChangeStamp before = kf_change_stamp(env());
+  ui_test::keys({key::Alt('G'), key::Esc, key::Esc});
+  gcd_geocode_location(r);
+  EXPECT_EQ(r.latitude, 0);
+  EXPECT_EQ(r.longitude, 0);
+  EXPECT_EQ(r.plot_status, ' ');
+  EXPECT_TRUE(kf_change_stamp(env()) == before);
+  bool map_shown = false;
+  for (const std::string& sc : screens_) map_shown = map_shown || sc.find("Street Address") == std::string::npos;
+  EXPECT_TRUE(map_shown);
+  map_state() = MapState{};
+  gk_binding_reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KartGeocode, AddressListPagesToTheTwentiethMatchAndReopensOnTheFirstPage) {
+  constexpr int kCount = 20;
+  std::vector<AddressMatch> matches(kCount + 1, AddressMatch{});
+  for (int n = 0; n < kCount; ++n) {
+    AddressMatch& m = matches[static_cast<std::size_t>(n)];
+    std::snprintf(m.street, kMatchStreetLength + 1, "STREET %02d", n);
+    m.latitude = 42.0f + 0.01f * static_cast<float>(n);
+    m.longitude = -1.5f;  // positive west: east of Greenwich
+  }
+  // PgDn reaches the page of the twentieth match; the next opening starts on the first page.
+  for (const int taken : {19, 0}) {
+    LocationRecord r = kart_at("K1", "1 STREET", "12345");
+    if (taken == 19) ui_test::keys({key::PgDn, key::Enter});
+    else ui_test::keys({key::Enter});
+    EXPECT_EQ(gcd_address_list(r, matches.data(), kCount), 0);
+    EXPECT_EQ(r.plot_status, 'B') << taken;
+    EXPECT_EQ(r.latitude, gcd_degrees_units(matches[static_cast<std::size_t>(taken)].latitude)) << taken;
+    EXPECT_EQ(r.longitude, -15000) << taken;
+  }
+  EXPECT_NE(last_screen_with("Address List").find("STREET 00"), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "geocode/gcd_locate.h"
 #include "geocode/gcd_street_list.h"
+#include "geocode/ui/gcd_address_list.h"
 #include "geocode/ui/gcd_geocode.h"
 #include "geocode/ui/gcd_view.h"
 #include "locations/loc_record.h"
@@ -236,45 +237,11 @@ bool scroll_click(kit::Form& f, int n, bool) {
 const kit::FieldFuncs kRowField = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, row_click, false};
 const kit::FieldFuncs kScrollField = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, scroll_click, false};
 
-int last_row(const StreetList& s) { return s.shown > 0 ? s.shown - 1 : 0; }
-
 // The keys of the rows and scroll marks.
 int gcd_street_list_keys(kit::Form& f, std::uint16_t k) {
   StreetList* s = of(f);
-  const bool on_row = f.current >= 0 && f.current < kRows;
-  if (s != nullptr && on_row) s->selected = f.current;
-  switch (k) {
-    case key::Tab:
-      if (!on_row && f.current != kListScrollUp && f.current != kListScrollDown) break;
-      kit::form_end(f, kTab);
-      return 1;
-    case key::Enter:
-      if (!on_row || s == nullptr || f.current >= s->shown) break;
-      kit::form_end(f, kRowOpen);
-      return 1;
-    case key::PgUp:
-      if (!on_row && f.current != kListScrollUp && f.current != kListScrollDown) break;
-      page(f, false);
-      return 1;
-    case key::PgDn:
-      if (!on_row && f.current != kListScrollUp && f.current != kListScrollDown) break;
-      page(f, true);
-      return 1;
-    case key::Up:
-      if (on_row && s != nullptr && f.current == 0) {
-        kit::form_goto(f, last_row(*s));
-        return 1;
-      }
-      return 0;
-    case key::Down:
-      if (on_row && s != nullptr && f.current == last_row(*s)) {
-        kit::form_goto(f, 0);
-        return 1;
-      }
-      return 0;
-    default: break;
-  }
-  return dlg_common_keys(f, k);
+  if (s != nullptr && f.current >= 0 && f.current < kRows) s->selected = f.current;
+  return gcd_list_row_keys(f, k, s != nullptr ? s->shown : 0, page);
 }
 
 // The selected row's position read back into the location; false when no row is selected.

@@ -1,0 +1,24 @@
+// The Kart " Address List ": one search's matches on pages of 19 rows.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/kit/form.h"
+
+struct AddressMatch;
+struct LocationRecord;
+
+// Runs the dialog on the location over the matches (degrees, longitude positive west): OK or a
+// row's Enter takes the selected match with status 'B', City the city's point with status 'C'
+// (725, the location unchanged, when CITY.IOX gives it none), Goto shows a match on the map.
+int gcd_address_list(LocationRecord& location, const AddressMatch* matches, int count);
+// The city's point from CITY.IOX (1/10000 degree, west negative; 0 and 0 when not found).
+void gcd_city_coordinates(const LocationRecord& location, std::int32_t& latitude, std::int32_t& longitude);
+void gcd_fill_address_rows(kit::Form& list);
+int gcd_address_list_keys(kit::Form& list, std::uint16_t key);
+// The row keys of both Address Lists over the rows shown: Tab leaves the list (300), Enter on a
+// shown row ends it (304), PgUp and PgDn page, Up and Down wrap round; the rest are the
+// dialogs' common keys.
+int gcd_list_row_keys(kit::Form& list, std::uint16_t key, int shown, void (*page)(kit::Form&, bool down));
+// One match's row (80 characters): street, city, ZIP, latitude and longitude.
+void gcd_address_row_text(const AddressMatch& match, char* row80);
