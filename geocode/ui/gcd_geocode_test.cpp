@@ -17,7 +17,9 @@
 #include "records/rec_param.h"
 #include "platform/gk/gk.h"
 #include "locations/ui/ui_test_util.h"
+#include "records/edition.h"
 #include "records/kf.h"
+#include "records/rec_access.h"
 #include "shell/browse_list.h"
 #include "shell/report/report_output.h"
 
@@ -137,6 +139,20 @@ TEST_F(Geocode, OneLocationChecksAndOpens) {
     EXPECT_EQ(app_status(), c.message) << c.state;
     EXPECT_EQ(s.latitude, 0);
   }
+  app_status() = 0;
+}
+
+TEST_F(Geocode, AnEmptyStreetMapIsNotLeftOpen) {
+  ASSERT_EQ(kf_create("C:\\EM.KVL", 1024, 4), 0);
+  StreetIndexCursor cursor;
+  std::int16_t error = 0;
+  gcd_open_street_map("EM", cursor, error);
+  EXPECT_EQ(error, kMsgStreetMapEmpty);
+  EXPECT_EQ(cursor.file, nullptr);  // the caller only closes a map that opened
+  app_status() = 0;
+  LocationRecord r = at("L1", "1250 MAIN ST", "12345", "SPRINGFIELD", "EM");
+  gcd_geocode_location(r);
+  EXPECT_EQ(app_status(), kMsgStreetMapEmpty);
   app_status() = 0;
 }
 
