@@ -192,6 +192,26 @@ TEST_F(Geocode, BatchWritesTheLogAndTheSummary) {
       << log;
 }
 
+TEST_F(Geocode, BatchCountsAPlaceItCouldNotStoreAsNoMatch) {
+  write(at("A1", "1250 MAIN ST", "12345"));
+  std::strcpy(env_state().env_dir, "C:\\");
+  auto list = app_new_record_list('l', 8, 1, env(), 800);
+  LocationRecord buffer;
+  list->record = &buffer;
+  list->key = reinterpret_cast<char*>(&buffer);
+  edition_settings().write_flags[kWriteFlagLocations] = 0;  // an edition that keeps locations read-only
+  char text[81] = {};
+  app_status() = 0;
+  gcd_batch_geocode(*list, text);
+  edition_settings().write_flags[kWriteFlagLocations] = 1;
+  EXPECT_EQ(app_status(), kRecReadOnly);
+  app_status() = 0;
+  EXPECT_EQ(read("A1").latitude, 0);
+  const std::string log = dir_.read("GEOCODE.LOG");
+  EXPECT_NE(log.find("BLOCK MATCH.....    0\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("NO MATCH........    1\n"), std::string::npos) << log;
+}
+
 TEST_F(Geocode, SummaryCountsTakeMoreThanSixteenBits) {
   std::strcpy(env_state().env_dir, "C:\\");
   ASSERT_EQ(gcd_log_open(), 0);
