@@ -106,11 +106,12 @@ void set_component(GeoHandle* s, char* text, int table, std::uint32_t ignore, st
   set(s, 0);
   GeoSearchState* st = s->search;
   s->index->internal = 0;
+  // A field of blanks only is as empty as an empty one.
+  trim_in_place(text);
   if (text[0] == 0 || (st->options & ignore)) {
     *code = -1;
     return;
   }
-  trim_in_place(text);
   std::int16_t r = exact_code(s->index, table, text);
   if (r >= 0) {
     *code = r;

@@ -175,7 +175,8 @@ int geoParseStreetName(const char* text, GeoStreetParse* parse) {
     return 1;
   }
   char escaped[kGeoPartLength];
-  geoEscapeForScanner(text, escaped, sizeof escaped);
+  // The last byte stays for the terminator, so no escape is cut short there to read as digits.
+  geoEscapeForScanner(text, escaped, sizeof escaped - 1);
   escaped[kGeoPartLength - 1] = 0;
   char buffers[10][kGeoPartLength];
   GeoStreetParse work;

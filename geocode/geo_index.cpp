@@ -114,6 +114,8 @@ int compare_record(GeoIndexContext* ctx, int id, std::int32_t m, const char* key
   const GeoSubtable& d = ctx->selected;
   const std::uint8_t* rkey = buf + d.fixed_length();
   if (d.flags() & kGeoFlagNumeric) {
+    // A key shorter than a number holds none; its bytes end at the buffer's end.
+    if (len < ctx->width) return -1;
     std::uint32_t rn = uint_le(rkey, ctx->width);
     std::uint32_t kn = uint_le(reinterpret_cast<const std::uint8_t*>(key), ctx->width);
     return kn < rn ? 1 : -1;

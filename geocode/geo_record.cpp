@@ -435,6 +435,10 @@ void geoCursorInit(GeoStreetCursor* c, GeoIndexContext* ctx, GeoStreetSlot* slot
   c->records = records;
   c->reader.ctx = ctx;
   c->reader.buffer = blocks;
+  // A half of the work buffer that takes records here was the block buffer of another search:
+  // the block it remembers is about to be overwritten.
+  for (std::size_t k = 0; k < 2; ++k)
+    if (ctx->work && records == ctx->work + k * kGeoHalfBuffer) ctx->halves[k].block = -1;
 }
 
 namespace {

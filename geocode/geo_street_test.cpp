@@ -87,6 +87,12 @@ TEST(GeoStreetParse, EscapedLettersNeverScanAsNumbers) {
   Parsed r = parse("\xC9 ST");
   EXPECT_EQ(r.t(2), "\xC9");
   EXPECT_NE(r.t(2), "311ST");
+  // An escape that would end on the escaped text's last byte is left out, not cut to digits:
+  // cut, this text read as the designated street AVENUE 31.
+  std::string at_end = "AVENUE" + std::string(70, ' ') + "\xC9";
+  Parsed cut = parse(at_end.c_str());
+  EXPECT_NE(cut.t(kGeoParseName + kGeoParseAbbrev), "31");
+  EXPECT_EQ(cut.result, 1);
 }
 
 TEST(GeoStreetParse, LongNameWordsJoinWithinTheirBuffers) {

@@ -100,13 +100,21 @@ int dump(const std::string& path) {
   return 0;
 }
 
+// The index holds its city, ZIP and state names in capitals (a small à would not even collate
+// as its capital): a typed name takes the form the street text takes from its convention.
+std::string capitals(const std::string& utf8) {
+  char buf[80];
+  geoPrepareText(idx::utf8_to_latin1(utf8).c_str(), buf, sizeof buf);
+  return buf;
+}
+
 int geocode(const kvtool::Args& a) {
   std::string path = a[1], query = idx::utf8_to_latin1(a[2]);
   std::string city, zip, state;
   for (std::size_t i = 3; i + 1 < a.size(); i += 2) {
-    if (a[i] == "--city") city = idx::utf8_to_latin1(a[i + 1]);
-    else if (a[i] == "--zip") zip = idx::utf8_to_latin1(a[i + 1]);
-    else if (a[i] == "--state") state = idx::utf8_to_latin1(a[i + 1]);
+    if (a[i] == "--city") city = capitals(a[i + 1]);
+    else if (a[i] == "--zip") zip = capitals(a[i + 1]);
+    else if (a[i] == "--state") state = capitals(a[i + 1]);
     else return kvtool::fail("unknown option " + a[i]);
   }
   if ((a.size() - 3) % 2 != 0) return kvtool::fail("an option lacks its value");
@@ -114,6 +122,8 @@ int geocode(const kvtool::Args& a) {
   while (p < query.size() && query[p] == ' ') ++p;
   std::size_t digits = p;
   while (digits < query.size() && query[digits] >= '0' && query[digits] <= '9') ++digits;
+  // The number is a word of its own: "5TH AVE" is an ordinal street typed without a number.
+  if (digits < query.size() && query[digits] != ' ' && query[digits] != '\t' && query[digits] != '@') digits = p;
   std::string number = query.substr(p, digits - p);
   std::string rest = query.substr(digits);
   std::string street = rest, cross;
@@ -158,8 +168,15 @@ int geocode(const kvtool::Args& a) {
                 out(geoMatchCrossStreet(s, n, xs, sizeof xs)).c_str(), out(geoMatchCity(s, n, c, sizeof c)).c_str(),
                 idx::to_degrees(y), idx::to_degrees(x));
   }
+  // A search left without a street because a setter refused it reports that refusal, not the
+  // search's "not enough information".
+  if (status == 28 && warning > 0) status = warning;
   if (status == 0 && warning != 0) status = warning;
-  std::printf("status %d %s\n", status, geoErrorText(status, text, sizeof text));
+  // A warning carries the text of its code; a success has no text to show.
+  if (status == 0)
+    std::printf("status 0\n");
+  else
+    std::printf("status %d %s\n", status, geoErrorText(status < 0 ? -status : status, text, sizeof text));
   geoFreeSearch(s);
   return status > 0 ? 1 : 0;
 }

@@ -124,8 +124,15 @@ std::string utf8_to_latin1(const std::string& s) {
     if (c < 0x80) u = c;
     else if ((c & 0xE0) == 0xC0) { u = c & 0x1F; n = 2; }
     else if ((c & 0xF0) == 0xE0) { u = c & 0x0F; n = 3; }
-    else { u = c & 0x07; n = 4; }
-    for (int k = 1; k < n && i + static_cast<std::size_t>(k) < s.size(); ++k) u = (u << 6) | (s[i + static_cast<std::size_t>(k)] & 0x3F);
+    else if ((c & 0xF8) == 0xF0) { u = c & 0x07; n = 4; }
+    else n = 0;
+    // A byte that opens no whole sequence (text typed in ISO 8859-1) stands for itself.
+    for (int k = 1; k < n; ++k) {
+      std::size_t at = i + static_cast<std::size_t>(k);
+      if (at >= s.size() || (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80) n = 0;
+      else u = (u << 6) | (s[at] & 0x3F);
+    }
+    if (n == 0) { u = c; n = 1; }
     std::string piece = s.substr(i, static_cast<std::size_t>(n));
     i += static_cast<std::size_t>(n);
     if (u < 0x100) out += static_cast<char>(u);

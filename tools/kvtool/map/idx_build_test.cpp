@@ -175,6 +175,11 @@ TEST(IdxBuild, TextConversions) {
   EXPECT_EQ(idx::utf8_to_latin1("Uni\xC3\xB3"), "Uni\xF3");
   EXPECT_EQ(idx::latin1_to_utf8("Uni\xF3"), "Uni\xC3\xB3");
   EXPECT_EQ(idx::utf8_to_latin1("Pla\xC3\xA7" "a"), "Pla\xE7" "a");
+  // Bytes that are no UTF-8 sequence (a text typed in ISO 8859-1) stand for themselves and take
+  // nothing after them along.
+  EXPECT_EQ(idx::utf8_to_latin1("MOL\xCD"), "MOL\xCD");
+  EXPECT_EQ(idx::utf8_to_latin1("\xE9 ST"), "\xE9 ST");
+  EXPECT_EQ(idx::utf8_to_latin1("\xC3" "A\xB3"), "\xC3" "A\xB3");
   EXPECT_EQ(idx::to_units(900000), 1 << 30);
   EXPECT_DOUBLE_EQ(idx::to_degrees(1 << 30), 90.0);
 }
