@@ -42,7 +42,13 @@ void gcd_open_street_map(const char* state2, StreetIndexCursor& c, std::int16_t&
   const bool streets = gcd_street_index(c, kIndexFindFrom, r, 'd') == kIndexDone;
   gcd_clear_street_record(r);
   const bool cities = !streets && gcd_street_index(c, kIndexFindFrom, r, 'b') == kIndexDone;
-  error = streets || cities ? 0 : kMsgStreetMapEmpty;
+  if (streets || cities) {
+    error = 0;
+    return;
+  }
+  // Callers close only a map that opened: an empty one must not stay open behind them.
+  gcd_street_index(c, kIndexClose, r, 'd');
+  error = kMsgStreetMapEmpty;
 }
 
 void gcd_set_city_key(const LocationRecord& location, StreetRecord& r) {

@@ -1,6 +1,7 @@
 #include "geocode/gcd_street_index.h"
 
 #include <cstring>
+#include <vector>
 
 #include "records/kf.h"
 #include "records/location_record.h"
@@ -41,10 +42,12 @@ std::uint16_t decode_here(StreetIndexCursor& c, StreetRecord& r) {
 }
 
 // Steps to the next keyed record of the kind and decodes its first group. 0, 1 (another kind
-// or unreadable) or 2 (end of file). Blocks without groups are stepped over.
-int next_block(StreetIndexCursor& c, StreetRecord& r, char kind) {
+// or unreadable) or 2 (end of file). Blocks without groups are stepped over; `steps` counts
+// the records stepped to.
+int next_block(StreetIndexCursor& c, StreetRecord& r, char kind, int& steps) {
   for (;;) {
     if (kf_next_raw(c.file) <= 0) return kIndexEndOfFile;
+    ++steps;
     if (!load_current(c, kind)) return kIndexFailed;
     enter_block(c, r, kind);
     if (decode_here(c, r) != 0) return kIndexDone;
@@ -60,8 +63,9 @@ int find(StreetIndexCursor& c, int operation, StreetRecord& r, char kind) {
   std::memcpy(wanted, r.name_key, sizeof wanted);
   if (kf_seek(c.file, key, 0, klen) <= 0 || !load_current(c, kind)) return kIndexFailed;
   enter_block(c, r, kind);
+  int steps = 0;
   if (decode_here(c, r) == 0) {
-    const int s = next_block(c, r, kind);
+    const int s = next_block(c, r, kind, steps);
     if (s != kIndexDone) return s;
   }
   for (;;) {
@@ -70,7 +74,7 @@ int find(StreetIndexCursor& c, int operation, StreetRecord& r, char kind) {
     if (cmp < 0) return operation == kIndexFindFrom ? kIndexDone : kIndexFailed;
     c.position += c.group_length;
     if (decode_here(c, r) == 0) {
-      const int s = next_block(c, r, kind);
+      const int s = next_block(c, r, kind, steps);
       if (s != kIndexDone) return s;
     }
   }
@@ -80,11 +84,28 @@ int next(StreetIndexCursor& c, int operation, StreetRecord& r, char kind) {
   if (c.block.empty()) return kIndexFailed;
   char kept[kStreetNameLength];
   std::memcpy(kept, r.name_key, sizeof kept);
+  const std::size_t at = c.position;
+  const std::uint16_t length = c.group_length;
+  const StreetRecord current = r;
   c.position += c.group_length;
   if (decode_here(c, r) == 0) {
-    if (operation == kIndexNextInBlock) return kIndexFailed;
-    const int s = next_block(c, r, kind);
-    if (s != kIndexDone) return s;
+    // Past the last group of a block or of the kind the cursor stays on that group, so the
+    // next kind's records are never read as groups and a step back counts from there.
+    const auto stay = [&](int status) {
+      c.position = at;
+      c.group_length = length;
+      r = current;
+      return status;
+    };
+    if (operation == kIndexNextInBlock) return stay(kIndexFailed);
+    std::vector<std::uint8_t> block = c.block;
+    int steps = 0;
+    const int s = next_block(c, r, kind, steps);
+    if (s != kIndexDone) {
+      for (; steps > 0; --steps) kf_prev_raw(c.file);
+      c.block = std::move(block);
+      return stay(s);
+    }
   }
   if (operation == kIndexNextSameName && std::memcmp(kept, r.name_key, kStreetNameLength) != 0) return kIndexFailed;
   return kIndexDone;

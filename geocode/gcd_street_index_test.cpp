@@ -185,6 +185,21 @@ TEST_F(gcd_index, FindsWalksAndStepsBack) {
   EXPECT_EQ(gcd_street_index(cursor, kIndexNext, r, 'b'), kIndexFailed);  // the street index follows
 }
 
+// Past the last group of a kind the cursor stays on that group: the next kind's records are
+// not read as groups of this one, and stepping back counts from where it stood.
+TEST_F(gcd_index, TheEndOfAKindLeavesTheCursorOnItsLastGroup) {
+  gcd_clear_street_record(r);
+  std::memcpy(r.name_text, "SPRINGFIELD", 11);
+  gcd_normalize_street(r);
+  ASSERT_EQ(gcd_street_index(cursor, kIndexFindExact, r, 'b'), kIndexDone);
+  EXPECT_EQ(gcd_street_index(cursor, kIndexNext, r, 'b'), kIndexFailed);  // the street index follows
+  EXPECT_EQ(gcd_street_index(cursor, kIndexNext, r, 'b'), kIndexFailed);
+  EXPECT_EQ(gcd_street_index(cursor, kIndexNextInBlock, r, 'b'), kIndexFailed);
+  EXPECT_EQ(gcd_street_index(cursor, -1, r, 'b'), kIndexDone);
+  EXPECT_EQ(name(), "SPRINGFIELD");
+  EXPECT_EQ(r.start_lat, 430000);
+}
+
 TEST_F(gcd_index, Grades) {
   const struct {
     const char* line;

@@ -243,8 +243,13 @@ void gcd_batch_geocode(RecordList& list, char* text80) {
       ++counts.none;
       continue;
     }
+    // A place that could not be stored is no match: the count must say what the file holds.
+    if (const std::int16_t st = rec_access('l', 'w', env, &loc, 9, 0); st != 0) {
+      app_status() = st;
+      ++counts.none;
+      continue;
+    }
     ++(loc.plot_status == 'B' ? counts.block : counts.city);
-    rec_access('l', 'w', env, &loc, 9, 0);
   }
   if (kart) gcd_close_geocoder();
   close_map(*cursor);

@@ -22,7 +22,9 @@
 #include "records/rec_param.h"
 #include "platform/gk/gk.h"
 #include "locations/ui/ui_test_util.h"
+#include "records/edition.h"
 #include "records/kf.h"
+#include "records/rec_access.h"
 #include "shell/browse_list.h"
 #include "shell/report/report_output.h"
 
@@ -145,6 +147,20 @@ TEST_F(Geocode, OneLocationChecksAndOpens) {
   app_status() = 0;
 }
 
+TEST_F(Geocode, AnEmptyStreetMapIsNotLeftOpen) {
+  ASSERT_EQ(kf_create("C:\\EM.KVL", 1024, 4), 0);
+  StreetIndexCursor cursor;
+  std::int16_t error = 0;
+  gcd_open_street_map("EM", cursor, error);
+  EXPECT_EQ(error, kMsgStreetMapEmpty);
+  EXPECT_EQ(cursor.file, nullptr);  // the caller only closes a map that opened
+  app_status() = 0;
+  LocationRecord r = at("L1", "1250 MAIN ST", "12345", "SPRINGFIELD", "EM");
+  gcd_geocode_location(r);
+  EXPECT_EQ(app_status(), kMsgStreetMapEmpty);
+  app_status() = 0;
+}
+
 TEST_F(Geocode, BatchWritesTheLogAndTheSummary) {
   write(at("A1", "1250 MAIN ST", "12345"));
   write(at("A2", "1250 MAIN ST", "12345", "SPRINGFIELD", "  "));
@@ -179,6 +195,26 @@ TEST_F(Geocode, BatchWritesTheLogAndTheSummary) {
                      "NO MATCH........    3\nALREADY GEOCODED    1\n\nTOTAL...........    6\n"),
             std::string::npos)
       << log;
+}
+
+TEST_F(Geocode, BatchCountsAPlaceItCouldNotStoreAsNoMatch) {
+  write(at("A1", "1250 MAIN ST", "12345"));
+  std::strcpy(env_state().env_dir, "C:\\");
+  auto list = app_new_record_list('l', 8, 1, env(), 800);
+  LocationRecord buffer;
+  list->record = &buffer;
+  list->key = reinterpret_cast<char*>(&buffer);
+  edition_settings().write_flags[kWriteFlagLocations] = 0;  // an edition that keeps locations read-only
+  char text[81] = {};
+  app_status() = 0;
+  gcd_batch_geocode(*list, text);
+  edition_settings().write_flags[kWriteFlagLocations] = 1;
+  EXPECT_EQ(app_status(), kRecReadOnly);
+  app_status() = 0;
+  EXPECT_EQ(read("A1").latitude, 0);
+  const std::string log = dir_.read("GEOCODE.LOG");
+  EXPECT_NE(log.find("BLOCK MATCH.....    0\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("NO MATCH........    1\n"), std::string::npos) << log;
 }
 
 TEST_F(Geocode, SummaryCountsTakeMoreThanSixteenBits) {
