@@ -20,11 +20,9 @@ std::string small_index(const TempDir& d) {
   GeoWriterRecord r;
   r.x = {0, 1000};
   r.y = {0, 0};
-  GeoWriterSegment s;
-  s.prefix = "N";
-  s.suffix = "ST";
-  s.city[0] = s.city[1] = "SPRINGFIELD";
-  r.segments = {s};
+  // Built in place: GCC 12 at -O3 takes assignments into a fresh segment's short strings for a
+  // read of uninitialized bytes.
+  r.segments = {GeoWriterSegment{.prefix = "N", .suffix = "ST", .city = {"SPRINGFIELD", "SPRINGFIELD"}}};
   w.add_record("MAIN", r);
   std::string path = d.file("TOWN.IDX"), error;
   EXPECT_TRUE(w.write(path, &error)) << error;
@@ -87,8 +85,7 @@ TEST(GeoHostileIndex, NumericKeyShorterThanAReference) {
 TEST(GeoSearch, StreetSearchAfterAnIntersectionSearchRereadsItsBlock) {
   TempDir d;
   GeoIndexWriter w;
-  GeoWriterSegment s;
-  s.city[0] = s.city[1] = "SPRINGFIELD";
+  const GeoWriterSegment s{.city = {"SPRINGFIELD", "SPRINGFIELD"}};
   GeoWriterRecord main;
   main.x = {0, 1000};
   main.y = {0, 0};
