@@ -511,8 +511,6 @@ const Row* dispatch_table() {
 
 }  // namespace
 
-void app_not_available() { desk_message_number(kMsgNotAvailable); }
-
 int app_menu_import_export() {
   static constexpr std::int16_t kStatus[] = {2010, 2005, 2002, 2007};
   const int r = app_popup(Popup::ImportExport);

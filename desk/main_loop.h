@@ -18,9 +18,6 @@ bool app_dispatch(int code);
 // item shows the not-available message.
 bool app_item_not_available(int code);
 
-// The shared handler of the items that are not built yet.
-void app_not_available();
-
 // The Import/Export pop-up acts on its choice itself and returns 0: it switches to the
 // import/export program with the status word of the chosen kind.
 int app_menu_import_export();

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int kHelpButtons = 144, kHelpPlain = 60;
-constexpr std::int16_t kMsgWriteFailed = 572;
 
 void fixed(std::int32_t v, int decimals, char* out, int width) {
   fld_format_fixed(v, std::int16_t(decimals), out, std::int16_t(width));
@@ -272,48 +271,5 @@ int stp_edit_moved_routes(RouteRecord& target, RouteRecord& originating) {
   const int decision = edit_in_map_mode(ids, 2);
   read_back(target);
   read_back(originating);
-  return decision;
-}
-
-int rte_net_change_commit(RouteRecord& first, const RouteRecord& saved_first, RouteRecord& second,
-                          const RouteRecord& saved_second) {
-  KeyedFile* file = env_state().route_file;
-  if (file == nullptr || kf_update(file, 'h') != 0) {
-    dlg_message_number(kMsgWriteFailed);
-    return kNetReject;
-  }
-  RouteSummaryTotals b1, a1, b2, a2;
-  RouteRecord s1 = saved_first, s2 = saved_second;
-  rte_fill_summary_totals(s1, b1);
-  rte_fill_summary_totals(s2, b2);
-  std::int16_t st = rte_recalc_changed_routes(first, &a1, "Target");
-  const std::int16_t st2 = rte_recalc_changed_routes(second, &a2, "Originating");
-  dlg_working_close();
-  if (st == 0) st = st2;
-  if (st != 0) dlg_message_number(st);
-
-  int decision = kNetReject;
-  const std::int16_t w1 = rte_save_route(file, first);
-  const std::int16_t w2 = w1 == 0 || w1 == 1 || w1 == -1 ? rte_save_route(file, second) : w1;
-  if ((w1 == 0 || w1 == 1 || w1 == -1) && (w2 == 0 || w2 == 1 || w2 == -1)) {
-    decision = rte_net_change_two(b1, a1, b2, a2);
-    if (decision == kNetStopInfo) decision = stp_edit_moved_routes(first, second);
-    if (decision != kNetAccept) decision = kNetReject;
-  } else {
-    dlg_message_number(kMsgWriteFailed);
-  }
-  if (decision == kNetAccept) {
-    if (kf_update(file, 'r') != 0) {
-      dlg_message_number(kMsgWriteFailed);
-      decision = kNetReject;
-    }
-  } else {
-    kf_update(file, 'd');
-  }
-  RouteRecord back;
-  if (rte_read_route_id(file, first.id, back)) first = back;
-  else if (decision != kNetAccept) first = saved_first;
-  if (rte_read_route_id(file, second.id, back)) second = back;
-  else if (decision != kNetAccept) second = saved_second;
   return decision;
 }

@@ -41,12 +41,3 @@ int rte_edit_changed_routes(RouteRecord& route, const char* ids, int n);
 // Stop Info of a stop move: writes both working copies, opens the editor on both in map mode and
 // reads both back: 251 or 242.
 int stp_edit_moved_routes(RouteRecord& target, RouteRecord& originating);
-
-// A stop moved, or orders moved, between two routes as one held update of the route file:
-// `first` and `second` are the working copies (changed, not yet written) and `saved_first`,
-// `saved_second` the routes as read. Both copies are recalculated, written inside the hold and
-// their net change shown; Stop Info opens the editor on both. Accept (251) commits both with
-// their member records, anything else (242) discards the hold, leaving both as they were. The
-// working copies come back as the file then holds them.
-int rte_net_change_commit(RouteRecord& first, const RouteRecord& saved_first, RouteRecord& second,
-                          const RouteRecord& saved_second);

@@ -475,38 +475,6 @@ TEST_F(RouteScreens, SequencingAddListsTheEnvironmentsLocationsAndAddsALayover) 
   EXPECT_NE(seq.find("LO"), std::string::npos) << seq;
 }
 
-// ---- Net change ----------------------------------------------------------------------------
-
-TEST_F(RouteScreens, StopMovedBetweenRoutesIsOneHeldUpdate) {
-  save(RouteBuilder("R1", kMonday, 480).stop("D").stop("A", 30, 0, 20).stop("B", 20, 0, 10).stop("D", 25).r);
-  save(RouteBuilder("R2", kMonday, 480).stop("D").stop("A", 30, 0, 20).stop("D", 25).r);
-  const Stored r1 = stored("R1"), r2 = stored("R2");
-  auto move_b = [&](RouteRecord& from, RouteRecord& to) {
-    from = r1.route;
-    to = r2.route;
-    std::uint8_t slot = 0;
-    ASSERT_EQ(rte_insert_stop(to, 2, pad("B", 8).data(), "S ", slot), 0);
-    to.stops[slot].stop_minutes = 10;
-    ASSERT_TRUE(rte_remove_stop(from, 2));
-  };
-  RouteRecord from, to;
-  move_b(from, to);
-  click(" Reject ");
-  EXPECT_EQ(rte_net_change_commit(to, r2.route, from, r1.route), kNetReject);
-  EXPECT_TRUE(any_screen_has("Net Change Information for Routes:  R2 & R1"));
-  EXPECT_TRUE(same(stored("R1"), r1));
-  EXPECT_TRUE(same(stored("R2"), r2));
-
-  move_b(from, to);
-  keys({0x1E00});  // Alt+A
-  EXPECT_EQ(rte_net_change_commit(to, r2.route, from, r1.route), kNetAccept);
-  const Stored a1 = stored("R1"), a2 = stored("R2");
-  EXPECT_EQ(a1.route.stop_count, 3);
-  EXPECT_EQ(a2.route.stop_count, 4);
-  EXPECT_EQ(a1.member.customer_stops, 1);
-  EXPECT_EQ(a2.member.customer_stops, 2);
-}
-
 TEST_F(RouteScreens, ResourcesAndActualPagesEditTheWorkingCopy) {
   save(d_a_d("R1"));
   // Resources (Alt-E): a trailer with no stop numbers rides from the first stop to the last.
