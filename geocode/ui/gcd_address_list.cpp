@@ -31,17 +31,15 @@ constexpr int kRows = kListRows;
 constexpr int kRowWidth = 77;
 constexpr int kOk = 1, kCity = 303, kGoto = 207, kRowOpen = 304, kTab = 300;
 
-struct AddressList {
+struct AddressList : GcdListPage {
   const AddressMatch* matches = nullptr;
   int count = 0;
-  int page = 0;
-  int shown = 0;
-  int selected = 0;
+  int number = 0;  // the page shown
 };
 
-AddressList* of(kit::Form& f) { return static_cast<AddressList*>(f.user); }
+AddressList* of(kit::Form& f) { return static_cast<AddressList*>(static_cast<GcdListPage*>(f.user)); }
 
-bool can_page(const AddressList& a, bool down) { return down ? (a.page + 1) * kRows < a.count : a.page > 0; }
+bool can_page(const AddressList& a, bool down) { return down ? (a.number + 1) * kRows < a.count : a.number > 0; }
 
 void page(kit::Form& f, bool down) {
   AddressList* a = of(f);
@@ -50,33 +48,34 @@ void page(kit::Form& f, bool down) {
     display::flush_keys();
     return;
   }
-  a->page += down ? 1 : -1;
+  a->number += down ? 1 : -1;
   gcd_fill_address_rows(f);
   if (f.current >= a->shown && f.current < kRows && a->shown > 0) kit::form_goto(f, a->shown - 1);
   kit::form_paint(f);
 }
 
+GcdListPage* list_page(kit::Form& f) { return static_cast<GcdListPage*>(f.user); }
+
 bool row_click(kit::Form& f, int n, bool double_click) {
-  AddressList* a = of(f);
-  if (a == nullptr || n >= a->shown) return true;
-  a->selected = n;
+  GcdListPage* p = list_page(f);
+  if (p == nullptr || n >= p->shown) return true;
+  p->selected = n;
   if (double_click) kit::form_end(f, kRowOpen);
   return true;
 }
 
 bool scroll_click(kit::Form& f, int n, bool) {
+  GcdListPage* p = list_page(f);
+  if (p == nullptr || p->page == nullptr) return true;
   const bool down = n == kListScrollDown;
-  page(f, down);
-  lst_scroll_while_held(f, page, down);
+  p->page(f, down);
+  lst_scroll_while_held(f, p->page, down);
   return true;
 }
 
-const kit::FieldFuncs kRowField = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, row_click, false};
-const kit::FieldFuncs kScrollField = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, scroll_click, false};
-
 // The selected match's position into the location; false when no row is selected.
 bool take_match(const AddressList& a, LocationRecord& loc) {
-  const int n = a.page * kRows + a.selected;
+  const int n = a.number * kRows + a.selected;
   if (a.selected < 0 || a.selected >= a.shown || n >= a.count) return false;
   loc.latitude = gcd_degrees_units(a.matches[n].latitude);
   loc.longitude = gcd_degrees_units(a.matches[n].longitude);
@@ -84,6 +83,23 @@ bool take_match(const AddressList& a, LocationRecord& loc) {
 }
 
 }  // namespace
+
+const kit::FieldFuncs kGcdListRowField = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, row_click, false};
+const kit::FieldFuncs kGcdListScrollField = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, scroll_click, false};
+
+void gcd_list_attach(kit::Form& f, GcdListPage& p, int (*keys)(kit::Form&, std::uint16_t)) {
+  f.user = &p;
+  f.special_keys = keys;
+  // OK and Goto take the row the user was last on, however the cursor got there.
+  GcdListPage* list = &p;
+  f.on_field_enter = [list](kit::Form&, int n) {
+    if (n >= 0 && n < kRows) list->selected = n;
+  };
+}
+
+void gcd_list_back_to_row(kit::Form& f, const GcdListPage& p, int code) {
+  if (code != kTab && p.shown > 0 && f.current >= kRows + 2) f.current = std::min(p.selected, p.shown - 1);
+}
 
 void gcd_address_row_text(const AddressMatch& m, char* row80) {
   std::memset(row80, ' ', 80);
@@ -101,7 +117,7 @@ void gcd_fill_address_rows(kit::Form& f) {
   if (a == nullptr) return;
   a->shown = 0;
   for (int r = 0; r < kRows; ++r) {
-    const int n = a->page * kRows + r;
+    const int n = a->number * kRows + r;
     char row[80];
     std::memset(row, ' ', sizeof row);
     const bool on = n < a->count;
@@ -116,7 +132,11 @@ void gcd_fill_address_rows(kit::Form& f) {
   }
 }
 
-int gcd_list_row_keys(kit::Form& f, std::uint16_t k, int shown, void (*page)(kit::Form&, bool down)) {
+int gcd_list_row_keys(kit::Form& f, std::uint16_t k) {
+  GcdListPage* p = list_page(f);
+  if (p == nullptr || p->page == nullptr) return dlg_common_keys(f, k);
+  if (f.current >= 0 && f.current < kRows) p->selected = f.current;
+  const int shown = p->shown;
   const bool on_row = f.current >= 0 && f.current < kRows;
   const bool on_list = on_row || f.current == kListScrollUp || f.current == kListScrollDown;
   const int last = shown > 0 ? shown - 1 : 0;
@@ -132,7 +152,7 @@ int gcd_list_row_keys(kit::Form& f, std::uint16_t k, int shown, void (*page)(kit
     case key::PgUp:
     case key::PgDn:
       if (!on_list) break;
-      page(f, k == key::PgDn);
+      p->page(f, k == key::PgDn);
       return 1;
     case key::Up:
       if (on_row && f.current == 0) {
@@ -151,11 +171,7 @@ int gcd_list_row_keys(kit::Form& f, std::uint16_t k, int shown, void (*page)(kit
   return dlg_common_keys(f, k);
 }
 
-int gcd_address_list_keys(kit::Form& f, std::uint16_t k) {
-  AddressList* a = of(f);
-  if (a != nullptr && f.current >= 0 && f.current < kRows) a->selected = f.current;
-  return gcd_list_row_keys(f, k, a != nullptr ? a->shown : 0, page);
-}
+int gcd_address_list_keys(kit::Form& f, std::uint16_t k) { return gcd_list_row_keys(f, k); }
 
 void gcd_city_coordinates(const LocationRecord& loc, std::int32_t& latitude, std::int32_t& longitude) {
   char key[19] = {};
@@ -172,6 +188,7 @@ void gcd_city_coordinates(const LocationRecord& loc, std::int32_t& latitude, std
 
 int gcd_address_list(LocationRecord& loc, const AddressMatch* matches, int count) {
   AddressList a;
+  a.page = page;
   a.matches = matches;
   a.count = std::max(count, 0);
   std::int32_t city_lat = 0, city_lon = 0;
@@ -193,7 +210,7 @@ int gcd_address_list(LocationRecord& loc, const AddressMatch* matches, int count
                        city, state, zip, lon) &&
             frm_printf(r, "@p[3,0]%s@p[24,0]%s", rule, rule) &&
             lst_add_frame(r, "@p[4,0]Street Address@p[4,45]Zip@p[4,52]Latitude@p[4,63]Longitude",
-                          LstFrame{5, kRowWidth, 77, -1, &kRowField, &kScrollField}) &&
+                          LstFrame{5, kRowWidth, 77, -1, &kGcdListRowField, &kGcdListScrollField}) &&
             frm_printf(r, "@p[25,9]@fd2[   OK   ]", nullptr, &dlg_button_class, "Save Changes and Exit", "1") &&
             frm_printf(r, "@p[25,25]@fh%dd2[  City  ]", nullptr, &dlg_button_class, std::int16_t(2),
                        "Select City Lat/Long", "303") &&
@@ -203,12 +220,7 @@ int gcd_address_list(LocationRecord& loc, const AddressMatch* matches, int count
   if (!ok) return 0;
   frm_menu_end(r);
   dlg_setup_popup(*r, " Address List ", 26, 78, kHelp);
-  r->user = &a;
-  r->special_keys = gcd_address_list_keys;
-  AddressList* list = &a;
-  r->on_field_enter = [list](kit::Form&, int n) {
-    if (n >= 0 && n < kRows) list->selected = n;
-  };
+  gcd_list_attach(*r, a, gcd_address_list_keys);
   gcd_fill_address_rows(*r);
   const int ok_button = r->field_count() - 4;
   int result = 0;
@@ -256,7 +268,7 @@ int gcd_address_list(LocationRecord& loc, const AddressMatch* matches, int count
         if (code == key::Esc) done = true;
         break;
     }
-    if (!done && code != kTab && a.shown > 0 && r->current >= kRows + 2) r->current = std::min(a.selected, a.shown - 1);
+    if (!done) gcd_list_back_to_row(*r, a, code);
   }
   kit::form_close(*r);
   return result;

@@ -8,6 +8,21 @@
 struct AddressMatch;
 struct LocationRecord;
 
+// What both Address Lists keep of their page: the rows shown, the row last current and how the
+// page turns. The list form's `user` points at it.
+struct GcdListPage {
+  int shown = 0;
+  int selected = 0;
+  void (*page)(kit::Form&, bool down) = nullptr;
+};
+// The row fields of both lists (a click selects a shown row, a double click takes it) and their
+// scroll marks (a page a press, repeated while the button is held).
+extern const kit::FieldFuncs kGcdListRowField, kGcdListScrollField;
+// Hands the form to the list: its user and keys, and the row last entered kept as the selected one.
+void gcd_list_attach(kit::Form& list, GcdListPage& page, int (*keys)(kit::Form&, std::uint16_t));
+// After a button that leaves the dialog open, the cursor goes back to the selected row.
+void gcd_list_back_to_row(kit::Form& list, const GcdListPage& page, int code);
+
 // Runs the dialog on the location over the matches (degrees, longitude positive west): OK or a
 // row's Enter takes the selected match with status 'B', City the city's point with status 'C'
 // (725, the location unchanged, when CITY.IOX gives it none), Goto shows a match on the map.
@@ -19,6 +34,6 @@ int gcd_address_list_keys(kit::Form& list, std::uint16_t key);
 // The row keys of both Address Lists over the rows shown: Tab leaves the list (300), Enter on a
 // shown row ends it (304), PgUp and PgDn page, Up and Down wrap round; the rest are the
 // dialogs' common keys.
-int gcd_list_row_keys(kit::Form& list, std::uint16_t key, int shown, void (*page)(kit::Form&, bool down));
+int gcd_list_row_keys(kit::Form& list, std::uint16_t key);
 // One match's row (80 characters): street, city, ZIP, latitude and longitude.
 void gcd_address_row_text(const AddressMatch& match, char* row80);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "mapview/map_state.h"
 #include "records/rec_param.h"
 #include "platform/gk/gk.h"
+#include "platform/kit/memory.h"
 #include "locations/ui/ui_test_util.h"
 #include "records/edition.h"
 #include "records/kf.h"
@@ -276,6 +278,25 @@ TEST_F(Geocode, StreetAddressListOpensOnTheStreetAndTakesARow) {
   EXPECT_EQ(r.latitude, 426005);
   EXPECT_EQ(r.longitude, -15010);
   EXPECT_EQ(app_status(), 0);
+}
+
+// The open files of the process, as the system counts them.
+int open_descriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST_F(Geocode, StreetAddressListThatCannotBeBuiltClosesTheIndex) {
+  LocationRecord r = at("L1", "1299 MAIN ST", "54321");
+  const int before = open_descriptors();
+  kit::set_mem_refuse_hook([](int tag, std::size_t) { return tag == kit::tag::Record; });
+  const int result = gcd_street_address_list(r);
+  kit::set_mem_refuse_hook(nullptr);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(r.latitude, 0);
+  app_status() = 0;
 }
 
 TEST_F(Geocode, StreetAddressListFindMarkAndPages) {

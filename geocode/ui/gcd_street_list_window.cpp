@@ -33,20 +33,18 @@ constexpr int kRows = kListRows;
 constexpr int kRowWidth = 77;
 constexpr int kOk = 1, kCity = 303, kFind = 205, kGoto = 207, kMark = 209, kRowOpen = 304, kTab = 300;
 
-struct StreetList {
+struct StreetList : GcdListPage {
   LocationRecord* location = nullptr;
   StreetIndexCursor cursor;
   StreetRecord current;  // the next street to show
   StreetRecord top;      // the street on the page's first row
   StreetRecord first;    // the first street of the index
-  int shown = 0;
   bool at_end = false;   // the last page ran to the end of the index
   std::int32_t city_lat = 0, city_lon = 0;  // west negative, as the header shows it
-  int selected = 0;      // the row last current
   char rows[kRows][80];
 };
 
-StreetList* of(kit::Form& f) { return static_cast<StreetList*>(f.user); }
+StreetList* of(kit::Form& f) { return static_cast<StreetList*>(static_cast<GcdListPage*>(f.user)); }
 
 void put(char* row, int at, const char* text, int n) { std::memcpy(row + at, text, static_cast<std::size_t>(n)); }
 
@@ -110,7 +108,7 @@ void finish_page(kit::Form& f, StreetList& s, int filled) {
 }
 
 // Fills the page onward from the current street.
-void next_page(kit::Form& f, StreetList& s) {
+void gcd_street_list_next_page(kit::Form& f, StreetList& s) {
   MarkCriteria& m = gcd_street_list_state().criteria;
   if (s.at_end) {
     display::flush_keys();
@@ -173,7 +171,7 @@ void next_page(kit::Form& f, StreetList& s) {
   finish_page(f, s, filled);
 }
 
-void prev_page(kit::Form& f, StreetList& s) {
+void gcd_street_list_prev_page(kit::Form& f, StreetList& s) {
   MarkCriteria& m = gcd_street_list_state().criteria;
   if (m.name_count == 0) {
     if (std::memcmp(&s.top, &s.first, sizeof s.top) == 0) {
@@ -184,7 +182,7 @@ void prev_page(kit::Form& f, StreetList& s) {
     const int back = (s.at_end ? kRows - 1 : kRows) + s.shown;
     s.at_end = false;
     gcd_street_cursor(s.cursor, -back, s.current);
-    next_page(f, s);
+    gcd_street_list_next_page(f, s);
     return;
   }
   if (m.page_top < 1) {
@@ -197,17 +195,17 @@ void prev_page(kit::Form& f, StreetList& s) {
   std::int16_t found = 0;
   gcd_criteria_names('s', name, found);
   s.at_end = false;
-  next_page(f, s);
+  gcd_street_list_next_page(f, s);
 }
 
 void page(kit::Form& f, bool down) {
   StreetList* s = of(f);
   if (s == nullptr) return;
   if (down) {
-    next_page(f, *s);
+    gcd_street_list_next_page(f, *s);
     if (f.current >= s->shown && f.current < kRows && s->shown > 0) kit::form_goto(f, s->shown - 1);
   } else {
-    prev_page(f, *s);
+    gcd_street_list_prev_page(f, *s);
   }
   kit::form_paint(f);
 }
@@ -216,33 +214,11 @@ void page(kit::Form& f, bool down) {
 void restart(kit::Form& f, StreetList& s) {
   gcd_street_first(s.cursor, s.current);
   s.at_end = false;
-  next_page(f, s);
+  gcd_street_list_next_page(f, s);
 }
-
-bool row_click(kit::Form& f, int n, bool double_click) {
-  StreetList* s = of(f);
-  if (s == nullptr || n >= s->shown) return true;
-  s->selected = n;
-  if (double_click) kit::form_end(f, kRowOpen);
-  return true;
-}
-
-bool scroll_click(kit::Form& f, int n, bool) {
-  const bool down = n == kListScrollDown;
-  page(f, down);
-  lst_scroll_while_held(f, page, down);
-  return true;
-}
-
-const kit::FieldFuncs kRowField = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, row_click, false};
-const kit::FieldFuncs kScrollField = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, scroll_click, false};
 
 // The keys of the rows and scroll marks.
-int gcd_street_list_keys(kit::Form& f, std::uint16_t k) {
-  StreetList* s = of(f);
-  if (s != nullptr && f.current >= 0 && f.current < kRows) s->selected = f.current;
-  return gcd_list_row_keys(f, k, s != nullptr ? s->shown : 0, page);
-}
+int gcd_street_list_keys(kit::Form& f, std::uint16_t k) { return gcd_list_row_keys(f, k); }
 
 // The selected row's position read back into the location; false when no row is selected.
 bool take_row(StreetList& s, LocationRecord& loc) {
@@ -283,7 +259,7 @@ void find_dialog(kit::Form& list, StreetList& s) {
   }
   s.current = current;
   s.at_end = false;
-  next_page(list, s);
+  gcd_street_list_next_page(list, s);
   if (s.shown > 0) kit::form_goto(list, 0);
 }
 
@@ -341,6 +317,7 @@ void mark_dialog(kit::Form& list, StreetList& s) {
 int gcd_street_address_list(LocationRecord& loc) {
   gcd_clear_criteria();
   auto s = std::make_unique<StreetList>();
+  s->page = page;
   s->location = &loc;
   std::int16_t error = 0;
   gcd_open_street_map(loc.state, s->cursor, error);
@@ -348,6 +325,14 @@ int gcd_street_address_list(LocationRecord& loc) {
     app_status() = error;
     return error;
   }
+  // Every way out closes the index, a dialog that could not be built too.
+  struct IndexCloser {
+    StreetIndexCursor& cursor;
+    ~IndexCloser() {
+      StreetRecord closing;
+      gcd_street_index(cursor, kIndexClose, closing, 'd');
+    }
+  } closer{s->cursor};
   StreetRecord work;
   gcd_tokenize_address(loc.address[1], 32, work);
   {
@@ -390,7 +375,7 @@ int gcd_street_address_list(LocationRecord& loc) {
                        header[1], state, zip, lon) &&
             frm_printf(r, "@p[3,0]%s@p[24,0]%s", rule, rule) &&
             lst_add_frame(r, "@p[4,2]Street Address@p[4,46]Zip@p[4,54]Latitude@p[4,63]Longitude",
-                          LstFrame{5, kRowWidth, 77, -1, &kRowField, &kScrollField});
+                          LstFrame{5, kRowWidth, 77, -1, &kGcdListRowField, &kGcdListScrollField});
   const struct {
     int col;
     const char* text;
@@ -413,13 +398,7 @@ int gcd_street_address_list(LocationRecord& loc) {
   if (!ok) return 0;
   frm_menu_end(r);
   dlg_setup_popup(*r, " Address List ", 26, 78, kHelp);
-  r->user = s.get();
-  r->special_keys = gcd_street_list_keys;
-  // OK and Goto take the row the user was last on, however the cursor got there.
-  StreetList* list = s.get();
-  r->on_field_enter = [list](kit::Form&, int n) {
-    if (n >= 0 && n < kRows) list->selected = n;
-  };
+  gcd_list_attach(*r, *s, gcd_street_list_keys);
   restart(*r, *s);
   const int ok_button = r->field_count() - 6;
   for (bool done = false; !done;) {
@@ -474,10 +453,8 @@ int gcd_street_address_list(LocationRecord& loc) {
       dlg_message_number(app_status());
       app_status() = 0;
     }
-    if (!done && code != kTab && s->shown > 0 && r->current >= kRows + 2) r->current = std::min(s->selected, s->shown - 1);
+    if (!done) gcd_list_back_to_row(*r, *s, code);
   }
   kit::form_close(*r);
-  StreetRecord closing;
-  gcd_street_index(s->cursor, kIndexClose, closing, 'd');
   return 0;
 }
