@@ -55,46 +55,57 @@ void take_single(LocationRecord& loc, const AddressMatch& m) {
 bool single_match(int count, std::int16_t kind) { return count == 1 && (kind == 1 || kind == 2); }
 
 void kart_geocode_location(LocationRecord& location) {
+  std::vector<AddressMatch> matches;
+  std::int16_t kind = 0;
+  const int count = gcd_kart_locate(location, matches, kind);
+  if (count == 0) return;
+  // The list shows and takes longitudes positive west, as the desk keeps them.
+  for (AddressMatch& m : matches) m.longitude = -m.longitude;
+  app_status() = static_cast<std::int16_t>(gcd_address_list(location, matches.data(), count));
+}
+
+}  // namespace
+
+int gcd_kart_locate(LocationRecord& location, std::vector<AddressMatch>& matches, std::int16_t& kind) {
+  matches.clear();
+  kind = 0;
   char key[19];
   city_key(location, key);
   std::string file;
   const int found = gcd_city_index_lookup(file, key);
   if (found == 0) {
     app_status() = kMsgGeocoderOpen;
-    return;
+    return 0;
   }
   if (found == 2) {
     app_status() = kMsgCityAmbiguous;
-    return;
+    return 0;
   }
   if (gcd_open_geocoder(kart_index_path(file)) == 0) {
     app_status() = kMsgGeocoderOpen;
-    return;
+    return 0;
   }
   AddressWorkRecord work;
   gcd_build_work_record(location, work);
-  std::int16_t kind = 0, error = 0;
-  std::vector<AddressMatch> matches;
+  std::int16_t error = 0;
   const int count = gcd_search(work, kind, error, matches);
   if (count == 0) {
+    matches.clear();
     app_status() = error;
     gcd_close_geocoder();
-    return;
+    return 0;
   }
   if (single_match(count, kind)) {
     take_single(location, matches[0]);
     matches.clear();
     gcd_close_geocoder();
     loc_attach_node(location, env_state().auto_attach);
-    return;
+    return 0;
   }
-  // The list shows and takes longitudes positive west, as the desk keeps them.
-  for (int n = 0; n < count; ++n) matches[static_cast<std::size_t>(n)].longitude = -matches[static_cast<std::size_t>(n)].longitude;
-  app_status() = static_cast<std::int16_t>(gcd_address_list(location, matches.data(), count));
+  // The matches are the desk's own copies: the list needs no index open.
   gcd_close_geocoder();
+  return count;
 }
-
-}  // namespace
 
 void gcd_geocode_location(LocationRecord& location) {
   std::int16_t error = 0;

@@ -1,7 +1,9 @@
 # Geocoding on the Andorra demo: the street maps built with their made-up house numbers, the
 # demo environment as scripts/run.sh prepares it, then a customer known only by its address
 # placed by a block match (kvtool loc geocode, as the location editor's Geocode does) and the
-# whole environment geocoded with its log (as the Location List's Geocode does, in the desk).
+# whole environment geocoded with its log (as the Location List's Geocode does, in the desk);
+# then customers at crossings of real streets placed on the Kart geocoder (kvtool loc geocode
+# --kart) with the Andorra geocoding index.
 # Included by tests/scenarios/CMakeLists.txt at configure time; the same file is the test's
 # script when run with cmake -P.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
@@ -129,3 +131,63 @@ if(NOT screen MATCHES "Plot Type B" OR NOT screen MATCHES "AVINGUDA D'ENCLAR +La
   message(FATAL_ERROR "geocode: the Information page does not show the block match:\n${screen}")
 endif()
 expect_cust4_placed("the location editor's Geocode")
+
+# The Kart geocoder on the Andorra index, built into C: beside the environment, where an
+# environment without chosen Kart maps has them.
+execute_process(COMMAND ${KVTOOL} idx build ${EXTRACT} AD ${WORK}/c
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "geocode: the geocoding index was not built (${rc}): ${out} ${err}")
+endif()
+# Runs kvtool loc geocode --kart on a new location ID at the crossing of `street` and `cross`
+# in `city`; sets rc, out and err.
+function(kart_geocode id street cross city)
+  file(WRITE ${WORK}/${id}.txt "id=${id}\ntype=CUS\naddress[1]=${street}\naddress[2]=@${cross}\ncity=${city}\nstate=AD\nplot_status=\n")
+  execute_process(COMMAND ${KVTOOL} rec put ${WORK}/c/DEMO.ENV l ${WORK}/${id}.txt
+    RESULT_VARIABLE got OUTPUT_QUIET ERROR_QUIET)
+  if(NOT got EQUAL 0)
+    message(FATAL_ERROR "geocode: ${id} could not be added (${got})")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${drives} ${KVTOOL} loc geocode ${WORK}/c/DEMO.ENV ${id} --kart
+    RESULT_VARIABLE r OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  set(rc "${r}" PARENT_SCOPE)
+  set(out "${o}" PARENT_SCOPE)
+  set(err "${e}" PARENT_SCOPE)
+endfunction()
+function(dump_of id)
+  execute_process(COMMAND ${KVTOOL} rec dump ${WORK}/c/DEMO.ENV OUTPUT_VARIABLE dump)
+  string(FIND "${dump}" "key \"l${id}" at)
+  string(SUBSTRING "${dump}" ${at} -1 record)
+  string(FIND "${record}" "\nrecord " end)
+  string(SUBSTRING "${record}" 0 ${end} record)
+  set(record "${record}" PARENT_SCOPE)
+endfunction()
+
+# The one crossing of two streets: placed at once, east of Greenwich with its sign, and stored.
+kart_geocode(KART1 "AVINGUDA MERITXELL" "AVINGUDA CONSELL D'EUROPA" "ANDORRA LA VELLA")
+if(NOT rc EQUAL 0 OR NOT out MATCHES "match intersection\nlatitude 42508[56] longitude -1529[67] status B ")
+  message(FATAL_ERROR "geocode: KART1 was not placed at its crossing (${rc}): ${out} ${err}")
+endif()
+dump_of(KART1)
+if(NOT record MATCHES "plot_status = 'B'" OR NOT record MATCHES "latitude = 42508[56]"
+   OR NOT record MATCHES "longitude = -1529[67]")
+  message(FATAL_ERROR "geocode: KART1's crossing was not stored:\n${record}")
+endif()
+# Two streets that cross twice: both crossings listed, nothing placed, as the desk would ask.
+kart_geocode(KART2 "AVINGUDA DE TARRAGONA" "CARRER ESTEVE DOLSA PUJOL" "ANDORRA LA VELLA")
+if(NOT rc EQUAL 1 OR NOT out MATCHES "^2 candidates, the last an intersection: the desk offers the Address List\n"
+   OR NOT out MATCHES "\n1 latitude 42504[78] longitude -152(40|39) street \"AVINGUDA DE TARRAGONA & C\" city \"ANDORRA LA VELLA\"\n"
+   OR NOT out MATCHES "\n2 latitude 42505[12] longitude -1526[56] street "
+   OR NOT out MATCHES "\nnot placed\n$")
+  message(FATAL_ERROR "geocode: KART2's two crossings were not listed (${rc}): ${out} ${err}")
+endif()
+dump_of(KART2)
+# A dump leaves out the fields a new record has: no position, no plot status.
+if(record MATCHES "latitude =" OR record MATCHES "longitude =" OR record MATCHES "plot_status =")
+  message(FATAL_ERROR "geocode: KART2 was placed though the desk would have asked:\n${record}")
+endif()
+# A city the city index does not hold: the geocoder's message, and nothing placed.
+kart_geocode(KART3 "AVINGUDA MERITXELL" "AVINGUDA CONSELL D'EUROPA" "NOWHERE")
+if(rc EQUAL 0 OR out MATCHES "latitude" OR err STREQUAL "")
+  message(FATAL_ERROR "geocode: KART3 in an unknown city was placed (${rc}): ${out} ${err}")
+endif()

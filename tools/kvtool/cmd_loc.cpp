@@ -4,6 +4,10 @@
 //   loc geocode ENV ID       places one location from its address on the street map of its
 //                            state (STATE.KVL beside ENV or along KVDESK_PATH), as the location
 //                            editor's Geocode does, and prints the grade, position and status
+//   loc geocode ENV ID --kart  the same on the Kart geocoder: the index the city index names for
+//                            the location's city, in the directory of the environment's Kart
+//                            maps; where the desk would offer the Address List the candidates
+//                            are printed and nothing is placed
 //   loc geocode ENV --all    geocodes every location as the Location List's Geocode does and
 //                            prints the summary of GEOCODE.LOG, which it writes beside ENV
 #include <algorithm>
@@ -15,9 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "geocode/gcd_kart.h"
 #include "geocode/gcd_locate.h"
 #include "geocode/ui/gcd_geocode.h"
 #include "locations/loc_record.h"
+#include "mapview/map_kart.h"
+#include "mapview/map_params.h"
 #include "platform/dos/dos_path.h"
 #include "records/edition.h"
 #include "records/env_file.h"
@@ -156,10 +163,48 @@ struct OpenedEnv {
   }
 };
 
+const char* kind_name(std::int16_t kind) {
+  return kind == 1 ? "address" : kind == 2 ? "intersection" : "street";
+}
+
+// One location on the Kart geocoder, as the location editor's Geocode runs it with Kart data.
+int geocode_kart(KeyedFile* f, LocationRecord& loc, const std::string& id) {
+  // The environment's Kart maps say where the index files lie; its parameters how to match.
+  if (map_kart_read_record() < 0) return kvtool::fail("cannot read the Kart map record of the environment");
+  DisplayThresholds thresholds;
+  map_read_kart_params(thresholds);
+  std::vector<AddressMatch> matches;
+  std::int16_t kind = 0;
+  app_status() = 0;
+  const int count = gcd_kart_locate(loc, matches, kind);
+  // Nothing found leaves the kind as it was; a single match placed has its own.
+  if (count == 0 && kind == 0) {
+    const std::int16_t why = app_status() != 0 ? app_status() : kMsgAddressNotFound;
+    app_status() = 0;
+    return kvtool::fail(id + ": " + msg_text_trimmed(why, 80));
+  }
+  if (count > 0) {
+    std::printf("%d candidates, the last %s %s: the desk offers the Address List\n", count, kind == 3 ? "a" : "an",
+                kind_name(kind));
+    for (int n = 0; n < count; ++n) {
+      const AddressMatch& m = matches[static_cast<std::size_t>(n)];
+      // Longitudes positive west, as the desk stores them.
+      std::printf("%d latitude %d longitude %d street \"%.*s\" city \"%.*s\"\n", n + 1,
+                  gcd_degrees_units(m.latitude), -gcd_degrees_units(m.longitude), kMatchStreetLength, m.street,
+                  kMatchCityLength, m.city);
+    }
+    std::printf("not placed\n");
+    return 1;
+  }
+  std::printf("match %s\n", kind_name(kind));
+  std::printf("latitude %d longitude %d status %c node %.8s\n", loc.latitude, loc.longitude, loc.plot_status, loc.node);
+  if (rec_access('l', 'w', f, &loc, 9, 0) != 0) return kvtool::fail("writing " + id + " failed");
+  return 0;
+}
+
 int cmd_geocode(const kvtool::Args& a) {
   if (a.size() != 3 && !(a.size() == 4 && a[3] == "--kart"))
     return kvtool::fail("usage: kvtool loc geocode ENV ID [--kart] | kvtool loc geocode ENV --all");
-  if (a.size() == 4) return kvtool::fail("the Kart geocoder is not part of this desk yet");
   std::string error;
   OpenedEnv env(a[1], error);
   if (!env.ok) return kvtool::fail(error);
@@ -187,6 +232,7 @@ int cmd_geocode(const kvtool::Args& a) {
   if (rec_access('l', 'r', f, &loc, 9, 9) <= 0) return kvtool::fail("no location " + id);
   std::int16_t e = 0;
   if (gcd_check_location(loc, e) != 0) return kvtool::fail(id + ": " + msg_text_trimmed(e, 80));
+  if (a.size() == 4) return geocode_kart(f, loc, id);
   StreetIndexCursor cursor;
   gcd_open_street_map(loc.state, cursor, e);
   if (e != 0) return kvtool::fail(id + ": " + msg_text_trimmed(e, 80));
@@ -208,12 +254,14 @@ int cmd_geocode(const kvtool::Args& a) {
 int run(const kvtool::Args& a) {
   if (a.size() >= 2 && a[0] == "attach") return cmd_attach(a[1], std::vector<std::string>(a.begin() + 2, a.end()));
   if (!a.empty() && a[0] == "geocode") return cmd_geocode(a);
-  return kvtool::fail("usage: kvtool loc attach ENV [ID...] | kvtool loc geocode ENV ID|--all");
+  return kvtool::fail("usage: kvtool loc attach ENV [ID...] | kvtool loc geocode ENV ID [--kart]|--all");
 }
 
 }  // namespace
 
 KVTOOL_GROUP(loc, "loc",
              "loc attach ENV [ID...]      tie locations to their nearest nodes\n"
-             "  loc geocode ENV ID|--all    place locations from their addresses on the street maps",
+             "  loc geocode ENV ID [--kart]|--all\n"
+             "                              place locations from their addresses on the street maps\n"
+             "                              (or one on the Kart geocoder)",
              run);
