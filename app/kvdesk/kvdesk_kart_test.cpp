@@ -313,4 +313,74 @@ TEST_F(kvdesk_kart, AddNodeProposesTheStreetsUnderTheClick) {
   EXPECT_NE(two.find("Name:   MAINAVENUE & HARBOUR        "), std::string::npos) << two;
 }
 
+// The location editor's Geocode on Kart data with the Andorra geocoding index: a customer at the
+// crossing of two streets that meet twice gets the " Address List " of both crossings; Goto
+// shows the first on the map, Enter takes it, and OK stores it east of Greenwich (negative).
+TEST_F(kvdesk_kart, GeocodeOffersTheCrossingsOfTwoAndorranStreets) {
+  const fs::path extract = fs::path(KV_SOURCE_DIR) / "../shared/data/osm/andorra.osm.gz";
+  if (!fs::exists(extract)) GTEST_SKIP() << "no OpenStreetMap extract at " << extract;
+  choose_aberdeen();
+  ASSERT_FALSE(HasFatalFailure());
+  // AD.IDX with CITY.IOX and CITYINDX.IOX beside the chosen map, where the geocoder looks.
+  const std::string built = tool({"idx", "build", extract.string(), "AD", "."});
+  ASSERT_NE(built.find("AD.IDX"), std::string::npos) << built;
+  ASSERT_EQ(built.find("(exit"), std::string::npos) << built;
+  std::ofstream(work_ / "ADX1.txt") << "id=ADX1\ntype=CUS\naddress[0]=TARRAGONA CORNER\n"
+                                       "address[1]=AVINGUDA DE TARRAGONA\naddress[2]=@CARRER ESTEVE DOLSA PUJOL\n"
+                                       "city=ANDORRA LA VELLA\nstate=AD\nplot_status=\n";
+  ASSERT_EQ(tool({"rec", "put", "DEMO.ENV", "l", (work_ / "ADX1.txt").string()}), "");
+  // Location > List, Find ADX1, its editor, the Information page, Geocode.
+  run(script({"key Enter", "key Alt+L i", "key Alt+F", "text adx1", "key Enter", "key Enter", "key Enter", "key Alt+E",
+              "screen " + out("list.scr"),
+              "key Alt+G", "screen " + out("goto.scr"), "png " + out("goto.png"), "key Esc",
+              "screen " + out("back.scr"), "key Enter", "screen " + out("taken.scr"), "click 115 423",
+              "key Esc", "key Alt+D x Enter"}),
+      "geocode");
+  ASSERT_FALSE(HasFatalFailure());
+  // Both crossings offered, each with its own point; the city's point in the header.
+  const std::string list = screen("list");
+  EXPECT_NE(list.find("═ Address List ═"), std::string::npos) << list;
+  EXPECT_NE(list.find("Address AVINGUDA DE TARRAGONA "), std::string::npos) << list;
+  EXPECT_NE(list.find("║AVINGUDA DE TARRAGONA & CANDORRA LA VELLA               42.5047     1.5239   ▲║"),
+            std::string::npos)
+      << list;
+  EXPECT_NE(list.find("║AVINGUDA DE TARRAGONA & CANDORRA LA VELLA               42.5051     1.5266   ▓║"),
+            std::string::npos)
+      << list;
+  // Goto: the map centred on the first crossing, marked there in the highlight colour, with
+  // Aberdeen's avenue (1.5350 E) to its east and its road (42.5040 N) a little to its south.
+  const Picture go = picture("goto");
+  const std::uint32_t mark = go.at(kWidth / 2, kHeight / 2);
+  EXPECT_NE(mark, background_);
+  int n = 0, sx = 0, sy = 0;
+  for (int y = kBandTop; y <= kBandBottom; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      if (go.at(x, y) == mark) ++n, sx += x, sy += y;
+  ASSERT_GT(n, 3);
+  EXPECT_NEAR(sx / n, kWidth / 2, 3);
+  EXPECT_NEAR(sy / n, kHeight / 2, 3);
+  EXPECT_EQ(go.count(mark, kWidth / 2 - 8, kHeight / 2 - 8, kWidth / 2 + 8, kHeight / 2 + 8), n);  // one mark
+  int avenue = -1, road = -1;
+  for (int x = 0; x < kWidth && avenue < 0; ++x)
+    if (go.count(background_, x, kBandTop, x, kBandBottom) < (kBandBottom - kBandTop) / 2) avenue = x;
+  for (int y = kBandTop; y <= kBandBottom && road < 0; ++y)
+    if (go.count(background_, 0, y, kWidth - 1, y) < kWidth / 2) road = y;
+  EXPECT_GT(avenue, kWidth / 2 + 100);
+  EXPECT_GT(road, kHeight / 2);
+  EXPECT_LT(road, kHeight / 2 + 30);
+  // Back in the list after the view; Enter took the first row, shown on the Information page.
+  EXPECT_NE(screen("back").find("42.5047     1.5239"), std::string::npos) << screen("back");
+  const std::string taken = screen("taken");
+  EXPECT_NE(taken.find("Plot Type B"), std::string::npos) << taken;
+  EXPECT_NE(taken.find("Latitude    42.5047"), std::string::npos) << taken;
+  // OK stored it: 1.5239 E is -15239 in the desk's units (longitude positive west).
+  const std::string dump = tool({"rec", "dump", "DEMO.ENV"});
+  const std::size_t at = dump.find("key \"lADX1    \"");
+  ASSERT_NE(at, std::string::npos) << dump;
+  const std::string record = dump.substr(at, 600);
+  EXPECT_NE(record.find("plot_status = 'B'"), std::string::npos) << record;
+  EXPECT_NE(record.find("longitude = -15239\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("latitude = 425047\n"), std::string::npos) << record;
+}
+
 }  // namespace
