@@ -3,8 +3,13 @@
 //   segments), and against the demo's AD.KVL when the build has made it. Goal: under 1 ms.
 //   Batch: 10,000 locations geocoded with the log, their states alternating between two maps
 //   (each location reopens the other map) and sorted by state (each map opened once).
+//   Address Lists: a page down or up with its repaint on the headless screen, in the Kart list
+//   over 2,000 candidates and in the street list over the 100,000 groups and over AD.KVL. Each
+//   run opens the dialog, pages down 100 times (fewer on a short map), back up as often, and
+//   leaves; the time per page counts the opening in. Goal: under 16 ms a page.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,10 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "geocode/gcd_kart.h"
 #include "geocode/gcd_street_index.h"
+#include "geocode/gcd_street_list.h"
 #include "geocode/gcd_test_map.h"
+#include "geocode/ui/gcd_address_list.h"
 #include "geocode/ui/gcd_geocode.h"
 #include "locations/loc_record.h"
+#include "platform/display/display.h"
+#include "platform/display/keys.h"
 #include "platform/dos/dos_path.h"
 #include "process/app_process.h"
 #include "records/env_file.h"
@@ -178,6 +188,99 @@ void BM_Batch(benchmark::State& state) {
   env_state() = EnvState{};
 }
 BENCHMARK(BM_Batch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr int kPages = 100;
+
+// Queues `pages` PgDn, as many PgUp and Esc for the dialog about to run: never past either end,
+// where a page key would drop the keys still queued.
+void queue_pages(int pages) {
+  for (int i = 0; i < pages; ++i) display::push_key(key::PgDn);
+  for (int i = 0; i < pages; ++i) display::push_key(key::PgUp);
+  display::push_key(key::Esc);
+}
+
+void per_page(benchmark::State& state, int pages) {
+  state.counters["page"] = benchmark::Counter(2.0 * pages, benchmark::Counter::kIsIterationInvariantRate |
+                                                                   benchmark::Counter::kInvert);
+}
+
+void BM_KartAddressListPages(benchmark::State& state) {
+  constexpr int kMatches = 2000;
+  std::vector<AddressMatch> matches(kMatches + 1, AddressMatch{});
+  for (int i = 0; i < kMatches; ++i) {
+    AddressMatch& m = matches[static_cast<std::size_t>(i)];
+    std::snprintf(m.street, sizeof m.street, "%s & %s", street_name(i).c_str(), street_name(i + 1).c_str());
+    std::snprintf(m.city, sizeof m.city, "ANDORRA LA VELLA");
+    std::snprintf(m.zip, sizeof m.zip, "AD500");
+    m.latitude = 42.5f + static_cast<float>(i) / 100000.0f;
+    m.longitude = -1.52f;
+  }
+  Dir dir;
+  display::open(display::Backend::Headless);
+  LocationRecord loc;
+  std::memset(&loc, ' ', sizeof loc);
+  std::memcpy(loc.state, "AD", 2);
+  loc.latitude = loc.longitude = 0;
+  const int pages = std::min(kPages, (kMatches - 1) / kListRows);
+  for (auto _ : state) {
+    queue_pages(pages);
+    benchmark::DoNotOptimize(gcd_address_list(loc, matches.data(), kMatches));
+  }
+  per_page(state, pages);
+  display::close();
+  app_status() = 0;
+}
+BENCHMARK(BM_KartAddressListPages)->Unit(benchmark::kMillisecond);
+
+// The street list over the synthetic map (arg 0) or the demo's AD.KVL (arg 1), opened on a
+// street the map does not hold: the list starts at the first street and walks the whole index.
+void BM_StreetAddressListPages(benchmark::State& state) {
+  Dir dir;
+  const char* code = "TS";
+  if (state.range(0) == 0) {
+    write_map("C:\\TS.KVL");
+  } else {
+    const std::filesystem::path ad = std::filesystem::path(KV_PROGDATA_DIR) / "AD.KVL";
+    if (!std::filesystem::exists(ad)) {
+      state.SkipWithError("no AD.KVL in the program data");
+      return;
+    }
+    std::filesystem::copy_file(ad, dir.path / "AD.KVL");
+    code = "AD";
+  }
+  // The streets the list can page over.
+  int streets = 0;
+  {
+    StreetIndexCursor c;
+    std::snprintf(c.path, sizeof c.path, "C:\\%s.KVL", code);
+    StreetRecord r;
+    gcd_street_index(c, kIndexOpen, r, 'd');
+    for (bool more = gcd_street_first(c, r) == kIndexDone; more && streets < 10 * kPages * kListRows;
+         more = gcd_street_cursor(c, kIndexNext, r) == kIndexDone)
+      ++streets;
+    gcd_street_index(c, kIndexClose, r, 'd');
+  }
+  const int pages = std::min(kPages, (streets - 1) / kListRows);
+  if (pages < 1) {
+    state.SkipWithError("the map holds no more than a page");
+    return;
+  }
+  display::open(display::Backend::Headless);
+  LocationRecord loc;
+  std::memset(&loc, ' ', sizeof loc);
+  std::memcpy(loc.address[1], "1 NOWHERE AT ALL", 16);
+  std::memcpy(loc.state, code, 2);
+  loc.latitude = loc.longitude = 0;
+  for (auto _ : state) {
+    queue_pages(pages);
+    benchmark::DoNotOptimize(gcd_street_address_list(loc));
+  }
+  per_page(state, pages);
+  state.counters["pages"] = pages;
+  display::close();
+  app_status() = 0;
+}
+BENCHMARK(BM_StreetAddressListPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
