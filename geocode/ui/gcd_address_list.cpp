@@ -101,6 +101,34 @@ void gcd_list_back_to_row(kit::Form& f, const GcdListPage& p, int code) {
   if (code != kTab && p.shown > 0 && f.current >= kRows + 2) f.current = std::min(p.selected, p.shown - 1);
 }
 
+bool gcd_list_frame(FormRecord* r, const LocationRecord& loc, std::int32_t city_lat, std::int32_t city_lon,
+                    const char* heading) {
+  auto degrees = [](std::int32_t v, char* out) { std::snprintf(out, 11, "%10.4f", static_cast<double>(v) / 10000.0); };
+  char lat[11], lon[11], address[33], city[17];
+  degrees(city_lat, lat);
+  degrees(city_lon, lon);
+  std::snprintf(address, sizeof address, "%.32s", loc.address[1]);
+  std::snprintf(city, sizeof city, "%.16s", loc.city);
+  const std::string state(loc.state, 2), zip(loc.zip, 5);
+  const std::string rule(78, '\304');
+  return frm_printf(r, "@p[1,2]Address@p[1,10]%s@p[1,54]Latitude@p[1,65]%s", address, lat) &&
+         frm_printf(r, "@p[2,2]City@p[2,10]%s@p[2,33]State@p[2,40]%s@p[2,43]Zip@p[2,47]%s@p[2,54]Longitude@p[2,65]%s",
+                    city, state, zip, lon) &&
+         frm_printf(r, "@p[3,0]%s@p[24,0]%s", rule, rule) &&
+         lst_add_frame(r, heading, LstFrame{5, kRowWidth, 77, -1, &kGcdListRowField, &kGcdListScrollField});
+}
+
+void gcd_list_goto(kit::Form& f, LocationRecord& loc, bool (*take)(kit::Form&, LocationRecord&)) {
+  const std::int32_t la = loc.latitude, lo = loc.longitude;
+  if (!take(f, loc)) return;
+  dlg_mouse_hide();
+  gcd_view_address(loc);
+  dlg_mouse_show();
+  loc.latitude = la;
+  loc.longitude = lo;
+  kit::form_paint(f);
+}
+
 void gcd_address_row_text(const AddressMatch& m, char* row80) {
   std::memset(row80, ' ', 80);
   std::memcpy(row80, m.street, strnlen(m.street, kMatchStreetLength));
@@ -197,20 +225,7 @@ int gcd_address_list(LocationRecord& loc, const AddressMatch* matches, int count
   FormPtr form(frm_menu_new());
   if (!form) return 0;
   FormRecord* r = form.get();
-  auto degrees = [](std::int32_t v, char* out) { std::snprintf(out, 11, "%10.4f", static_cast<double>(v) / 10000.0); };
-  char lat[11], lon[11], address[33], city[17];
-  degrees(city_lat, lat);
-  degrees(city_lon, lon);
-  std::snprintf(address, sizeof address, "%.32s", loc.address[1]);
-  std::snprintf(city, sizeof city, "%.16s", loc.city);
-  const std::string state(loc.state, 2), zip(loc.zip, 5);
-  const std::string rule(78, '\304');
-  bool ok = frm_printf(r, "@p[1,2]Address@p[1,10]%s@p[1,54]Latitude@p[1,65]%s", address, lat) &&
-            frm_printf(r, "@p[2,2]City@p[2,10]%s@p[2,33]State@p[2,40]%s@p[2,43]Zip@p[2,47]%s@p[2,54]Longitude@p[2,65]%s",
-                       city, state, zip, lon) &&
-            frm_printf(r, "@p[3,0]%s@p[24,0]%s", rule, rule) &&
-            lst_add_frame(r, "@p[4,0]Street Address@p[4,45]Zip@p[4,52]Latitude@p[4,63]Longitude",
-                          LstFrame{5, kRowWidth, 77, -1, &kGcdListRowField, &kGcdListScrollField}) &&
+  bool ok = gcd_list_frame(r, loc, city_lat, city_lon, "@p[4,0]Street Address@p[4,45]Zip@p[4,52]Latitude@p[4,63]Longitude") &&
             frm_printf(r, "@p[25,9]@fd2[   OK   ]", nullptr, &dlg_button_class, "Save Changes and Exit", "1") &&
             frm_printf(r, "@p[25,25]@fh%dd2[  City  ]", nullptr, &dlg_button_class, std::int16_t(2),
                        "Select City Lat/Long", "303") &&
@@ -249,18 +264,9 @@ int gcd_address_list(LocationRecord& loc, const AddressMatch* matches, int count
         }
         done = true;
         break;
-      case kGoto: {
-        const std::int32_t la = loc.latitude, lo = loc.longitude;
-        if (take_match(a, loc)) {
-          dlg_mouse_hide();
-          gcd_view_address(loc);
-          dlg_mouse_show();
-          loc.latitude = la;
-          loc.longitude = lo;
-          kit::form_paint(*r);
-        }
+      case kGoto:
+        gcd_list_goto(*r, loc, [](kit::Form& f, LocationRecord& l) { return take_match(*of(f), l); });
         break;
-      }
       case kTab: r->current = ok_button; break;
       case 0:
       case -1: done = true; break;

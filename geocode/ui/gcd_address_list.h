@@ -6,6 +6,7 @@
 #include "platform/kit/form.h"
 
 struct AddressMatch;
+struct FormRecord;
 struct LocationRecord;
 
 // What both Address Lists keep of their page: the rows shown, the row last current and how the
@@ -22,6 +23,14 @@ extern const kit::FieldFuncs kGcdListRowField, kGcdListScrollField;
 void gcd_list_attach(kit::Form& list, GcdListPage& page, int (*keys)(kit::Form&, std::uint16_t));
 // After a button that leaves the dialog open, the cursor goes back to the selected row.
 void gcd_list_back_to_row(kit::Form& list, const GcdListPage& page, int code);
+// The top of both lists: the location's address, city, state and ZIP with the city's point
+// (1/10000 degree, shown as given) over a rule, the column heading and the frame of 19 rows
+// from row 5 with its scroll marks, and the rule under it. False when the form cannot take it.
+bool gcd_list_frame(FormRecord* list, const LocationRecord& location, std::int32_t city_latitude,
+                    std::int32_t city_longitude, const char* heading);
+// Goto: the location is shown on the map at the point `take` puts into it (nothing when it
+// puts none), then it is put back where it was and the list painted again.
+void gcd_list_goto(kit::Form& list, LocationRecord& location, bool (*take)(kit::Form&, LocationRecord&));
 
 // Runs the dialog on the location over the matches (degrees, longitude positive west): OK or a
 // row's Enter takes the selected match with status 'B', City the city's point with status 'C'

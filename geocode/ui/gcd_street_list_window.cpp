@@ -361,21 +361,8 @@ int gcd_street_address_list(LocationRecord& loc) {
   FormPtr form(frm_menu_new());
   if (!form) return 0;
   FormRecord* r = form.get();
-  char header[2][80];
-  auto degrees = [](std::int32_t v, char* out) { std::snprintf(out, 11, "%10.4f", static_cast<double>(v) / 10000.0); };
-  char lat[11], lon[11];
-  degrees(s->city_lat, lat);
-  degrees(s->city_lon, lon);
-  std::snprintf(header[0], sizeof header[0], "%.32s", loc.address[1]);
-  std::snprintf(header[1], sizeof header[1], "%.16s", loc.city);
-  const std::string state(loc.state, 2), zip(loc.zip, 5);
-  const std::string rule(78, '\304');
-  bool ok = frm_printf(r, "@p[1,2]Address@p[1,10]%s@p[1,54]Latitude@p[1,65]%s", header[0], lat) &&
-            frm_printf(r, "@p[2,2]City@p[2,10]%s@p[2,33]State@p[2,40]%s@p[2,43]Zip@p[2,47]%s@p[2,54]Longitude@p[2,65]%s",
-                       header[1], state, zip, lon) &&
-            frm_printf(r, "@p[3,0]%s@p[24,0]%s", rule, rule) &&
-            lst_add_frame(r, "@p[4,2]Street Address@p[4,46]Zip@p[4,54]Latitude@p[4,63]Longitude",
-                          LstFrame{5, kRowWidth, 77, -1, &kGcdListRowField, &kGcdListScrollField});
+  bool ok = gcd_list_frame(r, loc, s->city_lat, s->city_lon,
+                           "@p[4,2]Street Address@p[4,46]Zip@p[4,54]Latitude@p[4,63]Longitude");
   const struct {
     int col;
     const char* text;
@@ -429,18 +416,9 @@ int gcd_street_address_list(LocationRecord& loc) {
         done = true;
         break;
       case kFind: find_dialog(*r, *s); break;
-      case kGoto: {
-        const std::int32_t la = loc.latitude, lo = loc.longitude;
-        if (take_row(*s, loc)) {
-          dlg_mouse_hide();
-          gcd_view_address(loc);
-          dlg_mouse_show();
-          loc.latitude = la;
-          loc.longitude = lo;
-          kit::form_paint(*r);
-        }
+      case kGoto:
+        gcd_list_goto(*r, loc, [](kit::Form& f, LocationRecord& l) { return take_row(*of(f), l); });
         break;
-      }
       case kMark: mark_dialog(*r, *s); break;
       case kTab: r->current = ok_button; break;
       case 0:
