@@ -1,6 +1,12 @@
 // The Kart geocoding index of an OpenStreetMap extract: every named driveable way becomes a
-// street record of <CODE>.IDX under its parsed name, each segment coded with the nearest place
-// as its city and CODE as its state; the places go into CITY.IOX and CITYINDX.IOX.
+// street record of <CODE>.IDX under its parsed name, each segment coded with its city, its ZIP
+// and CODE as its state. A segment's city is the municipality whose boundary encloses it (an
+// administrative boundary of level 8, or 7 where that is a country's lowest, as Andorra's
+// parishes), else the nearest of the municipalities and of the places (city, town, village,
+// hamlet) that no municipality encloses. Its ZIP is the digits of the postcode most of its
+// block's addressed points and buildings give (a block runs from one crossing to the next),
+// else those of the smallest enclosing boundary with a postcode. The cities the segments
+// carry, and only they, go into CITY.IOX and CITYINDX.IOX.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +26,13 @@ struct Place {
 struct Street {
   std::string name;  // ISO 8859-1, the name as written in the extract
   std::vector<std::int64_t> nodes;
+  std::vector<std::string> cities, zips;  // of each segment, as the index holds them ("" none)
 };
 
 struct Built {
   std::string index_path;
   long records = 0, segments = 0;
-  std::vector<Place> places;
+  std::vector<Place> places;   // the cities of CITY.IOX
   std::vector<Street> streets;  // the ways taken
 };
 
