@@ -178,7 +178,7 @@ TEST(IdxBuild, AndorraIntersectionsStreetsAndPlaces) {
 // boundary); TALLADA, a boundary the extract cuts open; the village PROP outside them all.
 // CARRER MAJOR runs north through VILA ALTA, crossed by CARRER NOU: its south block has an
 // addressed point of AD500, its north block lies nearer to DINS than to anything else. CARRER
-// BAIX, crossed by CARRER PONT, runs through VILA BAIXA with a building of AD601 (numbered 5A) on
+// BAIX, crossed by CARRER PONT, runs through VILA BAIXA with a building of 09220 (numbered 5A) on
 // its west block. CAMI FORA lies within the open ring of TALLADA.
 const char kTownXml[] = R"(<osm>
  <node id="1" lat="42.500" lon="1.500"/><node id="2" lat="42.500" lon="1.510"/>
@@ -214,7 +214,7 @@ const char kTownXml[] = R"(<osm>
  <node id="44" lat="42.4902" lon="1.5030"/><node id="45" lat="42.4902" lon="1.5032"/><node id="46" lat="42.4904" lon="1.5031"/>
  <way id="50"><nd ref="44"/><nd ref="45"/><nd ref="46"/><nd ref="44"/>
   <tag k="building" v="yes"/><tag k="addr:housenumber" v="5A"/><tag k="addr:street" v="Carrer Baix"/>
-  <tag k="addr:postcode" v="AD601"/></way>
+  <tag k="addr:postcode" v="09220"/></way>
  <node id="37" lat="42.520" lon="1.520"/><node id="38" lat="42.520" lon="1.522"/>
  <way id="114"><nd ref="37"/><nd ref="38"/><tag k="highway" v="residential"/><tag k="name" v="Cami Fora"/></way>
 </osm>)";
@@ -281,7 +281,7 @@ TEST(IdxBuild, CitiesFromBoundariesAndZipsFromPostcodes) {
   } cases[] = {
       {"Carrer Major", {"VILA ALTA", "VILA ALTA"}, {"500", ""}},  // DINS and PROP are nearer to its north
       {"Carrer Nou", {"VILA ALTA", "VILA ALTA"}, {"", ""}},
-      {"Carrer Baix", {"VILA BAIXA", "VILA BAIXA"}, {"601", "600"}},  // a building's, else the boundary's
+      {"Carrer Baix", {"VILA BAIXA", "VILA BAIXA"}, {"09220", "600"}},  // a building's, else the boundary's
       {"Carrer Pont", {"VILA BAIXA", "VILA BAIXA"}, {"600", "600"}},
       {"Cami Fora", {"PROP"}, {""}},  // an open ring encloses nothing
   };
@@ -317,7 +317,17 @@ TEST(IdxBuild, CitiesFromBoundariesAndZipsFromPostcodes) {
     ASSERT_GE(geoReadRecord(ctx, kGeoSubZip, n, buf, sizeof buf), 0);
     zips.push_back(reinterpret_cast<const char*>(buf + ctx->selected.fixed_length()));
   }
-  EXPECT_EQ(zips, (std::vector<std::string>{"", "500", "600", "601"}));
+  // In the index's order, which counts the digits of a number first; each is found exactly.
+  EXPECT_EQ(zips, (std::vector<std::string>{"", "500", "600", "09220"}));
+  const struct {
+    const char* zip;
+    const char* street;
+  } streets[] = {{"500", "CARRER MAJOR"}, {"600", "CARRER PONT"}, {"09220", "CARRER BAIX"}};
+  for (const auto& z : streets) {
+    Found f = find_street(q.g, z.street, "", z.zip, kGeoCityIgnore);
+    EXPECT_EQ(f.status, 0) << z.zip;
+    EXPECT_FALSE(f.candidates.empty()) << z.zip;
+  }
   // A ZIP narrows a street to its blocks: exact, only the south block of CARRER MAJOR; WILD, the
   // block of that ZIP scores above the others and alone stays.
   for (std::uint32_t wild : {0u, std::uint32_t{kGeoZipWild}}) {
