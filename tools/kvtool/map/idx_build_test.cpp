@@ -26,18 +26,28 @@ namespace fs = std::filesystem;
 // Real data: the Andorra extract beside the source tree (© OpenStreetMap contributors, ODbL).
 const std::string kAndorra = std::string(KV_SOURCE_DIR) + "/../shared/data/osm/andorra.osm.gz";
 
-struct Andorra {
+// An extract (a file, or the text of one) built into an index in a directory of its own.
+struct Indexed {
   fs::path dir;
   osm::Data data;
   idx::Built built;
-  Andorra() {
+  Indexed(const std::string& source, bool text) {
     char tmpl[] = "/tmp/idx_build_testXXXXXX";
     dir = mkdtemp(tmpl);
     std::string error;
-    EXPECT_TRUE(osm::read(kAndorra, data, error)) << error;
+    EXPECT_TRUE(text ? osm::parse(source, data, error) : osm::read(source, data, error)) << error;
     EXPECT_TRUE(idx::build(data, "ad", dir.string(), built, error)) << error;
   }
-  ~Andorra() { fs::remove_all(dir); }
+  ~Indexed() { fs::remove_all(dir); }
+  const idx::Street& street(const std::string& name) const {
+    for (const idx::Street& s : built.streets)
+      if (s.name == name) return s;
+    ADD_FAILURE() << "no street " << name;
+    return built.streets.front();
+  }
+};
+struct Andorra : Indexed {
+  Andorra() : Indexed(kAndorra, false) {}
 };
 
 // The name key a street text gets, as the builder and the street setter both make it.
@@ -219,24 +229,8 @@ const char kTownXml[] = R"(<osm>
  <way id="114"><nd ref="37"/><nd ref="38"/><tag k="highway" v="residential"/><tag k="name" v="Cami Fora"/></way>
 </osm>)";
 
-struct Town {
-  fs::path dir;
-  osm::Data data;
-  idx::Built built;
-  Town() {
-    char tmpl[] = "/tmp/idx_town_testXXXXXX";
-    dir = mkdtemp(tmpl);
-    std::string error;
-    EXPECT_TRUE(osm::parse(kTownXml, data, error)) << error;
-    EXPECT_TRUE(idx::build(data, "ad", dir.string(), built, error)) << error;
-  }
-  ~Town() { fs::remove_all(dir); }
-  const idx::Street& street(const std::string& name) const {
-    for (const idx::Street& s : built.streets)
-      if (s.name == name) return s;
-    ADD_FAILURE() << "no street " << name;
-    return built.streets.front();
-  }
+struct Town : Indexed {
+  Town() : Indexed(kTownXml, true) {}
 };
 
 // The candidates of a street alone, with the city and ZIP given as the options say.
