@@ -86,7 +86,10 @@ class Cities {
     for (const Municipality& m : municipalities_) free_.push_back(m.place);
   }
   void add_place(const Place& p) {
-    if (enclosing({p.lat, p.lon}) == nullptr) free_.push_back(p);
+    if (enclosing({p.lat, p.lon}) == nullptr)
+      free_.push_back(p);
+    else
+      enclosed_.push_back(p);
   }
   std::string at(const osm::Point& p) {
     const Municipality* m = enclosing(p);
@@ -96,6 +99,15 @@ class Cities {
     return city->name;
   }
   const std::vector<Place>& used() const { return used_; }
+  // The villages and hamlets inside a municipality that no street carries as its city: a
+  // dispatcher still writes them as a customer's city, so the city files know where they lie.
+  std::vector<Place> localities() const {
+    std::vector<Place> out;
+    std::set<std::string> named = seen_;
+    for (const Place& p : enclosed_)
+      if (named.insert(p.name).second) out.push_back(p);
+    return out;
+  }
 
  private:
   const Municipality* enclosing(const osm::Point& p) const {
@@ -119,7 +131,7 @@ class Cities {
     return out;
   }
   std::vector<Municipality> municipalities_;
-  std::vector<Place> free_;
+  std::vector<Place> free_, enclosed_;
   std::set<std::string> seen_;
   std::vector<Place> used_;
 };
@@ -144,7 +156,9 @@ bool write_city_files(const Built& built, const std::string& code, const std::st
       return false;
     }
     std::set<std::string> seen;
-    for (const Place& p : built.places) {
+    std::vector<Place> all = built.places;
+    all.insert(all.end(), built.localities.begin(), built.localities.end());
+    for (const Place& p : all) {
       std::string key = state + to_cp437(p.name);
       if (!file.blanks) key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
       if (!seen.insert(key).second) continue;
@@ -346,6 +360,7 @@ bool build(const osm::Data& d, const std::string& code_in, const std::string& ou
     }
   }
   built.places = cities.used();
+  built.localities = cities.localities();
   for (const Place& p : built.places) w.add_name(kGeoSubCity, p.name);
   built.index_path = (std::filesystem::path(out_dir) / (code + ".IDX")).string();
   if (!w.write(built.index_path, &error)) return false;

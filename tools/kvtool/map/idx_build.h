@@ -6,7 +6,10 @@
 // hamlet) that no municipality encloses. Its ZIP is the digits of the postcode most of its
 // block's addressed points and buildings give (a block runs from one crossing to the next),
 // else those of the smallest enclosing boundary with a postcode. The cities the segments
-// carry, and only they, go into CITY.IOX and CITYINDX.IOX.
+// carry go into the index and into CITY.IOX and CITYINDX.IOX; the places inside a municipality
+// that no segment carries go into the city files only, at their own positions, so that a
+// customer written in such a village is still found (a search with it as the city is one
+// without a city under the WILD option).
 #pragma once
 
 #include <cstdint>
@@ -32,7 +35,8 @@ struct Street {
 struct Built {
   std::string index_path;
   long records = 0, segments = 0;
-  std::vector<Place> places;   // the cities of CITY.IOX
+  std::vector<Place> places;      // the cities of the index and of CITY.IOX
+  std::vector<Place> localities;  // places of CITY.IOX only
   std::vector<Street> streets;  // the ways taken
 };
 

@@ -284,8 +284,9 @@ TEST(IdxBuild, CitiesFromBoundariesAndZipsFromPostcodes) {
     EXPECT_EQ(s.cities, c.cities) << c.street;
     EXPECT_EQ(s.zips, c.zips) << c.street;
   }
-  // The city files hold the cities the streets carry: not the hamlet inside VILA ALTA, nor the
-  // boundary that does not close. VILA BAIXA stands at its admin centre.
+  // The index's cities are those the streets carry: not the hamlet inside VILA ALTA, nor the
+  // boundary that does not close. VILA BAIXA stands at its admin centre. The city files hold the
+  // hamlet too, at its own place, so a customer written there is found.
   std::map<std::string, std::pair<double, double>> places;
   for (const idx::Place& p : town.built.places) places[p.name] = {p.lat / 10000.0, p.lon / 10000.0};
   ASSERT_EQ(places.size(), 3u);
@@ -295,7 +296,7 @@ TEST(IdxBuild, CitiesFromBoundariesAndZipsFromPostcodes) {
   KeyedFile* city = kf_open_host((town.dir / kCityFileName).string().c_str(), kKfReadOnly);
   ASSERT_NE(city, nullptr);
   for (const char* key : {"ADVILA ALTA", "ADVILA BAIXA", "ADPROP", "ADDINS", "ADTALLADA"}) {
-    const bool want = std::strcmp(key, "ADDINS") != 0 && std::strcmp(key, "ADTALLADA") != 0;
+    const bool want = std::strcmp(key, "ADTALLADA") != 0;
     const int n = static_cast<int>(std::strlen(key));
     EXPECT_EQ(kf_seek(city, key, n, n) > 0, want) << key;
   }
@@ -368,6 +369,13 @@ TEST(IdxBuild, AndorraCitiesAndZips) {
   // The parishes whose boundaries close in the extract are cities.
   for (const char* parish : {"ANDORRA LA VELLA", "ENCAMP", "ESCALDES-ENGORDANY", "LA MASSANA", "ORDINO"})
     EXPECT_EQ(listed.count(parish), 1u) << parish;
+  // Villages inside a parish are places of the city files, not cities of the index.
+  std::set<std::string> villages;
+  for (const idx::Place& p : ad.built.localities) villages.insert(p.name);
+  for (const char* village : {"SANTA COLOMA", "ARINSAL", "SISPONY"}) {
+    EXPECT_EQ(villages.count(village), 1u) << village;
+    EXPECT_EQ(listed.count(village), 0u) << village;
+  }
   Query q(ad.built.index_path);
   for (const auto& [city, street] : street_of_city) {
     Found f = find_street(q.g, street, city, "", kGeoZipIgnore);
