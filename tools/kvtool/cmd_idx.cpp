@@ -83,12 +83,13 @@ int dump(const std::string& path) {
           std::int32_t x = 0, y = 0;
           geoRecordPoints(rec, 0, 1, 0, &x);
           geoRecordPoints(rec, 0, 1, 1, &y);
-          std::int32_t a = 0, b = 0, pre = 0, suf = 0;
+          std::int32_t a = 0, b = 0, za = 0, zb = 0, pre = 0, suf = 0;
           geoRecordCodes(rec, 0, kGeoFieldCity, &a, &b);
+          geoRecordCodes(rec, 0, kGeoFieldZip, &za, &zb);
           geoRecordCode(rec, 0, kGeoFieldPrefix, &pre);
           geoRecordCode(rec, 0, kGeoFieldSuffix, &suf);
-          std::printf("%s #%d: %d points from %.6f,%.6f prefix %d suffix %d city %d/%d address %s\n", out(name).c_str(), k++,
-                      rec.points(), idx::to_degrees(y), idx::to_degrees(x), pre, suf, a, b,
+          std::printf("%s #%d: %d points from %.6f,%.6f prefix %d suffix %d city %d/%d zip %d/%d address %s\n",
+                      out(name).c_str(), k++, rec.points(), idx::to_degrees(y), idx::to_degrees(x), pre, suf, a, b, za, zb,
                       rec.field[kGeoFieldAddress] ? "yes" : "no");
           ++records;
         }

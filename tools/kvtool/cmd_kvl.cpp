@@ -15,6 +15,7 @@
 #include "records/kf.h"
 #include "tools/kvtool/kvtool.h"
 #include "tools/kvtool/map/kvl_build.h"
+#include "tools/kvtool/map/osm_address.h"
 #include "tools/kvtool/map/osm_reader.h"
 
 namespace {
@@ -114,7 +115,7 @@ int run(const kvtool::Args& args) {
       if (args[i] == "--made-up-numbers") {
         options.made_up_numbers = true;
       } else if (args[i] == "--zip" && i + 1 < args.size()) {
-        options.fallback_zip = kvl::postcode_digits(args[++i]);
+        options.fallback_zip = osm::postcode_digits(args[++i]);
         if (options.fallback_zip == 0) return kvtool::fail("--zip takes a postcode of one to five digits");
       } else {
         return kvtool::fail("kvl build: unknown option " + args[i]);

@@ -16,6 +16,7 @@
 #include "platform/display/cp437.h"
 #include "records/kf.h"
 #include "tools/kvtool/map/kvl_build.h"
+#include "tools/kvtool/map/osm_address.h"
 
 namespace idx {
 namespace {
@@ -28,6 +29,8 @@ constexpr std::size_t kRecordPoints = 800;
 
 struct Parsed {
   std::string prefix, name, suffix;
+  // What an address's street must parse to, to be this street.
+  std::string key() const { return prefix + '\0' + name + '\0' + suffix; }
 };
 
 Parsed parse(const std::string& latin1) {
@@ -62,6 +65,77 @@ std::string to_cp437(const std::string& latin1) {
   return out;
 }
 
+// A city as the index holds it: the name in capitals, at most 35 characters (the city files'
+// keys); "" for a name that cannot be one.
+std::string city_name(const std::string& utf8) {
+  std::string city = upper(utf8_to_latin1(utf8));
+  return city.size() > 35 ? std::string() : city;
+}
+
+struct Municipality {
+  const osm::Area* area;
+  Place place;  // at the boundary's admin centre
+};
+
+// The city of a point: the municipality that encloses it (the most local level, then the smallest),
+// else the nearest of the municipalities and of the places no municipality encloses. The
+// cities given out are remembered for the city files.
+class Cities {
+ public:
+  explicit Cities(std::vector<Municipality> all) : municipalities_(std::move(all)) {
+    for (const Municipality& m : municipalities_) free_.push_back(m.place);
+  }
+  void add_place(const Place& p) {
+    if (enclosing({p.lat, p.lon}) == nullptr)
+      free_.push_back(p);
+    else
+      enclosed_.push_back(p);
+  }
+  std::string at(const osm::Point& p) {
+    const Municipality* m = enclosing(p);
+    const Place* city = m != nullptr ? &m->place : nearest(p);
+    if (city == nullptr) return "";
+    if (seen_.insert(city->name).second) used_.push_back(*city);
+    return city->name;
+  }
+  const std::vector<Place>& used() const { return used_; }
+  // The villages and hamlets inside a municipality that no street carries as its city: a
+  // dispatcher still writes them as a customer's city, so the city files know where they lie.
+  std::vector<Place> localities() const {
+    std::vector<Place> out;
+    std::set<std::string> named = seen_;
+    for (const Place& p : enclosed_)
+      if (named.insert(p.name).second) out.push_back(p);
+    return out;
+  }
+
+ private:
+  const Municipality* enclosing(const osm::Point& p) const {
+    const Municipality* best = nullptr;
+    for (const Municipality& m : municipalities_) {
+      if (!m.area->contains(p)) continue;
+      if (best == nullptr || m.area->admin_level > best->area->admin_level ||
+          (m.area->admin_level == best->area->admin_level && m.area->size() < best->area->size()))
+        best = &m;
+    }
+    return best;
+  }
+  const Place* nearest(const osm::Point& p) const {
+    const Place* out = nullptr;
+    double best = std::numeric_limits<double>::max();
+    for (const Place& c : free_) {
+      double dy = c.lat - p.lat, dx = (c.lon - p.lon) * 0.74;  // longitude shrinks at 42 degrees north
+      double dist = dx * dx + dy * dy;
+      if (dist < best) best = dist, out = &c;
+    }
+    return out;
+  }
+  std::vector<Municipality> municipalities_;
+  std::vector<Place> free_, enclosed_;
+  std::set<std::string> seen_;
+  std::vector<Place> used_;
+};
+
 bool write_city_files(const Built& built, const std::string& code, const std::string& out_dir, std::string& error) {
   namespace fs = std::filesystem;
   const std::string state = code.substr(0, 2);
@@ -82,7 +156,9 @@ bool write_city_files(const Built& built, const std::string& code, const std::st
       return false;
     }
     std::set<std::string> seen;
-    for (const Place& p : built.places) {
+    std::vector<Place> all = built.places;
+    all.insert(all.end(), built.localities.begin(), built.localities.end());
+    for (const Place& p : all) {
       std::string key = state + to_cp437(p.name);
       if (!file.blanks) key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
       if (!seen.insert(key).second) continue;
@@ -161,31 +237,29 @@ bool build(const osm::Data& d, const std::string& code_in, const std::string& ou
     error = "the code must have 2 to 8 characters";
     return false;
   }
+  const std::vector<osm::Area> areas = osm::areas(d);
+  std::vector<Municipality> municipalities;
+  std::vector<const osm::Area*> postal;
+  for (const osm::Area& a : areas) {
+    if (!osm::postcode_text(a.postcode).empty()) postal.push_back(&a);
+    if (a.admin_level != 7 && a.admin_level != 8) continue;
+    std::string city = city_name(a.name);
+    if (!city.empty()) municipalities.push_back({&a, Place{city, a.centre.lat, a.centre.lon}});
+  }
+  Cities cities(std::move(municipalities));
   for (const osm::TaggedNode& n : d.tagged) {
     const std::string& p = osm::tag(n.tags, "place");
-    const std::string& name = osm::tag(n.tags, "name");
-    if (name.empty() || (p != "city" && p != "town" && p != "village" && p != "hamlet")) continue;
-    std::string city = upper(utf8_to_latin1(name));
-    if (city.empty() || city.size() > 35) continue;
-    built.places.push_back(Place{city, n.at.lat, n.at.lon});
+    if (p != "city" && p != "town" && p != "village" && p != "hamlet") continue;
+    std::string city = city_name(osm::tag(n.tags, "name"));
+    if (!city.empty()) cities.add_place(Place{city, n.at.lat, n.at.lon});
   }
-  auto nearest_city = [&](const osm::Point& at) -> std::string {
-    double best = std::numeric_limits<double>::max();
-    std::string name;
-    for (const Place& p : built.places) {
-      double dy = p.lat - at.lat, dx = (p.lon - at.lon) * 0.74;  // longitude shrinks at 42 degrees north
-      double dist = dx * dx + dy * dy;
-      if (dist < best) {
-        best = dist;
-        name = p.name;
-      }
-    }
-    return name;
+
+  struct Taken {
+    Parsed name;
+    std::vector<osm::Point> pts;
+    std::vector<std::size_t> block;  // of each segment
   };
-  const std::string state = code.substr(0, 2);
-  GeoIndexWriter w(10, 1);
-  w.add_name(kGeoSubState, state);
-  for (const Place& p : built.places) w.add_name(kGeoSubCity, p.name);
+  std::vector<Taken> taken;
   for (const osm::Way& way : d.ways) {
     const std::string& highway = osm::tag(way.tags, "highway");
     const std::string& name = osm::tag(way.tags, "name");
@@ -193,41 +267,101 @@ bool build(const osm::Data& d, const std::string& code_in, const std::string& ou
     std::string latin = utf8_to_latin1(name);
     Parsed p = parse(latin);
     if (p.name.empty()) continue;
-    std::vector<osm::Point> pts;
+    Taken t{p, {}, {}};
     std::vector<std::int64_t> ids;
     for (std::int64_t ref : way.refs) {
       auto it = d.nodes.find(ref);
       if (it == d.nodes.end()) continue;
-      pts.push_back(it->second);
+      t.pts.push_back(it->second);
       ids.push_back(ref);
     }
-    if (pts.size() < 2) continue;
-    built.streets.push_back(Street{latin, ids});
-    for (std::size_t from = 0; from + 1 < pts.size(); from += kRecordPoints - 1) {
-      std::size_t to = std::min(pts.size(), from + kRecordPoints);
-      GeoWriterRecord r;
-      for (std::size_t i = from; i < to; ++i) {
-        r.x.push_back(to_units(-pts[i].lon));  // the index keeps longitude east positive
-        r.y.push_back(to_units(pts[i].lat));
-      }
-      for (std::size_t i = from; i + 1 < to; ++i) {
-        GeoWriterSegment s;
-        s.prefix = p.prefix;
-        s.suffix = p.suffix;
-        osm::Point mid{(pts[i].lat + pts[i + 1].lat) / 2, (pts[i].lon + pts[i + 1].lon) / 2};
-        s.city[0] = s.city[1] = nearest_city(mid);
-        s.state[0] = s.state[1] = state;
-        r.segments.push_back(s);
-      }
-      built.segments += static_cast<long>(r.segments.size());
-      ++built.records;
-      w.add_record(p.name, r);
-    }
+    if (t.pts.size() < 2) continue;
+    built.streets.push_back(Street{latin, ids, {}, {}});
+    taken.push_back(std::move(t));
   }
   if (built.streets.empty()) {
     error = "the extract holds no named driveable ways";
     return false;
   }
+
+  // Blocks, from one crossing (a node two ways share, or one way passes twice) to the next.
+  std::map<std::int64_t, int> uses;
+  for (const Street& s : built.streets)
+    for (std::int64_t id : s.nodes) ++uses[id];
+  std::size_t blocks = 0;
+  for (std::size_t w = 0; w < taken.size(); ++w) {
+    const std::vector<std::int64_t>& ids = built.streets[w].nodes;
+    for (std::size_t i = 0; i + 1 < ids.size(); ++i) {
+      if (i == 0 || uses[ids[i]] > 1) ++blocks;
+      taken[w].block.push_back(blocks - 1);
+    }
+  }
+  // Each addressed point's postcode counts for the nearest block of its street.
+  std::map<std::string, std::vector<std::size_t>> by_street;
+  for (std::size_t w = 0; w < taken.size(); ++w) by_street[taken[w].name.key()].push_back(w);
+  std::vector<std::map<std::string, int>> block_zips(blocks);
+  for (const osm::Address& a : osm::addresses(d)) {
+    const std::string zip = osm::postcode_text(a.postcode);
+    if (zip.empty()) continue;
+    auto it = by_street.find(parse(utf8_to_latin1(a.street)).key());
+    if (it == by_street.end()) continue;
+    double best = std::numeric_limits<double>::max();
+    std::size_t block = 0;
+    for (std::size_t w : it->second)
+      for (std::size_t i = 0; i + 1 < taken[w].pts.size(); ++i) {
+        const double dist = osm::segment_distance_m(a.at, taken[w].pts[i], taken[w].pts[i + 1]);
+        if (dist < best) best = dist, block = taken[w].block[i];
+      }
+    ++block_zips[block][zip];
+  }
+  std::vector<std::string> block_zip(blocks);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    int count = 0;
+    for (const auto& [zip, n] : block_zips[b])
+      if (n > count) block_zip[b] = zip, count = n;
+  }
+
+  const std::string state = code.substr(0, 2);
+  GeoIndexWriter w(10, 1);
+  w.add_name(kGeoSubState, state);
+  for (std::size_t k = 0; k < taken.size(); ++k) {
+    const Taken& t = taken[k];
+    Street& street = built.streets[k];
+    for (std::size_t i = 0; i + 1 < t.pts.size(); ++i) {
+      const osm::Point mid{(t.pts[i].lat + t.pts[i + 1].lat) / 2, (t.pts[i].lon + t.pts[i + 1].lon) / 2};
+      street.cities.push_back(cities.at(mid));
+      std::string zip = block_zip[t.block[i]];
+      if (zip.empty()) {
+        double smallest = std::numeric_limits<double>::max();
+        for (const osm::Area* a : postal)
+          if (a->size() < smallest && a->contains(mid)) zip = osm::postcode_text(a->postcode), smallest = a->size();
+      }
+      street.zips.push_back(zip);
+    }
+    for (std::size_t from = 0; from + 1 < t.pts.size(); from += kRecordPoints - 1) {
+      std::size_t to = std::min(t.pts.size(), from + kRecordPoints);
+      GeoWriterRecord r;
+      for (std::size_t i = from; i < to; ++i) {
+        r.x.push_back(to_units(-t.pts[i].lon));  // the index keeps longitude east positive
+        r.y.push_back(to_units(t.pts[i].lat));
+      }
+      for (std::size_t i = from; i + 1 < to; ++i) {
+        GeoWriterSegment s;
+        s.prefix = t.name.prefix;
+        s.suffix = t.name.suffix;
+        s.city[0] = s.city[1] = street.cities[i];
+        s.zip[0] = s.zip[1] = street.zips[i];
+        s.state[0] = s.state[1] = state;
+        r.segments.push_back(s);
+      }
+      built.segments += static_cast<long>(r.segments.size());
+      ++built.records;
+      w.add_record(t.name.name, r);
+    }
+  }
+  built.places = cities.used();
+  built.localities = cities.localities();
+  for (const Place& p : built.places) w.add_name(kGeoSubCity, p.name);
   built.index_path = (std::filesystem::path(out_dir) / (code + ".IDX")).string();
   if (!w.write(built.index_path, &error)) return false;
   return write_city_files(built, code, out_dir, error);

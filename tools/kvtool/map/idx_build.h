@@ -1,6 +1,15 @@
 // The Kart geocoding index of an OpenStreetMap extract: every named driveable way becomes a
-// street record of <CODE>.IDX under its parsed name, each segment coded with the nearest place
-// as its city and CODE as its state; the places go into CITY.IOX and CITYINDX.IOX.
+// street record of <CODE>.IDX under its parsed name, each segment coded with its city, its ZIP
+// and CODE as its state. A segment's city is the municipality whose boundary encloses it (an
+// administrative boundary of level 8, or 7 where that is a country's lowest, as Andorra's
+// parishes), else the nearest of the municipalities and of the places (city, town, village,
+// hamlet) that no municipality encloses. Its ZIP is the digits of the postcode most of its
+// block's addressed points and buildings give (a block runs from one crossing to the next),
+// else those of the smallest enclosing boundary with a postcode. The cities the segments
+// carry go into the index and into CITY.IOX and CITYINDX.IOX; the places inside a municipality
+// that no segment carries go into the city files only, at their own positions, so that a
+// customer written in such a village is still found (a search with it as the city is one
+// without a city under the WILD option).
 #pragma once
 
 #include <cstdint>
@@ -20,12 +29,14 @@ struct Place {
 struct Street {
   std::string name;  // ISO 8859-1, the name as written in the extract
   std::vector<std::int64_t> nodes;
+  std::vector<std::string> cities, zips;  // of each segment, as the index holds them ("" none)
 };
 
 struct Built {
   std::string index_path;
   long records = 0, segments = 0;
-  std::vector<Place> places;
+  std::vector<Place> places;      // the cities of the index and of CITY.IOX
+  std::vector<Place> localities;  // places of CITY.IOX only
   std::vector<Street> streets;  // the ways taken
 };
 

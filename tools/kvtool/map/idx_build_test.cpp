@@ -15,7 +15,9 @@
 #include "geocode/geo_api.h"
 #include "geocode/geo_convention.h"
 #include "geocode/geo_util.h"
+#include "geocode/geo_index.h"
 #include "records/kf.h"
+#include "tools/kvtool/map/osm_address.h"
 
 namespace {
 
@@ -24,18 +26,28 @@ namespace fs = std::filesystem;
 // Real data: the Andorra extract beside the source tree (© OpenStreetMap contributors, ODbL).
 const std::string kAndorra = std::string(KV_SOURCE_DIR) + "/../shared/data/osm/andorra.osm.gz";
 
-struct Andorra {
+// An extract (a file, or the text of one) built into an index in a directory of its own.
+struct Indexed {
   fs::path dir;
   osm::Data data;
   idx::Built built;
-  Andorra() {
+  Indexed(const std::string& source, bool text) {
     char tmpl[] = "/tmp/idx_build_testXXXXXX";
     dir = mkdtemp(tmpl);
     std::string error;
-    EXPECT_TRUE(osm::read(kAndorra, data, error)) << error;
+    EXPECT_TRUE(text ? osm::parse(source, data, error) : osm::read(source, data, error)) << error;
     EXPECT_TRUE(idx::build(data, "ad", dir.string(), built, error)) << error;
   }
-  ~Andorra() { fs::remove_all(dir); }
+  ~Indexed() { fs::remove_all(dir); }
+  const idx::Street& street(const std::string& name) const {
+    for (const idx::Street& s : built.streets)
+      if (s.name == name) return s;
+    ADD_FAILURE() << "no street " << name;
+    return built.streets.front();
+  }
+};
+struct Andorra : Indexed {
+  Andorra() : Indexed(kAndorra, false) {}
 };
 
 // The name key a street text gets, as the builder and the street setter both make it.
@@ -169,6 +181,222 @@ TEST(IdxBuild, AndorraIntersectionsStreetsAndPlaces) {
   geoFreeSearch(s);
   kf_close(city);
   kf_close(cityx);
+}
+
+// A small extract: the municipality VILA ALTA (a closed way, no postcode) with the hamlet DINS
+// inside it; VILA BAIXA (a relation of two ways that join into one ring, postcode AD600 on the
+// boundary); TALLADA, a boundary the extract cuts open; the village PROP outside them all.
+// CARRER MAJOR runs north through VILA ALTA, crossed by CARRER NOU: its south block has an
+// addressed point of AD500, its north block lies nearer to DINS than to anything else. CARRER
+// BAIX, crossed by CARRER PONT, runs through VILA BAIXA with a building of 09220 (numbered 5A) on
+// its west block. CAMI FORA lies within the open ring of TALLADA.
+const char kTownXml[] = R"(<osm>
+ <node id="1" lat="42.500" lon="1.500"/><node id="2" lat="42.500" lon="1.510"/>
+ <node id="3" lat="42.510" lon="1.510"/><node id="4" lat="42.510" lon="1.500"/>
+ <way id="100"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="1"/>
+  <tag k="boundary" v="administrative"/><tag k="admin_level" v="8"/><tag k="name" v="Vila Alta"/></way>
+ <node id="5" lat="42.485" lon="1.500"/><node id="6" lat="42.485" lon="1.510"/>
+ <node id="7" lat="42.495" lon="1.510"/><node id="8" lat="42.495" lon="1.500"/>
+ <node id="9" lat="42.490" lon="1.5045"/>
+ <way id="101"><nd ref="5"/><nd ref="6"/><nd ref="7"/></way>
+ <way id="102"><nd ref="5"/><nd ref="8"/><nd ref="7"/></way>
+ <relation id="200"><member type="way" ref="101" role="outer"/><member type="way" ref="102" role="outer"/>
+  <member type="node" ref="9" role="admin_centre"/>
+  <tag k="type" v="boundary"/><tag k="boundary" v="administrative"/><tag k="admin_level" v="8"/>
+  <tag k="name" v="Vila Baixa"/><tag k="addr:postcode" v="AD600"/></relation>
+ <node id="10" lat="42.515" lon="1.515"/><node id="11" lat="42.515" lon="1.530"/><node id="12" lat="42.530" lon="1.530"/>
+ <way id="103"><nd ref="10"/><nd ref="11"/><nd ref="12"/></way>
+ <relation id="201"><member type="way" ref="103" role="outer"/>
+  <tag k="type" v="boundary"/><tag k="boundary" v="administrative"/><tag k="admin_level" v="8"/>
+  <tag k="name" v="Tallada"/><tag k="postal_code" v="AD700"/></relation>
+ <node id="20" lat="42.5075" lon="1.5055"><tag k="place" v="hamlet"/><tag k="name" v="Dins"/></node>
+ <node id="21" lat="42.5105" lon="1.505"><tag k="place" v="village"/><tag k="name" v="Prop"/></node>
+ <node id="30" lat="42.502" lon="1.505"/><node id="31" lat="42.505" lon="1.505"/><node id="32" lat="42.508" lon="1.505"/>
+ <node id="33" lat="42.505" lon="1.503"/><node id="34" lat="42.505" lon="1.507"/>
+ <way id="110"><nd ref="30"/><nd ref="31"/><nd ref="32"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Major"/></way>
+ <way id="111"><nd ref="33"/><nd ref="31"/><nd ref="34"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Nou"/></way>
+ <node id="40" lat="42.5035" lon="1.5052"><tag k="addr:housenumber" v="3"/><tag k="addr:street" v="Carrer Major"/>
+  <tag k="addr:postcode" v="AD500"/></node>
+ <node id="35" lat="42.490" lon="1.502"/><node id="39" lat="42.490" lon="1.505"/><node id="36" lat="42.490" lon="1.508"/>
+ <node id="42" lat="42.488" lon="1.505"/><node id="43" lat="42.492" lon="1.505"/>
+ <way id="112"><nd ref="35"/><nd ref="39"/><nd ref="36"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Baix"/></way>
+ <way id="113"><nd ref="42"/><nd ref="39"/><nd ref="43"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Pont"/></way>
+ <node id="44" lat="42.4902" lon="1.5030"/><node id="45" lat="42.4902" lon="1.5032"/><node id="46" lat="42.4904" lon="1.5031"/>
+ <way id="50"><nd ref="44"/><nd ref="45"/><nd ref="46"/><nd ref="44"/>
+  <tag k="building" v="yes"/><tag k="addr:housenumber" v="5A"/><tag k="addr:street" v="Carrer Baix"/>
+  <tag k="addr:postcode" v="09220"/></way>
+ <node id="37" lat="42.520" lon="1.520"/><node id="38" lat="42.520" lon="1.522"/>
+ <way id="114"><nd ref="37"/><nd ref="38"/><tag k="highway" v="residential"/><tag k="name" v="Cami Fora"/></way>
+</osm>)";
+
+struct Town : Indexed {
+  Town() : Indexed(kTownXml, true) {}
+};
+
+// The candidates of a street alone, with the city and ZIP given as the options say.
+struct Found {
+  int status = 0;
+  struct Candidate {
+    std::string city, zip;
+    double lat = 0;
+  };
+  std::vector<Candidate> candidates;
+};
+Found find_street(GeoHandle* g, const std::string& street, const std::string& city, const std::string& zip,
+                  std::uint32_t options) {
+  Found f;
+  GeoHandle* s = geoNewSearch(g, 150);
+  geoSetOptions(s, 0xC000 | kGeoPrefixWild | kGeoSuffixWild | kGeoStateIgnore | options);
+  std::string a = street, c = city, z = zip;
+  geoSetStreet(s, a.data());
+  if (!c.empty()) geoSetCity(s, c.data());
+  if (geoStatus(s) == 0 && !z.empty()) geoSetZip(s, z.data());
+  f.status = geoStatus(s);
+  if (f.status == 0) {
+    geoSearch(s);
+    f.status = geoStatus(s);
+    for (int n = 0; n < geoMatchCount(s); ++n) {
+      char cb[80], zb[80];
+      std::int32_t y, x;
+      geoMatchPosition(s, n, &y, &x);
+      f.candidates.push_back({geoMatchCity(s, n, cb, sizeof cb), geoMatchZip(s, n, zb, sizeof zb), idx::to_degrees(y)});
+    }
+  }
+  geoFreeSearch(s);
+  return f;
+}
+
+TEST(IdxBuild, CitiesFromBoundariesAndZipsFromPostcodes) {
+  Town town;
+  // Each segment's city and ZIP, in way order.
+  const struct {
+    const char* street;
+    std::vector<std::string> cities, zips;
+  } cases[] = {
+      {"Carrer Major", {"VILA ALTA", "VILA ALTA"}, {"500", ""}},  // DINS and PROP are nearer to its north
+      {"Carrer Nou", {"VILA ALTA", "VILA ALTA"}, {"", ""}},
+      {"Carrer Baix", {"VILA BAIXA", "VILA BAIXA"}, {"09220", "600"}},  // a building's, else the boundary's
+      {"Carrer Pont", {"VILA BAIXA", "VILA BAIXA"}, {"600", "600"}},
+      {"Cami Fora", {"PROP"}, {""}},  // an open ring encloses nothing
+  };
+  for (const auto& c : cases) {
+    const idx::Street& s = town.street(c.street);
+    EXPECT_EQ(s.cities, c.cities) << c.street;
+    EXPECT_EQ(s.zips, c.zips) << c.street;
+  }
+  // The index's cities are those the streets carry: not the hamlet inside VILA ALTA, nor the
+  // boundary that does not close. VILA BAIXA stands at its admin centre. The city files hold the
+  // hamlet too, at its own place, so a customer written there is found.
+  std::map<std::string, std::pair<double, double>> places;
+  for (const idx::Place& p : town.built.places) places[p.name] = {p.lat / 10000.0, p.lon / 10000.0};
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_EQ(places.count("VILA ALTA") + places.count("VILA BAIXA") + places.count("PROP"), 3u);
+  EXPECT_DOUBLE_EQ(places["VILA BAIXA"].first, 42.49);
+  EXPECT_DOUBLE_EQ(places["VILA BAIXA"].second, -1.5045);
+  KeyedFile* city = kf_open_host((town.dir / kCityFileName).string().c_str(), kKfReadOnly);
+  ASSERT_NE(city, nullptr);
+  for (const char* key : {"ADVILA ALTA", "ADVILA BAIXA", "ADPROP", "ADDINS", "ADTALLADA"}) {
+    const bool want = std::strcmp(key, "ADTALLADA") != 0;
+    const int n = static_cast<int>(std::strlen(key));
+    EXPECT_EQ(kf_seek(city, key, n, n) > 0, want) << key;
+  }
+  kf_close(city);
+
+  Query q(town.built.index_path);
+  // The ZIP subtable: no ZIP, then the postcodes by their digits.
+  GeoIndexContext* ctx = q.g->index;
+  ASSERT_EQ(geoSubtableCount(ctx, kGeoSubZip), 4);
+  std::vector<std::string> zips;
+  for (std::int32_t n = 0; n < 4; ++n) {
+    std::uint8_t buf[128];
+    ASSERT_GE(geoReadRecord(ctx, kGeoSubZip, n, buf, sizeof buf), 0);
+    zips.push_back(reinterpret_cast<const char*>(buf + ctx->selected.fixed_length()));
+  }
+  // In the index's order, which counts the digits of a number first; each is found exactly.
+  EXPECT_EQ(zips, (std::vector<std::string>{"", "500", "600", "09220"}));
+  const struct {
+    const char* zip;
+    const char* street;
+  } streets[] = {{"500", "CARRER MAJOR"}, {"600", "CARRER PONT"}, {"09220", "CARRER BAIX"}};
+  for (const auto& z : streets) {
+    Found f = find_street(q.g, z.street, "", z.zip, kGeoCityIgnore);
+    EXPECT_EQ(f.status, 0) << z.zip;
+    EXPECT_FALSE(f.candidates.empty()) << z.zip;
+  }
+  // A ZIP narrows a street to its blocks: exact, only the south block of CARRER MAJOR; WILD, the
+  // block of that ZIP scores above the others and alone stays.
+  for (std::uint32_t wild : {0u, std::uint32_t{kGeoZipWild}}) {
+    Found f = find_street(q.g, "CARRER MAJOR", "", "500", kGeoCityIgnore | wild);
+    EXPECT_EQ(f.status, 0);
+    ASSERT_FALSE(f.candidates.empty());
+    for (const auto& c : f.candidates) {
+      EXPECT_EQ(c.zip, "500");
+      EXPECT_LT(c.lat, 42.504);  // the north block's candidate stands at its start, 42.505
+    }
+  }
+  Found all = find_street(q.g, "CARRER MAJOR", "", "", kGeoCityIgnore | kGeoZipIgnore);
+  EXPECT_TRUE(std::any_of(all.candidates.begin(), all.candidates.end(), [](const auto& c) { return c.lat > 42.504; }));
+  EXPECT_TRUE(find_street(q.g, "CARRER MAJOR", "", "600", kGeoCityIgnore).candidates.empty());
+  EXPECT_EQ(find_street(q.g, "CARRER MAJOR", "", "AD500", kGeoCityIgnore).status, 17);  // digits only
+  // A city finds the streets it encloses; the hamlet inside it is no city of the index.
+  Found alta = find_street(q.g, "CARRER MAJOR", "VILA ALTA", "", kGeoZipIgnore);
+  EXPECT_EQ(alta.status, 0);
+  ASSERT_FALSE(alta.candidates.empty());
+  for (const auto& c : alta.candidates) EXPECT_EQ(c.city, "VILA ALTA");
+  EXPECT_TRUE(find_street(q.g, "CARRER MAJOR", "PROP", "", kGeoZipIgnore).candidates.empty());
+  EXPECT_EQ(find_street(q.g, "CARRER MAJOR", "DINS", "", kGeoZipIgnore).status, 16);
+  Found fora = find_street(q.g, "CAMI FORA", "PROP", "", kGeoZipIgnore);
+  ASSERT_EQ(fora.candidates.size(), 1u);
+  EXPECT_EQ(fora.candidates[0].city, "PROP");
+}
+
+// On the Andorra extract: every city of the city files is the city of streets, which a search
+// with that city finds; every postcode of an addressed point of an indexed street is a ZIP of
+// the index that finds that street.
+TEST(IdxBuild, AndorraCitiesAndZips) {
+  Andorra ad;
+  std::set<std::string> carried;
+  std::map<std::string, std::string> street_of_city, street_of_zip;
+  for (const idx::Street& s : ad.built.streets)
+    for (std::size_t i = 0; i < s.cities.size(); ++i) {
+      carried.insert(s.cities[i]);
+      street_of_city.emplace(s.cities[i], s.name);
+      if (!s.zips[i].empty()) street_of_zip.emplace(s.zips[i], s.name);
+    }
+  std::set<std::string> listed;
+  for (const idx::Place& p : ad.built.places) listed.insert(p.name);
+  EXPECT_EQ(carried, listed);
+  // The parishes whose boundaries close in the extract are cities.
+  for (const char* parish : {"ANDORRA LA VELLA", "ENCAMP", "ESCALDES-ENGORDANY", "LA MASSANA", "ORDINO"})
+    EXPECT_EQ(listed.count(parish), 1u) << parish;
+  // Villages inside a parish are places of the city files, not cities of the index.
+  std::set<std::string> villages;
+  for (const idx::Place& p : ad.built.localities) villages.insert(p.name);
+  for (const char* village : {"SANTA COLOMA", "ARINSAL", "SISPONY"}) {
+    EXPECT_EQ(villages.count(village), 1u) << village;
+    EXPECT_EQ(listed.count(village), 0u) << village;
+  }
+  Query q(ad.built.index_path);
+  for (const auto& [city, street] : street_of_city) {
+    Found f = find_street(q.g, street, city, "", kGeoZipIgnore);
+    EXPECT_EQ(f.status, 0) << city << " " << street;
+    EXPECT_FALSE(f.candidates.empty()) << city << " " << street;
+    for (const auto& c : f.candidates) EXPECT_EQ(c.city, city) << street;
+  }
+  std::set<std::string> andorran;
+  std::set<std::string> indexed;
+  for (const idx::Street& s : ad.built.streets) indexed.insert(name_key(s.name));
+  for (const osm::Address& a : osm::addresses(ad.data))
+    if (a.postcode.rfind("AD", 0) == 0 && indexed.count(name_key(idx::utf8_to_latin1(a.street))) != 0)
+      andorran.insert(osm::postcode_text(a.postcode));
+  EXPECT_FALSE(andorran.empty());
+  for (const std::string& zip : andorran) {
+    ASSERT_EQ(street_of_zip.count(zip), 1u) << zip;
+    Found f = find_street(q.g, street_of_zip[zip], "", zip, kGeoCityIgnore);
+    EXPECT_EQ(f.status, 0) << zip;
+    EXPECT_FALSE(f.candidates.empty()) << zip;
+    for (const auto& c : f.candidates) EXPECT_EQ(c.zip, zip);
+  }
 }
 
 TEST(IdxBuild, TextConversions) {

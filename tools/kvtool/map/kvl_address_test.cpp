@@ -45,10 +45,6 @@ TEST(KvlAddressTest, IndexNamesAreWhatTheParserMakesOfAnAddress) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     EXPECT_EQ(text, n.text) << c.in;
   }
-  EXPECT_EQ(kvl::postcode_digits("AD500"), 500);
-  EXPECT_EQ(kvl::postcode_digits("09220"), 9220);
-  EXPECT_EQ(kvl::postcode_digits("123456"), 0);
-  EXPECT_EQ(kvl::postcode_digits(""), 0);
 }
 
 // A town of real-looking streets: MAIN STREET of 1200 m with crossings every 300 m, its even

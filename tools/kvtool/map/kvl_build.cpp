@@ -16,6 +16,7 @@
 #include "geocode/street_record.h"
 #include "mapview/kvl_files.h"
 #include "records/kf.h"
+#include "tools/kvtool/map/osm_address.h"
 
 namespace kvl {
 namespace {
@@ -412,20 +413,6 @@ std::string first_name(const osm::Tags& t) {
 }
 
 // The centre of a way's points (places drawn as areas).
-bool centre(const osm::Data& d, const osm::Way& w, Point& at) {
-  std::int64_t lat = 0, lon = 0, n = 0;
-  for (std::int64_t ref : w.refs) {
-    auto it = d.nodes.find(ref);
-    if (it == d.nodes.end()) continue;
-    lat += it->second.lat;
-    lon += it->second.lon;
-    ++n;
-  }
-  if (n == 0) return false;
-  at = {static_cast<std::int32_t>(lat / n), static_cast<std::int32_t>(lon / n)};
-  return true;
-}
-
 // Place kind: 0 park, 1 school, 2 airport, 3 airport with scheduled flights; -1 none.
 int place_kind(const osm::Tags& t) {
   if (osm::tag(t, "leisure") == "park") return 0;
@@ -442,33 +429,6 @@ bool admin_border(const osm::Tags& t) {
 
 // ---------------------------------------------------------------------------------------------
 // The street index by blocks, with house numbers and ZIP codes
-
-constexpr double kMetresPerUnit = 11.132;  // 1/10000 degree of latitude
-
-double metres_x_scale(std::int32_t lat) { return kMetresPerUnit * std::cos(lat / 10000.0 * 3.14159265358979 / 180.0); }
-
-double distance_m(const Point& a, const Point& b) {
-  const double dx = (double(a.lon) - b.lon) * metres_x_scale((a.lat + b.lat) / 2);
-  const double dy = (double(a.lat) - b.lat) * kMetresPerUnit;
-  return std::sqrt(dx * dx + dy * dy);
-}
-
-// Distance from p to the segment a-b, in metres.
-double segment_distance_m(const Point& p, const Point& a, const Point& b) {
-  const double sx = metres_x_scale(p.lat);
-  const double ax = (double(a.lon) - p.lon) * sx, ay = (double(a.lat) - p.lat) * kMetresPerUnit;
-  const double bx = (double(b.lon) - p.lon) * sx, by = (double(b.lat) - p.lat) * kMetresPerUnit;
-  const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-  double t = len2 > 0 ? -(ax * dx + ay * dy) / len2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  const double x = ax + t * dx, y = ay + t * dy;
-  return std::sqrt(x * x + y * y);
-}
-
-Point along(const Point& a, const Point& b, double t) {
-  return {static_cast<std::int32_t>(std::lround(a.lat + (double(b.lat) - a.lat) * t)),
-          static_cast<std::int32_t>(std::lround(a.lon + (double(b.lon) - a.lon) * t))};
-}
 
 struct Block {
   std::string street;  // name20 and classification: what an address's street must equal
@@ -487,7 +447,7 @@ std::string street_key(const std::string& name20, const Klass& k) {
 // A polyline cut into pieces of at most kMaxBlockMetres, of equal length.
 void cut_by_length(const std::vector<Point>& line, std::vector<std::vector<Point>>& out) {
   double total = 0;
-  for (std::size_t i = 1; i < line.size(); ++i) total += distance_m(line[i - 1], line[i]);
+  for (std::size_t i = 1; i < line.size(); ++i) total += osm::distance_m(line[i - 1], line[i]);
   const int parts = std::max(1, static_cast<int>(std::ceil(total / kMaxBlockMetres)));
   if (parts == 1) {
     out.push_back(line);
@@ -498,9 +458,9 @@ void cut_by_length(const std::vector<Point>& line, std::vector<std::vector<Point
   double done = 0, next_cut = piece;
   for (std::size_t i = 1; i < line.size(); ++i) {
     const Point a = line[i - 1], b = line[i];
-    const double len = distance_m(a, b);
+    const double len = osm::distance_m(a, b);
     while (len > 0 && done + len >= next_cut - 1e-9 && static_cast<int>(out.size()) < parts - 1) {
-      const Point c = along(a, b, (next_cut - done) / len);
+      const Point c = osm::along(a, b, (next_cut - done) / len);
       if (c.lat != cur.back().lat || c.lon != cur.back().lon) cur.push_back(c);
       if (cur.size() >= 2) out.push_back(cur);
       cur = {c};
@@ -511,43 +471,6 @@ void cut_by_length(const std::vector<Point>& line, std::vector<std::vector<Point
   }
   if (cur.size() >= 2) out.push_back(cur);
 }
-
-// A house number made of digits only; 0 for anything else ("12A", "1-3").
-std::int32_t house_number(const std::string& t) {
-  if (t.empty() || t.size() > 6) return 0;
-  std::int32_t v = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return 0;
-    v = v * 10 + (c - '0');
-  }
-  return v;
-}
-
-struct Address {
-  std::string street;  // street_key
-  std::int32_t number;
-  std::int32_t zip;
-  Point at;
-};
-
-// Postal boundaries: areas with a postal_code, tested by the even-odd rule over all the
-// segments of their ways.
-struct PostalArea {
-  std::int32_t zip;
-  std::vector<std::pair<Point, Point>> edges;
-  std::int32_t lat_min = INT32_MAX, lat_max = INT32_MIN, lon_min = INT32_MAX, lon_max = INT32_MIN;
-  double area() const { return (double(lat_max) - lat_min) * (double(lon_max) - lon_min); }
-  bool contains(const Point& p) const {
-    if (p.lat < lat_min || p.lat > lat_max || p.lon < lon_min || p.lon > lon_max) return false;
-    bool in = false;
-    for (const auto& [a, b] : edges) {
-      if ((a.lat > p.lat) == (b.lat > p.lat)) continue;
-      const double x = a.lon + (double(b.lon) - a.lon) * (double(p.lat) - a.lat) / (double(b.lat) - a.lat);
-      if (x > p.lon) in = !in;
-    }
-    return in;
-  }
-};
 
 class StreetBlocks {
  public:
@@ -583,24 +506,26 @@ class StreetBlocks {
         }
       }
     }
-    std::vector<Address> addresses = collect_addresses(d);
-    for (const Address& a : addresses) {
-      auto it = by_street.find(a.street);
+    for (const osm::Address& a : osm::addresses(d)) {
+      if (a.number <= 0) continue;
+      const StreetName n = index_name(osm::fold_name(a.street));
+      if (n.text.empty()) continue;
+      auto it = by_street.find(street_key(pad20(n.text), Klass{n.type, n.prefix, n.suffix, ' '}));
       if (it == by_street.end()) continue;
       std::size_t best = 0;
       double best_d = 1e300;
       for (std::size_t b : it->second) {
         const std::vector<Point>& pts = blocks_[b].points;
         for (std::size_t i = 1; i < pts.size(); ++i) {
-          const double dd = segment_distance_m(a.at, pts[i - 1], pts[i]);
+          const double dd = osm::segment_distance_m(a.at, pts[i - 1], pts[i]);
           if (dd < best_d) best_d = dd, best = b;
         }
       }
       Block& b = blocks_[best];
       b.numbers[a.number % 2].push_back(a.number);
-      if (a.zip > 0) ++b.zips[a.zip];
+      if (const std::int32_t zip = osm::postcode_digits(a.postcode); zip > 0) ++b.zips[zip];
     }
-    const std::vector<PostalArea> areas = postal_areas(d);
+    const std::vector<osm::Area> areas = osm::areas(d);
     for (auto& [street, list] : by_street) {
       bool any = false;
       for (std::size_t b : list) any = any || !blocks_[b].numbers[0].empty() || !blocks_[b].numbers[1].empty();
@@ -650,8 +575,10 @@ class StreetBlocks {
       if (zip == 0) {
         const Point mid = k.points[k.points.size() / 2];
         double smallest = 1e300;
-        for (const PostalArea& a : areas)
-          if (a.area() < smallest && a.contains(mid)) zip = a.zip, smallest = a.area();
+        for (const osm::Area& a : areas) {
+          const std::int32_t z = osm::postcode_digits(a.postcode);
+          if (z > 0 && a.size() < smallest && a.contains(mid)) zip = z, smallest = a.size();
+        }
       }
       if (zip == 0) zip = options.fallback_zip;
       e.house.zip_a = e.house.zip_b = zip;
@@ -665,103 +592,6 @@ class StreetBlocks {
     std::string name20;
     Klass k;
   };
-
-  static void add_address(std::vector<Address>& out, const osm::Tags& t, const Point& at, std::int32_t number) {
-    const std::string street = osm::tag(t, "addr:street");
-    if (street.empty() || number <= 0) return;
-    const StreetName n = index_name(osm::fold_name(street));
-    if (n.text.empty()) return;
-    out.push_back({street_key(pad20(n.text), Klass{n.type, n.prefix, n.suffix, ' '}), number,
-                   postcode_digits(osm::tag(t, "addr:postcode")), at});
-  }
-
-  static std::vector<Address> collect_addresses(const osm::Data& d) {
-    std::vector<Address> out;
-    std::unordered_map<std::int64_t, const osm::TaggedNode*> tagged;
-    for (const osm::TaggedNode& n : d.tagged) {
-      tagged[n.id] = &n;
-      add_address(out, n.tags, n.at, house_number(osm::tag(n.tags, "addr:housenumber")));
-    }
-    for (const osm::Way& w : d.ways) {
-      Point at;
-      if (!osm::tag(w.tags, "addr:housenumber").empty() && osm::tag(w.tags, "addr:interpolation").empty() &&
-          centre(d, w, at))
-        add_address(out, w.tags, at, house_number(osm::tag(w.tags, "addr:housenumber")));
-      const std::string& mode = osm::tag(w.tags, "addr:interpolation");
-      if (mode.empty()) continue;
-      const int step = mode == "all" ? 1 : (mode == "odd" || mode == "even") ? 2 : 0;
-      if (step == 0) continue;
-      // Between each two numbered nodes of the way, the numbers in between along its line.
-      std::int32_t last_number = 0;
-      std::vector<Point> path;
-      for (std::int64_t ref : w.refs) {
-        auto pos = d.nodes.find(ref);
-        if (pos == d.nodes.end()) continue;
-        path.push_back(pos->second);
-        auto tn = tagged.find(ref);
-        const std::int32_t n = tn == tagged.end() ? 0 : house_number(osm::tag(tn->second->tags, "addr:housenumber"));
-        if (n == 0) continue;
-        if (last_number > 0 && n != last_number && std::abs(n - last_number) <= 2000) {
-          double total = 0;
-          for (std::size_t i = 1; i < path.size(); ++i) total += distance_m(path[i - 1], path[i]);
-          const int dir = n > last_number ? step : -step;
-          const osm::Tags& t = !osm::tag(w.tags, "addr:street").empty() ? w.tags : tn->second->tags;
-          for (std::int32_t v = last_number + dir; dir > 0 ? v < n : v > n; v += dir) {
-            const double want = total * (double(v) - last_number) / (double(n) - last_number);
-            double done = 0;
-            Point where = path.back();
-            for (std::size_t i = 1; i < path.size(); ++i) {
-              const double len = distance_m(path[i - 1], path[i]);
-              if (done + len >= want && len > 0) {
-                where = along(path[i - 1], path[i], (want - done) / len);
-                break;
-              }
-              done += len;
-            }
-            add_address(out, t, where, v);
-          }
-        }
-        last_number = n;
-        path = {pos->second};
-      }
-    }
-    return out;
-  }
-
-  static std::vector<PostalArea> postal_areas(const osm::Data& d) {
-    std::unordered_map<std::int64_t, const osm::Way*> ways;
-    for (const osm::Way& w : d.ways) ways[w.id] = &w;
-    std::vector<PostalArea> out;
-    auto add_way = [&](PostalArea& a, const osm::Way& w) {
-      const Point* prev = nullptr;
-      for (std::int64_t ref : w.refs) {
-        auto it = d.nodes.find(ref);
-        if (it == d.nodes.end()) continue;
-        const Point& p = it->second;
-        a.lat_min = std::min(a.lat_min, p.lat), a.lat_max = std::max(a.lat_max, p.lat);
-        a.lon_min = std::min(a.lon_min, p.lon), a.lon_max = std::max(a.lon_max, p.lon);
-        if (prev != nullptr) a.edges.emplace_back(*prev, p);
-        prev = &p;
-      }
-    };
-    for (const osm::Way& w : d.ways) {
-      const std::int32_t zip = postcode_digits(osm::tag(w.tags, "postal_code"));
-      if (zip == 0 || w.refs.size() < 4 || w.refs.front() != w.refs.back()) continue;
-      PostalArea a{zip, {}};
-      add_way(a, w);
-      out.push_back(std::move(a));
-    }
-    for (const osm::Relation& r : d.relations) {
-      const std::int32_t zip = postcode_digits(osm::tag(r.tags, "postal_code"));
-      if (zip == 0) continue;
-      PostalArea a{zip, {}};
-      for (const osm::Member& m : r.members)
-        if (m.type == 'w')
-          if (auto it = ways.find(m.ref); it != ways.end()) add_way(a, *it->second);
-      if (!a.edges.empty()) out.push_back(std::move(a));
-    }
-    return out;
-  }
 
   std::vector<WayRef> ways_;
   std::vector<Block> blocks_;
@@ -781,17 +611,6 @@ StreetName index_name(const std::string& folded) {
   n.prefix = r.prefix_dir;
   n.suffix = r.suffix_dir;
   return n;
-}
-
-std::int32_t postcode_digits(const std::string& postcode) {
-  std::int32_t v = 0;
-  int digits = 0;
-  for (char c : postcode) {
-    if (c < '0' || c > '9') continue;
-    if (++digits > 5) return 0;
-    v = v * 10 + (c - '0');
-  }
-  return v;
 }
 
 namespace {
@@ -938,7 +757,7 @@ bool build(const osm::Data& d, const std::string& code, const std::string& out_d
     for (const osm::TaggedNode& n : d.tagged) place(n.tags, n.at);
     for (const osm::Way& w : d.ways) {
       Point at;
-      if (place_kind(w.tags) >= 0 && centre(d, w, at)) place(w.tags, at);
+      if (place_kind(w.tags) >= 0 && osm::centre(d, w, at)) place(w.tags, at);
     }
     for (auto& [key, s] : point_cells) {
       s.close();

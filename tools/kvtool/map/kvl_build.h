@@ -65,7 +65,8 @@ struct AddressOptions {
 // addr:street) and addr:interpolation ways, each number given to the nearest block of its
 // street, even numbers to side A and odd to side B; a side's range reaches on to the number
 // before the next block's first, so a number between two known ones is in a range. The ZIP is
-// the digits of the block's addr:postcode (AD500 gives 500) or of the enclosing postal_code.
+// the digits of the block's addr:postcode (AD500 gives 500) or of the smallest enclosing
+// boundary's postcode (osm::areas).
 bool build(const osm::Data& data, const std::string& code, const std::string& out_dir, Built& built,
            std::string& error, const AddressOptions& options = {});
 
@@ -75,10 +76,6 @@ struct StreetName;
 // A street's name and classification as the address parser makes them of an address line
 // with that street: the form the street index is keyed by.
 StreetName index_name(const std::string& folded);
-
-// The digits of a postcode as a ZIP ("AD500" 500, "09220" 9220); 0 when it has none or more
-// than five.
-std::int32_t postcode_digits(const std::string& postcode);
 
 // Street-name classification as the address parser reads a name: a leading direction word
 // becomes the prefix, a trailing direction or street-type word the suffix or type, as long as a
