@@ -9,7 +9,9 @@
 // sqlite: the same street text parsed by the same parser (so both pay for it), then one prepared
 //   query over a segments table indexed on the name key that picks the segment whose range on
 //   the number's side holds it and interpolates the position in SQL. One connection, no mutex,
-//   locking_mode=EXCLUSIVE, a 64 MiB page cache, the table on a file in GEO_BENCH_DIR.
+//   locking_mode=EXCLUSIVE, a 64 MiB page cache, the table on a file in GEO_BENCH_DIR. "cold"
+//   opens the connection and prepares the statement for every query, as the cold geocoder
+//   opens its index.
 // parse: the street-name parser alone, per name.
 //
 // Environment: GEO_BENCH_DIR (default /tmp), GEO_BENCH_NAMES (default 20000).
@@ -203,39 +205,67 @@ void parse(const std::string& text, Parsed& out) {
   geoParseStreetName(prepared, &out.p);
 }
 
-void BM_Sqlite(benchmark::State& state) {
-  const City& c = city();
+// The number's side by its parity; the position interpolated along the segment.
+constexpr const char* kSqliteQuery =
+    "SELECT CASE WHEN ?2 % 2 = 0 THEN x1 + (x2 - x1) * (?2 - low1) / (high1 - low1)"
+    " ELSE x1 + (x2 - x1) * (?2 - low2) / (high2 - low2) END,"
+    " CASE WHEN ?2 % 2 = 0 THEN y1 + (y2 - y1) * (?2 - low1) / (high1 - low1)"
+    " ELSE y1 + (y2 - y1) * (?2 - low2) / (high2 - low2) END"
+    " FROM seg WHERE name = ?1 AND prefix = ?3 AND suffix = ?4 AND"
+    " ((?2 % 2 = 0 AND ?2 BETWEEN low1 AND high1) OR (?2 % 2 = 1 AND ?2 BETWEEN low2 AND high2))";
+
+// The connection and its one statement, as the warm query keeps them and the cold one makes them.
+sqlite3* sqlite_open(const City& c, sqlite3_stmt** q) {
   sqlite3* db = nullptr;
   check(sqlite3_open_v2(c.db.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db, "open");
   check(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-65536", nullptr, nullptr, nullptr), db, "pragma");
-  sqlite3_stmt* q = nullptr;
-  // The number's side by its parity; the position interpolated along the segment.
-  check(sqlite3_prepare_v2(db,
-                           "SELECT CASE WHEN ?2 % 2 = 0 THEN x1 + (x2 - x1) * (?2 - low1) / (high1 - low1)"
-                           " ELSE x1 + (x2 - x1) * (?2 - low2) / (high2 - low2) END,"
-                           " CASE WHEN ?2 % 2 = 0 THEN y1 + (y2 - y1) * (?2 - low1) / (high1 - low1)"
-                           " ELSE y1 + (y2 - y1) * (?2 - low2) / (high2 - low2) END"
-                           " FROM seg WHERE name = ?1 AND prefix = ?3 AND suffix = ?4 AND"
-                           " ((?2 % 2 = 0 AND ?2 BETWEEN low1 AND high1) OR (?2 % 2 = 1 AND ?2 BETWEEN low2 AND high2))",
-                           -1, &q, nullptr),
-        db, "prepare");
-  std::size_t i = 0;
-  Parsed p;
-  for (auto _ : state) {
-    const auto& query = c.queries[i++ % c.queries.size()];
-    parse(typed(c, query), p);
-    sqlite3_reset(q);
-    sqlite3_bind_text(q, 1, p.p.text[kGeoParseName + kGeoParseAbbrev], -1, SQLITE_STATIC);
-    sqlite3_bind_int(q, 2, query.second);
-    sqlite3_bind_text(q, 3, p.p.text[kGeoParsePrefix + kGeoParseAbbrev], -1, SQLITE_STATIC);
-    sqlite3_bind_text(q, 4, p.p.text[kGeoParseSuffix + kGeoParseAbbrev], -1, SQLITE_STATIC);
-    if (sqlite3_step(q) != SQLITE_ROW) state.SkipWithError("no row");
-    benchmark::DoNotOptimize(sqlite3_column_int(q, 0) + sqlite3_column_int(q, 1));
-  }
+  check(sqlite3_prepare_v2(db, kSqliteQuery, -1, q, nullptr), db, "prepare");
+  return db;
+}
+
+void sqlite_close(sqlite3* db, sqlite3_stmt* q) {
   sqlite3_finalize(q);
   sqlite3_close(db);
 }
+
+// One query on the statement: the street text parsed, the segment found, its position.
+bool sqlite_one(sqlite3_stmt* q, const City& c, const std::pair<int, int>& query, Parsed& p) {
+  parse(typed(c, query), p);
+  sqlite3_reset(q);
+  sqlite3_bind_text(q, 1, p.p.text[kGeoParseName + kGeoParseAbbrev], -1, SQLITE_STATIC);
+  sqlite3_bind_int(q, 2, query.second);
+  sqlite3_bind_text(q, 3, p.p.text[kGeoParsePrefix + kGeoParseAbbrev], -1, SQLITE_STATIC);
+  sqlite3_bind_text(q, 4, p.p.text[kGeoParseSuffix + kGeoParseAbbrev], -1, SQLITE_STATIC);
+  if (sqlite3_step(q) != SQLITE_ROW) return false;
+  benchmark::DoNotOptimize(sqlite3_column_int(q, 0) + sqlite3_column_int(q, 1));
+  return true;
+}
+
+void BM_Sqlite(benchmark::State& state) {
+  const City& c = city();
+  sqlite3_stmt* q = nullptr;
+  sqlite3* db = sqlite_open(c, &q);
+  std::size_t i = 0;
+  Parsed p;
+  for (auto _ : state)
+    if (!sqlite_one(q, c, c.queries[i++ % c.queries.size()], p)) state.SkipWithError("no row");
+  sqlite_close(db, q);
+}
 BENCHMARK(BM_Sqlite);
+
+// As the cold geocoder: the connection opened, the statement prepared and both closed per query.
+void BM_SqliteCold(benchmark::State& state) {
+  const City& c = city();
+  std::size_t i = 0;
+  Parsed p;
+  for (auto _ : state) {
+    sqlite3_stmt* q = nullptr;
+    sqlite3* db = sqlite_open(c, &q);
+    if (!sqlite_one(q, c, c.queries[i++ % c.queries.size()], p)) state.SkipWithError("no row");
+    sqlite_close(db, q);
+  }
+}
+BENCHMARK(BM_SqliteCold);
 
 void BM_Parse(benchmark::State& state) {
   const City& c = city();
