@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,11 +45,18 @@ struct Street {
   std::string name, suffix, typed;
 };
 
+// A query as typed: the number and the street text ("N OAK ZABC AVE"), made once beforehand so
+// that neither side pays for building them.
+struct Query {
+  int street, number;
+  std::string number_text, text;
+};
+
 struct City {
   std::filesystem::path dir;
   std::string index, db;
   std::vector<Street> streets;
-  std::vector<std::pair<int, int>> queries;  // street, number
+  std::vector<Query> queries;
 };
 
 int names() {
@@ -140,25 +148,31 @@ const City& city() {
       std::exit(1);
     }
     std::mt19937 rng(7);
-    for (int q = 0; q < 4096; ++q)
-      x.queries.emplace_back(static_cast<int>(rng() % static_cast<unsigned>(n)), 100 + static_cast<int>(rng() % (kSegments * kSpan)));
+    for (int q = 0; q < 4096; ++q) {
+      Query k;
+      k.street = static_cast<int>(rng() % static_cast<unsigned>(n));
+      k.number = 100 + static_cast<int>(rng() % (kSegments * kSpan));
+      const Street& s = x.streets[static_cast<std::size_t>(k.street)];
+      k.number_text = std::to_string(k.number);
+      k.text = "N " + s.name + " " + s.typed;
+      x.queries.push_back(k);
+    }
     return x;
   }();
   return c;
 }
 
-std::string typed(const City& c, const std::pair<int, int>& q) {
-  const Street& s = c.streets[static_cast<std::size_t>(q.first)];
-  return "N " + s.name + " " + s.typed;
-}
-
 // One query on an open geocoding handle; the candidate's position.
-bool geocode_one(GeoHandle* g, const City& c, const std::pair<int, int>& q, std::int32_t* y, std::int32_t* x) {
+bool geocode_one(GeoHandle* g, const Query& q, std::int32_t* y, std::int32_t* x) {
   GeoHandle* s = geoNewSearch(g, 150);
   geoSetOptions(s, 0xC000 | kGeoInterpolate);
-  std::string number = std::to_string(q.second), street = typed(c, q);
-  geoSetNumber(s, number.c_str());
-  geoSetStreet(s, street.data());
+  // The setter trims the text in place.
+  char street[kGeoPartLength];
+  const std::size_t n = std::min(q.text.size(), sizeof street - 1);
+  std::memcpy(street, q.text.data(), n);
+  street[n] = 0;
+  geoSetNumber(s, q.number_text.c_str());
+  geoSetStreet(s, street);
   bool ok = geoSearch(s) == 1 && geoMatchCount(s) == 1;
   if (ok) geoMatchPosition(s, 0, y, x);
   geoFreeSearch(s);
@@ -172,7 +186,7 @@ void BM_GeocoderWarm(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     std::int32_t y = 0, x = 0;
-    if (!geocode_one(g, c, c.queries[i++ % c.queries.size()], &y, &x)) state.SkipWithError("no candidate");
+    if (!geocode_one(g, c.queries[i++ % c.queries.size()], &y, &x)) state.SkipWithError("no candidate");
     benchmark::DoNotOptimize(x + y);
   }
   geoFree(g);
@@ -186,7 +200,7 @@ void BM_GeocoderCold(benchmark::State& state) {
     GeoHandle* g = geoInit();
     geoOpenIndex(g, c.index.c_str());
     std::int32_t y = 0, x = 0;
-    if (!geocode_one(g, c, c.queries[i++ % c.queries.size()], &y, &x)) state.SkipWithError("no candidate");
+    if (!geocode_one(g, c.queries[i++ % c.queries.size()], &y, &x)) state.SkipWithError("no candidate");
     benchmark::DoNotOptimize(x + y);
     geoFree(g);
   }
@@ -229,11 +243,11 @@ void sqlite_close(sqlite3* db, sqlite3_stmt* q) {
 }
 
 // One query on the statement: the street text parsed, the segment found, its position.
-bool sqlite_one(sqlite3_stmt* q, const City& c, const std::pair<int, int>& query, Parsed& p) {
-  parse(typed(c, query), p);
+bool sqlite_one(sqlite3_stmt* q, const Query& query, Parsed& p) {
+  parse(query.text, p);
   sqlite3_reset(q);
   sqlite3_bind_text(q, 1, p.p.text[kGeoParseName + kGeoParseAbbrev], -1, SQLITE_STATIC);
-  sqlite3_bind_int(q, 2, query.second);
+  sqlite3_bind_int(q, 2, query.number);
   sqlite3_bind_text(q, 3, p.p.text[kGeoParsePrefix + kGeoParseAbbrev], -1, SQLITE_STATIC);
   sqlite3_bind_text(q, 4, p.p.text[kGeoParseSuffix + kGeoParseAbbrev], -1, SQLITE_STATIC);
   if (sqlite3_step(q) != SQLITE_ROW) return false;
@@ -248,7 +262,7 @@ void BM_Sqlite(benchmark::State& state) {
   std::size_t i = 0;
   Parsed p;
   for (auto _ : state)
-    if (!sqlite_one(q, c, c.queries[i++ % c.queries.size()], p)) state.SkipWithError("no row");
+    if (!sqlite_one(q, c.queries[i++ % c.queries.size()], p)) state.SkipWithError("no row");
   sqlite_close(db, q);
 }
 BENCHMARK(BM_Sqlite);
@@ -261,7 +275,7 @@ void BM_SqliteCold(benchmark::State& state) {
   for (auto _ : state) {
     sqlite3_stmt* q = nullptr;
     sqlite3* db = sqlite_open(c, &q);
-    if (!sqlite_one(q, c, c.queries[i++ % c.queries.size()], p)) state.SkipWithError("no row");
+    if (!sqlite_one(q, c.queries[i++ % c.queries.size()], p)) state.SkipWithError("no row");
     sqlite_close(db, q);
   }
 }
@@ -272,7 +286,7 @@ void BM_Parse(benchmark::State& state) {
   std::size_t i = 0;
   Parsed p;
   for (auto _ : state) {
-    parse(typed(c, c.queries[i++ % c.queries.size()]), p);
+    parse(c.queries[i++ % c.queries.size()].text, p);
     benchmark::DoNotOptimize(p.p.weight);
   }
 }

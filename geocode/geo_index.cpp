@@ -349,17 +349,21 @@ Scan scan_block(GeoIndexContext* ctx, std::int32_t r, const char* key, const cha
   if (!load_name_block(ctx, r, &nb)) return Scan::kFailed;
   if (test_last && !partial && geoCollate(key, nb.name(nb.n - 1)) > 0) return Scan::kContinue;
   if (partial) fill_slot(nb, nb.n - 1, out);  // provisional
-  // The names are in collating order: the walk starts at the first name not below the key.
-  int lo = 0, hi = nb.n;
+  // The names are in collating order: the walk starts at the first name not below the key. The
+  // walk's first name is the one the search last moved hi to, whose compare is kept.
+  int lo = 0, hi = nb.n, at_hi = 0;
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    if (name_compare(key, nb.name(mid), partial) > 0)
+    int c = name_compare(key, nb.name(mid), partial);
+    if (c > 0) {
       lo = mid + 1;
-    else
+    } else {
       hi = mid;
+      at_hi = c;
+    }
   }
   for (int i = lo; i < nb.n; ++i) {
-    int c = name_compare(key, nb.name(i), partial);
+    int c = i == hi ? at_hi : name_compare(key, nb.name(i), partial);
     if (c > 0) continue;
     if (c < 0) {
       if (!partial) return Scan::kStop;
