@@ -13,6 +13,9 @@
 //   opens the connection and prepares the statement for every query, as the cold geocoder
 //   opens its index.
 // parse: the street-name parser alone, per name.
+// After the table, each query's time beside SQLite's and the goal: SQLite takes at least twice
+// the geocoder's time, and a warm query is under 50 us. SQLite runs single-threaded, as in the
+// keyed-file benchmark.
 //
 // Environment: GEO_BENCH_DIR (default /tmp), GEO_BENCH_NAMES (default 20000).
 #include <benchmark/benchmark.h>
@@ -23,9 +26,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "geocode/geo_api.h"
 #include "geocode/geo_convention.h"
@@ -292,13 +298,49 @@ void BM_Parse(benchmark::State& state) {
 }
 BENCHMARK(BM_Parse);
 
+// The console table; each benchmark's real time per query is kept (its median when repeated)
+// for the comparison printed after the table.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  // In colour only on a terminal, as the default reporter.
+  Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+  std::map<std::string, double> us, median_us;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.iterations <= 0) continue;
+      const double t = r.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      if (r.run_type == Run::RT_Iteration) us[r.run_name.function_name] = t;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") median_us[r.run_name.function_name] = t;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  bool time(const std::string& name, double* t) const {
+    auto m = median_us.find(name);
+    if (m != median_us.end()) return *t = m->second, true;
+    auto i = us.find(name);
+    return i != us.end() && (*t = i->second, true);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One connection on one thread: SQLite needs no mutex, as the geocoder takes none.
+  sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
+  sqlite3_initialize();
   benchmark::Initialize(&argc, argv);
   city();
-  benchmark::RunSpecifiedBenchmarks();
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::filesystem::remove_all(city().dir);
+  std::printf("\n%-6s %14s %14s %16s\n", "query", "geocoder us", "sqlite us", "sqlite/geocoder");
+  const char* const pairs[][3] = {{"warm", "BM_GeocoderWarm", "BM_Sqlite"}, {"cold", "BM_GeocoderCold", "BM_SqliteCold"}};
+  for (const auto& p : pairs) {
+    double g = 0, q = 0;
+    if (reporter.time(p[1], &g) && reporter.time(p[2], &q) && g > 0)
+      std::printf("%-6s %14.2f %14.2f %16.2f\n", p[0], g, q, q / g);
+  }
+  std::printf("goal: sqlite/geocoder at least 2, and under 50 us warm\n");
   return 0;
 }
