@@ -453,6 +453,18 @@ class KartGeocode : public Geocode {
     while (!t.empty() && t.back() == ' ') t.pop_back();
     return t;
   }
+  // CITY.IOX holding one city.
+  static void city_file(const char* key, float longitude, float latitude, const char* index = "TOWN") {
+    CityRecord c{};
+    std::strcpy(c.key, key);
+    std::strcpy(c.index_file, index);
+    c.longitude = longitude;
+    c.latitude = latitude;
+    ASSERT_EQ(kf_create("C:\\CITY.IOX", 1024, 4), 0);
+    KeyedFile* f = kf_open("C:\\CITY.IOX", kKfNormal);
+    ASSERT_EQ(kf_write(f, &c, kKfMaxKey, static_cast<int>(sizeof c)), 0);
+    kf_close(f);
+  }
   LocationRecord kart_at(const std::string& id, const std::string& line, const std::string& zip,
                          const std::string& second = "") const {
     LocationRecord r = at(id, line, zip, "SPRINGFIELD", "IL");
@@ -515,6 +527,21 @@ TEST_F(KartGeocode, BatchPlacesSingleMatchesAndCountsTheRest) {
   EXPECT_EQ(read("K3").plot_status, ' ');
   EXPECT_EQ(summary, "Block 2 Cities 0 No match:  1");
   EXPECT_FALSE(gcd_geocoder_open());
+}
+
+TEST_F(KartGeocode, BatchCountsWhatItCouldNotStoreAsNoMatch) {
+  city_file("ILSPRINGFIELD", 1.25f, 42.75f);
+  write(kart_at("K1", "1250 N MAIN ST", "12345"));  // a single match
+  write(kart_at("K2", "9 NOWHERE ST", "12345"));    // its city
+  edition_settings().write_flags[kWriteFlagLocations] = 0;  // an edition that keeps locations read-only
+  app_status() = 0;
+  const std::string summary = batch();
+  edition_settings().write_flags[kWriteFlagLocations] = 1;
+  EXPECT_EQ(app_status(), kRecReadOnly);
+  app_status() = 0;
+  EXPECT_EQ(summary, "Block 0 Cities 0 No match:  2");
+  EXPECT_EQ(read("K1").plot_status, ' ');
+  EXPECT_EQ(read("K2").latitude, 0);
 }
 
 }  // namespace
