@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,11 @@ TEST(GcdKart, DegreesTruncateTowardZero) {
   EXPECT_EQ(gcd_degrees_units(-97.125f), -971250);
   EXPECT_EQ(gcd_degrees_units(32.5f), 325000);
   EXPECT_EQ(gcd_degrees_units(0.0f), 0);
+  EXPECT_EQ(gcd_degrees_units(-180.0f), -1800000);
+  // What a damaged city file may hold is no position.
+  for (const float bad : {1e30f, -1e30f, 180.5f, std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()})
+    EXPECT_EQ(gcd_degrees_units(bad), 0) << bad;
 }
 
 }  // namespace

@@ -192,7 +192,8 @@ void kart_batch_one(LocationRecord& loc, std::string& open_file, BatchCounts& co
   }
   std::string city_file;
   float lon = 0, lat = 0;
-  if (gcd_city_lookup(city_file, key, lon, lat) == 1) {
+  // A city without a point places nothing: the location would only look geocoded.
+  if (gcd_city_lookup(city_file, key, lon, lat) == 1 && gcd_degrees_units(lon) != 0 && gcd_degrees_units(lat) != 0) {
     loc.longitude = -gcd_degrees_units(lon);
     loc.latitude = gcd_degrees_units(lat);
     loc.plot_status = 'C';

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 #include <string>
 
@@ -527,6 +528,27 @@ TEST_F(KartGeocode, BatchPlacesSingleMatchesAndCountsTheRest) {
   EXPECT_EQ(read("K3").plot_status, ' ');
   EXPECT_EQ(summary, "Block 2 Cities 0 No match:  1");
   EXPECT_FALSE(gcd_geocoder_open());
+}
+
+TEST_F(KartGeocode, ACityWithoutAPointPlacesNothing) {
+  // CITY.IOX's floats as a damaged or incomplete file may hold them.
+  const struct {
+    float longitude, latitude;
+  } cases[] = {{0.0f, 0.0f}, {1.25f, 0.0f}, {1e30f, 42.75f}, {std::numeric_limits<float>::quiet_NaN(), 42.75f}};
+  for (const auto& c : cases) {
+    city_file("ILSPRINGFIELD", c.longitude, c.latitude);
+    LocationRecord r = kart_at("K1", "1250 N MAIN ST", "54321");
+    ui_test::keys({key::Alt('C')});
+    app_status() = 0;
+    gcd_geocode_location(r);
+    EXPECT_EQ(app_status(), kMsgCityNoCoordinates) << c.longitude;
+    EXPECT_EQ(r.longitude, 0) << c.longitude;
+    EXPECT_EQ(r.plot_status, ' ') << c.longitude;
+    write(kart_at("K2", "9 NOWHERE ST", "12345"));
+    EXPECT_EQ(batch(), "Block 0 Cities 0 No match:  1") << c.longitude;
+    EXPECT_EQ(read("K2").plot_status, ' ') << c.longitude;
+    app_status() = 0;
+  }
 }
 
 TEST_F(KartGeocode, BatchCountsWhatItCouldNotStoreAsNoMatch) {
