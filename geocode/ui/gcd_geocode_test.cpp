@@ -416,6 +416,23 @@ TEST_F(Geocode, KartParametersStoreTheLettersAndTheOptionWords) {
   EXPECT_EQ(std::string(k.match, 4), "WIIE");
 }
 
+TEST_F(Geocode, KartParametersSayWhenTheEnvironmentDidNotStoreThem) {
+  KeyedFile* writable = env_state().file;
+  env_state().file = kf_open("C:\\TEST.ENV", kKfReadOnly);
+  ASSERT_NE(env_state().file, nullptr);
+  ui_test::type("x");
+  ui_test::keys({key::Down, key::Enter});
+  ui_test::click("  OK  ");
+  ui_test::keys({key::Enter});  // the message
+  app_status() = 0;
+  gcd_parameters();
+  kf_close(env_state().file);
+  env_state().file = writable;
+  EXPECT_EQ(app_status(), 0);
+  EXPECT_NE(last_screen_with("Write failed").find("Write failed"), std::string::npos);
+  EXPECT_EQ(gcd_state().kart_match[0], 8u);  // the choice holds for the run
+}
+
 }  // namespace
 
 namespace {
