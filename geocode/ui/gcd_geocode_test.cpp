@@ -358,9 +358,16 @@ TEST_F(Geocode, GotoShowsTheRowWithoutWritingARecord) {
   gk_set_mode(mode);
   map_set_palette('l');
   const KfChangeStamp before = kf_change_stamp(env());
+  const ViewExtent view = map_state().view;
   ui_test::click("1200-1299");
+  // The button's hot letter is read once more as it is pressed; Esc does not leave the " View
+  // Location " window.
   ui_test::keys({key::Alt('G'), key::Esc, key::Esc});
+  ui_test::click("Return  ");
+  ui_test::keys({key::Esc});
   EXPECT_EQ(gcd_street_address_list(r), 0);
+  EXPECT_NE(last_screen_with(" View Location ").find("Zoom Out"), std::string::npos);
+  EXPECT_EQ(std::memcmp(&map_state().view, &view, sizeof view), 0);  // the view before, back
   // The map was shown (the list's rows gave way to it) and the location is as it was.
   EXPECT_EQ(r.latitude, 0);
   EXPECT_EQ(r.plot_status, ' ');
@@ -624,12 +631,22 @@ TEST_F(KartGeocode, GotoShowsTheMatchAndLeavesTheLocation) {
   gk_set_mode(mode);
   map_set_palette('l');
   const KfChangeStamp before = kf_change_stamp(env());
-  ui_test::keys({key::Alt('G'), key::Esc, key::Esc});
+  const ViewExtent view = map_state().view;
+  map_state().highlighted.count = 0;
+  // Esc does not leave the " View Location " window: its Return does.
+  ui_test::keys({key::Alt('G'), key::Esc});
+  ui_test::click("Return  ");
+  ui_test::keys({key::Esc});
   gcd_geocode_location(r);
   EXPECT_EQ(r.latitude, 0);
   EXPECT_EQ(r.longitude, 0);
   EXPECT_EQ(r.plot_status, ' ');
   EXPECT_TRUE(kf_change_stamp(env()) == before);
+  EXPECT_NE(last_screen_with(" View Location ").find("Zoom In"), std::string::npos);
+  EXPECT_EQ(std::memcmp(&map_state().view, &view, sizeof view), 0);
+  // The address line joins the highlighted roads and stays there.
+  ASSERT_EQ(map_state().highlighted.count, 1);
+  EXPECT_EQ(std::string(map_state().highlighted.names[0], 20), "1250 N MAIN ST      ");
   bool map_shown = false;
   for (const std::string& sc : screens_) map_shown = map_shown || sc.find("Street Address") == std::string::npos;
   EXPECT_TRUE(map_shown);
