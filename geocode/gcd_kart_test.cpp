@@ -145,6 +145,31 @@ TEST(GcdKart, AWarningOnAnInputLetsTheSearchGoOn) {
   gcd_state().kart_match[2] = saved;
 }
 
+TEST(GcdKart, AFullCandidateListComesWholeAndSilent) {
+  TempDir d;
+  GeoIndexWriter w;
+  for (int i = 0; i < 151; ++i) {  // one more equally good candidate than the search keeps
+    GeoWriterRecord r;
+    r.x = {i * 10000, i * 10000 + 100};
+    r.y = {0, 0};
+    r.segments = {gcd_testing::kart_segment("", "AV")};
+    r.passes = {gcd_testing::kart_pass(0xC000, 6, {1, 201})};
+    w.add_record("OAK", r);
+  }
+  std::string error_text;
+  ASSERT_TRUE(w.write(d.file("OAK.IDX"), &error_text)) << error_text;
+  app_status() = 0;
+  ASSERT_EQ(gcd_open_geocoder(d.file("OAK.IDX")), 1);
+  std::int16_t kind = 0, error = -1;
+  std::vector<AddressMatch> m;
+  EXPECT_EQ(gcd_search(work("100", "OAK AVE"), kind, error, m), kGcdSearchCapacity);
+  EXPECT_EQ(m.size(), static_cast<std::size_t>(kGcdSearchCapacity) + 1);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(app_status(), 0);
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(gcd_close_geocoder(), 0);
+}
+
 TEST(GcdKart, Cp437TextIsTranslatedBothWays) {
   EXPECT_EQ(gcd_to_latin1("CAF\x90"), "CAF\xC9");
   EXPECT_EQ(gcd_from_latin1("CAF\xC9"), "CAF\x90");
