@@ -76,8 +76,11 @@ const kit::FieldFuncs kScrollField = {nullptr, nullptr, nullptr, nullptr, nullpt
 
 // The selected match's position into the location; false when no row is selected.
 bool take_match(const AddressList& a, LocationRecord& loc) {
-  const int n = a.page * kRows + a.selected;
-  if (a.selected < 0 || a.selected >= a.shown || n >= a.count) return false;
+  // A page turned by a scroll mark while a button had the focus leaves the row chosen on the
+  // page before: beyond this page's last row it stands on the last.
+  const int row = std::min(a.selected, a.shown - 1);
+  const int n = a.page * kRows + row;
+  if (row < 0 || n >= a.count) return false;
   loc.latitude = gcd_degrees_units(a.matches[n].latitude);
   loc.longitude = gcd_degrees_units(a.matches[n].longitude);
   return true;

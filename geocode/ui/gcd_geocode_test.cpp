@@ -658,6 +658,24 @@ TEST_F(KartGeocode, GotoShowsTheMatchAndLeavesTheLocation) {
 
 namespace {
 
+TEST_F(KartGeocode, OkAfterTheScrollMarkTakesARowOfThePageShown) {
+  constexpr int kCount = 20;
+  std::vector<AddressMatch> matches(kCount + 1, AddressMatch{});
+  for (int n = 0; n < kCount; ++n) {
+    std::snprintf(matches[static_cast<std::size_t>(n)].street, kMatchStreetLength + 1, "STREET %02d", n);
+    matches[static_cast<std::size_t>(n)].latitude = 42.0f + 0.01f * static_cast<float>(n);
+    matches[static_cast<std::size_t>(n)].longitude = -1.5f;
+  }
+  // The sixth row, the buttons, then the next page (one match) by its mark, and OK.
+  LocationRecord r = kart_at("K1", "1 STREET", "12345");
+  ui_test::keys({key::Down, key::Down, key::Down, key::Down, key::Down, key::Tab});
+  ui_test::click("\x1f");
+  ui_test::click("   OK   ");
+  EXPECT_EQ(gcd_address_list(r, matches.data(), kCount), 0);
+  EXPECT_EQ(r.plot_status, 'B');
+  EXPECT_EQ(r.latitude, gcd_degrees_units(matches[19].latitude));
+}
+
 TEST_F(KartGeocode, AddressListPagesToTheTwentiethMatchAndReopensOnTheFirstPage) {
   constexpr int kCount = 20;
   std::vector<AddressMatch> matches(kCount + 1, AddressMatch{});
