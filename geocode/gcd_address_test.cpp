@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -133,6 +134,57 @@ TEST_F(gcd_file, CityIndexLookupWithoutBlanks) {
   char none[] = "TXWACO";
   EXPECT_EQ(gcd_city_index_lookup(file, none), 0);
   EXPECT_EQ(app_status(), kMsgCityFileMissing);
+}
+
+// The index file a city record names goes into a path beside the Kart map files: only a plain
+// name of one to eight characters is taken, from either file.
+TEST_F(gcd_file, CityFilesNameOnlyPlainIndexFiles) {
+  ASSERT_EQ(kf_create("C:\\CITYINDX.IOX", 1024, 4), 0);
+  ASSERT_EQ(kf_create("C:\\CITY.IOX", 1024, 4), 0);
+  KeyedFile* index = kf_open("C:\\CITYINDX.IOX", kKfNormal);
+  KeyedFile* city = kf_open("C:\\CITY.IOX", kKfNormal);
+  const struct {
+    const char* key;
+    const char* name;
+    bool taken;
+  } cases[] = {{"TXA", "AUSTIN", true},   {"TXB", "..\\ETC", false}, {"TXC", "C:X", false},
+               {"TXD", "", false},        {"TXE", "A.B", false},     {"TXF", "A/B", false},
+               {"TXG", "A*", false},      {"TXH", "ABCDEFGHI", false}};
+  for (const auto& c : cases) {
+    CityIndexRecord i{};
+    std::strcpy(i.key, c.key);
+    std::memset(i.index_file, ' ', sizeof i.index_file);
+    std::memcpy(i.index_file, c.name, std::strlen(c.name));
+    ASSERT_EQ(kf_write(index, &i, kKfMaxKey, static_cast<int>(sizeof i)), 0);
+    CityRecord r{};
+    std::strcpy(r.key, c.key);
+    std::memcpy(r.index_file, c.name, std::min(std::strlen(c.name), sizeof r.index_file));
+    r.longitude = -97.5f;
+    r.latitude = 30.25f;
+    ASSERT_EQ(kf_write(city, &r, kKfMaxKey, static_cast<int>(sizeof r)), 0);
+  }
+  kf_close(index);
+  kf_close(city);
+  for (const auto& c : cases) {
+    std::string file = "none";
+    char key[8];
+    std::strcpy(key, c.key);
+    app_status() = 0;
+    EXPECT_EQ(gcd_city_index_lookup(file, key), c.taken ? 1 : 0) << c.name;
+    EXPECT_EQ(app_status(), c.taken ? 0 : kMsgCityFileMissing) << c.name;
+    if (c.taken) {
+      EXPECT_EQ(file, std::string(c.name) + ".IDX");
+    }
+    file = "none";
+    float lon = 0, lat = 0;
+    app_status() = 0;
+    EXPECT_EQ(gcd_city_lookup(file, c.key, lon, lat), c.taken ? 1 : 0) << c.name;
+    EXPECT_EQ(app_status(), c.taken ? 0 : kMsgCityFileMissing) << c.name;
+    if (c.taken) {
+      EXPECT_EQ(file, std::string(c.name) + ".IDX");
+    }
+  }
+  app_status() = 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "geocode/gcd_address.h"
+#include "platform/dos/dos_path.h"
 #include "process/app_path.h"
 #include "process/app_process.h"
 #include "records/kf.h"
@@ -63,6 +64,21 @@ int lookup(const char* path, const char* key, int length, std::size_t key_size, 
   return result;
 }
 
+// The index file a city record names, with ".IDX": one to eight DOS name characters (blank
+// padding trimmed), since it is put into a path beside the Kart map files. Anything else ("..\X",
+// "C:X", an empty or over-long name) is a damaged record: 767, as an unreadable one.
+bool index_file_name(const char* field, std::size_t size, std::string& out) {
+  std::size_t n = strnlen(field, size);
+  while (n > 0 && field[n - 1] == ' ') --n;
+  const std::string name(field, n);
+  if (name.find('.') != std::string::npos || !dos::is_valid_83(name)) {
+    app_status() = kMsgCityFileMissing;
+    return false;
+  }
+  out = name + ".IDX";
+  return true;
+}
+
 }  // namespace
 
 int gcd_city_lookup(std::string& index_file, const char* key, float& longitude, float& latitude) {
@@ -75,7 +91,7 @@ int gcd_city_lookup(std::string& index_file, const char* key, float& longitude, 
   if (result > 0) {
     CityRecord c;
     std::memcpy(&c, record, sizeof c);
-    index_file = std::string(c.index_file, strnlen(c.index_file, sizeof c.index_file)) + ".IDX";
+    if (!index_file_name(c.index_file, sizeof c.index_file, index_file)) return 0;
     longitude = c.longitude;
     latitude = c.latitude;
   }
@@ -99,9 +115,7 @@ int gcd_city_index_lookup(std::string& index_file, char* key) {
   if (result > 0) {
     CityIndexRecord c;
     std::memcpy(&c, record, sizeof c);
-    std::size_t n = strnlen(c.index_file, sizeof c.index_file);
-    while (n > 0 && c.index_file[n - 1] == ' ') --n;
-    index_file = std::string(c.index_file, n) + ".IDX";
+    if (!index_file_name(c.index_file, sizeof c.index_file, index_file)) return 0;
   }
   return result;
 }

@@ -68,6 +68,9 @@ std::string gcd_from_latin1(const std::string& in) {
 }
 
 std::int32_t gcd_degrees_units(float degrees) {
+  // A stored float past any position (or no number at all) is no position: 0, as a city
+  // without coordinates, rather than a conversion that overflows.
+  if (!(std::fabs(degrees) <= 180.0f)) return 0;
   return static_cast<std::int32_t>(std::trunc(static_cast<double>(degrees) * 10000.0));
 }
 

@@ -74,5 +74,6 @@ void gcd_build_work_record(const LocationRecord& location, AddressWorkRecord& wo
 std::string gcd_to_latin1(const std::string& cp437);
 std::string gcd_from_latin1(const std::string& latin1);
 
-// A match's degrees as the desk's 1/10000 degree, truncated toward zero.
+// A match's degrees as the desk's 1/10000 degree, truncated toward zero; 0 for a value that is
+// no longitude or latitude (beyond 180 degrees either way, or not a number).
 std::int32_t gcd_degrees_units(float degrees);

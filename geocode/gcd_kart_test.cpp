@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,31 @@ TEST(GcdKart, AWarningOnAnInputLetsTheSearchGoOn) {
   gcd_state().kart_match[2] = saved;
 }
 
+TEST(GcdKart, AFullCandidateListComesWholeAndSilent) {
+  TempDir d;
+  GeoIndexWriter w;
+  for (int i = 0; i < 151; ++i) {  // one more equally good candidate than the search keeps
+    GeoWriterRecord r;
+    r.x = {i * 10000, i * 10000 + 100};
+    r.y = {0, 0};
+    r.segments = {gcd_testing::kart_segment("", "AV")};
+    r.passes = {gcd_testing::kart_pass(0xC000, 6, {1, 201})};
+    w.add_record("OAK", r);
+  }
+  std::string error_text;
+  ASSERT_TRUE(w.write(d.file("OAK.IDX"), &error_text)) << error_text;
+  app_status() = 0;
+  ASSERT_EQ(gcd_open_geocoder(d.file("OAK.IDX")), 1);
+  std::int16_t kind = 0, error = -1;
+  std::vector<AddressMatch> m;
+  EXPECT_EQ(gcd_search(work("100", "OAK AVE"), kind, error, m), kGcdSearchCapacity);
+  EXPECT_EQ(m.size(), static_cast<std::size_t>(kGcdSearchCapacity) + 1);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(app_status(), 0);
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(gcd_close_geocoder(), 0);
+}
+
 TEST(GcdKart, Cp437TextIsTranslatedBothWays) {
   EXPECT_EQ(gcd_to_latin1("CAF\x90"), "CAF\xC9");
   EXPECT_EQ(gcd_from_latin1("CAF\xC9"), "CAF\x90");
@@ -159,6 +185,11 @@ TEST(GcdKart, DegreesTruncateTowardZero) {
   EXPECT_EQ(gcd_degrees_units(-97.125f), -971250);
   EXPECT_EQ(gcd_degrees_units(32.5f), 325000);
   EXPECT_EQ(gcd_degrees_units(0.0f), 0);
+  EXPECT_EQ(gcd_degrees_units(-180.0f), -1800000);
+  // What a damaged city file may hold is no position.
+  for (const float bad : {1e30f, -1e30f, 180.5f, std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()})
+    EXPECT_EQ(gcd_degrees_units(bad), 0) << bad;
 }
 
 }  // namespace

@@ -649,10 +649,31 @@ void map_goto_record(RecordList& list) {
   app_status() = 1000;
 }
 
-void map_view_location() {
+namespace {
+
+void mark_shown_point(const MapShownPoint* point) {
+  if (point == nullptr) return;
+  MapState& m = map_state();
+  std::int32_t fx = 0, fy = 0;
+  map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
+  std::int16_t sx = 0, sy = 0;
+  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, point->longitude, point->latitude, sx, sy);
+  map_draw_location_marker(sx, sy, true, "", kNoLabel);
+}
+
+}  // namespace
+
+void map_view_location(const MapShownPoint* point) {
   MapState& m = map_state();
   display::mouse_hide();
-  map_focal_point_map();
+  if (point == nullptr) {
+    map_focal_point_map();
+  } else {
+    map_focal_set_view(point->latitude, point->longitude, point->range);
+    display::mouse_move_to(m.device_w / 2, m.device_h / 2);
+    map_redraw(1, 1, 1, 1);
+    mark_shown_point(point);
+  }
   m.reset_view = m.view;
   display::mouse_show();
   FormPtr f(frm_menu_new());
@@ -664,7 +685,7 @@ void map_view_location() {
     return;
   frm_menu_end(r);
   dlg_setup_popup(*r, " View Location ", 1, 32, kViewLocationHelp);
-  r->popup.x = 0, r->popup.y = 0;
+  dlg_place_popup_at(*r, 0, 0);
   r->special_keys = [](kit::Form& form, std::uint16_t k) -> int {
     if (k == 0x011B) return 1;  // Esc does not leave this window: Return does
     return dlg_common_keys(form, k);
@@ -681,6 +702,7 @@ void map_view_location() {
       map_apply_visibility();
       display::mouse_hide();
       map_redraw(1, 1, 1, 1);
+      mark_shown_point(point);
       display::mouse_show();
     }
   }

@@ -55,5 +55,10 @@ int map_move_node(std::int16_t kind, std::int16_t x, std::int16_t y, const ViewE
 // The Goto button of the location and node lists: app_status 1000 when the map is to be shown,
 // else the message (606, 571, 760, 7623).
 void map_goto_record(RecordList& list);
-// The " View Location " window over the map centred on the saved focal point.
-void map_view_location();
+// A point looked at that no record stands behind (a geocoded address): the view is centred on
+// it at `range` and it is marked at every redraw of the window.
+struct MapShownPoint {
+  std::int32_t latitude = 0, longitude = 0, range = 0;
+};
+// The " View Location " window over the map centred on the saved focal point, or on `point`.
+void map_view_location(const MapShownPoint* point = nullptr);

@@ -1,6 +1,7 @@
 #include "mapview/map_focal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -246,7 +247,9 @@ int map_focal_point_check(char kind, const char* name29, std::int32_t& latitude,
       std::string file;
       float lon = 0, lat = 0;
       const std::int16_t before = app_status();
-      if (gcd_city_lookup(file, city_key(name29).c_str(), lon, lat) > 0) {
+      // A float of the file past any position (or no number) is no point to go to.
+      const auto on_earth = [](float degrees) { return std::fabs(degrees) <= 180.0f; };
+      if (gcd_city_lookup(file, city_key(name29).c_str(), lon, lat) > 0 && on_earth(lat) && on_earth(lon)) {
         app_status() = before;
         latitude = static_cast<std::int32_t>(10000.0f * lat);
         longitude = static_cast<std::int32_t>(-10000.0f * lon);

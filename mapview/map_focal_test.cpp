@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -237,6 +238,35 @@ TEST_F(MapFocal, SavedCityIsTheParsedKeyAndComesBack) {
   EXPECT_TRUE(map_focal_point_map());
   EXPECT_LT(map_state().view.x_min, 968000);
   EXPECT_GT(map_state().view.x_max, 968000);
+}
+
+TEST_F(MapFocal, ACityWhosePointIsNoPositionIsNotFound) {
+  ASSERT_EQ(kf_create("C:\\CITY.IOX", 1024, 4), 0);
+  KeyedFile* f = kf_open("C:\\CITY.IOX", kKfNormal);
+  const struct {
+    const char* key;
+    float longitude, latitude;
+  } cases[] = {{"TXA", 1e30f, 32.5f}, {"TXB", -96.5f, std::numeric_limits<float>::quiet_NaN()}, {"TXC", -96.5f, 32.5f}};
+  for (const auto& c : cases) {
+    CityRecord r{};
+    std::strcpy(r.key, c.key);
+    std::strcpy(r.index_file, "DAL");
+    r.longitude = c.longitude;
+    r.latitude = c.latitude;
+    ASSERT_EQ(kf_write(f, &r, kKfMaxKey, sizeof r), 0);
+  }
+  kf_close(f);
+  for (const auto& c : cases) {
+    char name[kFocalNameLength];
+    std::memset(name, ' ', sizeof name);
+    std::memcpy(name, c.key, 3);
+    std::int32_t lat = 1, lon = 1, span = 0;
+    const bool sound = c.key[2] == 'C';
+    EXPECT_EQ(map_focal_point_check(kFocalCity, name, lat, lon, span), sound ? 0 : kMsgFocalNotFound) << c.key;
+    EXPECT_EQ(lat, sound ? 325000 : 0) << c.key;
+    EXPECT_EQ(lon, sound ? 965000 : 0) << c.key;
+  }
+  app_status() = 0;
 }
 
 TEST_F(MapFocal, SchoolIsShownButNotSaved) {

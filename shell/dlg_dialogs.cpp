@@ -107,6 +107,14 @@ void dlg_setup_popup(kit::Form& form, const char* title, int rows, int columns, 
   form.help = help;
 }
 
+void dlg_place_popup_at(kit::Form& form, int x, int y) {
+  PopupStyle place = kit::popup_sized(form.win);
+  place.x = x, place.y = y;
+  form.popup = place;
+  // A window asked for near the right edge is moved left rather than cut off.
+  dlg_place_popup(&place, form.win.title.c_str(), form, kit::popup_flag::OnDisplay);
+}
+
 int dlg_alt_key_exit(kit::Form& form, std::uint16_t key) {
   if (!is_alt_letter(key)) return 0;
   kit::form_end(form, key);

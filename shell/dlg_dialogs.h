@@ -15,6 +15,9 @@
 extern const kit::FieldFuncs dlg_button_class;
 
 void dlg_setup_popup(kit::Form& form, const char* title, int rows, int columns, int help);
+// Puts a pop-up set up by dlg_setup_popup at a place of its own (screen pixels of its top left
+// corner, moved in to stay on the screen) instead of the centre.
+void dlg_place_popup_at(kit::Form& form, int x, int y);
 // The special-key handler of nearly every form: 1 when the key was handled.
 int dlg_common_keys(kit::Form& form, std::uint16_t key);
 // 1 when the key is Alt plus a letter: the form ends with the key code.

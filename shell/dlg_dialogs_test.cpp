@@ -10,6 +10,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_test_util.h"
 #include "platform/kit/fields.h"
+#include "platform/kit/font.h"
 #include "platform/kit/screen.h"
 #include "shell/dlg_colours.h"
 #include "shell/dlg_mouse.h"
@@ -504,6 +505,27 @@ TEST_F(Dialogs, FormBuiltFromATextRunsEndToEnd) {
   // Run it again: the cursor starts on OK; Tab to Cancel, Tab round to the name, Tab to OK.
   keys({key::Tab, key::Tab, key::Tab, key::Enter});
   EXPECT_EQ(kit::form_run(*f), 1);
+}
+
+// A pop-up given a place stands there when shown, not centred; one asked for past the right
+// edge is moved in whole.
+TEST_F(Dialogs, PopupPlacedAtItsOwnPlace) {
+  struct Case {
+    int x, y, cols, want_col, want_row;
+  } cases[] = {{0, 0, 32, 0, 0}, {66 * kit::kCharWidth, 3 * kit::kCharHeight, 13, 65, 3},
+               {64 * kit::kCharWidth, 3 * kit::kCharHeight, 14, 64, 3}};
+  for (const Case& c : cases) {
+    FormPtr f(frm_menu_new());
+    ASSERT_EQ(frm_printf(f.get(), "@p[0,0]@fd2[Return  ]", nullptr, &dlg_button_class, "Back", "3"), 1);
+    frm_menu_end(f.get());
+    dlg_setup_popup(*f, " T ", 1, c.cols, 0);
+    dlg_place_popup_at(*f, c.x, c.y);
+    kit::form_paint(*f);
+    EXPECT_EQ(f->win.col, c.want_col) << c.x;
+    EXPECT_EQ(f->win.row, c.want_row) << c.x;
+    EXPECT_EQ(f->win.cols, c.cols) << c.x;
+    kit::form_close(*f);
+  }
 }
 
 TEST_F(Dialogs, FieldMessageAndWorkingPopup) {

@@ -332,7 +332,7 @@ TEST_F(kvdesk_kart, GeocodeOffersTheCrossingsOfTwoAndorranStreets) {
   // Location > List, Find ADX1, its editor, the Information page, Geocode.
   run(script({"key Enter", "key Alt+L i", "key Alt+F", "text adx1", "key Enter", "key Enter", "key Enter", "key Alt+E",
               "screen " + out("list.scr"),
-              "key Alt+G", "screen " + out("goto.scr"), "png " + out("goto.png"), "key Esc",
+              "key Alt+G", "screen " + out("goto.scr"), "png " + out("goto.png"), "click 180 24",
               "screen " + out("back.scr"), "key Enter", "screen " + out("taken.scr"), "click 115 423",
               "key Esc", "key Alt+D x Enter"}),
       "geocode");
@@ -347,8 +347,10 @@ TEST_F(kvdesk_kart, GeocodeOffersTheCrossingsOfTwoAndorranStreets) {
   EXPECT_NE(list.find("║AVINGUDA DE TARRAGONA & CANDORRA LA VELLA               42.5051     1.5266   ▓║"),
             std::string::npos)
       << list;
-  // Goto: the map centred on the first crossing, marked there in the highlight colour, with
-  // Aberdeen's avenue (1.5350 E) to its east and its road (42.5040 N) a little to its south.
+  // Goto: the map centred on the first crossing at the close scale of a looked-at address,
+  // marked there in the highlight colour, with the test map's road (42.5040 N) a little to its
+  // south and its avenue (1.5350 E) beyond the view's east edge; the " View Location " window
+  // stands at the top left, clear of the point.
   const Picture go = picture("goto");
   const std::uint32_t mark = go.at(kWidth / 2, kHeight / 2);
   EXPECT_NE(mark, background_);
@@ -365,9 +367,10 @@ TEST_F(kvdesk_kart, GeocodeOffersTheCrossingsOfTwoAndorranStreets) {
     if (go.count(background_, x, kBandTop, x, kBandBottom) < (kBandBottom - kBandTop) / 2) avenue = x;
   for (int y = kBandTop; y <= kBandBottom && road < 0; ++y)
     if (go.count(background_, 0, y, kWidth - 1, y) < kWidth / 2) road = y;
-  EXPECT_GT(avenue, kWidth / 2 + 100);
+  EXPECT_EQ(avenue, -1);
   EXPECT_GT(road, kHeight / 2);
-  EXPECT_LT(road, kHeight / 2 + 30);
+  EXPECT_LT(road, kHeight / 2 + 60);
+  EXPECT_NE(screen("goto").find("View Location"), std::string::npos);
   // Back in the list after the view; Enter took the first row, shown on the Information page.
   EXPECT_NE(screen("back").find("42.5047     1.5239"), std::string::npos) << screen("back");
   const std::string taken = screen("taken");

@@ -75,8 +75,9 @@ bool scroll_click(kit::Form& f, int n, bool) {
 
 // The selected match's position into the location; false when no row is selected.
 bool take_match(const AddressList& a, LocationRecord& loc) {
-  const int n = a.number * kRows + a.selected;
-  if (a.selected < 0 || a.selected >= a.shown || n >= a.count) return false;
+  const int row = a.taken_row();
+  const int n = a.number * kRows + row;
+  if (row < 0 || n >= a.count) return false;
   loc.latitude = gcd_degrees_units(a.matches[n].latitude);
   loc.longitude = gcd_degrees_units(a.matches[n].longitude);
   return true;

@@ -15,6 +15,10 @@ struct GcdListPage {
   int shown = 0;
   int selected = 0;
   void (*page)(kit::Form&, bool down) = nullptr;
+  // The row OK and Goto take: a page turned by a scroll mark while a button had the focus leaves
+  // the row chosen on the page before, which beyond this page's last row stands on the last;
+  // -1 when the page shows none.
+  int taken_row() const { return shown <= 0 || selected < 0 ? -1 : selected < shown ? selected : shown - 1; }
 };
 // The row fields of both lists (a click selects a shown row, a double click takes it) and their
 // scroll marks (a page a press, repeated while the button is held).

@@ -162,6 +162,14 @@ struct BatchWalk {
 
 namespace {
 
+// Writes a placed location back; false (its status in app_status) when the file refused it,
+// for a place that could not be stored is no match: the counts must say what the file holds.
+bool store_placed(LocationRecord& loc, KeyedFile* env) {
+  const std::int16_t st = rec_access('l', 'w', env, &loc, 9, 0);
+  if (st != 0) app_status() = st;
+  return st == 0;
+}
+
 // One location of a batch on the Kart geocoder: 'B' from a single match, else 'C' from its city.
 // The index file open is kept in open_file from one location to the next.
 void kart_batch_one(LocationRecord& loc, std::string& open_file, BatchCounts& counts, KeyedFile* env) {
@@ -189,19 +197,18 @@ void kart_batch_one(LocationRecord& loc, std::string& open_file, BatchCounts& co
   const int count = gcd_search(work, kind, error, matches);
   if (single_match(count, kind)) {
     take_single(loc, matches[0]);
-    ++counts.block;
     loc_attach_node(loc, env_state().auto_attach);
-    rec_access('l', 'w', env, &loc, 9, 0);
+    ++(store_placed(loc, env) ? counts.block : counts.none);
     return;
   }
   std::string city_file;
   float lon = 0, lat = 0;
-  if (gcd_city_lookup(city_file, key, lon, lat) == 1) {
+  // A city without a point places nothing: the location would only look geocoded.
+  if (gcd_city_lookup(city_file, key, lon, lat) == 1 && gcd_degrees_units(lon) != 0 && gcd_degrees_units(lat) != 0) {
     loc.longitude = -gcd_degrees_units(lon);
     loc.latitude = gcd_degrees_units(lat);
     loc.plot_status = 'C';
-    ++counts.city;
-    rec_access('l', 'w', env, &loc, 9, 0);
+    ++(store_placed(loc, env) ? counts.city : counts.none);
     return;
   }
   ++counts.none;
@@ -254,9 +261,7 @@ void gcd_batch_geocode(RecordList& list, char* text80) {
       ++counts.none;
       continue;
     }
-    // A place that could not be stored is no match: the count must say what the file holds.
-    if (const std::int16_t st = rec_access('l', 'w', env, &loc, 9, 0); st != 0) {
-      app_status() = st;
+    if (!store_placed(loc, env)) {
       ++counts.none;
       continue;
     }

@@ -26,6 +26,8 @@ void gcd_batch_geocode(RecordList& list, char* text80);
 int gcd_street_address_list(LocationRecord& location);
 
 // The Kart Geocoding Parameters form: the four matching choices, stored in "xkartp" (bytes
-// 40 to 43, the first letter of each) and in the option words. Its result code (1 OK).
+// 40 to 43, the first letter of each) and in the option words. Its result code (1 OK); a
+// failed write of "xkartp" leaves its status in app_status.
 int gcd_parameters_form();
+// The form, then the message of a write the environment refused.
 void gcd_parameters();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <vector>
 #include <string>
 
@@ -378,9 +379,16 @@ TEST_F(Geocode, GotoShowsTheRowWithoutWritingARecord) {
   gk_set_mode(mode);
   map_set_palette('l');
   const KfChangeStamp before = kf_change_stamp(env());
+  const ViewExtent view = map_state().view;
   ui_test::click("1200-1299");
+  // The button's hot letter is read once more as it is pressed; Esc does not leave the " View
+  // Location " window.
   ui_test::keys({key::Alt('G'), key::Esc, key::Esc});
+  ui_test::click("Return  ");
+  ui_test::keys({key::Esc});
   EXPECT_EQ(gcd_street_address_list(r), 0);
+  EXPECT_NE(last_screen_with(" View Location ").find("Zoom Out"), std::string::npos);
+  EXPECT_EQ(std::memcmp(&map_state().view, &view, sizeof view), 0);  // the view before, back
   // The map was shown (the list's rows gave way to it) and the location is as it was.
   EXPECT_EQ(r.latitude, 0);
   EXPECT_EQ(r.plot_status, ' ');
@@ -436,6 +444,23 @@ TEST_F(Geocode, KartParametersStoreTheLettersAndTheOptionWords) {
   EXPECT_EQ(std::string(k.match, 4), "WIIE");
 }
 
+TEST_F(Geocode, KartParametersSayWhenTheEnvironmentDidNotStoreThem) {
+  KeyedFile* writable = env_state().file;
+  env_state().file = kf_open("C:\\TEST.ENV", kKfReadOnly);
+  ASSERT_NE(env_state().file, nullptr);
+  ui_test::type("x");
+  ui_test::keys({key::Down, key::Enter});
+  ui_test::click("  OK  ");
+  ui_test::keys({key::Enter});  // the message
+  app_status() = 0;
+  gcd_parameters();
+  kf_close(env_state().file);
+  env_state().file = writable;
+  EXPECT_EQ(app_status(), 0);
+  EXPECT_NE(last_screen_with("Write failed").find("Write failed"), std::string::npos);
+  EXPECT_EQ(gcd_state().kart_match[0], 8u);  // the choice holds for the run
+}
+
 }  // namespace
 
 namespace {
@@ -473,6 +498,18 @@ class KartGeocode : public Geocode {
     while (!t.empty() && t.front() == ' ') t.erase(t.begin());
     while (!t.empty() && t.back() == ' ') t.pop_back();
     return t;
+  }
+  // CITY.IOX holding one city.
+  static void city_file(const char* key, float longitude, float latitude, const char* index = "TOWN") {
+    CityRecord c{};
+    std::strcpy(c.key, key);
+    std::strcpy(c.index_file, index);
+    c.longitude = longitude;
+    c.latitude = latitude;
+    ASSERT_EQ(kf_create("C:\\CITY.IOX", 1024, 4), 0);
+    KeyedFile* f = kf_open("C:\\CITY.IOX", kKfNormal);
+    ASSERT_EQ(kf_write(f, &c, kKfMaxKey, static_cast<int>(sizeof c)), 0);
+    kf_close(f);
   }
   LocationRecord kart_at(const std::string& id, const std::string& line, const std::string& zip,
                          const std::string& second = "") const {
@@ -538,6 +575,42 @@ TEST_F(KartGeocode, BatchPlacesSingleMatchesAndCountsTheRest) {
   EXPECT_FALSE(gcd_geocoder_open());
 }
 
+TEST_F(KartGeocode, ACityWithoutAPointPlacesNothing) {
+  // CITY.IOX's floats as a damaged or incomplete file may hold them.
+  const struct {
+    float longitude, latitude;
+  } cases[] = {{0.0f, 0.0f}, {1.25f, 0.0f}, {1e30f, 42.75f}, {std::numeric_limits<float>::quiet_NaN(), 42.75f}};
+  for (const auto& c : cases) {
+    city_file("ILSPRINGFIELD", c.longitude, c.latitude);
+    LocationRecord r = kart_at("K1", "1250 N MAIN ST", "54321");
+    ui_test::keys({key::Alt('C')});
+    app_status() = 0;
+    gcd_geocode_location(r);
+    EXPECT_EQ(app_status(), kMsgCityNoCoordinates) << c.longitude;
+    EXPECT_EQ(r.longitude, 0) << c.longitude;
+    EXPECT_EQ(r.plot_status, ' ') << c.longitude;
+    write(kart_at("K2", "9 NOWHERE ST", "12345"));
+    EXPECT_EQ(batch(), "Block 0 Cities 0 No match:  1") << c.longitude;
+    EXPECT_EQ(read("K2").plot_status, ' ') << c.longitude;
+    app_status() = 0;
+  }
+}
+
+TEST_F(KartGeocode, BatchCountsWhatItCouldNotStoreAsNoMatch) {
+  city_file("ILSPRINGFIELD", 1.25f, 42.75f);
+  write(kart_at("K1", "1250 N MAIN ST", "12345"));  // a single match
+  write(kart_at("K2", "9 NOWHERE ST", "12345"));    // its city
+  edition_settings().write_flags[kWriteFlagLocations] = 0;  // an edition that keeps locations read-only
+  app_status() = 0;
+  const std::string summary = batch();
+  edition_settings().write_flags[kWriteFlagLocations] = 1;
+  EXPECT_EQ(app_status(), kRecReadOnly);
+  app_status() = 0;
+  EXPECT_EQ(summary, "Block 0 Cities 0 No match:  2");
+  EXPECT_EQ(read("K1").plot_status, ' ');
+  EXPECT_EQ(read("K2").latitude, 0);
+}
+
 }  // namespace
 
 namespace {
@@ -579,12 +652,22 @@ TEST_F(KartGeocode, GotoShowsTheMatchAndLeavesTheLocation) {
   gk_set_mode(mode);
   map_set_palette('l');
   const KfChangeStamp before = kf_change_stamp(env());
-  ui_test::keys({key::Alt('G'), key::Esc, key::Esc});
+  const ViewExtent view = map_state().view;
+  map_state().highlighted.count = 0;
+  // Esc does not leave the " View Location " window: its Return does.
+  ui_test::keys({key::Alt('G'), key::Esc});
+  ui_test::click("Return  ");
+  ui_test::keys({key::Esc});
   gcd_geocode_location(r);
   EXPECT_EQ(r.latitude, 0);
   EXPECT_EQ(r.longitude, 0);
   EXPECT_EQ(r.plot_status, ' ');
   EXPECT_TRUE(kf_change_stamp(env()) == before);
+  EXPECT_NE(last_screen_with(" View Location ").find("Zoom In"), std::string::npos);
+  EXPECT_EQ(std::memcmp(&map_state().view, &view, sizeof view), 0);
+  // The address line joins the highlighted roads and stays there.
+  ASSERT_EQ(map_state().highlighted.count, 1);
+  EXPECT_EQ(std::string(map_state().highlighted.names[0], 20), "1250 N MAIN ST      ");
   bool map_shown = false;
   for (const std::string& sc : screens_) map_shown = map_shown || sc.find("Street Address") == std::string::npos;
   EXPECT_TRUE(map_shown);
@@ -595,6 +678,24 @@ TEST_F(KartGeocode, GotoShowsTheMatchAndLeavesTheLocation) {
 }  // namespace
 
 namespace {
+
+TEST_F(KartGeocode, OkAfterTheScrollMarkTakesARowOfThePageShown) {
+  constexpr int kCount = 20;
+  std::vector<AddressMatch> matches(kCount + 1, AddressMatch{});
+  for (int n = 0; n < kCount; ++n) {
+    std::snprintf(matches[static_cast<std::size_t>(n)].street, kMatchStreetLength + 1, "STREET %02d", n);
+    matches[static_cast<std::size_t>(n)].latitude = 42.0f + 0.01f * static_cast<float>(n);
+    matches[static_cast<std::size_t>(n)].longitude = -1.5f;
+  }
+  // The sixth row, the buttons, then the next page (one match) by its mark, and OK.
+  LocationRecord r = kart_at("K1", "1 STREET", "12345");
+  ui_test::keys({key::Down, key::Down, key::Down, key::Down, key::Down, key::Tab});
+  ui_test::click("\x1f");
+  ui_test::click("   OK   ");
+  EXPECT_EQ(gcd_address_list(r, matches.data(), kCount), 0);
+  EXPECT_EQ(r.plot_status, 'B');
+  EXPECT_EQ(r.latitude, gcd_degrees_units(matches[19].latitude));
+}
 
 TEST_F(KartGeocode, AddressListPagesToTheTwentiethMatchAndReopensOnTheFirstPage) {
   constexpr int kCount = 20;

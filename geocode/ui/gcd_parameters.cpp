@@ -6,6 +6,7 @@
 #include "geocode/gcd_city.h"
 #include "geocode/ui/gcd_geocode.h"
 #include "mapview/map_params.h"
+#include "process/app_process.h"
 #include "records/env_file.h"
 #include "records/rec_param.h"
 #include "shell/dlg_dialogs.h"
@@ -51,8 +52,15 @@ int gcd_parameters_form() {
     g.kart_match[i] = gcd_match_option(i, letter);
     k.match[i] = letter;
   }
-  rec_param_access('x', 'w', env_state().file, &k, 6, 0);
+  // The choices hold for this run either way; one the environment did not take is said.
+  if (const std::int16_t st = rec_param_access('x', 'w', env_state().file, &k, 6, 0); st != 0) app_status() = st;
   return code;
 }
 
-void gcd_parameters() { gcd_parameters_form(); }
+void gcd_parameters() {
+  gcd_parameters_form();
+  if (app_status() != 0) {
+    dlg_message_number(app_status());
+    app_status() = 0;
+  }
+}

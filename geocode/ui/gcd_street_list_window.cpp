@@ -222,10 +222,11 @@ int gcd_street_list_keys(kit::Form& f, std::uint16_t k) { return gcd_list_row_ke
 
 // The selected row's position read back into the location; false when no row is selected.
 bool take_row(StreetList& s, LocationRecord& loc) {
-  if (s.selected < 0 || s.selected >= s.shown) return false;
+  const int row = s.taken_row();
+  if (row < 0) return false;
   char lat[11] = {}, lon[11] = {};
-  std::memcpy(lat, s.rows[s.selected] + 52, 10);
-  std::memcpy(lon, s.rows[s.selected] + 62, 10);
+  std::memcpy(lat, s.rows[row] + 52, 10);
+  std::memcpy(lon, s.rows[row] + 62, 10);
   std::int32_t la = 0, lo = 0;
   if (fld_parse_latlong_pair(lat, lon, &la, &lo) != 0) return false;
   loc.latitude = la;

@@ -1,34 +1,36 @@
 #include "geocode/ui/gcd_view.h"
 
-#include "mapview/map_focal.h"
+#include <cstring>
+
+#include "mapview/map_edit.h"
 #include "mapview/map_graphics.h"
-#include "mapview/map_markers.h"
+#include "mapview/map_highlight.h"
 #include "mapview/map_params.h"
 #include "mapview/map_redraw.h"
 #include "mapview/map_state.h"
+#include "process/app_process.h"
 #include "records/location_record.h"
-#include "shell/dlg_mouse.h"
 
 namespace {
-constexpr std::int32_t kViewRange = 30;  // 1/10000 degree each way: a few blocks
+constexpr std::int32_t kFocalScale = 10;  // the focal scale of a looked-at address: a few blocks
 }  // namespace
 
 void gcd_view_address(const LocationRecord& location) {
   MapState& m = map_state();
-  const ViewExtent saved = m.view;
-  map_focal_set_view(location.latitude, location.longitude, kViewRange);
-  map_redraw(1, 1, 1, 1);
-  std::int32_t fx = 0, fy = 0;
-  map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
-  std::int16_t sx = 0, sy = 0;
-  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, location.longitude, location.latitude, sx, sy);
-  map_draw_location_marker(sx, sy, true, "", kNoLabel);
-  int x = 0, y = 0;
-  dlg_mouse_show();
-  dlg_wait_click(&x, &y);
-  dlg_mouse_hide();
-  m.view = saved;
+  const ViewExtent view = m.view, home = m.reset_view;
+  // The address's line stays in the highlight list after the view, as Highlight Road keeps a name.
+  char line[20];
+  std::memcpy(line, location.address[1], sizeof line);
+  bool blank = true;
+  for (char c : line) blank = blank && (c == ' ' || c == '\0');
+  if (!blank) map_highlight_add(line);
+  // The point is shown from memory: no record of the environment is written or erased for it.
+  const MapShownPoint point{location.latitude, location.longitude, kFocalScale};
+  map_view_location(&point);
+  m.view = view;
+  m.reset_view = home;
   rec_refresh_map_params(m.view);
   map_apply_visibility();
   map_redraw(1, 1, 1, 1);
+  app_status() = 0;
 }

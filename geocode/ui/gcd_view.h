@@ -4,8 +4,9 @@
 struct LocationRecord;
 struct StreetRecord;
 
-// Centres the map on the location's latitude and longitude, marks the point and waits for a
-// click or a key; the view before is put back. No record is written.
+// The " View Location " window centred on the location's latitude and longitude with the point
+// marked; the view before is put back. The first address line joins the highlighted roads. No
+// record is written.
 void gcd_view_address(const LocationRecord& location);
 
 // The street Address List's row text (80 characters) of a street segment.

@@ -267,8 +267,7 @@ bool build_info(InfoWindow& w) {
   if (!ok) return false;
   frm_menu_end(r);
   dlg_setup_popup(*r, "Route Info", 13, 14, kRteInfoHelp);
-  r->popup.x = 64 * kit::kCharWidth;
-  r->popup.y = 3 * kit::kCharHeight;
+  dlg_place_popup_at(*r, 64 * kit::kCharWidth, 3 * kit::kCharHeight);
   return true;
 }
 

@@ -66,8 +66,7 @@ void stp_stop_info() {
   if (!ok) return;
   frm_menu_end(r);
   dlg_setup_popup(*r, " Stop Info ", 6, 13, kStopInfoHelp);
-  r->popup.x = 66 * kit::kCharWidth;
-  r->popup.y = 3 * kit::kCharHeight;
+  dlg_place_popup_at(*r, 66 * kit::kCharWidth, 3 * kit::kCharHeight);
   StopInfoFigures figures;
   std::memset(figures.route_id, ' ', 6);
   std::memset(figures.location, ' ', 8);
