@@ -399,6 +399,96 @@ TEST(IdxBuild, AndorraCitiesAndZips) {
   }
 }
 
+// Two streets along parallels, about 820 m long, with odd numbers on their north side and even
+// on their south side, rising eastward: CARRER LLARG is drawn west to east, CARRER CURT east to
+// west (its numbers fall along the way). A 99 among the north side's numbers is out of order.
+const char kNumbersXml[] = R"(<osm>
+ <node id="1" lat="42.500" lon="1.500"/><node id="2" lat="42.500" lon="1.5025"/><node id="3" lat="42.500" lon="1.505"/>
+ <node id="4" lat="42.500" lon="1.5075"/><node id="5" lat="42.500" lon="1.510"/>
+ <way id="100"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/>
+  <tag k="highway" v="residential"/><tag k="name" v="Carrer Llarg"/></way>
+ <node id="11" lat="42.490" lon="1.500"/><node id="12" lat="42.490" lon="1.5025"/><node id="13" lat="42.490" lon="1.505"/>
+ <node id="14" lat="42.490" lon="1.5075"/><node id="15" lat="42.490" lon="1.510"/>
+ <way id="101"><nd ref="15"/><nd ref="14"/><nd ref="13"/><nd ref="12"/><nd ref="11"/>
+  <tag k="highway" v="residential"/><tag k="name" v="Carrer Curt"/></way>
+ <node id="20" lat="42.5002" lon="1.501"><tag k="addr:housenumber" v="1"/><tag k="addr:street" v="Carrer Llarg"/></node>
+ <node id="21" lat="42.5002" lon="1.504"><tag k="addr:housenumber" v="11"/><tag k="addr:street" v="Carrer Llarg"/></node>
+ <node id="22" lat="42.5002" lon="1.5055"><tag k="addr:housenumber" v="99"/><tag k="addr:street" v="Carrer Llarg"/></node>
+ <node id="23" lat="42.5002" lon="1.507"><tag k="addr:housenumber" v="21"/><tag k="addr:street" v="Carrer Llarg"/></node>
+ <node id="24" lat="42.4998" lon="1.5015"><tag k="addr:housenumber" v="2"/><tag k="addr:street" v="Carrer Llarg"/></node>
+ <node id="25" lat="42.4998" lon="1.5045"><tag k="addr:housenumber" v="12"/><tag k="addr:street" v="Carrer Llarg"/></node>
+ <node id="26" lat="42.4998" lon="1.5075"><tag k="addr:housenumber" v="22"/><tag k="addr:street" v="Carrer Llarg"/></node>
+ <node id="30" lat="42.4902" lon="1.501"><tag k="addr:housenumber" v="1"/><tag k="addr:street" v="Carrer Curt"/></node>
+ <node id="31" lat="42.4902" lon="1.504"><tag k="addr:housenumber" v="11"/><tag k="addr:street" v="Carrer Curt"/></node>
+ <node id="33" lat="42.4902" lon="1.507"><tag k="addr:housenumber" v="21"/><tag k="addr:street" v="Carrer Curt"/></node>
+ <node id="34" lat="42.4898" lon="1.5015"><tag k="addr:housenumber" v="2"/><tag k="addr:street" v="Carrer Curt"/></node>
+ <node id="35" lat="42.4898" lon="1.5045"><tag k="addr:housenumber" v="12"/><tag k="addr:street" v="Carrer Curt"/></node>
+ <node id="36" lat="42.4898" lon="1.5075"><tag k="addr:housenumber" v="22"/><tag k="addr:street" v="Carrer Curt"/></node>
+</osm>)";
+
+// The candidates of an address, with their positions interpolated as the desk asks for them.
+struct Candidate {
+  int type, side;
+  double lat, lon;  // degrees, east positive
+};
+std::vector<Candidate> geocode(GeoHandle* g, const std::string& number, const std::string& street) {
+  std::vector<Candidate> out;
+  GeoHandle* s = geoNewSearch(g, 150);
+  geoSetOptions(s, 0xC000 | kGeoPrefixWild | kGeoSuffixWild | kGeoCityIgnore | kGeoZipIgnore | kGeoStateIgnore |
+                       kGeoInterpolate);
+  std::string n = number, a = street;
+  geoSetNumber(s, n.data());
+  geoSetStreet(s, a.data());
+  geoSearch(s);
+  for (int k = 0; k < geoMatchCount(s); ++k) {
+    std::int32_t y = 0, x = 0;
+    geoMatchPosition(s, k, &y, &x);
+    out.push_back({geoMatchType(s, k), geoMatchSide(s, k), idx::to_degrees(y), idx::to_degrees(x)});
+  }
+  geoFreeSearch(s);
+  return out;
+}
+
+double metres(double lat1, double lon1, double lat2, double lon2) {
+  const double dy = (lat2 - lat1) * 111195.0, dx = (lon2 - lon1) * 111195.0 * std::cos(lat1 * M_PI / 180.0);
+  return std::hypot(dx, dy);
+}
+
+TEST(IdxBuild, AddressRangesBySide) {
+  Indexed town(kNumbersXml, true);
+  Query q(town.built.index_path);
+  // geoMatchSide: 2 the first side (left of the way as drawn), 1 the second.
+  const struct {
+    const char* number;
+    const char* street;
+    int side;
+    double lat, lon;  // where the number lies on the street
+  } found[] = {
+      {"16", "CARRER LLARG", 1, 42.500, 1.5057},  // south: right of a way drawn eastward
+      {"5", "CARRER LLARG", 2, 42.500, 1.5022},   // north: left
+      {"15", "CARRER LLARG", 2, 42.500, 1.5052},  // the 99 among them is left out
+      {"2", "CARRER LLARG", 1, 42.500, 1.5015},
+      {"16", "CARRER CURT", 2, 42.490, 1.5057},   // south: left of a way drawn westward
+      {"5", "CARRER CURT", 1, 42.490, 1.5022},
+      {"21", "CARRER CURT", 1, 42.490, 1.507},
+  };
+  for (const auto& f : found) {
+    std::vector<Candidate> c = geocode(q.g, f.number, f.street);
+    ASSERT_EQ(c.size(), 1u) << f.number << " " << f.street;
+    EXPECT_EQ(c[0].type, 1) << f.number << " " << f.street;
+    EXPECT_EQ(c[0].side, f.side) << f.number << " " << f.street;
+    EXPECT_LT(metres(c[0].lat, c[0].lon, f.lat, f.lon), 25.0) << f.number << " " << f.street << " at " << c[0].lat
+                                                              << "," << c[0].lon;
+  }
+  // Numbers beyond every range, or left out of one, give no address: the cascade's street
+  // candidates only.
+  for (const char* number : {"40", "23", "99"}) {
+    std::vector<Candidate> c = geocode(q.g, number, "CARRER LLARG");
+    EXPECT_FALSE(c.empty()) << number;
+    for (const Candidate& k : c) EXPECT_EQ(k.type, 3) << number;
+  }
+}
+
 TEST(IdxBuild, TextConversions) {
   EXPECT_EQ(idx::utf8_to_latin1("Uni\xC3\xB3"), "Uni\xF3");
   EXPECT_EQ(idx::latin1_to_utf8("Uni\xF3"), "Uni\xC3\xB3");
