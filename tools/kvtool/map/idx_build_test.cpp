@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "geocode/geo_util.h"
 #include "geocode/geo_index.h"
 #include "records/kf.h"
+#include "tools/kvtool/map/kvl_build.h"
 #include "tools/kvtool/map/osm_address.h"
 
 namespace {
@@ -487,6 +489,93 @@ TEST(IdxBuild, AddressRangesBySide) {
     EXPECT_FALSE(c.empty()) << number;
     for (const Candidate& k : c) EXPECT_EQ(k.type, 3) << number;
   }
+}
+
+// The Andorra extract holds almost no house numbers, so its named streets get houses of their
+// own, numbered as a town numbers them: odd numbers on the left of the way as drawn and even on
+// its right, rising along the way or against it, 12 to 40 m apart and 15 to 30 m off the street,
+// a number skipped now and then, no number twice in a street. Every fifth house is left out of the build and asked for: where
+// its number falls within the ranges of its street, the nearest address candidate lies within
+// 100 m of the house for at least 95 in 100 of them.
+TEST(IdxBuild, AndorraLeftOutAddressesFound) {
+  osm::Data data;
+  std::string error;
+  ASSERT_TRUE(osm::read(kAndorra, data, error)) << error;
+  std::mt19937 random(34);
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * static_cast<double>(random() % 10000) / 10000.0; };
+  struct House {
+    std::string street;
+    std::int32_t number;
+    osm::Point at;
+    int side;  // as geoMatchSide gives it: 2 left of the way as drawn, 1 right
+  };
+  std::vector<House> kept, left_out;
+  std::map<std::string, int> parts;
+  for (const osm::Way& w : data.ways) {
+    const std::string& name = osm::tag(w.tags, "name");
+    if (name.empty() || !kvl::driveable(osm::tag(w.tags, "highway"))) continue;
+    // The way in metres east and north of its first point.
+    std::vector<std::pair<double, double>> line;
+    double lat0 = 0, lon0 = 0, k = 1;
+    for (std::int64_t ref : w.refs) {
+      auto it = data.nodes.find(ref);
+      if (it == data.nodes.end()) continue;
+      const double lat = it->second.lat / 10000.0, lon = -it->second.lon / 10000.0;
+      if (line.empty()) lat0 = lat, lon0 = lon, k = std::cos(lat * M_PI / 180.0);
+      line.push_back({(lon - lon0) * 111195.0 * k, (lat - lat0) * 111195.0});
+    }
+    const bool rising = random() % 2 == 0;
+    const int part = parts[name]++;  // a street drawn as several ways numbers each in a block of its own
+    for (int side = 0; side < 2; ++side) {
+      std::vector<osm::Point> at;
+      double s = uniform(5, 20);
+      for (std::size_t i = 1; i < line.size(); ++i) {
+        const double dx = line[i].first - line[i - 1].first, dy = line[i].second - line[i - 1].second;
+        const double len = std::hypot(dx, dy);
+        for (; s < len; s += uniform(12, 40)) {
+          const double off = uniform(15, 30) * (side == 0 ? 1 : -1);  // left: (-dy, dx)
+          const double x = line[i - 1].first + (dx * s - dy * off) / len;
+          const double y = line[i - 1].second + (dy * s + dx * off) / len;
+          at.push_back({static_cast<std::int32_t>(std::lround((lat0 + y / 111195.0) * 10000.0)),
+                        static_cast<std::int32_t>(std::lround(-(lon0 + x / (111195.0 * k)) * 10000.0))});
+        }
+        s -= len;
+      }
+      std::vector<std::int32_t> numbers;
+      for (std::int32_t n = 1 + side + 1000 * part; numbers.size() < at.size(); n += random() % 4 == 0 ? 4 : 2) numbers.push_back(n);
+      if (!rising) std::reverse(numbers.begin(), numbers.end());
+      for (std::size_t j = 0; j < at.size(); ++j) (random() % 5 == 0 ? left_out : kept).push_back({name, numbers[j], at[j], 2 - side});
+    }
+  }
+  std::int64_t id = 1'000'000'000'000;
+  for (const House& h : kept) {
+    data.nodes[++id] = h.at;
+    data.tagged.push_back({id, h.at, {{"addr:housenumber", std::to_string(h.number)}, {"addr:street", h.street}}});
+  }
+  char tmpl[] = "/tmp/idx_build_testXXXXXX";
+  const fs::path dir = mkdtemp(tmpl);
+  idx::Built built;
+  ASSERT_TRUE(idx::build(data, "ad", dir.string(), built, error)) << error;
+  Query q(built.index_path);
+  int covered = 0, near = 0, sided = 0;
+  for (const House& h : left_out) {
+    double best = -1;
+    int side = 0;
+    for (const Candidate& c : geocode(q.g, std::to_string(h.number), idx::utf8_to_latin1(h.street))) {
+      const double d = metres(c.lat, c.lon, h.at.lat / 10000.0, -h.at.lon / 10000.0);
+      if (c.type == 1 && (best < 0 || d < best)) best = d, side = c.side;
+    }
+    if (best < 0) continue;
+    ++covered;
+    near += best <= 100.0 ? 1 : 0;
+    sided += best <= 100.0 && side == h.side ? 1 : 0;
+  }
+  std::printf("%zu houses, %zu left out: %d within ranges, %d of them found within 100 m, %d on their side\n",
+              kept.size(), left_out.size(), covered, near, sided);
+  EXPECT_GT(covered, static_cast<int>(left_out.size()) / 2);
+  EXPECT_GE(near, covered * 95 / 100);
+  EXPECT_GE(sided, near * 95 / 100);
+  fs::remove_all(dir);
 }
 
 TEST(IdxBuild, TextConversions) {
