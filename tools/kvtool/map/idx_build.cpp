@@ -26,8 +26,9 @@ namespace {
 // Longest street text the geocoder keeps of a typed name; the index holds names at that length
 // so that a typed name finds its own street.
 constexpr std::size_t kStreetTextLength = 30;
-// Ways are cut into records of at most this many points, well inside the reader's buffers.
-constexpr std::size_t kRecordPoints = 800;
+// Ways are cut into records of at most this many points, well inside the reader's buffers
+// with their coordinates, codes and both sides' address streams.
+constexpr std::size_t kRecordPoints = 400;
 
 struct Parsed {
   std::string prefix, name, suffix;

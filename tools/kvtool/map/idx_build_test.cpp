@@ -491,6 +491,48 @@ TEST(IdxBuild, AddressRangesBySide) {
   }
 }
 
+// A road of 1,000 points is cut into several records; each record carries the passes of its
+// own points, rising on the north side and falling on the south side, and a number between two
+// houses is found in whichever record holds them.
+TEST(IdxBuild, AddressRangesAcrossRecords) {
+  std::string xml = "<osm>\n";
+  std::string way = "<way id=\"1\">";
+  for (int i = 0; i < 1000; ++i) {
+    char node[160];
+    std::snprintf(node, sizeof node, "<node id=\"%d\" lat=\"42.5\" lon=\"%.4f\"/>\n", i + 1, 1.4 + i * 0.0001);
+    xml += node;
+    way += "<nd ref=\"" + std::to_string(i + 1) + "\"/>";
+  }
+  xml += way + "<tag k=\"highway\" v=\"primary\"/><tag k=\"name\" v=\"Carretera Llarga\"/></way>\n";
+  // Houses 41 m apart: on the north side 1, 5, 9 ... eastward, on the south side 400, 398 ...
+  for (int h = 0; h < 199; ++h) {
+    char node[300];
+    std::snprintf(node, sizeof node,
+                  "<node id=\"%d\" lat=\"42.5002\" lon=\"%.4f\"><tag k=\"addr:housenumber\" v=\"%d\"/>"
+                  "<tag k=\"addr:street\" v=\"Carretera Llarga\"/></node>\n"
+                  "<node id=\"%d\" lat=\"42.4998\" lon=\"%.4f\"><tag k=\"addr:housenumber\" v=\"%d\"/>"
+                  "<tag k=\"addr:street\" v=\"Carretera Llarga\"/></node>\n",
+                  2000 + 2 * h, 1.4002 + h * 0.0005, 1 + 4 * h, 2001 + 2 * h, 1.4002 + h * 0.0005, 400 - 2 * h);
+    xml += node;
+  }
+  xml += "</osm>";
+  Indexed road(xml, true);
+  EXPECT_GE(road.built.records, 3);
+  Query q(road.built.index_path);
+  const struct {
+    int number, side;
+    double lon;
+  } found[] = {{4, 1, 1.4992},  {100, 1, 1.4752}, {200, 1, 1.4502},  {398, 1, 1.4007},
+               {3, 2, 1.40045}, {319, 2, 1.43995}, {403, 2, 1.45045}, {791, 2, 1.49895}};
+  for (const auto& f : found) {
+    std::vector<Candidate> c = geocode(q.g, std::to_string(f.number), "CARRETERA LLARGA");
+    ASSERT_EQ(c.size(), 1u) << f.number;
+    EXPECT_EQ(c[0].type, 1) << f.number;
+    EXPECT_EQ(c[0].side, f.side) << f.number;
+    EXPECT_LT(metres(c[0].lat, c[0].lon, 42.5, f.lon), 15.0) << f.number << " at " << c[0].lon;
+  }
+}
+
 // The Andorra extract holds almost no house numbers, so its named streets get houses of their
 // own, numbered as a town numbers them: odd numbers on the left of the way as drawn and even on
 // its right, rising along the way or against it, 12 to 40 m apart and 15 to 30 m off the street,
