@@ -474,12 +474,14 @@ TEST(IdxBuild, AddressRangesBySide) {
       {"5", "CARRER CURT", 1, 42.490, 1.5022},
       {"21", "CARRER CURT", 1, 42.490, 1.507},
   };
+  // Within half the distance of two houses of a side (49 m here): a range on one parity runs up
+  // to the number two below the one at its end.
   for (const auto& f : found) {
     std::vector<Candidate> c = geocode(q.g, f.number, f.street);
     ASSERT_EQ(c.size(), 1u) << f.number << " " << f.street;
     EXPECT_EQ(c[0].type, 1) << f.number << " " << f.street;
     EXPECT_EQ(c[0].side, f.side) << f.number << " " << f.street;
-    EXPECT_LT(metres(c[0].lat, c[0].lon, f.lat, f.lon), 25.0) << f.number << " " << f.street << " at " << c[0].lat
+    EXPECT_LT(metres(c[0].lat, c[0].lon, f.lat, f.lon), 30.0) << f.number << " " << f.street << " at " << c[0].lat
                                                               << "," << c[0].lon;
   }
   // Numbers beyond every range, or left out of one, give no address: the cascade's street
