@@ -9,20 +9,29 @@
 // sqlite: the same street text parsed by the same parser (so both pay for it), then one prepared
 //   query over a segments table indexed on the name key that picks the segment whose range on
 //   the number's side holds it and interpolates the position in SQL. One connection, no mutex,
-//   locking_mode=EXCLUSIVE, a 64 MiB page cache, the table on a file in GEO_BENCH_DIR.
+//   locking_mode=EXCLUSIVE, a 64 MiB page cache, the table on a file in GEO_BENCH_DIR. "cold"
+//   opens the connection and prepares the statement for every query, as the cold geocoder
+//   opens its index.
 // parse: the street-name parser alone, per name.
+// After the table, each query's time beside SQLite's and the goal: SQLite takes at least twice
+// the geocoder's time, and a warm query is under 50 us. SQLite runs single-threaded, as in the
+// keyed-file benchmark.
 //
 // Environment: GEO_BENCH_DIR (default /tmp), GEO_BENCH_NAMES (default 20000).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "geocode/geo_api.h"
 #include "geocode/geo_convention.h"
@@ -42,11 +51,18 @@ struct Street {
   std::string name, suffix, typed;
 };
 
+// A query as typed: the number and the street text ("N OAK ZABC AVE"), made once beforehand so
+// that neither side pays for building them.
+struct Query {
+  int street, number;
+  std::string number_text, text;
+};
+
 struct City {
   std::filesystem::path dir;
   std::string index, db;
   std::vector<Street> streets;
-  std::vector<std::pair<int, int>> queries;  // street, number
+  std::vector<Query> queries;
 };
 
 int names() {
@@ -138,25 +154,31 @@ const City& city() {
       std::exit(1);
     }
     std::mt19937 rng(7);
-    for (int q = 0; q < 4096; ++q)
-      x.queries.emplace_back(static_cast<int>(rng() % static_cast<unsigned>(n)), 100 + static_cast<int>(rng() % (kSegments * kSpan)));
+    for (int q = 0; q < 4096; ++q) {
+      Query k;
+      k.street = static_cast<int>(rng() % static_cast<unsigned>(n));
+      k.number = 100 + static_cast<int>(rng() % (kSegments * kSpan));
+      const Street& s = x.streets[static_cast<std::size_t>(k.street)];
+      k.number_text = std::to_string(k.number);
+      k.text = "N " + s.name + " " + s.typed;
+      x.queries.push_back(k);
+    }
     return x;
   }();
   return c;
 }
 
-std::string typed(const City& c, const std::pair<int, int>& q) {
-  const Street& s = c.streets[static_cast<std::size_t>(q.first)];
-  return "N " + s.name + " " + s.typed;
-}
-
 // One query on an open geocoding handle; the candidate's position.
-bool geocode_one(GeoHandle* g, const City& c, const std::pair<int, int>& q, std::int32_t* y, std::int32_t* x) {
+bool geocode_one(GeoHandle* g, const Query& q, std::int32_t* y, std::int32_t* x) {
   GeoHandle* s = geoNewSearch(g, 150);
   geoSetOptions(s, 0xC000 | kGeoInterpolate);
-  std::string number = std::to_string(q.second), street = typed(c, q);
-  geoSetNumber(s, number.c_str());
-  geoSetStreet(s, street.data());
+  // The setter trims the text in place.
+  char street[kGeoPartLength];
+  const std::size_t n = std::min(q.text.size(), sizeof street - 1);
+  std::memcpy(street, q.text.data(), n);
+  street[n] = 0;
+  geoSetNumber(s, q.number_text.c_str());
+  geoSetStreet(s, street);
   bool ok = geoSearch(s) == 1 && geoMatchCount(s) == 1;
   if (ok) geoMatchPosition(s, 0, y, x);
   geoFreeSearch(s);
@@ -170,7 +192,7 @@ void BM_GeocoderWarm(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     std::int32_t y = 0, x = 0;
-    if (!geocode_one(g, c, c.queries[i++ % c.queries.size()], &y, &x)) state.SkipWithError("no candidate");
+    if (!geocode_one(g, c.queries[i++ % c.queries.size()], &y, &x)) state.SkipWithError("no candidate");
     benchmark::DoNotOptimize(x + y);
   }
   geoFree(g);
@@ -184,7 +206,7 @@ void BM_GeocoderCold(benchmark::State& state) {
     GeoHandle* g = geoInit();
     geoOpenIndex(g, c.index.c_str());
     std::int32_t y = 0, x = 0;
-    if (!geocode_one(g, c, c.queries[i++ % c.queries.size()], &y, &x)) state.SkipWithError("no candidate");
+    if (!geocode_one(g, c.queries[i++ % c.queries.size()], &y, &x)) state.SkipWithError("no candidate");
     benchmark::DoNotOptimize(x + y);
     geoFree(g);
   }
@@ -203,58 +225,122 @@ void parse(const std::string& text, Parsed& out) {
   geoParseStreetName(prepared, &out.p);
 }
 
-void BM_Sqlite(benchmark::State& state) {
-  const City& c = city();
+// The number's side by its parity; the position interpolated along the segment.
+constexpr const char* kSqliteQuery =
+    "SELECT CASE WHEN ?2 % 2 = 0 THEN x1 + (x2 - x1) * (?2 - low1) / (high1 - low1)"
+    " ELSE x1 + (x2 - x1) * (?2 - low2) / (high2 - low2) END,"
+    " CASE WHEN ?2 % 2 = 0 THEN y1 + (y2 - y1) * (?2 - low1) / (high1 - low1)"
+    " ELSE y1 + (y2 - y1) * (?2 - low2) / (high2 - low2) END"
+    " FROM seg WHERE name = ?1 AND prefix = ?3 AND suffix = ?4 AND"
+    " ((?2 % 2 = 0 AND ?2 BETWEEN low1 AND high1) OR (?2 % 2 = 1 AND ?2 BETWEEN low2 AND high2))";
+
+// The connection and its one statement, as the warm query keeps them and the cold one makes them.
+sqlite3* sqlite_open(const City& c, sqlite3_stmt** q) {
   sqlite3* db = nullptr;
   check(sqlite3_open_v2(c.db.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db, "open");
   check(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-65536", nullptr, nullptr, nullptr), db, "pragma");
-  sqlite3_stmt* q = nullptr;
-  // The number's side by its parity; the position interpolated along the segment.
-  check(sqlite3_prepare_v2(db,
-                           "SELECT CASE WHEN ?2 % 2 = 0 THEN x1 + (x2 - x1) * (?2 - low1) / (high1 - low1)"
-                           " ELSE x1 + (x2 - x1) * (?2 - low2) / (high2 - low2) END,"
-                           " CASE WHEN ?2 % 2 = 0 THEN y1 + (y2 - y1) * (?2 - low1) / (high1 - low1)"
-                           " ELSE y1 + (y2 - y1) * (?2 - low2) / (high2 - low2) END"
-                           " FROM seg WHERE name = ?1 AND prefix = ?3 AND suffix = ?4 AND"
-                           " ((?2 % 2 = 0 AND ?2 BETWEEN low1 AND high1) OR (?2 % 2 = 1 AND ?2 BETWEEN low2 AND high2))",
-                           -1, &q, nullptr),
-        db, "prepare");
-  std::size_t i = 0;
-  Parsed p;
-  for (auto _ : state) {
-    const auto& query = c.queries[i++ % c.queries.size()];
-    parse(typed(c, query), p);
-    sqlite3_reset(q);
-    sqlite3_bind_text(q, 1, p.p.text[kGeoParseName + kGeoParseAbbrev], -1, SQLITE_STATIC);
-    sqlite3_bind_int(q, 2, query.second);
-    sqlite3_bind_text(q, 3, p.p.text[kGeoParsePrefix + kGeoParseAbbrev], -1, SQLITE_STATIC);
-    sqlite3_bind_text(q, 4, p.p.text[kGeoParseSuffix + kGeoParseAbbrev], -1, SQLITE_STATIC);
-    if (sqlite3_step(q) != SQLITE_ROW) state.SkipWithError("no row");
-    benchmark::DoNotOptimize(sqlite3_column_int(q, 0) + sqlite3_column_int(q, 1));
-  }
+  check(sqlite3_prepare_v2(db, kSqliteQuery, -1, q, nullptr), db, "prepare");
+  return db;
+}
+
+void sqlite_close(sqlite3* db, sqlite3_stmt* q) {
   sqlite3_finalize(q);
   sqlite3_close(db);
 }
+
+// One query on the statement: the street text parsed, the segment found, its position.
+bool sqlite_one(sqlite3_stmt* q, const Query& query, Parsed& p) {
+  parse(query.text, p);
+  sqlite3_reset(q);
+  sqlite3_bind_text(q, 1, p.p.text[kGeoParseName + kGeoParseAbbrev], -1, SQLITE_STATIC);
+  sqlite3_bind_int(q, 2, query.number);
+  sqlite3_bind_text(q, 3, p.p.text[kGeoParsePrefix + kGeoParseAbbrev], -1, SQLITE_STATIC);
+  sqlite3_bind_text(q, 4, p.p.text[kGeoParseSuffix + kGeoParseAbbrev], -1, SQLITE_STATIC);
+  if (sqlite3_step(q) != SQLITE_ROW) return false;
+  benchmark::DoNotOptimize(sqlite3_column_int(q, 0) + sqlite3_column_int(q, 1));
+  return true;
+}
+
+void BM_Sqlite(benchmark::State& state) {
+  const City& c = city();
+  sqlite3_stmt* q = nullptr;
+  sqlite3* db = sqlite_open(c, &q);
+  std::size_t i = 0;
+  Parsed p;
+  for (auto _ : state)
+    if (!sqlite_one(q, c.queries[i++ % c.queries.size()], p)) state.SkipWithError("no row");
+  sqlite_close(db, q);
+}
 BENCHMARK(BM_Sqlite);
+
+// As the cold geocoder: the connection opened, the statement prepared and both closed per query.
+void BM_SqliteCold(benchmark::State& state) {
+  const City& c = city();
+  std::size_t i = 0;
+  Parsed p;
+  for (auto _ : state) {
+    sqlite3_stmt* q = nullptr;
+    sqlite3* db = sqlite_open(c, &q);
+    if (!sqlite_one(q, c.queries[i++ % c.queries.size()], p)) state.SkipWithError("no row");
+    sqlite_close(db, q);
+  }
+}
+BENCHMARK(BM_SqliteCold);
 
 void BM_Parse(benchmark::State& state) {
   const City& c = city();
   std::size_t i = 0;
   Parsed p;
   for (auto _ : state) {
-    parse(typed(c, c.queries[i++ % c.queries.size()]), p);
+    parse(c.queries[i++ % c.queries.size()].text, p);
     benchmark::DoNotOptimize(p.p.weight);
   }
 }
 BENCHMARK(BM_Parse);
 
+// The console table; each benchmark's real time per query is kept (its median when repeated)
+// for the comparison printed after the table.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  // In colour only on a terminal, as the default reporter.
+  Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+  std::map<std::string, double> us, median_us;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.iterations <= 0) continue;
+      const double t = r.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      if (r.run_type == Run::RT_Iteration) us[r.run_name.function_name] = t;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") median_us[r.run_name.function_name] = t;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  bool time(const std::string& name, double* t) const {
+    auto m = median_us.find(name);
+    if (m != median_us.end()) return *t = m->second, true;
+    auto i = us.find(name);
+    return i != us.end() && (*t = i->second, true);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One connection on one thread: SQLite needs no mutex, as the geocoder takes none.
+  sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
+  sqlite3_initialize();
   benchmark::Initialize(&argc, argv);
   city();
-  benchmark::RunSpecifiedBenchmarks();
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::filesystem::remove_all(city().dir);
+  std::printf("\n%-6s %14s %14s %16s\n", "query", "geocoder us", "sqlite us", "sqlite/geocoder");
+  const char* const pairs[][3] = {{"warm", "BM_GeocoderWarm", "BM_Sqlite"}, {"cold", "BM_GeocoderCold", "BM_SqliteCold"}};
+  for (const auto& p : pairs) {
+    double g = 0, q = 0;
+    if (reporter.time(p[1], &g) && reporter.time(p[2], &q) && g > 0)
+      std::printf("%-6s %14.2f %14.2f %16.2f\n", p[0], g, q, q / g);
+  }
+  std::printf("goal: sqlite/geocoder at least 2, and under 50 us warm\n");
   return 0;
 }

@@ -321,8 +321,6 @@ GeoHandle* geoFree(GeoHandle* h) {
 GeoHandle* geoNewSearch(GeoHandle* h, int capacity) {
   if (!geocoding(h)) return h;
   set(h, 0);
-  // The index may have been rewritten since the blocks the cache holds were read.
-  if (h->index && h->index->fd >= 0) geoIndexCheckFile(h->index);
   auto* s = make<GeoHandle>();
   if (!s) {
     set(h, 20);

@@ -170,7 +170,6 @@ void drop_entry(GeoIndexContext* ctx, GeoCacheEntry* e) {
 }
 
 void empty_cache(GeoIndexContext* ctx) {
-  ctx->cache_used = false;
   while (GeoCacheEntry* e = ctx->entries) {
     ctx->entries = e->next;
     ctx->cache[e->slot] = nullptr;
@@ -223,7 +222,6 @@ Fill cache_fill(GeoIndexContext* ctx, std::int32_t block, std::int32_t count, Ge
   e->block = block;
   e->count = count;
   e->stamp = ++ctx->loads;
-  ctx->cache_used = true;
   *out = e;
   return Fill::kLoaded;
 }
@@ -233,16 +231,6 @@ GeoCacheEntry* held_entry(const GeoIndexContext* ctx, const GeoBlockBuffer* buf)
   if (buf->stamp == 0) return nullptr;
   GeoCacheEntry* e = entry_at(ctx, buf->slot);
   return e && e->stamp == buf->stamp ? e : nullptr;
-}
-
-GeoFileIdentity identity_of(const struct stat& st) {
-  GeoFileIdentity id;
-  id.device = static_cast<std::uint64_t>(st.st_dev);
-  id.inode = static_cast<std::uint64_t>(st.st_ino);
-  id.size = static_cast<std::int64_t>(st.st_size);
-  id.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  id.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  return id;
 }
 
 long whole_blocks(std::int64_t size) { return size > 0 ? static_cast<long>(size / static_cast<std::int64_t>(kGeoBlockSize)) : 0; }
@@ -361,17 +349,21 @@ Scan scan_block(GeoIndexContext* ctx, std::int32_t r, const char* key, const cha
   if (!load_name_block(ctx, r, &nb)) return Scan::kFailed;
   if (test_last && !partial && geoCollate(key, nb.name(nb.n - 1)) > 0) return Scan::kContinue;
   if (partial) fill_slot(nb, nb.n - 1, out);  // provisional
-  // The names are in collating order: the walk starts at the first name not below the key.
-  int lo = 0, hi = nb.n;
+  // The names are in collating order: the walk starts at the first name not below the key. The
+  // walk's first name is the one the search last moved hi to, whose compare is kept.
+  int lo = 0, hi = nb.n, at_hi = 0;
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    if (name_compare(key, nb.name(mid), partial) > 0)
+    int c = name_compare(key, nb.name(mid), partial);
+    if (c > 0) {
       lo = mid + 1;
-    else
+    } else {
       hi = mid;
+      at_hi = c;
+    }
   }
   for (int i = lo; i < nb.n; ++i) {
-    int c = name_compare(key, nb.name(i), partial);
+    int c = i == hi ? at_hi : name_compare(key, nb.name(i), partial);
     if (c > 0) continue;
     if (c < 0) {
       if (!partial) return Scan::kStop;
@@ -438,8 +430,7 @@ int geoIndexOpen(GeoIndexContext* ctx, const char* path) {
   if (ctx->fd < 0) return ctx->internal = kGeoErrOpen;
   struct stat st {};
   if (fstat(ctx->fd, &st) != 0) return ctx->internal = kGeoErrRead;
-  ctx->identity = identity_of(st);
-  ctx->file_blocks = whole_blocks(ctx->identity.size);
+  ctx->file_blocks = whole_blocks(static_cast<std::int64_t>(st.st_size));
   // Block 0 tells how long the header area is; it is read once and kept.
   if (!ctx->header || ctx->header_size < kGeoBlockSize) return ctx->internal = kGeoErrNoBuffer;
   if (!read_exact(ctx, 0, 1, ctx->header)) return ctx->internal = kGeoErrRead;
@@ -471,20 +462,6 @@ void geoIndexClose(GeoIndexContext* ctx) {
   ctx->selected_id = kGeoNoSubtable;
   empty_cache(ctx);
   forget_buffers(ctx);
-}
-
-bool geoIndexCheckFile(GeoIndexContext* ctx) {
-  if (ctx->fd < 0) return false;
-  if (!ctx->cache_used) return true;  // nothing held that could be out of date
-  struct stat st {};
-  if (fstat(ctx->fd, &st) != 0) return false;
-  GeoFileIdentity now = identity_of(st);
-  if (now == ctx->identity) return true;
-  ctx->identity = now;
-  ctx->file_blocks = whole_blocks(now.size);
-  empty_cache(ctx);
-  forget_buffers(ctx);
-  return true;
 }
 
 void geoCacheRelease(GeoIndexContext* ctx) {

@@ -68,7 +68,12 @@ struct GeoBlockBuffer {
 // The block cache of a geocoding handle: runs of one or two blocks (street data blocks, name
 // blocks), direct-mapped by first block number. Every load gets a stamp never used before in the
 // context, so a buffer can tell whether the entry it points into still holds its blocks; opening
-// or closing an index, or a change of the open file, empties the cache.
+// or closing an index empties the cache. The cache needs no check of the file at each search:
+// the index writer never changes a file in place but renames a whole new one over it, so the
+// open descriptor keeps reading the file whose header was read at open, and its blocks do not
+// change. Should another program rewrite the file in place all the same, every block read is
+// checked as any hostile block is: the searches give wrong answers or a status, never a read
+// outside a buffer.
 inline constexpr std::uint32_t kGeoCacheSlots = 2048;
 inline constexpr std::int32_t kGeoCacheRun = 2;  // longest run a cache entry holds
 
@@ -82,13 +87,6 @@ struct GeoCacheEntry {
   int name_count = 0;                // 0 while not walked
   std::uint32_t slot = 0;
   GeoCacheEntry* next = nullptr;     // the entries allocated, so that emptying visits only them
-};
-
-// What identifies the open file's contents: a change means it was rewritten under the handle.
-struct GeoFileIdentity {
-  std::uint64_t device = 0, inode = 0;
-  std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
-  bool operator==(const GeoFileIdentity&) const = default;
 };
 
 // The 13-word descriptor of a subtable.
@@ -115,7 +113,6 @@ static_assert(sizeof(GeoStreetSlot) == 84);
 
 struct GeoIndexContext {
   int fd = -1;  // the open index file
-  GeoFileIdentity identity;
   int internal = 0;  // last internal code since the index was opened
   std::uint16_t version = 0, type = 0, header_blocks = 0, dir_offset = 0, subtable_count = 0, convention = 0;
   std::uint8_t kept[10] = {};
@@ -145,7 +142,6 @@ struct GeoIndexContext {
   // Block cache.
   GeoCacheEntry** cache = nullptr;  // kGeoCacheSlots entries, allocated at the first cached read
   std::uint64_t loads = 0;          // stamps handed out so far
-  bool cache_used = false;          // some entry holds blocks
   GeoCacheEntry* entries = nullptr;  // every allocated entry
 };
 
@@ -155,10 +151,6 @@ bool geoReadBlocks(GeoIndexContext* ctx, std::int32_t block, std::int32_t count,
 // Opens the file and reads and checks the header area; 0 or the internal code.
 int geoIndexOpen(GeoIndexContext* ctx, const char* path);
 void geoIndexClose(GeoIndexContext* ctx);
-// Checks that the open file is still the one whose blocks the cache holds; when it changed, the
-// cache is emptied and the file's size taken again. False when the file cannot be examined.
-// Every new search makes this check, so a search never mixes blocks of an older file.
-bool geoIndexCheckFile(GeoIndexContext* ctx);
 // Frees the block cache (at close and when the handle is freed).
 void geoCacheRelease(GeoIndexContext* ctx);
 

@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -375,11 +374,9 @@ std::int32_t ash_150(GeoHandle* g) {
   return x;
 }
 
-TEST(GeoBlockCache, BlocksAreReadOnceAndNeverOutliveTheirFile) {
+TEST(GeoBlockCache, BlocksAreReadOnceAndStayWithTheFileOpened) {
   TempDir d;
   std::string path = ash_index(d, "A.IDX", 2000);
-  std::vector<char> other = read_all(ash_index(d, "B.IDX", 4000));
-  ASSERT_EQ(other.size(), read_all(path).size());
   GeoHandle* g = geoInit();
   ASSERT_EQ((geoOpenIndex(g, path.c_str()), geoStatus(g)), 0);
   const std::int32_t first = ash_150(g);
@@ -388,17 +385,41 @@ TEST(GeoBlockCache, BlocksAreReadOnceAndNeverOutliveTheirFile) {
   const std::uint64_t loads = g->index->loads;
   EXPECT_EQ(ash_150(g), first);
   EXPECT_EQ(g->index->loads, loads);
-  // The same file rewritten in place with the street moved: nothing of the old file is served.
-  // The modification time is set apart on purpose, as a rewrite within one clock tick keeps it.
-  {
-    std::FILE* f = std::fopen(path.c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(other.data(), 1, other.size(), f), other.size());
-    std::fclose(f);
-    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  }
-  EXPECT_EQ(ash_150(g), first + 2000);
+  // The index rebuilt under the same name with the street moved, while two handles have it open,
+  // one of them not searched yet: both answer wholly from the file they opened, whether its blocks
+  // were cached or are read only now, a handle opened now from the new file, and nothing but the
+  // index is left in the directory.
+  GeoHandle* idle = geoInit();
+  ASSERT_EQ((geoOpenIndex(idle, path.c_str()), geoStatus(idle)), 0);
+  ASSERT_EQ(ash_index(d, "A.IDX", 4000), path);
+  EXPECT_EQ(ash_150(g), first);
+  EXPECT_EQ(ash_150(idle), first);
+  geoFree(idle);
+  GeoHandle* fresh = geoInit();
+  ASSERT_EQ((geoOpenIndex(fresh, path.c_str()), geoStatus(fresh)), 0);
+  EXPECT_EQ(ash_150(fresh), first + 2000);
+  geoFree(fresh);
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(d.path)) files.push_back(e.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"A.IDX"});
+  geoFree(g);
+}
+
+TEST(GeoBlockCache, AFileCutInPlaceUnderAnOpenHandleGivesAStatus) {
+  TempDir d;
+  std::string path = ash_index(d, "A.IDX", 2000);
+  GeoHandle* g = geoInit();
+  ASSERT_EQ((geoOpenIndex(g, path.c_str()), geoStatus(g)), 0);
+  // Another program cuts the open file to its header block before any block was cached: the
+  // blocks the search needs are no longer there to read.
+  ASSERT_EQ(truncate(path.c_str(), 2048), 0);
+  GeoHandle* s = geoNewSearch(g, 150);
+  geoSetOptions(s, 0xC000 | kGeoInterpolate);
+  geoSetNumber(s, "150");
+  char t[] = "ASH";
+  geoSetStreet(s, t);
+  EXPECT_EQ(geoStatus(s), 19);
+  geoFreeSearch(s);
   geoFree(g);
 }
 

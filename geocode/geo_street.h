@@ -31,9 +31,12 @@ struct GeoValuePart {
   char full[kGeoPartLength];
   char abbr[kGeoPartLength];
 };
+// A semantic value: its two parts, each held by the parse's part pool or constant, so that the
+// parser's stack moves two pointers at a shift or reduction. A part is never changed once made.
 struct GeoValue {
-  GeoValuePart part[2];
+  const GeoValuePart* part[2];
 };
+struct GeoPartPool;
 
 // The text being scanned and the parse being built.
 struct GeoScanState {
@@ -42,6 +45,7 @@ struct GeoScanState {
   bool newline_read = false;  // the end of the text reads as one newline, then the text ends
   char token[kGeoPartLength] = {};  // the current token text
   GeoStreetParse* work = nullptr;   // receives the alternative of the top-level reductions
+  GeoPartPool* parts = nullptr;     // the parts the parse makes (set by geoParseDriver)
 };
 
 // Next token number, 0 at the end of the text; the matched characters become the token text.

@@ -7,74 +7,131 @@
 }
 %code {
 #include <cstring>
+#include <new>
+
+#include "geocode/geo_util.h"
 
 // The stacks start with room for 15 entries.
 #define YYINITDEPTH 15
 
-namespace {
-
 using Part = GeoValuePart;
+
+// The parts one parse makes, in chunks that never move: a value points into them until the parse
+// ends. The first chunk lives with the parse; a text long enough to need more takes them from
+// the heap, and when none can be had the parse fails as when its stacks cannot be had.
+struct GeoPartPool {
+  static constexpr int kChunk = 32;
+  struct Chunk {
+    Part part[kChunk];
+    Chunk* next;
+  };
+  Chunk first;
+  Chunk* last = &first;
+  int used = 0;  // parts taken from the last chunk
+  bool failed = false;
+  Part spare;  // handed out once failed, so that the actions still have somewhere to write
+
+  GeoPartPool() { first.next = nullptr; }
+  ~GeoPartPool() {
+    for (Chunk* c = first.next; c;) {
+      Chunk* n = c->next;
+      geoRelease(c);
+      c = n;
+    }
+  }
+  GeoPartPool(const GeoPartPool&) = delete;
+  GeoPartPool& operator=(const GeoPartPool&) = delete;
+
+  Part* take() {
+    if (used == kChunk) {
+      void* p = failed ? nullptr : geoAlloc(sizeof(Chunk));
+      if (!p) {
+        failed = true;
+        return &spare;
+      }
+      Chunk* c = new (p) Chunk;
+      c->next = nullptr;
+      last->next = c;
+      last = c;
+      used = 0;
+    }
+    return &last->part[used++];
+  }
+};
+
+namespace {
 
 int yylex(GeoValue* value, GeoScanState* state);
 void yyerror(GeoScanState*, const char*) {}  // the parse fails quietly; the caller falls back
 
+// The text may be the very one written to (a failed pool hands out its one spare part).
 void put(char* out, const char* text) {
   std::size_t n = std::strlen(text);
   if (n > kGeoPartLength - 1) n = kGeoPartLength - 1;
-  std::memcpy(out, text, n);
+  std::memmove(out, text, n);
   out[n] = 0;
 }
 
-// A value with one part of the given forms.
-GeoValue forms(const char* full, const char* abbr, int flag) {
-  GeoValue v{};
-  put(v.part[0].full, full);
-  put(v.part[0].abbr, abbr);
-  v.part[0].flag = static_cast<std::int16_t>(flag);
-  return v;
+const Part kEmpty{};
+
+GeoValue one(const Part& p) { return GeoValue{{&p, &kEmpty}}; }
+GeoValue two(const Part& first, const Part& second) { return GeoValue{{&first, &second}}; }
+
+// A new part of the given forms.
+const Part& part_of(GeoScanState* st, const char* full, const char* abbr, int flag) {
+  Part* p = st->parts->take();
+  put(p->full, full);
+  put(p->abbr, abbr);
+  p->flag = static_cast<std::int16_t>(flag);
+  return *p;
 }
-GeoValue plain(const char* text) { return forms(text, text, 0); }
-GeoValue token_forms(int token, int flag) {
-  const GeoTokenForms& f = kGeoTokenForms[token - kGeoFirstToken];
-  return forms(f.full, f.abbr, flag);
+// A value with one part of the given forms.
+GeoValue forms(GeoScanState* st, const char* full, const char* abbr, int flag) {
+  return one(part_of(st, full, abbr, flag));
+}
+GeoValue plain(GeoScanState* st, const char* text) { return forms(st, text, text, 0); }
+
+// The forms of every token kind, with flag 0 and with flag 1, made once: a keyword takes no copy.
+struct TokenParts {
+  Part part[2][kGeoTokenCount];
+  TokenParts() {
+    for (int flag = 0; flag < 2; ++flag)
+      for (int k = 0; k < kGeoTokenCount; ++k) {
+        Part& p = part[flag][k];
+        p = Part{};
+        put(p.full, kGeoTokenForms[k].full);
+        put(p.abbr, kGeoTokenForms[k].abbr);
+        p.flag = static_cast<std::int16_t>(flag);
+      }
+  }
+};
+GeoValue token_forms(int token, bool flag) {
+  static const TokenParts parts;
+  return one(parts.part[flag ? 1 : 0][token - kGeoFirstToken]);
 }
 
 // Joins two single parts with a blank.
-Part join(const Part& a, const Part& b) {
-  Part r;
-  geoJoinValues(&r, &a, &b, ' ');
-  return r;
+const Part& join(GeoScanState* st, const Part& a, const Part& b) {
+  Part* r = st->parts->take();
+  geoJoinValues(r, &a, &b, ' ');
+  return *r;
 }
 // Joins with a blank, leaving out a first part that is empty.
-Part join_nonempty(const Part& a, const Part& b) {
+const Part& join_nonempty(GeoScanState* st, const Part& a, const Part& b) {
   if (a.full[0] == 0 && a.abbr[0] == 0) return b;
   if (b.full[0] == 0 && b.abbr[0] == 0) return a;
-  return join(a, b);
+  return join(st, a, b);
 }
-Part concat(const Part& a, const Part& b) {
-  Part r;
-  geoJoinValues(&r, &a, &b, 0);
-  return r;
+const Part& concat(GeoScanState* st, const Part& a, const Part& b) {
+  Part* r = st->parts->take();
+  geoJoinValues(r, &a, &b, 0);
+  return *r;
 }
-GeoValue one(const Part& p) {
-  GeoValue v{};
-  v.part[0] = p;
-  return v;
-}
-GeoValue two(const Part& first, const Part& second) {
-  GeoValue v{};
-  v.part[0] = first;
-  v.part[1] = second;
-  return v;
-}
-const Part kEmpty{};
 
 // A direction or interstate word as a name: its abbreviated form when it was short.
-Part short_as_name(const Part& p) {
-  Part r{};
-  put(r.full, p.flag ? p.abbr : p.full);
-  put(r.abbr, r.full);
-  return r;
+const Part& short_as_name(GeoScanState* st, const Part& p) {
+  const char* text = p.flag ? p.abbr : p.full;
+  return part_of(st, text, text, 0);
 }
 
 // Stores one alternative into the working parse; the last one stored is the result.
@@ -95,11 +152,11 @@ void store(GeoScanState* st, const Part& prefix, const Part& prefix_type, const 
 }
 
 // The suffix part as one text: its two parts joined by a blank, the first left out when empty.
-Part suffix_whole(const GeoValue& s) { return join_nonempty(s.part[0], s.part[1]); }
+const Part& suffix_whole(GeoScanState* st, const GeoValue& s) { return join_nonempty(st, *s.part[0], *s.part[1]); }
 
-Part the_with(const Part& direction) {
-  Part the = plain("THE").part[0];
-  return join(the, direction);
+const Part& the_with(GeoScanState* st, const Part& direction) {
+  const Part& the = *plain(st, "THE").part[0];
+  return join(st, the, direction);
 }
 
 }  // namespace
@@ -263,129 +320,129 @@ street_text
   | prefix_type_street | designated_street ;
 
 named_street
-  : direction name_words suffix_part { store(state, $1.part[0], kEmpty, $2.part[0].full, $3.part[0], $3.part[1], 5); }
-  | direction name_words { store(state, $1.part[0], kEmpty, $2.part[0].full, kEmpty, kEmpty, 5); }
-  | name_words suffix_part { store(state, kEmpty, kEmpty, $1.part[0].full, $2.part[0], $2.part[1], 5); }
-  | name_words { store(state, kEmpty, kEmpty, $1.part[0].full, kEmpty, kEmpty, 5); }
+  : direction name_words suffix_part { store(state, *$1.part[0], kEmpty, $2.part[0]->full, *$3.part[0], *$3.part[1], 5); }
+  | direction name_words { store(state, *$1.part[0], kEmpty, $2.part[0]->full, kEmpty, kEmpty, 5); }
+  | name_words suffix_part { store(state, kEmpty, kEmpty, $1.part[0]->full, *$2.part[0], *$2.part[1], 5); }
+  | name_words { store(state, kEmpty, kEmpty, $1.part[0]->full, kEmpty, kEmpty, 5); }
   ;
 
 ordinal_street
-  : direction ordinal suffix_part { store(state, $1.part[0], kEmpty, $2.part[0].full, $3.part[0], $3.part[1], 5); }
-  | direction ordinal { store(state, $1.part[0], kEmpty, $2.part[0].full, kEmpty, kEmpty, 5); }
-  | ordinal suffix_part { store(state, kEmpty, kEmpty, $1.part[0].full, $2.part[0], $2.part[1], 5); }
-  | ordinal { store(state, kEmpty, kEmpty, $1.part[0].full, kEmpty, kEmpty, 5); }
+  : direction ordinal suffix_part { store(state, *$1.part[0], kEmpty, $2.part[0]->full, *$3.part[0], *$3.part[1], 5); }
+  | direction ordinal { store(state, *$1.part[0], kEmpty, $2.part[0]->full, kEmpty, kEmpty, 5); }
+  | ordinal suffix_part { store(state, kEmpty, kEmpty, $1.part[0]->full, *$2.part[0], *$2.part[1], 5); }
+  | ordinal { store(state, kEmpty, kEmpty, $1.part[0]->full, kEmpty, kEmpty, 5); }
   ;
 
 the_street
-  : THE direction name_words suffix_part { store(state, kEmpty, the_with($2.part[0]), $3.part[0].full, suffix_whole($4), kEmpty, 5); }
-  | THE direction name_words { store(state, kEmpty, the_with($2.part[0]), $3.part[0].full, kEmpty, kEmpty, 5); }
-  | THE name_words suffix_part { store(state, kEmpty, plain("THE").part[0], $2.part[0].full, suffix_whole($3), kEmpty, 5); }
-  | THE name_words { store(state, kEmpty, plain("THE").part[0], $2.part[0].full, kEmpty, kEmpty, 5); }
+  : THE direction name_words suffix_part { store(state, kEmpty, the_with(state, *$2.part[0]), $3.part[0]->full, suffix_whole(state, $4), kEmpty, 5); }
+  | THE direction name_words { store(state, kEmpty, the_with(state, *$2.part[0]), $3.part[0]->full, kEmpty, kEmpty, 5); }
+  | THE name_words suffix_part { store(state, kEmpty, *plain(state, "THE").part[0], $2.part[0]->full, suffix_whole(state, $3), kEmpty, 5); }
+  | THE name_words { store(state, kEmpty, *plain(state, "THE").part[0], $2.part[0]->full, kEmpty, kEmpty, 5); }
   ;
 
 route_street
-  : route_system number ramp_part { store(state, $1.part[0], kEmpty, $2.part[0].full, $3.part[0], $3.part[1], 5); }
-  | route_system number RAMP { store(state, $1.part[0], kEmpty, $2.part[0].full, kEmpty, forms("RAMP", "RMP", 0).part[0], 5); }
-  | route_system number { store(state, $1.part[0], kEmpty, $2.part[0].full, kEmpty, kEmpty, 5); }
+  : route_system number ramp_part { store(state, *$1.part[0], kEmpty, $2.part[0]->full, *$3.part[0], *$3.part[1], 5); }
+  | route_system number RAMP { store(state, *$1.part[0], kEmpty, $2.part[0]->full, kEmpty, *forms(state, "RAMP", "RMP", 0).part[0], 5); }
+  | route_system number { store(state, *$1.part[0], kEmpty, $2.part[0]->full, kEmpty, kEmpty, 5); }
   ;
 
 direction_street
-  : direction street_type { store(state, kEmpty, kEmpty, short_as_name($1.part[0]).full, kEmpty, $2.part[0], $1.part[0].flag ? 1 : 5); }
+  : direction street_type { store(state, kEmpty, kEmpty, short_as_name(state, *$1.part[0]).full, kEmpty, *$2.part[0], $1.part[0]->flag ? 1 : 5); }
   | direction street_type direction
-      { store(state, kEmpty, kEmpty, short_as_name($1.part[0]).full, kEmpty, join($2.part[0], $3.part[0]),
-              ($1.part[0].flag || $3.part[0].flag) ? 1 : 5); }
+      { store(state, kEmpty, kEmpty, short_as_name(state, *$1.part[0]).full, kEmpty, join(state, *$2.part[0], *$3.part[0]),
+              ($1.part[0]->flag || $3.part[0]->flag) ? 1 : 5); }
   | direction direction street_type
-      { store(state, $1.part[0], kEmpty, short_as_name($2.part[0]).full, kEmpty, $3.part[0],
-              ($1.part[0].flag || $2.part[0].flag) ? 1 : 5); }
-  | interstate street_type { store(state, kEmpty, kEmpty, short_as_name($1.part[0]).full, kEmpty, $2.part[0], 5); }
+      { store(state, *$1.part[0], kEmpty, short_as_name(state, *$2.part[0]).full, kEmpty, *$3.part[0],
+              ($1.part[0]->flag || $2.part[0]->flag) ? 1 : 5); }
+  | interstate street_type { store(state, kEmpty, kEmpty, short_as_name(state, *$1.part[0]).full, kEmpty, *$2.part[0], 5); }
   | interstate street_type direction
-      { store(state, kEmpty, kEmpty, short_as_name($1.part[0]).full, kEmpty, join($2.part[0], $3.part[0]),
-              $1.part[0].flag ? 1 : 5); }
+      { store(state, kEmpty, kEmpty, short_as_name(state, *$1.part[0]).full, kEmpty, join(state, *$2.part[0], *$3.part[0]),
+              $1.part[0]->flag ? 1 : 5); }
   | direction interstate street_type
-      { store(state, $1.part[0], kEmpty, short_as_name($2.part[0]).full, kEmpty, $3.part[0], $2.part[0].flag ? 1 : 5); }
+      { store(state, *$1.part[0], kEmpty, short_as_name(state, *$2.part[0]).full, kEmpty, *$3.part[0], $2.part[0]->flag ? 1 : 5); }
   ;
 
 prefix_type_street
   : direction prefix_type name_words suffix_part
-      { store(state, $1.part[0], kEmpty, join($2.part[0], $3.part[0]).full, $4.part[0], $4.part[1], 5); }
-  | direction prefix_type name_words { store(state, $1.part[0], kEmpty, join($2.part[0], $3.part[0]).full, kEmpty, kEmpty, 5); }
-  | prefix_type name_words suffix_part { store(state, kEmpty, kEmpty, join($1.part[0], $2.part[0]).full, $3.part[0], $3.part[1], 5); }
-  | prefix_type name_words { store(state, kEmpty, kEmpty, join($1.part[0], $2.part[0]).full, kEmpty, kEmpty, 5); }
+      { store(state, *$1.part[0], kEmpty, join(state, *$2.part[0], *$3.part[0]).full, *$4.part[0], *$4.part[1], 5); }
+  | direction prefix_type name_words { store(state, *$1.part[0], kEmpty, join(state, *$2.part[0], *$3.part[0]).full, kEmpty, kEmpty, 5); }
+  | prefix_type name_words suffix_part { store(state, kEmpty, kEmpty, join(state, *$1.part[0], *$2.part[0]).full, *$3.part[0], *$3.part[1], 5); }
+  | prefix_type name_words { store(state, kEmpty, kEmpty, join(state, *$1.part[0], *$2.part[0]).full, kEmpty, kEmpty, 5); }
   ;
 
 designated_street
-  : direction designation_type designation { store(state, join($1.part[0], $2.part[0]), kEmpty, $3.part[0].full, kEmpty, kEmpty, 5); }
-  | designation_type direction_letter { store(state, $1.part[0], kEmpty, $2.part[0].abbr, kEmpty, kEmpty, 1); }
-  | designation_type designation direction { store(state, $1.part[0], kEmpty, $2.part[0].full, kEmpty, $3.part[0], $3.part[0].flag ? 1 : 5); }
-  | designation_type designation { store(state, $1.part[0], kEmpty, $2.part[0].full, kEmpty, kEmpty, 5); }
+  : direction designation_type designation { store(state, join(state, *$1.part[0], *$2.part[0]), kEmpty, $3.part[0]->full, kEmpty, kEmpty, 5); }
+  | designation_type direction_letter { store(state, *$1.part[0], kEmpty, $2.part[0]->abbr, kEmpty, kEmpty, 1); }
+  | designation_type designation direction { store(state, *$1.part[0], kEmpty, $2.part[0]->full, kEmpty, *$3.part[0], $3.part[0]->flag ? 1 : 5); }
+  | designation_type designation { store(state, *$1.part[0], kEmpty, $2.part[0]->full, kEmpty, kEmpty, 5); }
   ;
 
 designation
   : number { $$ = $1; }
   | designation_letter { $$ = $1; }
-  | number designation_letter { $$ = one(join($1.part[0], $2.part[0])); }
+  | number designation_letter { $$ = one(join(state, *$1.part[0], *$2.part[0])); }
   ;
 
 name_words
-  : name_words name_word { $$ = one(join($1.part[0], $2.part[0])); }
+  : name_words name_word { $$ = one(join(state, *$1.part[0], *$2.part[0])); }
   | name_word { $$ = $1; }
   ;
 
 suffix_part
-  : street_type { $$ = two(kEmpty, $1.part[0]); }
-  | direction { $$ = two(kEmpty, $1.part[0]); }
-  | street_type direction { $$ = two(kEmpty, join($1.part[0], $2.part[0])); }
-  | street_type street_type { $$ = two(kEmpty, join($1.part[0], $2.part[0])); }
-  | street_type street_type direction { $$ = two(kEmpty, join(join($1.part[0], $2.part[0]), $3.part[0])); }
-  | street_type ACCESS { $$ = two(join($1.part[0], token_forms(GT_ACCESS, 0).part[0]), kEmpty); }
+  : street_type { $$ = two(kEmpty, *$1.part[0]); }
+  | direction { $$ = two(kEmpty, *$1.part[0]); }
+  | street_type direction { $$ = two(kEmpty, join(state, *$1.part[0], *$2.part[0])); }
+  | street_type street_type { $$ = two(kEmpty, join(state, *$1.part[0], *$2.part[0])); }
+  | street_type street_type direction { $$ = two(kEmpty, join(state, join(state, *$1.part[0], *$2.part[0]), *$3.part[0])); }
+  | street_type ACCESS { $$ = two(join(state, *$1.part[0], *token_forms(GT_ACCESS, 0).part[0]), kEmpty); }
   | ramp_part { $$ = $1; }
-  | street_type ramp_part { $$ = two(join($1.part[0], $2.part[0]), $2.part[1]); }
-  | ramp_part direction { $$ = two($1.part[0], join($1.part[1], $2.part[0])); }
+  | street_type ramp_part { $$ = two(join(state, *$1.part[0], *$2.part[0]), *$2.part[1]); }
+  | ramp_part direction { $$ = two(*$1.part[0], join(state, *$1.part[1], *$2.part[0])); }
   ;
 
 name_word
   : name_type_word { $$ = $1; }
-  | DE_LA { $$ = plain("DE LA"); }
-  | OF_THE { $$ = plain("OF THE"); }
+  | DE_LA { $$ = plain(state, "DE LA"); }
+  | OF_THE { $$ = plain(state, "OF THE"); }
   | WORD { $$ = $1; }
   ;
 
 street_type : short_type { $$ = $1; } | long_type { $$ = $1; } ;
 
 ramp_part
-  : ACCESS access_type { $$ = two(token_forms(GT_ACCESS, 0).part[0], $2.part[0]); }
-  | FRONTAGE frontage_type { $$ = two(token_forms(GT_FRONTAGE, 0).part[0], $2.part[0]); }
-  | SERVICE service_type { $$ = two(token_forms(GT_SERVICE, 0).part[0], $2.part[0]); }
+  : ACCESS access_type { $$ = two(*token_forms(GT_ACCESS, 0).part[0], *$2.part[0]); }
+  | FRONTAGE frontage_type { $$ = two(*token_forms(GT_FRONTAGE, 0).part[0], *$2.part[0]); }
+  | SERVICE service_type { $$ = two(*token_forms(GT_SERVICE, 0).part[0], *$2.part[0]); }
   ;
 
 direction : direction_word { $$ = $1; } | direction_letter { $$ = $1; } ;
 
 route_system
-  : interstate { $$ = forms("INTERSTATE", "I", $1.part[0].flag); }
-  | US highway_word { $$ = forms("US", "US", 0); }
-  | US { $$ = forms("US", "US", 0); }
-  | state_word highway_word { $$ = forms("HIGHWAY", "HWY", 0); }
-  | highway_word { $$ = forms("HIGHWAY", "HWY", 0); }
+  : interstate { $$ = forms(state, "INTERSTATE", "I", $1.part[0]->flag); }
+  | US highway_word { $$ = forms(state, "US", "US", 0); }
+  | US { $$ = forms(state, "US", "US", 0); }
+  | state_word highway_word { $$ = forms(state, "HIGHWAY", "HWY", 0); }
+  | highway_word { $$ = forms(state, "HIGHWAY", "HWY", 0); }
   ;
 
 state_word : STATE | ST ;
 highway_word : FREEWAY | HIGHWAY ;
 
-number : INTEGER { $$ = plain($1.part[0].full); } ;
+number : INTEGER { $$ = plain(state, $1.part[0]->full); } ;
 
 ordinal
   : ordinal_words { $$ = $1; }
-  | number ordinal_suffix { $$ = one(concat($1.part[0], $2.part[0])); }
+  | number ordinal_suffix { $$ = one(concat(state, *$1.part[0], *$2.part[0])); }
   ;
 
 ordinal_words
   : unit_ordinal { $$ = $1; }
   | teen_ordinal { $$ = $1; }
   | tens_ordinal { $$ = $1; }
-  | tens_word unit_ordinal { $$ = one(concat($1.part[0], $2.part[0])); }
+  | tens_word unit_ordinal { $$ = one(concat(state, *$1.part[0], *$2.part[0])); }
   ;
 
-designation_letter : NOT_EINSW { $$ = plain($1.part[0].full); } | I { $$ = plain("I"); } ;
+designation_letter : NOT_EINSW { $$ = plain(state, $1.part[0]->full); } | I { $$ = plain(state, "I"); } ;
 
 direction_word
   : NORTH { $$ = token_forms(GT_NORTH, 0); } | NORTHEAST { $$ = token_forms(GT_NORTHEAST, 0); }
@@ -399,7 +456,7 @@ direction_letter
   | S { $$ = token_forms(GT_SOUTH, 1); } | W { $$ = token_forms(GT_WEST, 1); }
   ;
 
-interstate : INTERSTATE { $$ = forms("INTERSTATE", "I", 0); } | I { $$ = forms("INTERSTATE", "I", 1); } ;
+interstate : INTERSTATE { $$ = forms(state, "INTERSTATE", "I", 0); } | I { $$ = forms(state, "INTERSTATE", "I", 1); } ;
 
 name_type_word
   : ARCADE { $$ = $1; } | BRANCH { $$ = $1; } | BRIDGE { $$ = $1; } | CANAL { $$ = $1; }
@@ -408,20 +465,20 @@ name_type_word
   | GARDEN { $$ = $1; } | GARDENS { $$ = $1; } | MALL { $$ = $1; } | MANOR { $$ = $1; }
   | MEWS { $$ = $1; } | OVAL { $$ = $1; } | PARK { $$ = $1; } | PASS { $$ = $1; }
   | PATH { $$ = $1; } | PIKE { $$ = $1; } | PLAZA { $$ = $1; } | POINT { $$ = $1; }
-  | RAILROAD { $$ = $1; } | RAILWAY { $$ = forms("RAILROAD", "RR", 0); } | RIVER { $$ = $1; }
+  | RAILROAD { $$ = $1; } | RAILWAY { $$ = forms(state, "RAILROAD", "RR", 0); } | RIVER { $$ = $1; }
   | SHORELINE { $$ = $1; } | SQUARE { $$ = $1; } | TUNNEL { $$ = $1; } | TURNPIKE { $$ = $1; }
   | WALK { $$ = $1; } | WALL { $$ = $1; }
   ;
 
 prefix_type
-  : AL { $$ = forms("AL", "AL", 1); } | ALLEY { $$ = $1; } | AVENUE { $$ = $1; } | BOULEVARD { $$ = $1; }
-  | LA { $$ = forms("LA", "LA", 1); } | MOUNT { $$ = $1; } | RUE { $$ = $1; }
-  | SAINT { $$ = $1; } | ST { $$ = forms("SAINT", "ST", 1); }
+  : AL { $$ = forms(state, "AL", "AL", 1); } | ALLEY { $$ = $1; } | AVENUE { $$ = $1; } | BOULEVARD { $$ = $1; }
+  | LA { $$ = forms(state, "LA", "LA", 1); } | MOUNT { $$ = $1; } | RUE { $$ = $1; }
+  | SAINT { $$ = $1; } | ST { $$ = forms(state, "SAINT", "ST", 1); }
   ;
 
 designation_type
-  : AL { $$ = forms("ALLEY", "AL", 1); } | ALLEY { $$ = $1; } | AVENUE { $$ = $1; }
-  | BOULEVARD { $$ = $1; } | ROAD { $$ = $1; } | ROUTE { $$ = $1; } | RD { $$ = forms("ROAD", "RD", 1); }
+  : AL { $$ = forms(state, "ALLEY", "AL", 1); } | ALLEY { $$ = $1; } | AVENUE { $$ = $1; }
+  | BOULEVARD { $$ = $1; } | ROAD { $$ = $1; } | ROUTE { $$ = $1; } | RD { $$ = forms(state, "ROAD", "RD", 1); }
   ;
 
 long_type
@@ -436,52 +493,52 @@ long_type
   ;
 
 short_type
-  : AL { $$ = forms("ALLEY", "AL", 1); } | LA { $$ = forms("LANE", "LN", 1); }
-  | RD { $$ = forms("ROAD", "RD", 1); } | ST { $$ = forms("STREET", "ST", 1); }
+  : AL { $$ = forms(state, "ALLEY", "AL", 1); } | LA { $$ = forms(state, "LANE", "LN", 1); }
+  | RD { $$ = forms(state, "ROAD", "RD", 1); } | ST { $$ = forms(state, "STREET", "ST", 1); }
   ;
 
 access_type
-  : AVENUE { $$ = $1; } | LA { $$ = forms("LANE", "LN", 1); } | LANE { $$ = $1; } | RAMP { $$ = $1; }
-  | RD { $$ = forms("ROAD", "RD", 1); } | ROAD { $$ = $1; } | ST { $$ = forms("STREET", "ST", 1); } | STREET { $$ = $1; }
+  : AVENUE { $$ = $1; } | LA { $$ = forms(state, "LANE", "LN", 1); } | LANE { $$ = $1; } | RAMP { $$ = $1; }
+  | RD { $$ = forms(state, "ROAD", "RD", 1); } | ROAD { $$ = $1; } | ST { $$ = forms(state, "STREET", "ST", 1); } | STREET { $$ = $1; }
   ;
 
 frontage_type
-  : RD { $$ = forms("ROAD", "RD", 1); } | ROAD { $$ = $1; } | ST { $$ = forms("STREET", "ST", 1); } | STREET { $$ = $1; }
+  : RD { $$ = forms(state, "ROAD", "RD", 1); } | ROAD { $$ = $1; } | ST { $$ = forms(state, "STREET", "ST", 1); } | STREET { $$ = $1; }
   ;
 
 service_type
-  : LA { $$ = forms("LANE", "LN", 1); } | LANE { $$ = $1; } | LOOP { $$ = $1; } | RAMP { $$ = $1; }
-  | RD { $$ = forms("ROAD", "RD", 1); } | ROAD { $$ = $1; } | ST { $$ = forms("STREET", "ST", 1); }
+  : LA { $$ = forms(state, "LANE", "LN", 1); } | LANE { $$ = $1; } | LOOP { $$ = $1; } | RAMP { $$ = $1; }
+  | RD { $$ = forms(state, "ROAD", "RD", 1); } | ROAD { $$ = $1; } | ST { $$ = forms(state, "STREET", "ST", 1); }
   | STREET { $$ = $1; } | WAY { $$ = $1; }
   ;
 
 unit_ordinal
-  : FIRST { $$ = plain("1ST"); } | SECOND { $$ = plain("2ND"); } | THIRD { $$ = plain("3RD"); }
-  | FOURTH { $$ = plain("4TH"); } | FIFTH { $$ = plain("5TH"); } | SIXTH { $$ = plain("6TH"); }
-  | SEVENTH { $$ = plain("7TH"); } | EIGHTH { $$ = plain("8TH"); } | NINTH { $$ = plain("9TH"); }
+  : FIRST { $$ = plain(state, "1ST"); } | SECOND { $$ = plain(state, "2ND"); } | THIRD { $$ = plain(state, "3RD"); }
+  | FOURTH { $$ = plain(state, "4TH"); } | FIFTH { $$ = plain(state, "5TH"); } | SIXTH { $$ = plain(state, "6TH"); }
+  | SEVENTH { $$ = plain(state, "7TH"); } | EIGHTH { $$ = plain(state, "8TH"); } | NINTH { $$ = plain(state, "9TH"); }
   ;
 
 teen_ordinal
-  : TENTH { $$ = plain("10TH"); } | ELEVENTH { $$ = plain("11TH"); } | TWELFTH { $$ = plain("12TH"); }
-  | THIRTEENTH { $$ = plain("13TH"); } | FOURTEENTH { $$ = plain("14TH"); } | FIFTEENTH { $$ = plain("15TH"); }
-  | SIXTEENTH { $$ = plain("16TH"); } | SEVENTEENTH { $$ = plain("17TH"); } | EIGHTEENTH { $$ = plain("18TH"); }
-  | NINETEENTH { $$ = plain("19TH"); }
+  : TENTH { $$ = plain(state, "10TH"); } | ELEVENTH { $$ = plain(state, "11TH"); } | TWELFTH { $$ = plain(state, "12TH"); }
+  | THIRTEENTH { $$ = plain(state, "13TH"); } | FOURTEENTH { $$ = plain(state, "14TH"); } | FIFTEENTH { $$ = plain(state, "15TH"); }
+  | SIXTEENTH { $$ = plain(state, "16TH"); } | SEVENTEENTH { $$ = plain(state, "17TH"); } | EIGHTEENTH { $$ = plain(state, "18TH"); }
+  | NINETEENTH { $$ = plain(state, "19TH"); }
   ;
 
 tens_ordinal
-  : TWENTIETH { $$ = plain("20TH"); } | THIRTIETH { $$ = plain("30TH"); } | FORTIETH { $$ = plain("40TH"); }
-  | FIFTIETH { $$ = plain("50TH"); } | SIXTIETH { $$ = plain("60TH"); } | SEVENTIETH { $$ = plain("70TH"); }
-  | EIGHTIETH { $$ = plain("80TH"); } | NINETIETH { $$ = plain("90TH"); }
+  : TWENTIETH { $$ = plain(state, "20TH"); } | THIRTIETH { $$ = plain(state, "30TH"); } | FORTIETH { $$ = plain(state, "40TH"); }
+  | FIFTIETH { $$ = plain(state, "50TH"); } | SIXTIETH { $$ = plain(state, "60TH"); } | SEVENTIETH { $$ = plain(state, "70TH"); }
+  | EIGHTIETH { $$ = plain(state, "80TH"); } | NINETIETH { $$ = plain(state, "90TH"); }
   ;
 
 tens_word
-  : TWENTY { $$ = plain("2"); } | THIRTY { $$ = plain("3"); } | FORTY { $$ = plain("4"); }
-  | FIFTY { $$ = plain("5"); } | SIXTY { $$ = plain("6"); } | SEVENTY { $$ = plain("7"); }
-  | EIGHTY { $$ = plain("8"); } | NINETY { $$ = plain("9"); }
+  : TWENTY { $$ = plain(state, "2"); } | THIRTY { $$ = plain(state, "3"); } | FORTY { $$ = plain(state, "4"); }
+  | FIFTY { $$ = plain(state, "5"); } | SIXTY { $$ = plain(state, "6"); } | SEVENTY { $$ = plain(state, "7"); }
+  | EIGHTY { $$ = plain(state, "8"); } | NINETY { $$ = plain(state, "9"); }
   ;
 
 ordinal_suffix
-  : ST { $$ = plain("ST"); } | ND { $$ = plain("ND"); } | RD { $$ = plain("RD"); } | TH { $$ = plain("TH"); }
+  : ST { $$ = plain(state, "ST"); } | ND { $$ = plain(state, "ND"); } | RD { $$ = plain(state, "RD"); } | TH { $$ = plain(state, "TH"); }
   ;
 
 %%
@@ -492,12 +549,18 @@ int yylex(GeoValue* value, GeoScanState* state) {
   int token = geoScanToken(state);
   if (token == 0) return 0;
   if (token == kGeoTokenWord || token == kGeoTokenInteger)
-    *value = plain(state->token);
+    *value = plain(state, state->token);
   else
-    *value = token_forms(token, 0);
+    *value = token_forms(token, false);
   return token;
 }
 
 }  // namespace
 
-int geoParseDriver(GeoScanState* state) { return yyparse(state) == 0 ? 0 : 1; }
+int geoParseDriver(GeoScanState* state) {
+  GeoPartPool parts;
+  state->parts = &parts;
+  const int r = yyparse(state);
+  state->parts = nullptr;
+  return r == 0 && !parts.failed ? 0 : 1;
+}

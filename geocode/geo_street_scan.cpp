@@ -1,5 +1,6 @@
-#include <initializer_list>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "geocode/geo_street.h"
 
@@ -80,7 +81,21 @@ void copy_cut(char* out, const char* a, char sep, const char* b) {
 }  // namespace
 
 int geoKeywordToken(const char* token_text) {
-  int lo = 0, hi = kGeoKeywordCount - 1;
+  // The forms are in strcmp order, so those of one first byte stand together: the search starts
+  // within the run of the text's first byte.
+  struct Runs {
+    std::uint16_t from[257] = {};
+    Runs() {
+      int k = 0;
+      for (int c = 0; c <= 256; ++c) {
+        while (k < kGeoKeywordCount && static_cast<unsigned char>(kGeoKeywordForms[k].form[0]) < c) ++k;
+        from[c] = static_cast<std::uint16_t>(k);
+      }
+    }
+  };
+  static const Runs runs;
+  const auto first = static_cast<unsigned char>(token_text[0]);
+  int lo = runs.from[first], hi = runs.from[first + 1] - 1;
   while (lo <= hi) {
     int mid = lo + (hi - lo) / 2;
     int c = std::strcmp(token_text, kGeoKeywordForms[mid].form);
@@ -104,13 +119,14 @@ int geoScanToken(GeoScanState* st) {
     }
     std::size_t phrase = 0;
     int phrase_token = 0;
-    if (std::size_t n = phrase_at(s, {"DE", "LA"})) {
+    // Each phrase is tried only where its first letter stands.
+    if (std::size_t n = s[0] == 'D' ? phrase_at(s, {"DE", "LA"}) : 0) {
       phrase = n;
       phrase_token = kTokenDeLa;
-    } else if (std::size_t m = phrase_at(s, {"OF", "THE"})) {
+    } else if (std::size_t m = s[0] == 'O' ? phrase_at(s, {"OF", "THE"}) : 0) {
       phrase = m;
       phrase_token = kTokenOfThe;
-    } else if (std::size_t r = phrase_at(s, {"R", "O", "W"})) {
+    } else if (std::size_t r = s[0] == 'R' ? phrase_at(s, {"R", "O", "W"}) : 0) {
       phrase = r;
       phrase_token = kTokenRightOfWay;
     }

@@ -67,6 +67,9 @@ TEST(GeoStreetParse, EdgeStrings) {
       {"ROUTE 9 N", 0, "ROUTE|RTE", "|", "9", "|", "NORTH|N", 1},
       {"N E ST", 0, "NORTH|N", "|", "E", "|", "STREET|ST", 1},
       {"OLD RAILWAY", 0, "|", "|", "OLD RAILROAD", "|", "|", 5},
+      // 25 name words: more words and joins than one chunk of the parser's parts holds.
+      {"QA QB QC QD QE QF QG QH QI QJ QK QL QM QN QO QP QQ QR QS QT QU QV QW QX QY ST", 0, "|", "|",
+       "QA QB QC QD QE QF QG QH QI QJ QK QL QM QN QO QP QQ QR QS QT QU QV QW QX QY", "|", "STREET|ST", 5},
   };
   for (const Case& c : cases) {
     Parsed r = parse(c.text);

@@ -1,8 +1,12 @@
 #include "geocode/geo_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "geocode/geo_index.h"
 #include "geocode/geo_record.h"
@@ -322,6 +326,47 @@ void lay_chain(std::vector<Bytes>& blocks, std::size_t first_block, std::size_t&
   }
 }
 
+bool write_all(int fd, const Bytes& b) {
+  std::size_t done = 0;
+  while (done < b.size()) {
+    ssize_t n = ::write(fd, b.data() + done, b.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The new index is written whole beside the old one and then renamed over it. A write that fails
+// leaves the old index as it was; and a geocoding handle that has the old file open goes on
+// reading that very file, so the blocks its cache holds and the header it read at open always
+// agree with what its descriptor reads.
+bool replace_file(const std::string& path, const Bytes& area, const std::vector<Bytes>& name_blocks,
+                  const std::vector<Bytes>& data, std::string* error) {
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    tmp = path + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    *error = "cannot create " + path;
+    return false;
+  }
+  bool ok = write_all(fd, area);
+  for (const Bytes& b : name_blocks) ok = ok && write_all(fd, b);
+  for (const Bytes& b : data) ok = ok && write_all(fd, b);
+  ok = ok && ::fdatasync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    *error = "cannot write " + path;
+  }
+  return ok;
+}
+
 }  // namespace
 
 bool GeoIndexWriter::write(const std::string& path, std::string* error) const {
@@ -488,15 +533,5 @@ bool GeoIndexWriter::write(const std::string& path, std::string* error) const {
     }
     nblocks.push_back(b);
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    *error = "cannot create " + path;
-    return false;
-  }
-  bool ok = std::fwrite(area.data(), 1, area.size(), f) == area.size();
-  for (const Bytes& b : nblocks) ok = ok && std::fwrite(b.data(), 1, b.size(), f) == b.size();
-  for (const Bytes& b : data) ok = ok && std::fwrite(b.data(), 1, b.size(), f) == b.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) *error = "cannot write " + path;
-  return ok;
+  return replace_file(path, area, nblocks, data, error);
 }

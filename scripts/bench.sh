@@ -8,6 +8,9 @@
 #   kernel frame against cairo          bench_gk       (goal: cairo takes at least twice the
 #                                                       kernel's time)
 #   geocoder against SQLite             bench_geocode  (when it is built)
+#   Kart geocoder against SQLite        bench_geo      (goal: SQLite takes at least twice the
+#                                                       geocoder's time per query; under 50 us
+#                                                       warm)
 # The full Google Benchmark output of each goes to build/release/bench-<name>.txt; KV_JOBS sets
 # the build's parallel jobs (default: every core).
 set -euo pipefail
@@ -44,11 +47,12 @@ run kf || true
 run network 'PerSource' || true
 run gk 'MapFrame' || true
 run geocode || true
+run geo || true
 
 echo
 echo "== side by side"
 # Each benchmark prints its comparison after its table; they are gathered here.
-for name in kf network gk geocode; do
+for name in kf network gk geocode geo; do
   log=$logs/bench-$name.txt
   [ -f "$log" ] || continue
   echo "-- $name"
@@ -57,4 +61,4 @@ done
 echo
 echo "goals: keyed file: point reads and scans >= 1.5x the fair SQLite, durable commits within 10% of"
 echo "       the floor; matrix search: faster than Boost per source; kernel frame: cairo >= 2x the"
-echo "       kernel's time per frame"
+echo "       kernel's time per frame; Kart geocoder: SQLite >= 2x its time per query, under 50 us warm"
