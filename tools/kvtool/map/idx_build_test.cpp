@@ -404,6 +404,7 @@ TEST(IdxBuild, AndorraCitiesAndZips) {
 // Two streets along parallels, about 820 m long, with odd numbers on their north side and even
 // on their south side, rising eastward: CARRER LLARG is drawn west to east, CARRER CURT east to
 // west (its numbers fall along the way). A 99 among the north side's numbers is out of order.
+// CARRER MIXT has numbers of both parities on its north side only.
 const char kNumbersXml[] = R"(<osm>
  <node id="1" lat="42.500" lon="1.500"/><node id="2" lat="42.500" lon="1.5025"/><node id="3" lat="42.500" lon="1.505"/>
  <node id="4" lat="42.500" lon="1.5075"/><node id="5" lat="42.500" lon="1.510"/>
@@ -426,6 +427,14 @@ const char kNumbersXml[] = R"(<osm>
  <node id="34" lat="42.4898" lon="1.5015"><tag k="addr:housenumber" v="2"/><tag k="addr:street" v="Carrer Curt"/></node>
  <node id="35" lat="42.4898" lon="1.5045"><tag k="addr:housenumber" v="12"/><tag k="addr:street" v="Carrer Curt"/></node>
  <node id="36" lat="42.4898" lon="1.5075"><tag k="addr:housenumber" v="22"/><tag k="addr:street" v="Carrer Curt"/></node>
+ <node id="41" lat="42.480" lon="1.500"/><node id="42" lat="42.480" lon="1.5025"/><node id="43" lat="42.480" lon="1.505"/>
+ <node id="44" lat="42.480" lon="1.5075"/><node id="45" lat="42.480" lon="1.510"/>
+ <way id="102"><nd ref="41"/><nd ref="42"/><nd ref="43"/><nd ref="44"/><nd ref="45"/>
+  <tag k="highway" v="residential"/><tag k="name" v="Carrer Mixt"/></way>
+ <node id="50" lat="42.4802" lon="1.501"><tag k="addr:housenumber" v="10"/><tag k="addr:street" v="Carrer Mixt"/></node>
+ <node id="51" lat="42.4802" lon="1.503"><tag k="addr:housenumber" v="11"/><tag k="addr:street" v="Carrer Mixt"/></node>
+ <node id="52" lat="42.4802" lon="1.505"><tag k="addr:housenumber" v="14"/><tag k="addr:street" v="Carrer Mixt"/></node>
+ <node id="53" lat="42.4802" lon="1.507"><tag k="addr:housenumber" v="15"/><tag k="addr:street" v="Carrer Mixt"/></node>
 </osm>)";
 
 // The candidates of an address, with their positions interpolated as the desk asks for them.
@@ -473,6 +482,8 @@ TEST(IdxBuild, AddressRangesBySide) {
       {"16", "CARRER CURT", 2, 42.490, 1.5057},   // south: left of a way drawn westward
       {"5", "CARRER CURT", 1, 42.490, 1.5022},
       {"21", "CARRER CURT", 1, 42.490, 1.507},
+      {"12", "CARRER MIXT", 2, 42.480, 1.50367},  // a side of both parities
+      {"15", "CARRER MIXT", 2, 42.480, 1.507},
   };
   // Within half the distance of two houses of a side (49 m here): a range on one parity runs up
   // to the number two below the one at its end.
@@ -486,10 +497,14 @@ TEST(IdxBuild, AddressRangesBySide) {
   }
   // Numbers beyond every range, or left out of one, give no address: the cascade's street
   // candidates only.
-  for (const char* number : {"40", "23", "99"}) {
-    std::vector<Candidate> c = geocode(q.g, number, "CARRER LLARG");
-    EXPECT_FALSE(c.empty()) << number;
-    for (const Candidate& k : c) EXPECT_EQ(k.type, 3) << number;
+  const struct {
+    const char *number, *street;
+  } none[] = {{"40", "CARRER LLARG"}, {"23", "CARRER LLARG"}, {"99", "CARRER LLARG"}, {"9", "CARRER MIXT"},
+              {"16", "CARRER MIXT"}};
+  for (const auto& n : none) {
+    std::vector<Candidate> c = geocode(q.g, n.number, n.street);
+    EXPECT_FALSE(c.empty()) << n.number << " " << n.street;
+    for (const Candidate& k : c) EXPECT_EQ(k.type, 3) << n.number << " " << n.street;
   }
 }
 
