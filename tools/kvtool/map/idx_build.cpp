@@ -12,6 +12,8 @@
 #include "geocode/gcd_city.h"
 #include "geocode/geo_convention.h"
 #include "geocode/geo_index.h"
+#include "geocode/geo_record.h"
+#include "geocode/geo_search.h"
 #include "geocode/geo_writer.h"
 #include "platform/display/cp437.h"
 #include "records/kf.h"
@@ -24,8 +26,9 @@ namespace {
 // Longest street text the geocoder keeps of a typed name; the index holds names at that length
 // so that a typed name finds its own street.
 constexpr std::size_t kStreetTextLength = 30;
-// Ways are cut into records of at most this many points, well inside the reader's buffers.
-constexpr std::size_t kRecordPoints = 800;
+// Ways are cut into records of at most this many points, well inside the reader's buffers
+// with their coordinates, codes and both sides' address streams.
+constexpr std::size_t kRecordPoints = 400;
 
 struct Parsed {
   std::string prefix, name, suffix;
@@ -135,6 +138,118 @@ class Cities {
   std::set<std::string> seen_;
   std::vector<Place> used_;
 };
+
+// A house number known on one side of a way, at its distance along the way.
+struct Known {
+  double along;
+  std::int32_t number;
+};
+
+// The numbers of one side of a way, as an address stream can give them: the known numbers of
+// the side's parity (when nine in ten of them have one, else of both), one place for each number
+// (the mean of where it is written), reduced to the longest run that rises or falls along the
+// way (a number out of that order lies elsewhere). False when fewer than two remain: they bound
+// no range.
+struct SideRun {
+  std::vector<Known> run;  // in order along the way
+  bool rising = true;      // the numbers grow from the way's first point to its last
+  std::uint8_t parity = 3; // 1 even only, 2 odd only, 3 both
+};
+bool side_run(const std::vector<Known>& known, SideRun& out) {
+  std::size_t even = 0;
+  for (const Known& k : known) even += k.number % 2 == 0 ? 1 : 0;
+  const std::size_t odd = known.size() - even;
+  out.parity = 10 * even >= 9 * known.size() ? 1 : 10 * odd >= 9 * known.size() ? 2 : 3;
+  std::map<std::int32_t, std::pair<double, int>> places;
+  for (const Known& k : known) {
+    if (out.parity != 3 && (k.number % 2 == 0) != (out.parity == 1)) continue;
+    auto& [sum, n] = places[k.number];
+    sum += k.along;
+    ++n;
+  }
+  std::vector<Known> all;
+  for (const auto& [number, place] : places) all.push_back({place.first / place.second, number});
+  std::stable_sort(all.begin(), all.end(), [](const Known& a, const Known& b) { return a.along < b.along; });
+  // The longest strictly rising and strictly falling runs (patience sorting).
+  auto longest = [&](int sign) {
+    std::vector<std::size_t> tails, before(all.size(), SIZE_MAX);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      auto pos = std::lower_bound(tails.begin(), tails.end(), sign * all[i].number,
+                                  [&](std::size_t j, std::int32_t v) { return sign * all[j].number < v; });
+      if (pos != tails.begin()) before[i] = *(pos - 1);
+      if (pos == tails.end()) tails.push_back(i);
+      else *pos = i;
+    }
+    std::vector<Known> run;
+    for (std::size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = before[i]) run.push_back(all[i]);
+    std::reverse(run.begin(), run.end());
+    return run;
+  };
+  std::vector<Known> up = longest(1), down = longest(-1);
+  out.rising = up.size() >= down.size();
+  out.run = std::move(out.rising ? up : down);
+  return out.run.size() >= 2;
+}
+
+// A side's number at each of the points (distances along the way, ascending): interpolated by
+// distance between the two known numbers around the point; the point before the first known
+// and the one after the last take those numbers, the points beyond take none (-1). A range
+// holds the numbers from the one at its start up to below the one at its end, so the point past
+// the highest number takes the next one of the side's parity.
+std::vector<std::int32_t> side_numbers(const SideRun& r, const std::vector<double>& along) {
+  std::vector<std::int32_t> at(along.size(), -1);
+  const double first = r.run.front().along, last = r.run.back().along;
+  const std::int32_t step = r.parity == 3 ? 1 : 2;
+  std::size_t k = 0;
+  for (std::size_t p = 0; p < along.size(); ++p) {
+    const double s = along[p];
+    if (s < first) {
+      if (p + 1 < along.size() && along[p + 1] >= first) at[p] = r.run.front().number + (r.rising ? 0 : step);
+      continue;
+    }
+    if (s > last) {
+      if (p > 0 && along[p - 1] <= last) at[p] = r.run.back().number + (r.rising ? step : 0);
+      continue;
+    }
+    while (k + 2 < r.run.size() && r.run[k + 1].along < s) ++k;
+    const Known& a = r.run[k];
+    const Known& b = r.run[k + 1];
+    const double t = b.along > a.along ? (s - a.along) / (b.along - a.along) : 0.0;
+    at[p] = static_cast<std::int32_t>(std::lround(a.number + (b.number - a.number) * std::clamp(t, 0.0, 1.0)));
+  }
+  return at;
+}
+
+// A point of a record: a point of the way, or one added on a segment of it.
+struct Shape {
+  std::int32_t x, y;  // geocoder units, longitude east positive
+  double along;       // metres along the way
+  std::size_t seg;    // the way's segment it starts (or lies on)
+};
+
+// The way's points, with a point added where a side's known numbers begin and where they end
+// (unless a point of the way lies within a metre), so that the first and the last number are
+// found where they are written and not at the next point of the way.
+std::vector<Shape> shape_of(const std::vector<osm::Point>& pts, const std::vector<double>& along,
+                            std::vector<double> stops) {
+  std::sort(stops.begin(), stops.end());
+  std::vector<Shape> out;
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const std::int32_t x = to_units(-pts[i].lon), y = to_units(pts[i].lat);
+    out.push_back({x, y, along[i], i});
+    if (i + 1 == pts.size()) break;
+    const std::int32_t x2 = to_units(-pts[i + 1].lon), y2 = to_units(pts[i + 1].lat);
+    for (; k < stops.size() && stops[k] < along[i + 1]; ++k) {
+      const double s = stops[k];
+      if (s < out.back().along + 1.0 || s > along[i + 1] - 1.0) continue;
+      const double t = (s - along[i]) / (along[i + 1] - along[i]);
+      out.push_back({static_cast<std::int32_t>(std::lround(x + (static_cast<double>(x2) - x) * t)),
+                     static_cast<std::int32_t>(std::lround(y + (static_cast<double>(y2) - y) * t)), s, i});
+    }
+  }
+  return out;
+}
 
 bool write_city_files(const Built& built, const std::string& code, const std::string& out_dir, std::string& error) {
   namespace fs = std::filesystem;
@@ -258,6 +373,8 @@ bool build(const osm::Data& d, const std::string& code_in, const std::string& ou
     Parsed name;
     std::vector<osm::Point> pts;
     std::vector<std::size_t> block;  // of each segment
+    std::vector<double> along;       // metres from the first point to each point
+    std::vector<Known> known[2];     // the numbers on its first (left) and second side
   };
   std::vector<Taken> taken;
   for (const osm::Way& way : d.ways) {
@@ -276,6 +393,8 @@ bool build(const osm::Data& d, const std::string& code_in, const std::string& ou
       ids.push_back(ref);
     }
     if (t.pts.size() < 2) continue;
+    t.along.push_back(0);
+    for (std::size_t i = 1; i < t.pts.size(); ++i) t.along.push_back(t.along.back() + osm::distance_m(t.pts[i - 1], t.pts[i]));
     built.streets.push_back(Street{latin, ids, {}, {}});
     taken.push_back(std::move(t));
   }
@@ -296,23 +415,36 @@ bool build(const osm::Data& d, const std::string& code_in, const std::string& ou
       taken[w].block.push_back(blocks - 1);
     }
   }
-  // Each addressed point's postcode counts for the nearest block of its street.
+  // Each addressed point belongs to the nearest segment of its street: its postcode counts for
+  // that segment's block, its number for the side of the way it lies on, measured as the
+  // geocoder measures a point against a segment.
   std::map<std::string, std::vector<std::size_t>> by_street;
   for (std::size_t w = 0; w < taken.size(); ++w) by_street[taken[w].name.key()].push_back(w);
   std::vector<std::map<std::string, int>> block_zips(blocks);
   for (const osm::Address& a : osm::addresses(d)) {
     const std::string zip = osm::postcode_text(a.postcode);
-    if (zip.empty()) continue;
+    if (zip.empty() && a.number <= 0) continue;
     auto it = by_street.find(parse(utf8_to_latin1(a.street)).key());
     if (it == by_street.end()) continue;
     double best = std::numeric_limits<double>::max();
-    std::size_t block = 0;
+    std::size_t way = 0, seg = 0;
     for (std::size_t w : it->second)
       for (std::size_t i = 0; i + 1 < taken[w].pts.size(); ++i) {
         const double dist = osm::segment_distance_m(a.at, taken[w].pts[i], taken[w].pts[i + 1]);
-        if (dist < best) best = dist, block = taken[w].block[i];
+        if (dist < best) best = dist, way = w, seg = i;
       }
-    ++block_zips[block][zip];
+    Taken& t = taken[way];
+    if (!zip.empty()) ++block_zips[t.block[seg]][zip];
+    if (a.number <= 0) continue;
+    const osm::Point& p = t.pts[seg];
+    const osm::Point& q = t.pts[seg + 1];
+    std::int32_t position = 0;
+    std::uint16_t side = 0;
+    geoSegmentDistance(to_units(-a.at.lon), to_units(a.at.lat), to_units(-p.lon), to_units(p.lat), to_units(-q.lon),
+                       to_units(q.lat), &position, &side);
+    if (side == kGeoSideBoth) continue;  // on the line itself: no side to give it
+    const double at = t.along[seg] + (t.along[seg + 1] - t.along[seg]) * position / 1073741824.0;
+    t.known[side == kGeoSideFirst ? 0 : 1].push_back({at, a.number});
   }
   std::vector<std::string> block_zip(blocks);
   for (std::size_t b = 0; b < blocks; ++b) {
@@ -338,21 +470,51 @@ bool build(const osm::Data& d, const std::string& code_in, const std::string& ou
       }
       street.zips.push_back(zip);
     }
-    for (std::size_t from = 0; from + 1 < t.pts.size(); from += kRecordPoints - 1) {
-      std::size_t to = std::min(t.pts.size(), from + kRecordPoints);
+    SideRun runs[2];
+    bool numbered[2];
+    std::vector<double> stops;
+    for (int side = 0; side < 2; ++side) {
+      numbered[side] = side_run(t.known[side], runs[side]);
+      if (numbered[side]) stops.insert(stops.end(), {runs[side].run.front().along, runs[side].run.back().along});
+    }
+    const std::vector<Shape> shape = shape_of(t.pts, t.along, stops);
+    std::vector<double> along;
+    for (const Shape& p : shape) along.push_back(p.along);
+    std::vector<std::int32_t> numbers[2];
+    for (int side = 0; side < 2; ++side)
+      if (numbered[side]) numbers[side] = side_numbers(runs[side], along);
+    for (std::size_t from = 0; from + 1 < shape.size(); from += kRecordPoints - 1) {
+      std::size_t to = std::min(shape.size(), from + kRecordPoints);
       GeoWriterRecord r;
       for (std::size_t i = from; i < to; ++i) {
-        r.x.push_back(to_units(-t.pts[i].lon));  // the index keeps longitude east positive
-        r.y.push_back(to_units(t.pts[i].lat));
+        r.x.push_back(shape[i].x);
+        r.y.push_back(shape[i].y);
       }
       for (std::size_t i = from; i + 1 < to; ++i) {
+        const std::size_t seg = shape[i].seg;
         GeoWriterSegment s;
         s.prefix = t.name.prefix;
         s.suffix = t.name.suffix;
-        s.city[0] = s.city[1] = street.cities[i];
-        s.zip[0] = s.zip[1] = street.zips[i];
+        s.city[0] = s.city[1] = street.cities[seg];
+        s.zip[0] = s.zip[1] = street.zips[seg];
         s.state[0] = s.state[1] = state;
         r.segments.push_back(s);
+      }
+      // Each side's numbers as a pass that walks them upward; the pass's sides are those of its
+      // walk, so a pass walked from the last point down has the way's left on its right.
+      for (int side = 0; side < 2; ++side) {
+        if (!numbered[side]) continue;
+        const SideRun& n = runs[side];
+        GeoWriterPass pass;
+        pass.backward = !n.rising;
+        const bool first = (side == 0) == n.rising;
+        pass.sides = first ? kGeoSideFirst : kGeoSideSecond;
+        pass.mode = static_cast<std::uint8_t>(first ? n.parity : n.parity << 2);
+        pass.numbers.assign(numbers[side].begin() + static_cast<std::ptrdiff_t>(from),
+                            numbers[side].begin() + static_cast<std::ptrdiff_t>(to));
+        if (pass.backward) std::reverse(pass.numbers.begin(), pass.numbers.end());
+        if (std::count_if(pass.numbers.begin(), pass.numbers.end(), [](std::int32_t v) { return v >= 0; }) >= 2)
+          r.passes.push_back(std::move(pass));
       }
       built.segments += static_cast<long>(r.segments.size());
       ++built.records;

@@ -10,6 +10,15 @@
 // that no segment carries go into the city files only, at their own positions, so that a
 // customer written in such a village is still found (a search with it as the city is one
 // without a city under the WILD option).
+//
+// Address ranges come from the same addressed points and buildings and addr:interpolation
+// ways: each house number goes to the nearest segment of its street, to the side of the way it
+// lies on (the first side left of the way as drawn, as the geocoder measures a point against a
+// segment). Each side of a way whose numbers rise or fall along it becomes one pass of its
+// records' address streams, walked so that the numbers rise, with a number at every point
+// interpolated by distance between the known ones around it; numbers out of that order are left
+// out, and a point is added where a side's numbers begin and end so that they are found where
+// they are written. A side with fewer than two numbers has no ranges.
 #pragma once
 
 #include <cstdint>

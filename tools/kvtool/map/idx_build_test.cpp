@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "geocode/geo_util.h"
 #include "geocode/geo_index.h"
 #include "records/kf.h"
+#include "tools/kvtool/map/kvl_build.h"
 #include "tools/kvtool/map/osm_address.h"
 
 namespace {
@@ -397,6 +399,242 @@ TEST(IdxBuild, AndorraCitiesAndZips) {
     EXPECT_FALSE(f.candidates.empty()) << zip;
     for (const auto& c : f.candidates) EXPECT_EQ(c.zip, zip);
   }
+}
+
+// Two streets along parallels, about 820 m long, with odd numbers on their north side and even
+// on their south side, rising eastward: CARRER LLARG is drawn west to east, CARRER CURT east to
+// west (its numbers fall along the way). A 99 among the north side's numbers is out of order.
+// CARRER MIXT has numbers of both parities on its north side only.
+const char kNumbersXml[] = R"(<osm>
+ <node id="1" lat="42.500" lon="1.500"/><node id="2" lat="42.500" lon="1.5025"/><node id="3" lat="42.500" lon="1.505"/>
+ <node id="4" lat="42.500" lon="1.5075"/><node id="5" lat="42.500" lon="1.510"/>
+ <way id="100"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/>
+  <tag k="highway" v="residential"/><tag k="name" v="Carrer Llarg"/></way>
+ <node id="11" lat="42.490" lon="1.500"/><node id="12" lat="42.490" lon="1.5025"/><node id="13" lat="42.490" lon="1.505"/>
+ <node id="14" lat="42.490" lon="1.5075"/><node id="15" lat="42.490" lon="1.510"/>
+ <way id="101"><nd ref="15"/><nd ref="14"/><nd ref="13"/><nd ref="12"/><nd ref="11"/>
+  <tag k="highway" v="residential"/><tag k="name" v="Carrer Curt"/></way>
+ <node id="20" lat="42.5002" lon="1.501"><tag k="addr:housenumber" v="1"/><tag k="addr:street" v="Carrer Llarg"/></node>
+ <node id="21" lat="42.5002" lon="1.504"><tag k="addr:housenumber" v="11"/><tag k="addr:street" v="Carrer Llarg"/></node>
+ <node id="22" lat="42.5002" lon="1.5055"><tag k="addr:housenumber" v="99"/><tag k="addr:street" v="Carrer Llarg"/></node>
+ <node id="23" lat="42.5002" lon="1.507"><tag k="addr:housenumber" v="21"/><tag k="addr:street" v="Carrer Llarg"/></node>
+ <node id="24" lat="42.4998" lon="1.5015"><tag k="addr:housenumber" v="2"/><tag k="addr:street" v="Carrer Llarg"/></node>
+ <node id="25" lat="42.4998" lon="1.5045"><tag k="addr:housenumber" v="12"/><tag k="addr:street" v="Carrer Llarg"/></node>
+ <node id="26" lat="42.4998" lon="1.5075"><tag k="addr:housenumber" v="22"/><tag k="addr:street" v="Carrer Llarg"/></node>
+ <node id="30" lat="42.4902" lon="1.501"><tag k="addr:housenumber" v="1"/><tag k="addr:street" v="Carrer Curt"/></node>
+ <node id="31" lat="42.4902" lon="1.504"><tag k="addr:housenumber" v="11"/><tag k="addr:street" v="Carrer Curt"/></node>
+ <node id="33" lat="42.4902" lon="1.507"><tag k="addr:housenumber" v="21"/><tag k="addr:street" v="Carrer Curt"/></node>
+ <node id="34" lat="42.4898" lon="1.5015"><tag k="addr:housenumber" v="2"/><tag k="addr:street" v="Carrer Curt"/></node>
+ <node id="35" lat="42.4898" lon="1.5045"><tag k="addr:housenumber" v="12"/><tag k="addr:street" v="Carrer Curt"/></node>
+ <node id="36" lat="42.4898" lon="1.5075"><tag k="addr:housenumber" v="22"/><tag k="addr:street" v="Carrer Curt"/></node>
+ <node id="41" lat="42.480" lon="1.500"/><node id="42" lat="42.480" lon="1.5025"/><node id="43" lat="42.480" lon="1.505"/>
+ <node id="44" lat="42.480" lon="1.5075"/><node id="45" lat="42.480" lon="1.510"/>
+ <way id="102"><nd ref="41"/><nd ref="42"/><nd ref="43"/><nd ref="44"/><nd ref="45"/>
+  <tag k="highway" v="residential"/><tag k="name" v="Carrer Mixt"/></way>
+ <node id="50" lat="42.4802" lon="1.501"><tag k="addr:housenumber" v="10"/><tag k="addr:street" v="Carrer Mixt"/></node>
+ <node id="51" lat="42.4802" lon="1.503"><tag k="addr:housenumber" v="11"/><tag k="addr:street" v="Carrer Mixt"/></node>
+ <node id="52" lat="42.4802" lon="1.505"><tag k="addr:housenumber" v="14"/><tag k="addr:street" v="Carrer Mixt"/></node>
+ <node id="53" lat="42.4802" lon="1.507"><tag k="addr:housenumber" v="15"/><tag k="addr:street" v="Carrer Mixt"/></node>
+</osm>)";
+
+// The candidates of an address, with their positions interpolated as the desk asks for them.
+struct Candidate {
+  int type, side;
+  double lat, lon;  // degrees, east positive
+};
+std::vector<Candidate> geocode(GeoHandle* g, const std::string& number, const std::string& street) {
+  std::vector<Candidate> out;
+  GeoHandle* s = geoNewSearch(g, 150);
+  geoSetOptions(s, 0xC000 | kGeoPrefixWild | kGeoSuffixWild | kGeoCityIgnore | kGeoZipIgnore | kGeoStateIgnore |
+                       kGeoInterpolate);
+  std::string n = number, a = street;
+  geoSetNumber(s, n.data());
+  geoSetStreet(s, a.data());
+  geoSearch(s);
+  for (int k = 0; k < geoMatchCount(s); ++k) {
+    std::int32_t y = 0, x = 0;
+    geoMatchPosition(s, k, &y, &x);
+    out.push_back({geoMatchType(s, k), geoMatchSide(s, k), idx::to_degrees(y), idx::to_degrees(x)});
+  }
+  geoFreeSearch(s);
+  return out;
+}
+
+double metres(double lat1, double lon1, double lat2, double lon2) {
+  const double dy = (lat2 - lat1) * 111195.0, dx = (lon2 - lon1) * 111195.0 * std::cos(lat1 * M_PI / 180.0);
+  return std::hypot(dx, dy);
+}
+
+TEST(IdxBuild, AddressRangesBySide) {
+  Indexed town(kNumbersXml, true);
+  Query q(town.built.index_path);
+  // geoMatchSide: 2 the first side (left of the way as drawn), 1 the second.
+  const struct {
+    const char* number;
+    const char* street;
+    int side;
+    double lat, lon;  // where the number lies on the street
+  } found[] = {
+      {"16", "CARRER LLARG", 1, 42.500, 1.5057},  // south: right of a way drawn eastward
+      {"5", "CARRER LLARG", 2, 42.500, 1.5022},   // north: left
+      {"15", "CARRER LLARG", 2, 42.500, 1.5052},  // the 99 among them is left out
+      {"2", "CARRER LLARG", 1, 42.500, 1.5015},
+      {"16", "CARRER CURT", 2, 42.490, 1.5057},   // south: left of a way drawn westward
+      {"5", "CARRER CURT", 1, 42.490, 1.5022},
+      {"21", "CARRER CURT", 1, 42.490, 1.507},
+      {"12", "CARRER MIXT", 2, 42.480, 1.50367},  // a side of both parities
+      {"15", "CARRER MIXT", 2, 42.480, 1.507},
+  };
+  // Within half the distance of two houses of a side (49 m here): a range on one parity runs up
+  // to the number two below the one at its end.
+  for (const auto& f : found) {
+    std::vector<Candidate> c = geocode(q.g, f.number, f.street);
+    ASSERT_EQ(c.size(), 1u) << f.number << " " << f.street;
+    EXPECT_EQ(c[0].type, 1) << f.number << " " << f.street;
+    EXPECT_EQ(c[0].side, f.side) << f.number << " " << f.street;
+    EXPECT_LT(metres(c[0].lat, c[0].lon, f.lat, f.lon), 30.0) << f.number << " " << f.street << " at " << c[0].lat
+                                                              << "," << c[0].lon;
+  }
+  // Numbers beyond every range, or left out of one, give no address: the cascade's street
+  // candidates only.
+  const struct {
+    const char *number, *street;
+  } none[] = {{"40", "CARRER LLARG"}, {"23", "CARRER LLARG"}, {"99", "CARRER LLARG"}, {"9", "CARRER MIXT"},
+              {"16", "CARRER MIXT"}};
+  for (const auto& n : none) {
+    std::vector<Candidate> c = geocode(q.g, n.number, n.street);
+    EXPECT_FALSE(c.empty()) << n.number << " " << n.street;
+    for (const Candidate& k : c) EXPECT_EQ(k.type, 3) << n.number << " " << n.street;
+  }
+}
+
+// A road of 1,000 points is cut into several records; each record carries the passes of its
+// own points, rising on the north side and falling on the south side, and a number between two
+// houses is found in whichever record holds them.
+TEST(IdxBuild, AddressRangesAcrossRecords) {
+  std::string xml = "<osm>\n";
+  std::string way = "<way id=\"1\">";
+  for (int i = 0; i < 1000; ++i) {
+    char node[160];
+    std::snprintf(node, sizeof node, "<node id=\"%d\" lat=\"42.5\" lon=\"%.4f\"/>\n", i + 1, 1.4 + i * 0.0001);
+    xml += node;
+    way += "<nd ref=\"" + std::to_string(i + 1) + "\"/>";
+  }
+  xml += way + "<tag k=\"highway\" v=\"primary\"/><tag k=\"name\" v=\"Carretera Llarga\"/></way>\n";
+  // Houses 41 m apart: on the north side 1, 5, 9 ... eastward, on the south side 400, 398 ...
+  for (int h = 0; h < 199; ++h) {
+    char node[300];
+    std::snprintf(node, sizeof node,
+                  "<node id=\"%d\" lat=\"42.5002\" lon=\"%.4f\"><tag k=\"addr:housenumber\" v=\"%d\"/>"
+                  "<tag k=\"addr:street\" v=\"Carretera Llarga\"/></node>\n"
+                  "<node id=\"%d\" lat=\"42.4998\" lon=\"%.4f\"><tag k=\"addr:housenumber\" v=\"%d\"/>"
+                  "<tag k=\"addr:street\" v=\"Carretera Llarga\"/></node>\n",
+                  2000 + 2 * h, 1.4002 + h * 0.0005, 1 + 4 * h, 2001 + 2 * h, 1.4002 + h * 0.0005, 400 - 2 * h);
+    xml += node;
+  }
+  xml += "</osm>";
+  Indexed road(xml, true);
+  EXPECT_GE(road.built.records, 3);
+  Query q(road.built.index_path);
+  const struct {
+    int number, side;
+    double lon;
+  } found[] = {{4, 1, 1.4992},  {100, 1, 1.4752}, {200, 1, 1.4502},  {398, 1, 1.4007},
+               {3, 2, 1.40045}, {319, 2, 1.43995}, {403, 2, 1.45045}, {791, 2, 1.49895}};
+  for (const auto& f : found) {
+    std::vector<Candidate> c = geocode(q.g, std::to_string(f.number), "CARRETERA LLARGA");
+    ASSERT_EQ(c.size(), 1u) << f.number;
+    EXPECT_EQ(c[0].type, 1) << f.number;
+    EXPECT_EQ(c[0].side, f.side) << f.number;
+    EXPECT_LT(metres(c[0].lat, c[0].lon, 42.5, f.lon), 15.0) << f.number << " at " << c[0].lon;
+  }
+}
+
+// The Andorra extract holds almost no house numbers, so its named streets get houses of their
+// own, numbered as a town numbers them: odd numbers on the left of the way as drawn and even on
+// its right, rising along the way or against it, 12 to 40 m apart and 15 to 30 m off the street,
+// a number skipped now and then, no number twice in a street. Every fifth house is left out of the build and asked for: where
+// its number falls within the ranges of its street, the nearest address candidate lies within
+// 100 m of the house for at least 95 in 100 of them.
+TEST(IdxBuild, AndorraLeftOutAddressesFound) {
+  osm::Data data;
+  std::string error;
+  ASSERT_TRUE(osm::read(kAndorra, data, error)) << error;
+  std::mt19937 random(34);
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * static_cast<double>(random() % 10000) / 10000.0; };
+  struct House {
+    std::string street;
+    std::int32_t number;
+    osm::Point at;
+    int side;  // as geoMatchSide gives it: 2 left of the way as drawn, 1 right
+  };
+  std::vector<House> kept, left_out;
+  std::map<std::string, int> parts;
+  for (const osm::Way& w : data.ways) {
+    const std::string& name = osm::tag(w.tags, "name");
+    if (name.empty() || !kvl::driveable(osm::tag(w.tags, "highway"))) continue;
+    // The way in metres east and north of its first point.
+    std::vector<std::pair<double, double>> line;
+    double lat0 = 0, lon0 = 0, k = 1;
+    for (std::int64_t ref : w.refs) {
+      auto it = data.nodes.find(ref);
+      if (it == data.nodes.end()) continue;
+      const double lat = it->second.lat / 10000.0, lon = -it->second.lon / 10000.0;
+      if (line.empty()) lat0 = lat, lon0 = lon, k = std::cos(lat * M_PI / 180.0);
+      line.push_back({(lon - lon0) * 111195.0 * k, (lat - lat0) * 111195.0});
+    }
+    const bool rising = random() % 2 == 0;
+    const int part = parts[name]++;  // a street drawn as several ways numbers each in a block of its own
+    for (int side = 0; side < 2; ++side) {
+      std::vector<osm::Point> at;
+      double s = uniform(5, 20);
+      for (std::size_t i = 1; i < line.size(); ++i) {
+        const double dx = line[i].first - line[i - 1].first, dy = line[i].second - line[i - 1].second;
+        const double len = std::hypot(dx, dy);
+        for (; s < len; s += uniform(12, 40)) {
+          const double off = uniform(15, 30) * (side == 0 ? 1 : -1);  // left: (-dy, dx)
+          const double x = line[i - 1].first + (dx * s - dy * off) / len;
+          const double y = line[i - 1].second + (dy * s + dx * off) / len;
+          at.push_back({static_cast<std::int32_t>(std::lround((lat0 + y / 111195.0) * 10000.0)),
+                        static_cast<std::int32_t>(std::lround(-(lon0 + x / (111195.0 * k)) * 10000.0))});
+        }
+        s -= len;
+      }
+      std::vector<std::int32_t> numbers;
+      for (std::int32_t n = 1 + side + 1000 * part; numbers.size() < at.size(); n += random() % 4 == 0 ? 4 : 2) numbers.push_back(n);
+      if (!rising) std::reverse(numbers.begin(), numbers.end());
+      for (std::size_t j = 0; j < at.size(); ++j) (random() % 5 == 0 ? left_out : kept).push_back({name, numbers[j], at[j], 2 - side});
+    }
+  }
+  std::int64_t id = 1'000'000'000'000;
+  for (const House& h : kept) {
+    data.nodes[++id] = h.at;
+    data.tagged.push_back({id, h.at, {{"addr:housenumber", std::to_string(h.number)}, {"addr:street", h.street}}});
+  }
+  char tmpl[] = "/tmp/idx_build_testXXXXXX";
+  const fs::path dir = mkdtemp(tmpl);
+  idx::Built built;
+  ASSERT_TRUE(idx::build(data, "ad", dir.string(), built, error)) << error;
+  Query q(built.index_path);
+  int covered = 0, near = 0, sided = 0;
+  for (const House& h : left_out) {
+    double best = -1;
+    int side = 0;
+    for (const Candidate& c : geocode(q.g, std::to_string(h.number), idx::utf8_to_latin1(h.street))) {
+      const double d = metres(c.lat, c.lon, h.at.lat / 10000.0, -h.at.lon / 10000.0);
+      if (c.type == 1 && (best < 0 || d < best)) best = d, side = c.side;
+    }
+    if (best < 0) continue;
+    ++covered;
+    near += best <= 100.0 ? 1 : 0;
+    sided += best <= 100.0 && side == h.side ? 1 : 0;
+  }
+  std::printf("%zu houses, %zu left out: %d within ranges, %d of them found within 100 m, %d on their side\n",
+              kept.size(), left_out.size(), covered, near, sided);
+  EXPECT_GT(covered, static_cast<int>(left_out.size()) / 2);
+  EXPECT_GE(near, covered * 95 / 100);
+  EXPECT_GE(sided, near * 95 / 100);
+  fs::remove_all(dir);
 }
 
 TEST(IdxBuild, TextConversions) {
