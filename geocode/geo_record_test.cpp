@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstring>
 #include <filesystem>
@@ -403,6 +404,20 @@ TEST(GeoBlockCache, BlocksAreReadOnceAndStayWithTheFileOpened) {
   for (const auto& e : std::filesystem::directory_iterator(d.path)) files.push_back(e.path().filename().string());
   EXPECT_EQ(files, std::vector<std::string>{"A.IDX"});
   geoFree(g);
+}
+
+TEST(GeoBlockCache, ARebuiltIndexKeepsThePermissionsOfTheOldOne) {
+  const mode_t mask = umask(022);
+  for (const mode_t mode : {mode_t{0640}, mode_t{0444}, mode_t{0600}}) {
+    TempDir d;
+    const std::string path = ash_index(d, "A.IDX", 2000);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(ash_index(d, "A.IDX", 4000), path);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+  }
+  umask(mask);
 }
 
 TEST(GeoBlockCache, AFileCutInPlaceUnderAnOpenHandleGivesAStatus) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "geocode/geo_index.h"
@@ -354,7 +355,10 @@ bool replace_file(const std::string& path, const Bytes& area, const std::vector<
     *error = "cannot create " + path;
     return false;
   }
-  bool ok = write_all(fd, area);
+  // A rebuilt index keeps the permissions the one it replaces was given.
+  struct stat old {};
+  bool ok = ::stat(path.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0;
+  ok = ok && write_all(fd, area);
   for (const Bytes& b : name_blocks) ok = ok && write_all(fd, b);
   for (const Bytes& b : data) ok = ok && write_all(fd, b);
   ok = ok && ::fdatasync(fd) == 0;
