@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "geocode/gcd_city.h"
 #include "geocode/geo_convention.h"
@@ -251,6 +252,89 @@ std::vector<Shape> shape_of(const std::vector<osm::Point>& pts, const std::vecto
   return out;
 }
 
+// The segments of the ways of one street name by cells of 1/100 degree, so that the segment
+// nearest to an addressed point is looked for around the point and not among every segment of
+// the name: a common name has ways in many towns of a large extract.
+class NearestSegment {
+ public:
+  struct Hit {
+    std::size_t way = 0, seg = 0;
+  };
+  void add(std::size_t way, std::size_t seg, const osm::Point& a, const osm::Point& b) {
+    const std::size_t k = segs_.size();
+    segs_.push_back({way, seg, a, b});
+    const std::int32_t xa = cell(a.lon), xb = cell(b.lon), ya = cell(a.lat), yb = cell(b.lat);
+    const std::int32_t x0 = std::min(xa, xb), x1 = std::max(xa, xb), y0 = std::min(ya, yb), y1 = std::max(ya, yb);
+    // A segment over many cells is looked at for every point instead.
+    if ((std::int64_t{x1} - x0 + 1) * (std::int64_t{y1} - y0 + 1) > kMostCells) {
+      wide_.push_back(k);
+      return;
+    }
+    x_min_ = std::min(x_min_, x0), x_max_ = std::max(x_max_, x1);
+    y_min_ = std::min(y_min_, y0), y_max_ = std::max(y_max_, y1);
+    for (std::int32_t x = x0; x <= x1; ++x)
+      for (std::int32_t y = y0; y <= y1; ++y) cells_[key(x, y)].push_back(k);
+  }
+  // The nearest segment, the first of the name's ways and of their segments when several are as
+  // near; rings of cells are searched outward until no cell further out can hold a nearer one.
+  Hit nearest(const osm::Point& p) const {
+    double best = std::numeric_limits<double>::max();
+    Hit hit;
+    bool found = false;
+    auto consider = [&](std::size_t k) {
+      const Entry& e = segs_[k];
+      const double d = osm::segment_distance_m(p, e.a, e.b);
+      if (!found || d < best || (d == best && std::pair(e.way, e.seg) < std::pair(hit.way, hit.seg)))
+        best = d, hit = {e.way, e.seg}, found = true;
+    };
+    for (std::size_t k : wide_) consider(k);
+    if (cells_.empty()) return hit;
+    // The least distance across one cell from the point, as segment_distance_m measures it.
+    const double side = std::min(osm::distance_m(p, {p.lat + kCell, p.lon}), osm::distance_m(p, {p.lat, p.lon + kCell}));
+    const std::int32_t cx = cell(p.lon), cy = cell(p.lat);
+    const std::int64_t reach = std::max({std::int64_t{cx} - x_min_, std::int64_t{x_max_} - cx, std::int64_t{cy} - y_min_,
+                                         std::int64_t{y_max_} - cy});
+    for (std::int64_t r = 0; r <= reach; ++r) {
+      // Rings 0 to r-1 are done: a segment not seen yet lies in no cell nearer than r - 1 across.
+      if (found && r > 0 && best < static_cast<double>(r - 1) * side * 0.999) break;
+      if (8 * r > static_cast<std::int64_t>(cells_.size())) {  // far from them all: every segment
+        for (std::size_t k = 0; k < segs_.size(); ++k) consider(k);
+        break;
+      }
+      auto visit = [&](std::int64_t x, std::int64_t y) {
+        auto it = cells_.find(key(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)));
+        if (it != cells_.end())
+          for (std::size_t k : it->second) consider(k);
+      };
+      for (std::int64_t x = cx - r; x <= cx + r; ++x) {
+        visit(x, cy - r);
+        if (r > 0) visit(x, cy + r);
+      }
+      for (std::int64_t y = cy - r + 1; y <= cy + r - 1; ++y) {
+        visit(cx - r, y);
+        visit(cx + r, y);
+      }
+    }
+    return hit;
+  }
+
+ private:
+  static constexpr std::int32_t kCell = 100;  // 1/10000 degree
+  static constexpr std::int64_t kMostCells = 64;
+  struct Entry {
+    std::size_t way, seg;
+    osm::Point a, b;
+  };
+  static std::int32_t cell(std::int32_t v) { return static_cast<std::int32_t>(std::floor(v / double(kCell))); }
+  static std::uint64_t key(std::int32_t x, std::int32_t y) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
+  }
+  std::vector<Entry> segs_;
+  std::vector<std::size_t> wide_;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+  std::int32_t x_min_ = INT32_MAX, x_max_ = INT32_MIN, y_min_ = INT32_MAX, y_max_ = INT32_MIN;
+};
+
 bool write_city_files(const Built& built, const std::string& code, const std::string& out_dir, std::string& error) {
   namespace fs = std::filesystem;
   const std::string state = code.substr(0, 2);
@@ -418,21 +502,19 @@ bool build(const osm::Data& d, const std::string& code_in, const std::string& ou
   // Each addressed point belongs to the nearest segment of its street: its postcode counts for
   // that segment's block, its number for the side of the way it lies on, measured as the
   // geocoder measures a point against a segment.
-  std::map<std::string, std::vector<std::size_t>> by_street;
-  for (std::size_t w = 0; w < taken.size(); ++w) by_street[taken[w].name.key()].push_back(w);
+  std::map<std::string, NearestSegment> by_street;
+  for (std::size_t w = 0; w < taken.size(); ++w) {
+    NearestSegment& near = by_street[taken[w].name.key()];
+    for (std::size_t i = 0; i + 1 < taken[w].pts.size(); ++i) near.add(w, i, taken[w].pts[i], taken[w].pts[i + 1]);
+  }
   std::vector<std::map<std::string, int>> block_zips(blocks);
   for (const osm::Address& a : osm::addresses(d)) {
     const std::string zip = osm::postcode_text(a.postcode);
     if (zip.empty() && a.number <= 0) continue;
     auto it = by_street.find(parse(utf8_to_latin1(a.street)).key());
     if (it == by_street.end()) continue;
-    double best = std::numeric_limits<double>::max();
-    std::size_t way = 0, seg = 0;
-    for (std::size_t w : it->second)
-      for (std::size_t i = 0; i + 1 < taken[w].pts.size(); ++i) {
-        const double dist = osm::segment_distance_m(a.at, taken[w].pts[i], taken[w].pts[i + 1]);
-        if (dist < best) best = dist, way = w, seg = i;
-      }
+    const NearestSegment::Hit nearest = it->second.nearest(a.at);
+    const std::size_t way = nearest.way, seg = nearest.seg;
     Taken& t = taken[way];
     if (!zip.empty()) ++block_zips[t.block[seg]][zip];
     if (a.number <= 0) continue;

@@ -508,6 +508,49 @@ TEST(IdxBuild, AddressRangesBySide) {
   }
 }
 
+// CARRER MAJOR in three towns: two short ways 2 km apart and a long road across 20 km, each
+// with houses of its own numbers on both sides, some of them well off the way. Every house
+// goes to the way of its own town, however far the others of the name run.
+const char kOneNameXml[] = R"(<osm>
+ <node id="1" lat="42.500" lon="1.500"/><node id="2" lat="42.500" lon="1.505"/>
+ <way id="100"><nd ref="1"/><nd ref="2"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Major"/></way>
+ <node id="3" lat="42.500" lon="1.525"/><node id="4" lat="42.500" lon="1.530"/>
+ <way id="101"><nd ref="3"/><nd ref="4"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Major"/></way>
+ <node id="5" lat="42.300" lon="1.300"/><node id="6" lat="42.450" lon="1.450"/>
+ <way id="102"><nd ref="5"/><nd ref="6"/><tag k="highway" v="primary"/><tag k="name" v="Carrer Major"/></way>
+ <node id="10" lat="42.5002" lon="1.501"><tag k="addr:housenumber" v="1"/><tag k="addr:street" v="Carrer Major"/></node>
+ <node id="11" lat="42.5002" lon="1.504"><tag k="addr:housenumber" v="5"/><tag k="addr:street" v="Carrer Major"/></node>
+ <node id="12" lat="42.4998" lon="1.501"><tag k="addr:housenumber" v="2"/><tag k="addr:street" v="Carrer Major"/></node>
+ <node id="13" lat="42.4998" lon="1.504"><tag k="addr:housenumber" v="6"/><tag k="addr:street" v="Carrer Major"/></node>
+ <node id="20" lat="42.5015" lon="1.526"><tag k="addr:housenumber" v="101"/><tag k="addr:street" v="Carrer Major"/></node>
+ <node id="21" lat="42.5015" lon="1.529"><tag k="addr:housenumber" v="105"/><tag k="addr:street" v="Carrer Major"/></node>
+ <node id="22" lat="42.4985" lon="1.526"><tag k="addr:housenumber" v="102"/><tag k="addr:street" v="Carrer Major"/></node>
+ <node id="23" lat="42.4985" lon="1.529"><tag k="addr:housenumber" v="106"/><tag k="addr:street" v="Carrer Major"/></node>
+ <node id="30" lat="42.3602" lon="1.3598"><tag k="addr:housenumber" v="201"/><tag k="addr:street" v="Carrer Major"/></node>
+ <node id="31" lat="42.3902" lon="1.3898"><tag k="addr:housenumber" v="205"/><tag k="addr:street" v="Carrer Major"/></node>
+ <node id="32" lat="42.3598" lon="1.3602"><tag k="addr:housenumber" v="202"/><tag k="addr:street" v="Carrer Major"/></node>
+ <node id="33" lat="42.3898" lon="1.3902"><tag k="addr:housenumber" v="206"/><tag k="addr:street" v="Carrer Major"/></node>
+</osm>)";
+
+TEST(IdxBuild, HousesOfOneNameGoToTheWayOfTheirTown) {
+  Indexed towns(kOneNameXml, true);
+  Query q(towns.built.index_path);
+  // Within the two houses of its side around it (a range runs up to the number below the next
+  // house's, which stands at the range's end).
+  const struct {
+    const char* number;
+    double lat, lon;  // halfway between the two houses of its side
+    double within;    // metres: half the two houses' distance and a little
+  } found[] = {{"3", 42.500, 1.5025, 150},   {"4", 42.500, 1.5025, 150},   {"103", 42.500, 1.5275, 150},
+               {"104", 42.500, 1.5275, 150}, {"203", 42.375, 1.375, 2200}, {"204", 42.375, 1.375, 2200}};
+  for (const auto& f : found) {
+    std::vector<Candidate> c = geocode(q.g, f.number, "CARRER MAJOR");
+    ASSERT_EQ(c.size(), 1u) << f.number;
+    EXPECT_EQ(c[0].type, 1) << f.number;
+    EXPECT_LT(metres(c[0].lat, c[0].lon, f.lat, f.lon), f.within) << f.number << " at " << c[0].lat << "," << c[0].lon;
+  }
+}
+
 // A road of 1,000 points is cut into several records; each record carries the passes of its
 // own points, rising on the north side and falling on the south side, and a number between two
 // houses is found in whichever record holds them.
