@@ -140,9 +140,14 @@ std::int32_t house_number(const std::string& t) {
 
 std::string postcode_text(const std::string& postcode) {
   std::string digits;
+  std::size_t first_run = 0;  // the digits of the first run, once it has ended
   for (char c : postcode) {
-    if (c < '0' || c > '9') continue;
-    if (digits.size() == 5) return "";
+    if (c < '0' || c > '9') {
+      if (first_run == 0) first_run = digits.size();
+      continue;
+    }
+    // A ZIP+4 ("12345-6789") is its ZIP: the first five digits, standing alone.
+    if (digits.size() == 5) return first_run == 5 ? digits : "";
     digits += c;
   }
   return digits;

@@ -26,8 +26,8 @@ bool centre(const Data& d, const Way& w, Point& at);
 // A house number made of digits only; 0 for anything else ("12A", "1-3").
 std::int32_t house_number(const std::string& text);
 
-// The digits of a postcode as written ("AD500" gives "500", "09220" "09220"); "" when it has
-// none or more than five.
+// The digits of a postcode as written ("AD500" gives "500", "09220" "09220", a ZIP+4
+// "12345-6789" "12345"); "" when it has none or more than five (beyond a first five of their own).
 std::string postcode_text(const std::string& postcode);
 // The same as a number ("AD500" 500, "09220" 9220); 0 when it has no digits or more than five.
 std::int32_t postcode_digits(const std::string& postcode);

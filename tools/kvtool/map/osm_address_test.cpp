@@ -65,7 +65,9 @@ TEST(OsmAddress, PostcodesAsDigits) {
     const char* in;
     const char* text;
     int digits;
-  } cases[] = {{"AD500", "500", 500}, {"09220", "09220", 9220}, {"123456", "", 0}, {"", "", 0}, {"AD", "", 0}};
+  } cases[] = {{"AD500", "500", 500}, {"09220", "09220", 9220}, {"123456", "", 0}, {"", "", 0}, {"AD", "", 0},
+               {"12345-6789", "12345", 12345}, {"02134 1234", "02134", 2134}, {"1234-56789", "", 0},
+               {"00-950", "00950", 950}};
   for (const auto& c : cases) {
     EXPECT_EQ(osm::postcode_text(c.in), c.text) << c.in;
     EXPECT_EQ(osm::postcode_digits(c.in), c.digits) << c.in;
