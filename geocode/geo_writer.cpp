@@ -367,8 +367,16 @@ bool replace_file(const std::string& path, const Bytes& area, const std::vector<
   if (!ok) {
     ::unlink(tmp.c_str());
     *error = "cannot write " + path;
+    return false;
   }
-  return ok;
+  // The rename is kept over a crash only once the directory holding it is on disk too.
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  return true;
 }
 
 }  // namespace
