@@ -65,10 +65,22 @@ bool boundary_element(const Tags& t) {
   return b == "administrative" || b == "postal_code" || !tag(t, "postal_code").empty();
 }
 
+// The level of an administrative boundary: its leading digits ("8", "8;9"), 0 for none or for
+// more than a level can be (a number past int would wrap round to any level).
+int admin_level(const std::string& text) {
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    v = v * 10 + (c - '0');
+    if (v > 99) return 0;
+  }
+  return v;
+}
+
 // An area of the tags and the rings of `ways`; false when no ring closes.
 bool make_area(const Data& d, const Tags& t, const std::vector<const Way*>& ways, Area& a) {
   a.name = tag(t, "name");
-  if (tag(t, "boundary") == "administrative") a.admin_level = std::atoi(tag(t, "admin_level").c_str());
+  if (tag(t, "boundary") == "administrative") a.admin_level = admin_level(tag(t, "admin_level"));
   a.postcode = tag(t, "postal_code");
   if (a.postcode.empty() && !tag(t, "boundary").empty()) a.postcode = tag(t, "addr:postcode");
   std::int64_t lat = 0, lon = 0, n = 0;

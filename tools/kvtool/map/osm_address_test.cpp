@@ -60,6 +60,24 @@ TEST(OsmAddress, AreasOfClosedRingsOnly) {
   }
 }
 
+TEST(OsmAddress, AdministrativeLevelsOfHostileText) {
+  const struct {
+    const char* level;
+    int want;
+  } cases[] = {{"8", 8}, {"8;9", 8}, {"07", 7}, {"4294967304", 0}, {"99999999999999999999", 0}, {"x", 0}, {"", 0}};
+  for (const auto& c : cases) {
+    const std::string xml = std::string(R"(<osm><node id="1" lat="42.0" lon="1.0"/><node id="2" lat="42.0" lon="1.1"/>
+ <node id="3" lat="42.1" lon="1.1"/><way id="10"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="1"/>
+ <tag k="boundary" v="administrative"/><tag k="admin_level" v=")") + c.level + R"("/></way></osm>)";
+    osm::Data d;
+    std::string error;
+    ASSERT_TRUE(osm::parse(xml, d, error)) << error;
+    const std::vector<osm::Area> areas = osm::areas(d);
+    ASSERT_EQ(areas.size(), 1u) << c.level;
+    EXPECT_EQ(areas[0].admin_level, c.want) << c.level;
+  }
+}
+
 TEST(OsmAddress, PostcodesAsDigits) {
   const struct {
     const char* in;
