@@ -9,6 +9,7 @@ namespace osm {
 namespace {
 
 constexpr double kMetresPerUnit = 11.132;  // 1/10000 degree of latitude
+constexpr std::int32_t kMostInterpolated = 4000;  // numbers one addr:interpolation way gives
 
 double metres_x_scale(std::int32_t lat) { return kMetresPerUnit * std::cos(lat / 10000.0 * 3.14159265358979 / 180.0); }
 
@@ -187,8 +188,9 @@ std::vector<Address> addresses(const Data& d) {
     if (mode.empty()) continue;
     const int step = mode == "all" ? 1 : (mode == "odd" || mode == "even") ? 2 : 0;
     if (step == 0) continue;
-    // Between each two numbered nodes of the way, the numbers in between along its line.
-    std::int32_t last_number = 0;
+    // Between each two numbered nodes of the way, the numbers in between along its line; no
+    // more of them in one way than a street has houses, however its nodes' numbers swing.
+    std::int32_t last_number = 0, made = 0;
     std::vector<Point> path;
     for (std::int64_t ref : w.refs) {
       auto pos = d.nodes.find(ref);
@@ -202,7 +204,7 @@ std::vector<Address> addresses(const Data& d) {
         for (std::size_t i = 1; i < path.size(); ++i) total += distance_m(path[i - 1], path[i]);
         const int dir = n > last_number ? step : -step;
         const Tags& t = !tag(w.tags, "addr:street").empty() ? w.tags : tn->second->tags;
-        for (std::int32_t v = last_number + dir; dir > 0 ? v < n : v > n; v += dir) {
+        for (std::int32_t v = last_number + dir; (dir > 0 ? v < n : v > n) && made < kMostInterpolated; v += dir, ++made) {
           const double want = total * (double(v) - last_number) / (double(n) - last_number);
           double done = 0;
           Point where = path.back();

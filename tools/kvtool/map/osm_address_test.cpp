@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -76,6 +77,27 @@ TEST(OsmAddress, AdministrativeLevelsOfHostileText) {
     ASSERT_EQ(areas.size(), 1u) << c.level;
     EXPECT_EQ(areas[0].admin_level, c.want) << c.level;
   }
+}
+
+// An interpolation way whose 300 nodes swing between 1 and 2001: numbers of no street, which
+// would be 600,000 addresses; the way gives at most as many as a long street has houses.
+TEST(OsmAddress, AnInterpolationWayGivesNoMoreNumbersThanAStreetHas) {
+  std::string xml = "<osm>";
+  std::string refs;
+  for (int i = 1; i <= 300; ++i) {
+    xml += "<node id=\"" + std::to_string(i) + "\" lat=\"42.0\" lon=\"" + std::to_string(1.0 + i * 0.001) +
+           "\"><tag k=\"addr:housenumber\" v=\"" + (i % 2 ? "1" : "2001") +
+           "\"/><tag k=\"addr:street\" v=\"Carrer Llarg\"/></node>";
+    refs += "<nd ref=\"" + std::to_string(i) + "\"/>";
+  }
+  xml += "<way id=\"1000\">" + refs + "<tag k=\"addr:interpolation\" v=\"all\"/></way></osm>";
+  osm::Data d;
+  std::string error;
+  ASSERT_TRUE(osm::parse(xml, d, error)) << error;
+  const std::vector<osm::Address> all = osm::addresses(d);
+  EXPECT_LE(all.size(), 300u + 4000u);
+  // The first swing is walked out whole: 2 to 2000 between the first two nodes.
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const osm::Address& a) { return a.number == 1000; }), 2);
 }
 
 TEST(OsmAddress, PostcodesAsDigits) {
