@@ -294,10 +294,13 @@ class NearestSegment {
     const std::int32_t cx = cell(p.lon), cy = cell(p.lat);
     const std::int64_t reach = std::max({std::int64_t{cx} - x_min_, std::int64_t{x_max_} - cx, std::int64_t{cy} - y_min_,
                                          std::int64_t{y_max_} - cy});
+    std::int64_t looked = 0;  // cells looked up so far
     for (std::int64_t r = 0; r <= reach; ++r) {
       // Rings 0 to r-1 are done: a segment not seen yet lies in no cell nearer than r - 1 across.
       if (found && r > 0 && best < static_cast<double>(r - 1) * side * 0.999) break;
-      if (8 * r > static_cast<std::int64_t>(cells_.size())) {  // far from them all: every segment
+      looked += r == 0 ? 1 : 8 * r;
+      // Far from them all, the rings would cost more than looking at every segment once.
+      if (looked > static_cast<std::int64_t>(segs_.size()) + 8) {
         for (std::size_t k = 0; k < segs_.size(); ++k) consider(k);
         break;
       }
