@@ -553,7 +553,9 @@ TEST(IdxBuild, AddressRangesAcrossRecords) {
 // CARRER TRES is drawn as three ways along a parallel, split where its tags change: the first
 // and the last west to east, the middle one east to west. Its odd numbers lie on its north side
 // and its even on its south side, rising eastward, a few on each way; the middle way has a
-// single house on its north side. CARRER FORCA is three ways that meet at one node.
+// single house on its north side. CARRER FORCA is three ways that meet at one node; CARRER RODO
+// two ways that close a ring; CARRER LLINDA two ways that meet where VILA OEST gives way to VILA
+// EST.
 const char kChainXml[] = R"(<osm>
  <node id="1" lat="42.500" lon="1.500"/><node id="2" lat="42.500" lon="1.5025"/><node id="3" lat="42.500" lon="1.505"/>
  <node id="4" lat="42.500" lon="1.5075"/><node id="5" lat="42.500" lon="1.510"/><node id="6" lat="42.500" lon="1.5125"/>
@@ -580,12 +582,26 @@ const char kChainXml[] = R"(<osm>
  <way id="210"><nd ref="40"/><nd ref="41"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Forca"/></way>
  <way id="211"><nd ref="41"/><nd ref="42"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Forca"/></way>
  <way id="212"><nd ref="41"/><nd ref="43"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Forca"/></way>
+ <node id="50" lat="42.480" lon="1.500"/><node id="51" lat="42.480" lon="1.505"/><node id="52" lat="42.482" lon="1.5025"/>
+ <way id="220"><nd ref="50"/><nd ref="51"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Rodo"/></way>
+ <way id="221"><nd ref="51"/><nd ref="52"/><nd ref="50"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Rodo"/></way>
+ <node id="60" lat="42.465" lon="1.510"/><node id="61" lat="42.465" lon="1.520"/><node id="62" lat="42.465" lon="1.530"/>
+ <node id="63" lat="42.475" lon="1.530"/><node id="64" lat="42.475" lon="1.520"/><node id="65" lat="42.475" lon="1.510"/>
+ <way id="300"><nd ref="60"/><nd ref="61"/><nd ref="64"/><nd ref="65"/><nd ref="60"/>
+  <tag k="boundary" v="administrative"/><tag k="admin_level" v="8"/><tag k="name" v="Vila Oest"/></way>
+ <way id="301"><nd ref="61"/><nd ref="62"/><nd ref="63"/><nd ref="64"/><nd ref="61"/>
+  <tag k="boundary" v="administrative"/><tag k="admin_level" v="8"/><tag k="name" v="Vila Est"/></way>
+ <node id="70" lat="42.470" lon="1.515"/><node id="71" lat="42.470" lon="1.5195"/><node id="72" lat="42.470" lon="1.525"/>
+ <way id="230"><nd ref="70"/><nd ref="71"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Llinda"/></way>
+ <way id="231"><nd ref="71"/><nd ref="72"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Llinda"/></way>
 </osm>)";
 
 TEST(IdxBuild, AddressRangesAcrossWaysOfAStreet) {
   Indexed town(kChainXml, true);
-  // The three ways of CARRER TRES are one record; the ways of the fork stay apart.
-  EXPECT_EQ(town.built.records, 4);
+  // The three ways of CARRER TRES are one record, as the ring's are; the ways of the fork stay
+  // apart, and so do the ways of two cities.
+  EXPECT_EQ(town.built.records, 7);
+  EXPECT_EQ(town.street("Carrer Llinda").cities, std::vector<std::string>{"VILA OEST"});
   Query q(town.built.index_path);
   const struct {
     const char* number;
