@@ -338,6 +338,72 @@ class NearestSegment {
   std::int32_t x_min_ = INT32_MAX, x_max_ = INT32_MIN, y_min_ = INT32_MAX, y_max_ = INT32_MIN;
 };
 
+// A chain's points, the way and the way's segment of each of its segments, and the numbers of
+// its sides (the first left of the chain as walked), at their distances along it.
+struct Chain {
+  Parsed name;
+  std::vector<osm::Point> pts;
+  std::vector<double> along;
+  std::vector<std::pair<std::size_t, std::size_t>> seg;
+  std::vector<Known> known[2];
+};
+
+// A chain's records: its sides' numbers become passes over the chain's points, cut into records
+// as long as the reader's buffer allows.
+void write_chain(const Chain& t, Built& built, const std::string& state, GeoIndexWriter& w) {
+  SideRun runs[2];
+  bool numbered[2];
+  std::vector<double> stops;
+  for (int side = 0; side < 2; ++side) {
+    numbered[side] = side_run(t.known[side], runs[side]);
+    if (numbered[side]) stops.insert(stops.end(), {runs[side].run.front().along, runs[side].run.back().along});
+  }
+  const std::vector<Shape> shape = shape_of(t.pts, t.along, stops);
+  std::vector<double> along;
+  for (const Shape& p : shape) along.push_back(p.along);
+  std::vector<std::int32_t> numbers[2];
+  for (int side = 0; side < 2; ++side)
+    if (numbered[side]) numbers[side] = side_numbers(runs[side], along);
+  for (std::size_t from = 0; from + 1 < shape.size(); from += kRecordPoints - 1) {
+    std::size_t to = std::min(shape.size(), from + kRecordPoints);
+    GeoWriterRecord r;
+    for (std::size_t i = from; i < to; ++i) {
+      r.x.push_back(shape[i].x);
+      r.y.push_back(shape[i].y);
+    }
+    for (std::size_t i = from; i + 1 < to; ++i) {
+      const auto [way, seg] = t.seg[shape[i].seg];
+      const Street& street = built.streets[way];
+      GeoWriterSegment s;
+      s.prefix = t.name.prefix;
+      s.suffix = t.name.suffix;
+      s.city[0] = s.city[1] = street.cities[seg];
+      s.zip[0] = s.zip[1] = street.zips[seg];
+      s.state[0] = s.state[1] = state;
+      r.segments.push_back(s);
+    }
+    // Each side's numbers as a pass that walks them upward; the pass's sides are those of its
+    // walk, so a pass walked from the last point down has the chain's left on its right.
+    for (int side = 0; side < 2; ++side) {
+      if (!numbered[side]) continue;
+      const SideRun& n = runs[side];
+      GeoWriterPass pass;
+      pass.backward = !n.rising;
+      const bool first = (side == 0) == n.rising;
+      pass.sides = first ? kGeoSideFirst : kGeoSideSecond;
+      pass.mode = static_cast<std::uint8_t>(first ? n.parity : n.parity << 2);
+      pass.numbers.assign(numbers[side].begin() + static_cast<std::ptrdiff_t>(from),
+                          numbers[side].begin() + static_cast<std::ptrdiff_t>(to));
+      if (pass.backward) std::reverse(pass.numbers.begin(), pass.numbers.end());
+      if (std::count_if(pass.numbers.begin(), pass.numbers.end(), [](std::int32_t v) { return v >= 0; }) >= 2)
+        r.passes.push_back(std::move(pass));
+    }
+    built.segments += static_cast<long>(r.segments.size());
+    ++built.records;
+    w.add_record(t.name.name, r);
+  }
+}
+
 bool write_city_files(const Built& built, const std::string& code, const std::string& out_dir, std::string& error) {
   namespace fs = std::filesystem;
   const std::string state = code.substr(0, 2);
@@ -392,6 +458,57 @@ std::int32_t to_units(std::int32_t tenk) {
 }
 
 double to_degrees(std::int32_t units) { return units * 90.0 / 1073741824.0; }
+
+std::vector<std::vector<Link>> chains_of(const std::vector<Street>& streets, const std::vector<std::size_t>& ways) {
+  // How many ways of the street reach each node (a way through it counts twice), and the open
+  // ways' ends there.
+  std::map<std::int64_t, int> degree;
+  std::map<std::int64_t, std::vector<std::pair<std::size_t, int>>> ends;
+  for (std::size_t w : ways) {
+    const std::vector<std::int64_t>& ids = streets[w].nodes;
+    for (std::size_t i = 0; i < ids.size(); ++i) degree[ids[i]] += i == 0 || i + 1 == ids.size() ? 1 : 2;
+    if (ids.front() == ids.back()) continue;  // a ring stands alone
+    ends[ids.front()].push_back({w, 0});
+    ends[ids.back()].push_back({w, 1});
+  }
+  // The way and end each way's end (0 first point, 1 last) joins, if any.
+  std::map<std::pair<std::size_t, int>, std::pair<std::size_t, int>> joins;
+  for (const auto& [node, at] : ends) {
+    if (degree[node] != 2 || at.size() != 2 || at[0].first == at[1].first) continue;
+    auto city = [&](const std::pair<std::size_t, int>& e) {
+      const std::vector<std::string>& c = streets[e.first].cities;
+      return c.empty() ? std::string() : e.second == 0 ? c.front() : c.back();
+    };
+    if (city(at[0]) != city(at[1])) continue;
+    joins[at[0]] = at[1];
+    joins[at[1]] = at[0];
+  }
+  std::set<std::size_t> taken;
+  std::vector<std::vector<Link>> out;
+  for (std::size_t first : ways) {
+    if (taken.count(first) != 0) continue;
+    // Back to the chain's start: the way and the end the chain enters it by.
+    std::pair<std::size_t, int> start{first, 0};
+    for (std::size_t steps = 0; steps < ways.size(); ++steps) {
+      auto j = joins.find(start);
+      if (j == joins.end()) break;
+      if (j->second.first == first) {  // round a ring of ways: start at the first
+        start = {first, 0};
+        break;
+      }
+      start = {j->second.first, 1 - j->second.second};
+    }
+    std::vector<Link> chain;
+    for (std::pair<std::size_t, int> at = start; taken.insert(at.first).second;) {
+      chain.push_back({at.first, at.second == 1});
+      auto j = joins.find({at.first, 1 - at.second});
+      if (j == joins.end()) break;
+      at = j->second;
+    }
+    out.push_back(std::move(chain));
+  }
+  return out;
+}
 
 std::string utf8_to_latin1(const std::string& s) {
   std::string out;
@@ -506,7 +623,9 @@ bool build(const osm::Data& d, const std::string& code_in, const std::string& ou
   // that segment's block, its number for the side of the way it lies on, measured as the
   // geocoder measures a point against a segment.
   std::map<std::string, NearestSegment> by_street;
+  std::map<std::string, std::vector<std::size_t>> ways_of;  // the ways of each street name
   for (std::size_t w = 0; w < taken.size(); ++w) {
+    ways_of[taken[w].name.key()].push_back(w);
     NearestSegment& near = by_street[taken[w].name.key()];
     for (std::size_t i = 0; i + 1 < taken[w].pts.size(); ++i) near.add(w, i, taken[w].pts[i], taken[w].pts[i + 1]);
   }
@@ -538,9 +657,6 @@ bool build(const osm::Data& d, const std::string& code_in, const std::string& ou
       if (n > count) block_zip[b] = zip, count = n;
   }
 
-  const std::string state = code.substr(0, 2);
-  GeoIndexWriter w(10, 1);
-  w.add_name(kGeoSubState, state);
   for (std::size_t k = 0; k < taken.size(); ++k) {
     const Taken& t = taken[k];
     Street& street = built.streets[k];
@@ -555,55 +671,34 @@ bool build(const osm::Data& d, const std::string& code_in, const std::string& ou
       }
       street.zips.push_back(zip);
     }
-    SideRun runs[2];
-    bool numbered[2];
-    std::vector<double> stops;
-    for (int side = 0; side < 2; ++side) {
-      numbered[side] = side_run(t.known[side], runs[side]);
-      if (numbered[side]) stops.insert(stops.end(), {runs[side].run.front().along, runs[side].run.back().along});
-    }
-    const std::vector<Shape> shape = shape_of(t.pts, t.along, stops);
-    std::vector<double> along;
-    for (const Shape& p : shape) along.push_back(p.along);
-    std::vector<std::int32_t> numbers[2];
-    for (int side = 0; side < 2; ++side)
-      if (numbered[side]) numbers[side] = side_numbers(runs[side], along);
-    for (std::size_t from = 0; from + 1 < shape.size(); from += kRecordPoints - 1) {
-      std::size_t to = std::min(shape.size(), from + kRecordPoints);
-      GeoWriterRecord r;
-      for (std::size_t i = from; i < to; ++i) {
-        r.x.push_back(shape[i].x);
-        r.y.push_back(shape[i].y);
+  }
+
+  const std::string state = code.substr(0, 2);
+  GeoIndexWriter w(10, 1);
+  w.add_name(kGeoSubState, state);
+  for (const auto& [key, ways] : ways_of) {
+    for (const std::vector<Link>& links : chains_of(built.streets, ways)) {
+      // The chain's points, the way and segment of each of its segments, and its sides' numbers,
+      // along it as walked: a way walked against its drawing has its left on the chain's right.
+      Chain t;
+      t.name = taken[links.front().way].name;
+      for (const Link& l : links) {
+        const Taken& way = taken[l.way];
+        const double offset = t.along.empty() ? 0.0 : t.along.back();
+        const double length = way.along.back();
+        const std::size_t n = way.pts.size();
+        for (std::size_t j = t.pts.empty() ? 0 : 1; j < n; ++j) {
+          const std::size_t i = l.reversed ? n - 1 - j : j;
+          t.pts.push_back(way.pts[i]);
+          t.along.push_back(offset + (l.reversed ? length - way.along[i] : way.along[i]));
+        }
+        for (std::size_t j = 0; j + 1 < n; ++j) t.seg.push_back({l.way, l.reversed ? n - 2 - j : j});
+        for (int side = 0; side < 2; ++side)
+          for (const Known& k : way.known[side])
+            t.known[l.reversed ? 1 - side : side].push_back(
+                {offset + (l.reversed ? length - k.along : k.along), k.number});
       }
-      for (std::size_t i = from; i + 1 < to; ++i) {
-        const std::size_t seg = shape[i].seg;
-        GeoWriterSegment s;
-        s.prefix = t.name.prefix;
-        s.suffix = t.name.suffix;
-        s.city[0] = s.city[1] = street.cities[seg];
-        s.zip[0] = s.zip[1] = street.zips[seg];
-        s.state[0] = s.state[1] = state;
-        r.segments.push_back(s);
-      }
-      // Each side's numbers as a pass that walks them upward; the pass's sides are those of its
-      // walk, so a pass walked from the last point down has the way's left on its right.
-      for (int side = 0; side < 2; ++side) {
-        if (!numbered[side]) continue;
-        const SideRun& n = runs[side];
-        GeoWriterPass pass;
-        pass.backward = !n.rising;
-        const bool first = (side == 0) == n.rising;
-        pass.sides = first ? kGeoSideFirst : kGeoSideSecond;
-        pass.mode = static_cast<std::uint8_t>(first ? n.parity : n.parity << 2);
-        pass.numbers.assign(numbers[side].begin() + static_cast<std::ptrdiff_t>(from),
-                            numbers[side].begin() + static_cast<std::ptrdiff_t>(to));
-        if (pass.backward) std::reverse(pass.numbers.begin(), pass.numbers.end());
-        if (std::count_if(pass.numbers.begin(), pass.numbers.end(), [](std::int32_t v) { return v >= 0; }) >= 2)
-          r.passes.push_back(std::move(pass));
-      }
-      built.segments += static_cast<long>(r.segments.size());
-      ++built.records;
-      w.add_record(t.name.name, r);
+      write_chain(t, built, state, w);
     }
   }
   built.places = cities.used();

@@ -14,8 +14,10 @@
 // Address ranges come from the same addressed points and buildings and addr:interpolation
 // ways: each house number goes to the nearest segment of its street, to the side of the way it
 // lies on (the first side left of the way as drawn, as the geocoder measures a point against a
-// segment). Each side of a way whose numbers rise or fall along it becomes one pass of its
-// records' address streams, walked so that the numbers rise, with a number at every point
+// segment). The ways of a street that meet end to end (no third way of its name at the node, the
+// same city on both sides of it) are walked as one chain, turning a way round where needed, and
+// each side of a chain whose numbers rise or fall along it becomes one pass of its records'
+// address streams, walked so that the numbers rise, with a number at every point
 // interpolated by distance between the known ones around it; numbers out of that order are left
 // out, and a point is added where a side's numbers begin and end so that they are found where
 // they are written. A side with fewer than two numbers has no ranges.
@@ -53,6 +55,19 @@ struct Built {
 std::int32_t to_units(std::int32_t tenk);
 // Degrees of geocoder units.
 double to_degrees(std::int32_t units);
+
+// A street drawn as several ways (split wherever its tags change) is numbered as one street:
+// its ways that meet end to end, where no other way of its name comes to the node and the city
+// does not change, are walked as one chain, so that its sides' numbers run on across the joints.
+// A way is walked against its drawing when the chain enters it at its last point.
+struct Link {
+  std::size_t way;
+  bool reversed;
+};
+// The chains of the ways of one street (indices into streets, ascending, each with a city for
+// each segment), each way in one: a chain starts at the first way of the street not yet taken and
+// runs back to where its joins end (or, round a ring, to that way), then forward from there.
+std::vector<std::vector<Link>> chains_of(const std::vector<Street>& streets, const std::vector<std::size_t>& ways);
 
 std::string utf8_to_latin1(const std::string& utf8);
 std::string latin1_to_utf8(const std::string& latin1);

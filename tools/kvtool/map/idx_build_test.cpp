@@ -593,9 +593,84 @@ TEST(IdxBuild, AddressRangesAcrossRecords) {
   }
 }
 
+// CARRER TRES is drawn as three ways along a parallel, split where its tags change: the first
+// and the last west to east, the middle one east to west. Its odd numbers lie on its north side
+// and its even on its south side, rising eastward, a few on each way; the middle way has a
+// single house on its north side. CARRER FORCA is three ways that meet at one node; CARRER RODO
+// two ways that close a ring; CARRER LLINDA two ways that meet where VILA OEST gives way to VILA
+// EST.
+const char kChainXml[] = R"(<osm>
+ <node id="1" lat="42.500" lon="1.500"/><node id="2" lat="42.500" lon="1.5025"/><node id="3" lat="42.500" lon="1.505"/>
+ <node id="4" lat="42.500" lon="1.5075"/><node id="5" lat="42.500" lon="1.510"/><node id="6" lat="42.500" lon="1.5125"/>
+ <node id="7" lat="42.500" lon="1.515"/>
+ <way id="200"><nd ref="1"/><nd ref="2"/><nd ref="3"/>
+  <tag k="highway" v="residential"/><tag k="name" v="Carrer Tres"/></way>
+ <way id="201"><nd ref="5"/><nd ref="4"/><nd ref="3"/>
+  <tag k="highway" v="residential"/><tag k="name" v="Carrer Tres"/><tag k="maxspeed" v="30"/></way>
+ <way id="202"><nd ref="5"/><nd ref="6"/><nd ref="7"/>
+  <tag k="highway" v="residential"/><tag k="name" v="Carrer Tres"/><tag k="lanes" v="1"/></way>
+ <node id="20" lat="42.5002" lon="1.501"><tag k="addr:housenumber" v="1"/><tag k="addr:street" v="Carrer Tres"/></node>
+ <node id="21" lat="42.5002" lon="1.504"><tag k="addr:housenumber" v="21"/><tag k="addr:street" v="Carrer Tres"/></node>
+ <node id="22" lat="42.5002" lon="1.5075"><tag k="addr:housenumber" v="41"/><tag k="addr:street" v="Carrer Tres"/></node>
+ <node id="23" lat="42.5002" lon="1.511"><tag k="addr:housenumber" v="61"/><tag k="addr:street" v="Carrer Tres"/></node>
+ <node id="24" lat="42.5002" lon="1.514"><tag k="addr:housenumber" v="81"/><tag k="addr:street" v="Carrer Tres"/></node>
+ <node id="30" lat="42.4998" lon="1.5015"><tag k="addr:housenumber" v="2"/><tag k="addr:street" v="Carrer Tres"/></node>
+ <node id="31" lat="42.4998" lon="1.5045"><tag k="addr:housenumber" v="22"/><tag k="addr:street" v="Carrer Tres"/></node>
+ <node id="32" lat="42.4998" lon="1.506"><tag k="addr:housenumber" v="42"/><tag k="addr:street" v="Carrer Tres"/></node>
+ <node id="33" lat="42.4998" lon="1.509"><tag k="addr:housenumber" v="62"/><tag k="addr:street" v="Carrer Tres"/></node>
+ <node id="34" lat="42.4998" lon="1.5115"><tag k="addr:housenumber" v="82"/><tag k="addr:street" v="Carrer Tres"/></node>
+ <node id="35" lat="42.4998" lon="1.5145"><tag k="addr:housenumber" v="102"/><tag k="addr:street" v="Carrer Tres"/></node>
+ <node id="40" lat="42.490" lon="1.500"/><node id="41" lat="42.490" lon="1.505"/><node id="42" lat="42.490" lon="1.510"/>
+ <node id="43" lat="42.495" lon="1.505"/>
+ <way id="210"><nd ref="40"/><nd ref="41"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Forca"/></way>
+ <way id="211"><nd ref="41"/><nd ref="42"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Forca"/></way>
+ <way id="212"><nd ref="41"/><nd ref="43"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Forca"/></way>
+ <node id="50" lat="42.480" lon="1.500"/><node id="51" lat="42.480" lon="1.505"/><node id="52" lat="42.482" lon="1.5025"/>
+ <way id="220"><nd ref="50"/><nd ref="51"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Rodo"/></way>
+ <way id="221"><nd ref="51"/><nd ref="52"/><nd ref="50"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Rodo"/></way>
+ <node id="60" lat="42.465" lon="1.510"/><node id="61" lat="42.465" lon="1.520"/><node id="62" lat="42.465" lon="1.530"/>
+ <node id="63" lat="42.475" lon="1.530"/><node id="64" lat="42.475" lon="1.520"/><node id="65" lat="42.475" lon="1.510"/>
+ <way id="300"><nd ref="60"/><nd ref="61"/><nd ref="64"/><nd ref="65"/><nd ref="60"/>
+  <tag k="boundary" v="administrative"/><tag k="admin_level" v="8"/><tag k="name" v="Vila Oest"/></way>
+ <way id="301"><nd ref="61"/><nd ref="62"/><nd ref="63"/><nd ref="64"/><nd ref="61"/>
+  <tag k="boundary" v="administrative"/><tag k="admin_level" v="8"/><tag k="name" v="Vila Est"/></way>
+ <node id="70" lat="42.470" lon="1.515"/><node id="71" lat="42.470" lon="1.5195"/><node id="72" lat="42.470" lon="1.525"/>
+ <way id="230"><nd ref="70"/><nd ref="71"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Llinda"/></way>
+ <way id="231"><nd ref="71"/><nd ref="72"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Llinda"/></way>
+</osm>)";
+
+TEST(IdxBuild, AddressRangesAcrossWaysOfAStreet) {
+  Indexed town(kChainXml, true);
+  // The three ways of CARRER TRES are one record, as the ring's are; the ways of the fork stay
+  // apart, and so do the ways of two cities.
+  EXPECT_EQ(town.built.records, 7);
+  EXPECT_EQ(town.street("Carrer Llinda").cities, std::vector<std::string>{"VILA OEST"});
+  Query q(town.built.index_path);
+  const struct {
+    const char* number;
+    int side;
+    double lon;  // where the number lies on the street, at latitude 42.5
+  } found[] = {
+      {"31", 2, 1.50575},  // between 21 on the first way and 41 on the middle one
+      {"41", 2, 1.5075},   // the middle way's only house on its side
+      {"51", 2, 1.50925},  // between the middle way and the last
+      {"32", 1, 1.50525},  // between the first way and the middle one, drawn against it
+      {"72", 1, 1.51025},  // between the middle way and the last
+      {"11", 2, 1.5025},
+      {"92", 1, 1.513},
+  };
+  for (const auto& f : found) {
+    std::vector<Candidate> c = geocode(q.g, f.number, "CARRER TRES");
+    ASSERT_FALSE(c.empty()) << f.number;
+    EXPECT_EQ(c[0].type, 1) << f.number;
+    EXPECT_EQ(c[0].side, f.side) << f.number;
+    EXPECT_LT(metres(c[0].lat, c[0].lon, 42.5, f.lon), 30.0) << f.number << " at " << c[0].lon;
+  }
+}
+
 // The Andorra extract holds almost no house numbers, so its named streets get houses of their
-// own, numbered as a town numbers them: odd numbers on the left of the way as drawn and even on
-// its right, rising along the way or against it, 12 to 40 m apart and 15 to 30 m off the street,
+// own, numbered as a town numbers them: along each run of its ways that meet end to end, odd
+// numbers on the left and even on the right, rising along it or against it, 12 to 40 m apart and 15 to 30 m off the street,
 // a number skipped now and then, no number twice in a street. Every fifth house is left out of the build and asked for: where
 // its number falls within the ranges of its street, the nearest address candidate lies within
 // 100 m of the house for at least 95 in 100 of them.
@@ -609,44 +684,60 @@ TEST(IdxBuild, AndorraLeftOutAddressesFound) {
     std::string street;
     std::int32_t number;
     osm::Point at;
-    int side;  // as geoMatchSide gives it: 2 left of the way as drawn, 1 right
+    int side;  // as geoMatchSide gives it: 2 left of the street as numbered, 1 right
   };
   std::vector<House> kept, left_out;
-  std::map<std::string, int> parts;
+  // A street drawn as several ways is numbered along each chain of its ways that meet end to end
+  // (one block of numbers to a chain), as a town numbers a street whatever its map splits.
+  std::map<std::string, std::vector<std::size_t>> by_name;
+  std::vector<idx::Street> ways;
   for (const osm::Way& w : data.ways) {
     const std::string& name = osm::tag(w.tags, "name");
-    if (name.empty() || !kvl::driveable(osm::tag(w.tags, "highway"))) continue;
-    // The way in metres east and north of its first point.
-    std::vector<std::pair<double, double>> line;
-    double lat0 = 0, lon0 = 0, k = 1;
-    for (std::int64_t ref : w.refs) {
-      auto it = data.nodes.find(ref);
-      if (it == data.nodes.end()) continue;
-      const double lat = it->second.lat / 10000.0, lon = -it->second.lon / 10000.0;
-      if (line.empty()) lat0 = lat, lon0 = lon, k = std::cos(lat * M_PI / 180.0);
-      line.push_back({(lon - lon0) * 111195.0 * k, (lat - lat0) * 111195.0});
-    }
-    const bool rising = random() % 2 == 0;
-    const int part = parts[name]++;  // a street drawn as several ways numbers each in a block of its own
-    for (int side = 0; side < 2; ++side) {
-      std::vector<osm::Point> at;
-      double s = uniform(5, 20);
-      for (std::size_t i = 1; i < line.size(); ++i) {
-        const double dx = line[i].first - line[i - 1].first, dy = line[i].second - line[i - 1].second;
-        const double len = std::hypot(dx, dy);
-        for (; s < len; s += uniform(12, 40)) {
-          const double off = uniform(15, 30) * (side == 0 ? 1 : -1);  // left: (-dy, dx)
-          const double x = line[i - 1].first + (dx * s - dy * off) / len;
-          const double y = line[i - 1].second + (dy * s + dx * off) / len;
-          at.push_back({static_cast<std::int32_t>(std::lround((lat0 + y / 111195.0) * 10000.0)),
-                        static_cast<std::int32_t>(std::lround(-(lon0 + x / (111195.0 * k)) * 10000.0))});
-        }
-        s -= len;
+    if (name.empty() || !kvl::driveable(osm::tag(w.tags, "highway")) || w.refs.size() < 2) continue;
+    by_name[name].push_back(ways.size());
+    ways.push_back({name, w.refs, std::vector<std::string>(w.refs.size() - 1), {}});
+  }
+  for (const auto& [name, of_name] : by_name) {
+    int part = 0;
+    for (const std::vector<idx::Link>& chain : idx::chains_of(ways, of_name)) {
+      std::vector<std::int64_t> refs;
+      for (const idx::Link& l : chain) {
+        std::vector<std::int64_t> r = ways[l.way].nodes;
+        if (l.reversed) std::reverse(r.begin(), r.end());
+        refs.insert(refs.end(), r.begin() + (refs.empty() ? 0 : 1), r.end());
       }
-      std::vector<std::int32_t> numbers;
-      for (std::int32_t n = 1 + side + 1000 * part; numbers.size() < at.size(); n += random() % 4 == 0 ? 4 : 2) numbers.push_back(n);
-      if (!rising) std::reverse(numbers.begin(), numbers.end());
-      for (std::size_t j = 0; j < at.size(); ++j) (random() % 5 == 0 ? left_out : kept).push_back({name, numbers[j], at[j], 2 - side});
+      // The chain in metres east and north of its first point.
+      std::vector<std::pair<double, double>> line;
+      double lat0 = 0, lon0 = 0, k = 1;
+      for (std::int64_t ref : refs) {
+        auto it = data.nodes.find(ref);
+        if (it == data.nodes.end()) continue;
+        const double lat = it->second.lat / 10000.0, lon = -it->second.lon / 10000.0;
+        if (line.empty()) lat0 = lat, lon0 = lon, k = std::cos(lat * M_PI / 180.0);
+        line.push_back({(lon - lon0) * 111195.0 * k, (lat - lat0) * 111195.0});
+      }
+      const bool rising = random() % 2 == 0;
+      for (int side = 0; side < 2; ++side) {
+        std::vector<osm::Point> at;
+        double s = uniform(5, 20);
+        for (std::size_t i = 1; i < line.size(); ++i) {
+          const double dx = line[i].first - line[i - 1].first, dy = line[i].second - line[i - 1].second;
+          const double len = std::hypot(dx, dy);
+          for (; s < len; s += uniform(12, 40)) {
+            const double off = uniform(15, 30) * (side == 0 ? 1 : -1);  // left: (-dy, dx)
+            const double x = line[i - 1].first + (dx * s - dy * off) / len;
+            const double y = line[i - 1].second + (dy * s + dx * off) / len;
+            at.push_back({static_cast<std::int32_t>(std::lround((lat0 + y / 111195.0) * 10000.0)),
+                          static_cast<std::int32_t>(std::lround(-(lon0 + x / (111195.0 * k)) * 10000.0))});
+          }
+          s -= len;
+        }
+        std::vector<std::int32_t> numbers;
+        for (std::int32_t n = 1 + side + 1000 * part; numbers.size() < at.size(); n += random() % 4 == 0 ? 4 : 2) numbers.push_back(n);
+        if (!rising) std::reverse(numbers.begin(), numbers.end());
+        for (std::size_t j = 0; j < at.size(); ++j) (random() % 5 == 0 ? left_out : kept).push_back({name, numbers[j], at[j], 2 - side});
+      }
+      ++part;
     }
   }
   std::int64_t id = 1'000'000'000'000;
