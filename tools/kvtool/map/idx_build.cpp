@@ -348,6 +348,16 @@ struct Chain {
   std::vector<Known> known[2];
 };
 
+// How many of a chain's house numbers its sides' runs keep.
+std::size_t kept_numbers(const Chain& t) {
+  std::size_t n = 0;
+  for (int side = 0; side < 2; ++side) {
+    SideRun run;
+    if (side_run(t.known[side], run)) n += run.run.size();
+  }
+  return n;
+}
+
 // A chain's records: its sides' numbers become passes over the chain's points, cut into records
 // as long as the reader's buffer allows.
 void write_chain(const Chain& t, Built& built, const std::string& state, GeoIndexWriter& w) {
@@ -676,29 +686,47 @@ bool build(const osm::Data& d, const std::string& code_in, const std::string& ou
   const std::string state = code.substr(0, 2);
   GeoIndexWriter w(10, 1);
   w.add_name(kGeoSubState, state);
+  // The chain's points, the way and segment of each of its segments, and its sides' numbers,
+  // along it as walked: a way walked against its drawing has its left on the chain's right.
+  auto chain_of = [&](const std::vector<Link>& links) {
+    Chain t;
+    t.name = taken[links.front().way].name;
+    for (const Link& l : links) {
+      const Taken& way = taken[l.way];
+      const double offset = t.along.empty() ? 0.0 : t.along.back();
+      const double length = way.along.back();
+      const std::size_t n = way.pts.size();
+      for (std::size_t j = t.pts.empty() ? 0 : 1; j < n; ++j) {
+        const std::size_t i = l.reversed ? n - 1 - j : j;
+        t.pts.push_back(way.pts[i]);
+        t.along.push_back(offset + (l.reversed ? length - way.along[i] : way.along[i]));
+      }
+      for (std::size_t j = 0; j + 1 < n; ++j) t.seg.push_back({l.way, l.reversed ? n - 2 - j : j});
+      for (int side = 0; side < 2; ++side)
+        for (const Known& k : way.known[side])
+          t.known[l.reversed ? 1 - side : side].push_back(
+              {offset + (l.reversed ? length - k.along : k.along), k.number});
+    }
+    return t;
+  };
   for (const auto& [key, ways] : ways_of) {
     for (const std::vector<Link>& links : chains_of(built.streets, ways)) {
-      // The chain's points, the way and segment of each of its segments, and its sides' numbers,
-      // along it as walked: a way walked against its drawing has its left on the chain's right.
-      Chain t;
-      t.name = taken[links.front().way].name;
-      for (const Link& l : links) {
-        const Taken& way = taken[l.way];
-        const double offset = t.along.empty() ? 0.0 : t.along.back();
-        const double length = way.along.back();
-        const std::size_t n = way.pts.size();
-        for (std::size_t j = t.pts.empty() ? 0 : 1; j < n; ++j) {
-          const std::size_t i = l.reversed ? n - 1 - j : j;
-          t.pts.push_back(way.pts[i]);
-          t.along.push_back(offset + (l.reversed ? length - way.along[i] : way.along[i]));
+      const Chain t = chain_of(links);
+      // Numbering that starts again along the chain (a road through two villages) keeps only its
+      // longest run there: when its ways' own runs keep clearly more houses (a stray house or two
+      // near a joint is no restart), each way is numbered alone.
+      const std::size_t whole = kept_numbers(t);
+      std::size_t apart = 0;
+      std::vector<Chain> ways_alone;
+      if (links.size() > 1)
+        for (const Link& l : links) {
+          ways_alone.push_back(chain_of({Link{l.way, false}}));
+          apart += kept_numbers(ways_alone.back());
         }
-        for (std::size_t j = 0; j + 1 < n; ++j) t.seg.push_back({l.way, l.reversed ? n - 2 - j : j});
-        for (int side = 0; side < 2; ++side)
-          for (const Known& k : way.known[side])
-            t.known[l.reversed ? 1 - side : side].push_back(
-                {offset + (l.reversed ? length - k.along : k.along), k.number});
-      }
-      write_chain(t, built, state, w);
+      if (apart >= whole + whole / 4 + 2)
+        for (const Chain& one : ways_alone) write_chain(one, built, state, w);
+      else
+        write_chain(t, built, state, w);
     }
   }
   built.places = cities.used();

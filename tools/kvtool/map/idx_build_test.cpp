@@ -598,7 +598,7 @@ TEST(IdxBuild, AddressRangesAcrossRecords) {
 // and its even on its south side, rising eastward, a few on each way; the middle way has a
 // single house on its north side. CARRER FORCA is three ways that meet at one node; CARRER RODO
 // two ways that close a ring; CARRER LLINDA two ways that meet where VILA OEST gives way to VILA
-// EST.
+// EST; CARRER DOBLE two ways end to end whose numbers start again on the second.
 const char kChainXml[] = R"(<osm>
  <node id="1" lat="42.500" lon="1.500"/><node id="2" lat="42.500" lon="1.5025"/><node id="3" lat="42.500" lon="1.505"/>
  <node id="4" lat="42.500" lon="1.5075"/><node id="5" lat="42.500" lon="1.510"/><node id="6" lat="42.500" lon="1.5125"/>
@@ -637,13 +637,24 @@ const char kChainXml[] = R"(<osm>
  <node id="70" lat="42.470" lon="1.515"/><node id="71" lat="42.470" lon="1.5195"/><node id="72" lat="42.470" lon="1.525"/>
  <way id="230"><nd ref="70"/><nd ref="71"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Llinda"/></way>
  <way id="231"><nd ref="71"/><nd ref="72"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Llinda"/></way>
+ <node id="80" lat="42.485" lon="1.500"/><node id="81" lat="42.485" lon="1.505"/><node id="82" lat="42.485" lon="1.510"/>
+ <way id="240"><nd ref="80"/><nd ref="81"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Doble"/></way>
+ <way id="241"><nd ref="81"/><nd ref="82"/><tag k="highway" v="residential"/><tag k="name" v="Carrer Doble"/></way>
+ <node id="90" lat="42.4852" lon="1.501"><tag k="addr:housenumber" v="1"/><tag k="addr:street" v="Carrer Doble"/></node>
+ <node id="91" lat="42.4852" lon="1.502"><tag k="addr:housenumber" v="3"/><tag k="addr:street" v="Carrer Doble"/></node>
+ <node id="92" lat="42.4852" lon="1.503"><tag k="addr:housenumber" v="5"/><tag k="addr:street" v="Carrer Doble"/></node>
+ <node id="93" lat="42.4852" lon="1.504"><tag k="addr:housenumber" v="7"/><tag k="addr:street" v="Carrer Doble"/></node>
+ <node id="94" lat="42.4852" lon="1.506"><tag k="addr:housenumber" v="1"/><tag k="addr:street" v="Carrer Doble"/></node>
+ <node id="95" lat="42.4852" lon="1.507"><tag k="addr:housenumber" v="3"/><tag k="addr:street" v="Carrer Doble"/></node>
+ <node id="96" lat="42.4852" lon="1.508"><tag k="addr:housenumber" v="5"/><tag k="addr:street" v="Carrer Doble"/></node>
+ <node id="97" lat="42.4852" lon="1.509"><tag k="addr:housenumber" v="7"/><tag k="addr:street" v="Carrer Doble"/></node>
 </osm>)";
 
 TEST(IdxBuild, AddressRangesAcrossWaysOfAStreet) {
   Indexed town(kChainXml, true);
   // The three ways of CARRER TRES are one record, as the ring's are; the ways of the fork stay
-  // apart, and so do the ways of two cities.
-  EXPECT_EQ(town.built.records, 7);
+  // apart, and so do the ways of two cities and the ways of CARRER DOBLE, numbered each alone.
+  EXPECT_EQ(town.built.records, 9);
   EXPECT_EQ(town.street("Carrer Llinda").cities, std::vector<std::string>{"VILA OEST"});
   Query q(town.built.index_path);
   const struct {
@@ -665,6 +676,14 @@ TEST(IdxBuild, AddressRangesAcrossWaysOfAStreet) {
     EXPECT_EQ(c[0].type, 1) << f.number;
     EXPECT_EQ(c[0].side, f.side) << f.number;
     EXPECT_LT(metres(c[0].lat, c[0].lon, 42.5, f.lon), 30.0) << f.number << " at " << c[0].lon;
+  }
+  // Numbers that start again on the second way: both houses 5 are addresses near where they
+  // stand (a one-parity range stops a number short of its end point: a house's spacing off).
+  std::vector<Candidate> fives = geocode(q.g, "5", "CARRER DOBLE");
+  for (double lon : {1.503, 1.508}) {
+    bool near = false;
+    for (const Candidate& c : fives) near = near || (c.type == 1 && metres(c.lat, c.lon, 42.485, lon) < 100.0);
+    EXPECT_TRUE(near) << "5 CARRER DOBLE at " << lon;
   }
 }
 
