@@ -19,6 +19,17 @@ if(KV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz targets are thin drivers: what they fuzz is the libraries' readers, so every library is
+# built with libFuzzer's coverage and comparison hooks, or the fuzzer mutates blind. The hooks'
+# default definitions come with the sanitizer runtime, so the programs and tests built from the
+# same libraries still link without libFuzzer.
+if(KV_LIBFUZZER)
+  if(NOT KV_SANITIZE)
+    message(FATAL_ERROR "KV_LIBFUZZER needs KV_SANITIZE: its coverage hooks come with the sanitizer runtime")
+  endif()
+  set(KV_FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
+endif()
+
 # Where the build lays out the program-data directory (drive D:).
 set(KV_PROGDATA_DIR ${CMAKE_BINARY_DIR}/progdata)
 file(MAKE_DIRECTORY ${KV_PROGDATA_DIR})
@@ -28,7 +39,7 @@ function(kv_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE ${KV_WARNINGS})
+  target_compile_options(${name} PRIVATE ${KV_WARNINGS} ${KV_FUZZ_COVERAGE})
   target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_PUBLIC_DEPS})
   # Noted for the layer check of the link graph (cmake/layers.cmake).
   file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -238,7 +239,10 @@ std::int64_t order_measure(const MrPoint& p, const MrWindow& b, std::int64_t w, 
   std::int64_t dy = std::llabs(std::int64_t{q.y} - p.y);
   const std::int64_t big = std::max<std::int64_t>(std::max(w, ht), 1), small = std::max<std::int64_t>(std::min(w, ht), 1);
   const std::int64_t ratio = std::max<std::int64_t>(big / small, 1);
-  dy = w >= ht ? dy * ratio : dy / ratio;
+  // A file's boxes and extent may be as far apart and as thin as 32 bits allow: the scaled
+  // distance then stops at the largest measure rather than overflowing.
+  if (w < ht) dy /= ratio;
+  else dy = dy > std::numeric_limits<std::int64_t>::max() / ratio ? std::numeric_limits<std::int64_t>::max() : dy * ratio;
   return std::max(dx, dy);
 }
 
