@@ -193,30 +193,40 @@ bool side_run(const std::vector<Known>& known, SideRun& out) {
 }
 
 // A side's number at each of the points (distances along the way, ascending): interpolated by
-// distance between the two known numbers around the point; the point before the first known
-// and the one after the last take those numbers, the points beyond take none (-1). A range
-// holds the numbers from the one at its start up to below the one at its end, so the point past
-// the highest number takes the next one of the side's parity.
+// distance between the two known numbers around the point. A range holds the numbers from the
+// one at its start up to below the one at its end.
+// - A side of both parities takes the interpolated numbers; the point before the first known
+//   and the one after the last take those numbers (the one past the highest number the next),
+//   the points beyond take none (-1).
+// - A side of one parity takes at each point the number just above the one interpolated there,
+//   of the other parity, so that a range ends with the last house before its end point and a
+//   house is placed where it lies and not at the next house; only the point of the lowest
+//   number, where the walk starts, takes its own, and the points outside the known numbers none.
 std::vector<std::int32_t> side_numbers(const SideRun& r, const std::vector<double>& along) {
   std::vector<std::int32_t> at(along.size(), -1);
   const double first = r.run.front().along, last = r.run.back().along;
-  const std::int32_t step = r.parity == 3 ? 1 : 2;
+  const bool both = r.parity == 3;
+  const double lowest = r.rising ? first : last;
   std::size_t k = 0;
   for (std::size_t p = 0; p < along.size(); ++p) {
     const double s = along[p];
     if (s < first) {
-      if (p + 1 < along.size() && along[p + 1] >= first) at[p] = r.run.front().number + (r.rising ? 0 : step);
+      if (both && p + 1 < along.size() && along[p + 1] >= first) at[p] = r.run.front().number + (r.rising ? 0 : 1);
       continue;
     }
     if (s > last) {
-      if (p > 0 && along[p - 1] <= last) at[p] = r.run.back().number + (r.rising ? step : 0);
+      if (both && p > 0 && along[p - 1] <= last) at[p] = r.run.back().number + (r.rising ? 1 : 0);
       continue;
     }
     while (k + 2 < r.run.size() && r.run[k + 1].along < s) ++k;
     const Known& a = r.run[k];
     const Known& b = r.run[k + 1];
     const double t = b.along > a.along ? (s - a.along) / (b.along - a.along) : 0.0;
-    at[p] = static_cast<std::int32_t>(std::lround(a.number + (b.number - a.number) * std::clamp(t, 0.0, 1.0)));
+    const double n = a.number + (b.number - a.number) * std::clamp(t, 0.0, 1.0);
+    if (both || s == lowest)
+      at[p] = static_cast<std::int32_t>(std::lround(n));
+    else
+      at[p] = static_cast<std::int32_t>(std::floor(n + 1e-9)) + 1;
   }
   return at;
 }

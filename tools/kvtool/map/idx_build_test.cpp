@@ -677,12 +677,12 @@ TEST(IdxBuild, AddressRangesAcrossWaysOfAStreet) {
     EXPECT_EQ(c[0].side, f.side) << f.number;
     EXPECT_LT(metres(c[0].lat, c[0].lon, 42.5, f.lon), 30.0) << f.number << " at " << c[0].lon;
   }
-  // Numbers that start again on the second way: both houses 5 are addresses near where they
-  // stand (a one-parity range stops a number short of its end point: a house's spacing off).
+  // Numbers that start again on the second way: both houses 5 are addresses where they stand,
+  // not at the next house (a range on one parity ends below the number at its end point).
   std::vector<Candidate> fives = geocode(q.g, "5", "CARRER DOBLE");
   for (double lon : {1.503, 1.508}) {
     bool near = false;
-    for (const Candidate& c : fives) near = near || (c.type == 1 && metres(c.lat, c.lon, 42.485, lon) < 100.0);
+    for (const Candidate& c : fives) near = near || (c.type == 1 && metres(c.lat, c.lon, 42.485, lon) < 10.0);
     EXPECT_TRUE(near) << "5 CARRER DOBLE at " << lon;
   }
 }
@@ -770,6 +770,7 @@ TEST(IdxBuild, AndorraLeftOutAddressesFound) {
   ASSERT_TRUE(idx::build(data, "ad", dir.string(), built, error)) << error;
   Query q(built.index_path);
   int covered = 0, near = 0, sided = 0;
+  std::vector<double> off;  // metres from each covered house to its nearest address candidate
   for (const House& h : left_out) {
     double best = -1;
     int side = 0;
@@ -779,11 +780,15 @@ TEST(IdxBuild, AndorraLeftOutAddressesFound) {
     }
     if (best < 0) continue;
     ++covered;
+    off.push_back(best);
     near += best <= 100.0 ? 1 : 0;
     sided += best <= 100.0 && side == h.side ? 1 : 0;
   }
-  std::printf("%zu houses, %zu left out: %d within ranges, %d of them found within 100 m, %d on their side\n",
-              kept.size(), left_out.size(), covered, near, sided);
+  std::sort(off.begin(), off.end());
+  const double median = off.empty() ? 0.0 : off[off.size() / 2], p90 = off.empty() ? 0.0 : off[off.size() * 9 / 10];
+  std::printf("%zu houses, %zu left out: %d within ranges, %d of them found within 100 m, %d on their side; "
+              "median %.1f m, 90%% within %.1f m\n",
+              kept.size(), left_out.size(), covered, near, sided, median, p90);
   EXPECT_GT(covered, static_cast<int>(left_out.size()) / 2);
   EXPECT_GE(near, covered * 95 / 100);
   EXPECT_GE(sided, near * 95 / 100);
