@@ -9,7 +9,6 @@
 #include "locations/zon_polygon.h"
 #include "mapview/binding/gk_binding.h"
 #include "mapview/map_state.h"
-#include "platform/gk/gk.h"
 #include "platform/display/display.h"
 #include "platform/dos/dos_file.h"
 #include "records/edition.h"
@@ -45,13 +44,7 @@ class DefineZone : public bld_test::World<ui_test::Screen> {
   void SetUp() override {
     bld_test::World<ui_test::Screen>::SetUp();
     std::strcpy(env_state().order_dir, "C:\\");
-    // The lines are drawn by the graphics kernel.
-    dir_.write("AHDPLML.KRN", std::string("\x41\x48\x36\x01\0\0\x01\x88\0\0\0\0\0\0", 14));
-    gk_binding_reset();
-    gk::terminate();
-    ASSERT_EQ(gk_load_kernel("C:\\AHDPLML.KRN"), 0);
-    const gk_word mode = 3;
-    gk_set_mode(mode);
+    ASSERT_NO_FATAL_FAILURE(load_graphics_kernel());  // the lines are drawn by the graphics kernel
     put(location("D", "DOM"));
     at("A", 100, 100);
     at("B", 200, 100);

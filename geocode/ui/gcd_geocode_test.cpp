@@ -22,7 +22,6 @@
 #include "mapview/map_params.h"
 #include "mapview/map_state.h"
 #include "records/rec_param.h"
-#include "platform/gk/gk.h"
 #include "platform/kit/memory.h"
 #include "locations/ui/ui_test_util.h"
 #include "records/edition.h"
@@ -371,12 +370,7 @@ namespace {
 TEST_F(Geocode, GotoShowsTheRowWithoutWritingARecord) {
   write(at("L1", "1250 MAIN ST", "54321"));
   LocationRecord r = at("L1", "1250 MAIN ST", "54321");
-  dir_.write("AHDPLML.KRN", std::string("\x41\x48\x36\x01\0\0\x01\x88\0\0\0\0\0\0", 14));
-  gk_binding_reset();
-  gk::terminate();
-  ASSERT_EQ(gk_load_kernel("C:\\AHDPLML.KRN"), 0);
-  const gk_word mode = 3;
-  gk_set_mode(mode);
+  ASSERT_NO_FATAL_FAILURE(load_graphics_kernel());
   map_set_palette('l');
   const KfChangeStamp before = kf_change_stamp(env());
   const ViewExtent view = map_state().view;
@@ -644,12 +638,7 @@ TEST_F(KartGeocode, BatchFallsBackToTheCityUnderItsKeyWithBlanks) {
 TEST_F(KartGeocode, GotoShowsTheMatchAndLeavesTheLocation) {
   write(kart_at("K1", "1250 N MAIN ST", "54321"));
   LocationRecord r = kart_at("K1", "1250 N MAIN ST", "54321");
-  dir_.write("AHDPLML.KRN", std::string("\x41\x48\x36\x01\0\0\x01\x88\0\0\0\0\0\0", 14));
-  gk_binding_reset();
-  gk::terminate();
-  ASSERT_EQ(gk_load_kernel("C:\\AHDPLML.KRN"), 0);
-  const gk_word mode = 3;
-  gk_set_mode(mode);
+  ASSERT_NO_FATAL_FAILURE(load_graphics_kernel());
   map_set_palette('l');
   const KfChangeStamp before = kf_change_stamp(env());
   const ViewExtent view = map_state().view;

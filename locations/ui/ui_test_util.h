@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "locations/loc_test_util.h"
+#include "mapview/binding/gk_binding.h"
+#include "platform/gk/gk.h"
 #include "platform/display/display.h"
 #include "platform/display/keys.h"
 #include "platform/kit/form.h"
@@ -90,6 +92,15 @@ inline void click_at(int x, int y) { add({0, "", x, y}); }
 
 class Screen : public loc_test::Env {
  protected:
+  // The built-in graphics kernel in mode 3, so that what a test draws lands on the screen.
+  void load_graphics_kernel() {
+    dir_.write("AHDPLML.KRN", std::string("\x41\x48\x36\x01\0\0\x01\x88\0\0\0\0\0\0", 14));
+    gk_binding_reset();
+    gk::terminate();
+    ASSERT_EQ(gk_load_kernel("C:\\AHDPLML.KRN"), 0);
+    const gk_word mode = 3;
+    gk_set_mode(mode);
+  }
   void SetUp() override {
     loc_test::Env::SetUp();
     ASSERT_TRUE(display::open(display::Backend::Headless));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "locations/ui/ui_test_util.h"
 #include "mapview/binding/gk_binding.h"
@@ -20,14 +19,7 @@ class Zones : public ui_test::Screen {
  protected:
   void SetUp() override {
     ui_test::Screen::SetUp();
-    // The built-in kernel, so that what the tools draw lands on the screen.
-    std::ofstream(dir_.path() + "/AHDPLML.KRN", std::ios::binary)
-        << std::string("\x41\x48\x36\x01\0\0\x01\x88\0\0\0\0\0\0", 14);
-    gk_binding_reset();
-    gk::terminate();
-    ASSERT_EQ(gk_load_kernel("C:\\AHDPLML.KRN"), 0);
-    const gk_word mode = 3;
-    gk_set_mode(mode);
+    ASSERT_NO_FATAL_FAILURE(load_graphics_kernel());
     MapState& m = map_state();
     m.orders.count = 0;
     m.orders.points[0][0] = kPlotEndMark;
