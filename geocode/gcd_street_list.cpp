@@ -5,6 +5,7 @@
 
 #include "geocode/gcd_city.h"
 #include "process/app_process.h"
+#include "records/mem_text.h"
 
 StreetListState& gcd_street_list_state() { return gcd_state().street_list; }
 
@@ -114,7 +115,7 @@ void gcd_street_find(const char* text1, const char* text2, StreetIndexCursor& c,
 
 namespace {
 
-void add_name(const char* text) {
+void gcd_add_name_criterion(const char* text) {
   MarkCriteria& m = marks();
   StreetRecord r;
   gcd_clear_street_record(r);
@@ -145,12 +146,29 @@ void add_name(const char* text) {
   m.last_added = 'S';
 }
 
-void right_justify(const char* text, char* out, int width) {
-  std::memset(out, ' ', static_cast<std::size_t>(width));
-  int n = 0;
-  while (n < width && text[n] != '\0') ++n;
-  while (n > 0 && text[n - 1] == ' ') --n;
-  std::memcpy(out + width - n, text, static_cast<std::size_t>(n));
+// A block range or a ZIP code into its field, right-justified (`width` characters), and every
+// name entry without one given its index.
+void add_range_criterion(const char* text, char* field, int width, std::int16_t& count,
+                         std::int16_t NameCriterion::*slot) {
+  std::memset(field, ' ', static_cast<std::size_t>(width));
+  for (int n = 0; n < width && text[n] != '\0'; ++n) field[n] = text[n];
+  txt_right_justify(field, width);
+  MarkCriteria& m = marks();
+  for (int i = 0; i < m.name_count; ++i)
+    if (m.names[i].*slot < 0) m.names[i].*slot = count;
+  ++count;
+}
+
+void gcd_add_block_criterion(const char* text) {
+  MarkCriteria& m = marks();
+  add_range_criterion(text, m.blocks[m.block_count], kHouseNumberLength, m.block_count, &NameCriterion::block);
+  m.last_added = 'B';
+}
+
+void gcd_add_zip_criterion(const char* text) {
+  MarkCriteria& m = marks();
+  add_range_criterion(text, m.zips[m.zip_count], kZipTextLength, m.zip_count, &NameCriterion::zip);
+  m.last_added = 'Z';
 }
 
 }  // namespace
@@ -184,18 +202,11 @@ void gcd_add_criterion(const char* code4, const char* text, std::int16_t& error)
              (zip && m.zip_count >= kCriteriaMax)) {
     message = kMsgCriteriaFull;
   } else if (name) {
-    add_name(text);
+    gcd_add_name_criterion(text);
+  } else if (block) {
+    gcd_add_block_criterion(text);
   } else {
-    const bool b = block;
-    const std::int16_t index = b ? m.block_count : m.zip_count;
-    if (b) right_justify(text, m.blocks[index], kHouseNumberLength);
-    else right_justify(text, m.zips[index], kZipTextLength);
-    for (int i = 0; i < m.name_count; ++i) {
-      std::int16_t& slot = b ? m.names[i].block : m.names[i].zip;
-      if (slot < 0) slot = index;
-    }
-    ++(b ? m.block_count : m.zip_count);
-    m.last_added = b ? 'B' : 'Z';
+    gcd_add_zip_criterion(text);
   }
   if (message > 0) app_status() = message;
   error = message > 0 ? 1 : 0;
@@ -263,7 +274,7 @@ int gcd_wild_compare(const char* pattern, const char* text, int length) {
 
 namespace {
 
-int meets_name(const NameCriterion& e, const StreetRecord& r) {
+int gcd_meets_name_criterion(const NameCriterion& e, const StreetRecord& r) {
   const MarkCriteria& m = marks();
   if (gcd_wild_compare(e.key, r.name_key, kStreetNameLength) != 0) return 0;
   if (e.block >= 0) {
@@ -284,7 +295,7 @@ int meets_name(const NameCriterion& e, const StreetRecord& r) {
 int gcd_meets_criteria(const StreetRecord& r) {
   const MarkCriteria& m = marks();
   for (int i = 0; i < m.name_count; ++i)
-    if (meets_name(m.names[i], r)) return 1;
+    if (gcd_meets_name_criterion(m.names[i], r)) return 1;
   return 0;
 }
 
