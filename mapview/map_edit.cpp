@@ -146,7 +146,60 @@ void values_to(const LocationValues& v, LocationRecord& l) {
 }
 
 // 1 OK with the record filled (existing: the location of that ID, to be moved), 0 Cancel.
-int add_location_form(LocationRecord& l, bool& existing) {
+// Leaving the ID field of " Add Location ": a blank or bad ID keeps the cursor there; the ID of
+// an existing location loads it into the form, which then edits it.
+int map_location_id_check(kit::Form& form, int n, LocationRecord& l, LocationValues& v, bool& existing) {
+  std::string t = form.field(n).value();
+  t.resize(8, ' ');
+  rec_normalize_id(t.data(), 8);
+  if (t[0] == ' ') return 1;  // an ID is needed
+  if (fld_check_id(t.data(), 8) != 0) {
+    field_prompt(form, "Invalid Location ID format");
+    return 1;
+  }
+  std::memcpy(v.id, t.data(), 8);
+  auto found = std::make_unique<LocationRecord>();
+  if (!read_location(v.id, *found)) {
+    if (existing) {
+      // Another ID after an existing location was loaded: a new location, not a copy of
+      // that one under the new ID.
+      std::memset(&l, ' ', sizeof l);
+      loc_init_record(l);
+      std::memcpy(l.id, v.id, 8);
+      values_from(l, v);
+      existing = false;
+      kit::win_set_title(form.win, " Add Location ");
+      kit::form_load_all(form);
+      kit::form_paint(form);
+    }
+    return 0;
+  }
+  // The location exists: the form goes on over it, and saving moves it.
+  l = *found;
+  values_from(l, v);
+  existing = true;
+  kit::tone(1500, 1);
+  kit::win_set_title(form.win, " Edit Existing Location ");
+  kit::form_load_all(form);
+  kit::form_paint(form);
+  return 0;
+}
+
+// Leaving the TZ field: a code that is not blank must be in the time-zone table.
+int map_location_tz_check(kit::Form& form, int n) {
+  char tz[3];
+  std::memcpy(tz, form.field(n).value().c_str(), 3);
+  std::int16_t minutes = 0;
+  const bool blank_tz = tz[0] == ' ' && tz[1] == ' ' && tz[2] == ' ';
+  const TimeZoneLookup find = rec_state().time_zone_lookup;
+  if (!blank_tz && (find == nullptr || !find(tz, &minutes))) {
+    field_prompt(form, "Undefined time zone");
+    return 1;
+  }
+  return 0;
+}
+
+int map_add_location_form(LocationRecord& l, bool& existing) {
   existing = false;
   LocationValues v;
   values_from(l, v);
@@ -172,53 +225,8 @@ int add_location_form(LocationRecord& l, bool& existing) {
   r->special_keys = dlg_common_keys;
   const int id_field = r->find("id"), tz_field = r->find("tz");
   r->before_field_leave = [&](kit::Form& form, int n) -> int {
-    if (n == id_field) {
-      std::string t = form.field(n).value();
-      t.resize(8, ' ');
-      rec_normalize_id(t.data(), 8);
-      if (t[0] == ' ') return 1;  // an ID is needed
-      if (fld_check_id(t.data(), 8) != 0) {
-        field_prompt(form, "Invalid Location ID format");
-        return 1;
-      }
-      std::memcpy(v.id, t.data(), 8);
-      auto found = std::make_unique<LocationRecord>();
-      if (!read_location(v.id, *found)) {
-        if (existing) {
-          // Another ID after an existing location was loaded: a new location, not a copy of
-          // that one under the new ID.
-          std::memset(&l, ' ', sizeof l);
-          loc_init_record(l);
-          std::memcpy(l.id, v.id, 8);
-          values_from(l, v);
-          existing = false;
-          kit::win_set_title(form.win, " Add Location ");
-          kit::form_load_all(form);
-          kit::form_paint(form);
-        }
-        return 0;
-      }
-      // The location exists: the form goes on over it, and saving moves it.
-      l = *found;
-      values_from(l, v);
-      existing = true;
-      kit::tone(1500, 1);
-      kit::win_set_title(form.win, " Edit Existing Location ");
-      kit::form_load_all(form);
-      kit::form_paint(form);
-      return 0;
-    }
-    if (n == tz_field) {
-      char tz[3];
-      std::memcpy(tz, form.field(n).value().c_str(), 3);
-      std::int16_t minutes = 0;
-      const bool blank_tz = tz[0] == ' ' && tz[1] == ' ' && tz[2] == ' ';
-      const TimeZoneLookup find = rec_state().time_zone_lookup;
-      if (!blank_tz && (find == nullptr || !find(tz, &minutes))) {
-        field_prompt(form, "Undefined time zone");
-        return 1;
-      }
-    }
+    if (n == id_field) return map_location_id_check(form, n, l, v, existing);
+    if (n == tz_field) return map_location_tz_check(form, n);
     return 0;
   };
   kit::form_load_all(*r);
@@ -236,7 +244,70 @@ struct NodeValues {
   char id[8], name[22], city[16], state[2], trip[20];
 };
 
-int add_node_form(NodeRecord& n, bool split, bool& existing) {
+// What " Add Node " edits and starts from (defaults and the proposed name), for an ID that is not
+// an existing node's after one was loaded.
+struct AddNodeEdit {
+  NodeRecord& node;
+  NodeValues& values;
+  bool& existing;
+  bool split;
+  const NodeRecord start;
+  const NodeValues proposed;
+  const char* title;
+};
+
+// Leaving the ID field of " Add Node ": a bad ID keeps the cursor there; an existing node's ID
+// loads it (Split Link refuses it), any other starts the node afresh.
+int map_node_id_check(kit::Form& form, int fn, AddNodeEdit& e) {
+  std::string t = form.field(fn).value();
+  t.resize(8, ' ');
+  rec_normalize_id(t.data(), 8);
+  // Leaving the ID starts the node afresh: what an existing node loaded goes again.
+  auto afresh = [&] {
+    if (!e.existing) return;
+    e.existing = false;
+    e.node = e.start;
+    e.values = e.proposed;
+    std::memcpy(e.values.id, t.data(), 8);
+    kit::win_set_title(form.win, e.title);
+    kit::form_load_all(form);
+    kit::form_paint(form);
+  };
+  if (t[0] == ' ') {
+    afresh();
+    return 0;
+  }
+  if (fld_check_id(t.data(), 8) != 0) {
+    field_prompt(form, "Invalid node ID");
+    return 1;
+  }
+  NodeRecord found;
+  if (!net_read_node(env(), t.data(), found)) {
+    afresh();
+    std::memcpy(e.values.id, t.data(), 8);
+    return 0;
+  }
+  e.existing = false;
+  std::memcpy(e.values.id, t.data(), 8);
+  kit::tone(1500, 1);
+  if (e.split) {
+    field_prompt(form, "ID already exists");
+    return 1;
+  }
+  // An existing node: it keeps its links and is moved to the click.
+  e.node = found;
+  e.existing = true;
+  std::memcpy(e.values.name, e.node.name, 22);
+  std::memcpy(e.values.city, e.node.city, 16);
+  std::memcpy(e.values.state, e.node.state, 2);
+  std::memcpy(e.values.trip, e.node.directions, 20);
+  kit::win_set_title(form.win, " Edit Existing Node ");
+  kit::form_load_all(form);
+  kit::form_paint(form);
+  return 0;
+}
+
+int map_add_node_form(NodeRecord& n, bool split, bool& existing) {
   existing = false;
   NodeValues v;
   std::memcpy(v.id, n.id, 8);
@@ -244,10 +315,6 @@ int add_node_form(NodeRecord& n, bool split, bool& existing) {
   std::memcpy(v.city, n.city, 16);
   std::memcpy(v.state, n.state, 2);
   std::memcpy(v.trip, n.directions, 20);
-  // What the form starts from (defaults and the proposed name), for an ID that is not an
-  // existing node's after one was loaded.
-  const NodeRecord start = n;
-  const NodeValues proposed = v;
   const char* title = split ? " Split Link - Add Node " : " Add Node ";
   FormPtr f(frm_menu_new());
   if (!f) return 0;
@@ -267,54 +334,9 @@ int add_node_form(NodeRecord& n, bool split, bool& existing) {
   dlg_setup_popup(*r, title, 10, 36, split ? kSplitNodeHelp : kAddNodeHelp);
   r->special_keys = dlg_common_keys;
   const int id_field = r->find("id");
+  AddNodeEdit edit{n, v, existing, split, n, v, title};  // n and v as the form starts
   r->before_field_leave = [&](kit::Form& form, int fn) -> int {
-    if (fn != id_field) return 0;
-    std::string t = form.field(fn).value();
-    t.resize(8, ' ');
-    rec_normalize_id(t.data(), 8);
-    // Leaving the ID starts the node afresh: what an existing node loaded goes again.
-    auto afresh = [&] {
-      if (!existing) return;
-      existing = false;
-      n = start;
-      v = proposed;
-      std::memcpy(v.id, t.data(), 8);
-      kit::win_set_title(form.win, title);
-      kit::form_load_all(form);
-      kit::form_paint(form);
-    };
-    if (t[0] == ' ') {
-      afresh();
-      return 0;
-    }
-    if (fld_check_id(t.data(), 8) != 0) {
-      field_prompt(form, "Invalid node ID");
-      return 1;
-    }
-    NodeRecord found;
-    if (!net_read_node(env(), t.data(), found)) {
-      afresh();
-      std::memcpy(v.id, t.data(), 8);
-      return 0;
-    }
-    existing = false;
-    std::memcpy(v.id, t.data(), 8);
-    kit::tone(1500, 1);
-    if (split) {
-      field_prompt(form, "ID already exists");
-      return 1;
-    }
-    // An existing node: it keeps its links and is moved to the click.
-    n = found;
-    existing = true;
-    std::memcpy(v.name, n.name, 22);
-    std::memcpy(v.city, n.city, 16);
-    std::memcpy(v.state, n.state, 2);
-    std::memcpy(v.trip, n.directions, 20);
-    kit::win_set_title(form.win, " Edit Existing Node ");
-    kit::form_load_all(form);
-    kit::form_paint(form);
-    return 0;
+    return fn == id_field ? map_node_id_check(form, fn, edit) : 0;
   };
   int code = 0;
   for (;;) {
@@ -366,7 +388,7 @@ int map_add_location(std::int16_t kind, std::int16_t x, std::int16_t y, const Vi
   loc_init_record(*l);
   bool existing = false;
   int result = 0;
-  if (add_location_form(*l, existing) == 1) {
+  if (map_add_location_form(*l, existing) == 1) {
     bool go = true;
     if (existing) {
       // Saving an existing ID moves that location: the user is told first.
@@ -548,7 +570,7 @@ int map_add_node(std::int16_t mode, std::int16_t x, std::int16_t y, const ViewEx
   click_point(x, y, view, w, h, wx, wy, sx, sy);
   map_draw_node_marker(sx, sy, false, "", kNoLabel);
   bool existing = false;
-  const int result = add_node_form(n, mode != 2, existing);
+  const int result = map_add_node_form(n, mode != 2, existing);
   if (result != 1) return result;
   std::memcpy(out_id8, n.id, 8);
   out_x = sx, out_y = sy;
