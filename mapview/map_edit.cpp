@@ -673,29 +673,24 @@ void map_goto_record(RecordList& list) {
 
 namespace {
 
-void mark_shown_point(const MapShownPoint* point) {
-  if (point == nullptr) return;
+void mark_shown_point(const MapShownPoint& point) {
   MapState& m = map_state();
   std::int32_t fx = 0, fy = 0;
   map_scale_factors(m.device_w, m.device_h, m.view, fx, fy);
   std::int16_t sx = 0, sy = 0;
-  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, point->longitude, point->latitude, sx, sy);
+  map_world_to_screen(fx, fy, m.device_w, m.device_h, m.view, point.longitude, point.latitude, sx, sy);
   map_draw_location_marker(sx, sy, true, "", kNoLabel);
 }
 
 }  // namespace
 
-void map_view_location(const MapShownPoint* point) {
+void map_view_location(const MapShownPoint& point) {
   MapState& m = map_state();
   display::mouse_hide();
-  if (point == nullptr) {
-    map_focal_point_map();
-  } else {
-    map_focal_set_view(point->latitude, point->longitude, point->range);
-    display::mouse_move_to(m.device_w / 2, m.device_h / 2);
-    map_redraw(1, 1, 1, 1);
-    mark_shown_point(point);
-  }
+  map_focal_set_view(point.latitude, point.longitude, point.range);
+  display::mouse_move_to(m.device_w / 2, m.device_h / 2);
+  map_redraw(1, 1, 1, 1);
+  mark_shown_point(point);
   m.reset_view = m.view;
   display::mouse_show();
   FormPtr f(frm_menu_new());

@@ -60,5 +60,5 @@ void map_goto_record(RecordList& list);
 struct MapShownPoint {
   std::int32_t latitude = 0, longitude = 0, range = 0;
 };
-// The " View Location " window over the map centred on the saved focal point, or on `point`.
-void map_view_location(const MapShownPoint* point = nullptr);
+// The " View Location " window over the map centred on `point`.
+void map_view_location(const MapShownPoint& point);

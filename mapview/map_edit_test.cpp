@@ -369,16 +369,10 @@ TEST_F(MapEdit, GotoRecordCentresAndSavesTheFocalObject) {
 namespace {
 
 TEST_F(MapEdit, ViewLocationZoomsAndOnlyReturnLeaves) {
-  location("L1", 15000);
-  std::uint8_t* g = env_state().grenv;
-  std::memcpy(g + grenv::kFocalLocation, pad("L1").data(), 8);
-  const std::int32_t scale = 200;
-  std::memcpy(g + grenv::kScale, &scale, 4);
-  grenv::set_word(g, grenv::kFocalSaved, 1);
   keys({key::Enter});                      // Zoom In
   keys({key::Esc});                        // does not leave
   keys({key::Tab, key::Tab, key::Enter});  // Return
-  map_view_location();
+  map_view_location(MapShownPoint{kLat, 15000, 200});
   const ViewExtent& v = map_state().view;
   EXPECT_LE(v.x_min, 15000);
   EXPECT_GE(v.x_max, 15000);

@@ -26,7 +26,7 @@ void gcd_view_address(const LocationRecord& location) {
   if (!blank) map_highlight_add(line);
   // The point is shown from memory: no record of the environment is written or erased for it.
   const MapShownPoint point{location.latitude, location.longitude, kFocalScale};
-  map_view_location(&point);
+  map_view_location(point);
   m.view = view;
   m.reset_view = home;
   rec_refresh_map_params(m.view);
